@@ -1,0 +1,12 @@
+#pragma once
+
+#include <wx/app.h>
+
+class BrimvaleApp : public wxApp {
+public:
+    bool OnInit() override;
+};
+
+// True when the command line asks for the settings to be removed: argument 1, whole and
+// case-sensitive, and only argument 1.
+bool IsUninstallRequest(int argc, const wxString* argv);

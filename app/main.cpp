@@ -1,0 +1,3 @@
+#include "app/BrimvaleApp.h"
+
+wxIMPLEMENT_APP(BrimvaleApp);

@@ -1,0 +1,32 @@
+// What the backup buttons and the watcher do to files, with plain inputs and results.
+#pragma once
+
+#include <wx/string.h>
+
+#include <vector>
+
+namespace saves {
+
+struct BackupRow {
+    wxString stamp; // the backup folder's name
+    wxString name;  // the save's name read from the folder's first entry
+    wxString slot;  // "1" to "8", or empty when the first entry is no slot file
+};
+
+// One row per folder directly in `backupsFolder`, in the order the listing yields them. Only the
+// first entry of each folder is looked at. A folder that cannot be listed still gives a row.
+std::vector<BackupRow> ListBackups(const wxString& backupsFolder);
+
+// True when `name` is a single folder entry name (no separator, not "." or "..").
+bool IsPlainEntryName(const wxString& name);
+
+// Put the backup `stamp` of slot `slot` back into its slot, keeping the save it replaces as the
+// slot's .bak file. All or nothing: the copy is made beside the slot first, and only then are
+// the old .bak and the current save moved; on any failure everything is put back as it was.
+bool RestoreBackup(const wxString& userFolder, const wxString& stamp, const wxString& slot);
+
+// Remove `folder` with everything in it. Symbolic links are removed, never followed, so nothing
+// outside the folder is touched. Returns false if anything is left.
+bool RemoveFolderTree(const wxString& folder);
+
+} // namespace saves

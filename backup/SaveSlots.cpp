@@ -1,0 +1,69 @@
+#include "backup/SaveSlots.h"
+
+#include <wx/ffile.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+
+namespace saves {
+
+wxString JoinPath(const wxString& folder, const wxString& name) {
+    return folder + wxFILE_SEP_PATH + name;
+}
+
+wxString SlotFileName(const wxString& slot) { return "GTASAsf" + slot + ".b"; }
+
+wxString SlotFilePath(const wxString& userFolder, const wxString& slot) {
+    return JoinPath(userFolder, SlotFileName(slot));
+}
+
+wxString BakFilePath(const wxString& userFolder, const wxString& slot) {
+    return JoinPath(userFolder, "GTASAsf" + slot + ".bak");
+}
+
+wxString BackupsFolderPath(const wxString& userFolder) { return JoinPath(userFolder, "Backups"); }
+
+wxString BackupFolderPath(const wxString& userFolder, const wxString& stamp) {
+    return JoinPath(BackupsFolderPath(userFolder), stamp);
+}
+
+wxString BackupCopyPath(const wxString& userFolder, const wxString& stamp, const wxString& slot) {
+    return JoinPath(BackupFolderPath(userFolder, stamp), SlotFileName(slot));
+}
+
+wxString SlotText(int slot) { return wxString::Format("%d", slot); }
+
+wxString MakeStamp(const wxDateTime& localTime) {
+    const wxDateTime::Tm tm = localTime.GetTm(wxDateTime::Local);
+    const wxTimeSpan time(tm.hour, tm.min, tm.sec, tm.msec);
+    return wxString::Format("%d-%d-%d_", tm.year, tm.mon + 1, tm.mday) + time.Format("%H-%M-%S");
+}
+
+wxString SlotFromEntryName(const wxString& name) {
+    for (int slot = 1; slot <= SlotCount; ++slot) {
+        if (name == SlotFileName(SlotText(slot)))
+            return SlotText(slot);
+    }
+    return wxString();
+}
+
+wxString ReadSaveName(const wxString& path) {
+    wxString name;
+    if (wxDirExists(path))
+        return name;
+    wxFFile file;
+    {
+        wxLogNull quiet; // an unreadable save shows an empty name; the list goes on
+        if (!file.Open(path, "rb"))
+            return name;
+    }
+    if (!file.Seek(9))
+        return name;
+    unsigned char bytes[21];
+    const size_t count = file.Read(bytes, sizeof bytes);
+    for (size_t i = 0; i < count && bytes[i] != 0; ++i)
+        name += wxUniChar(static_cast<unsigned>(bytes[i]));
+    return name;
+}
+
+} // namespace saves

@@ -1,0 +1,19 @@
+// Deciding how the game is started on this system, and with which priority.
+#pragma once
+
+#include <wx/string.h>
+
+#include <vector>
+
+namespace game {
+
+// The nice value for the player's priority on the 0..100 scale: 0 is the lowest (nice 19),
+// 50 normal (nice 0) and 100 the highest (nice -20).
+int NiceForPriority(int priority);
+
+// The command that starts `exePath`, one argument per element, or empty when it cannot be
+// started: a missing or unreadable file, a Windows executable with no `winePath` to run it, or
+// a file the system cannot execute.
+std::vector<wxString> LaunchCommand(const wxString& exePath, const wxString& winePath);
+
+} // namespace game

@@ -1,0 +1,15 @@
+#include "platform/FileTimes.h"
+
+#include <sys/stat.h>
+
+namespace platform {
+
+wxDateTime ModificationTime(const wxString& path) {
+    struct stat info {};
+    if (::stat(path.fn_str(), &info) != 0)
+        return wxDateTime();
+    const wxLongLong ms = wxLongLong(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    return wxDateTime(ms);
+}
+
+} // namespace platform
