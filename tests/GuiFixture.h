@@ -1,0 +1,87 @@
+// What every test of the real main window needs: its own HOME and settings folder, the error
+// messages kept instead of shown, and an event loop to run the window's timers and process events.
+#pragma once
+
+#include "tests/TestFiles.h"
+#include "ui/BrimvaleMain.h"
+
+#include <gtest/gtest.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Keeps every error message of the program; shows nothing.
+class CapturedLog : public wxLog {
+public:
+    std::vector<wxString> errors;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo&) override {
+        if (level <= wxLOG_Error)
+            errors.push_back(message);
+    }
+};
+
+// Answers one expected message box with OK after checking its caption and text.
+class ExpectMessageBox : public wxExpectModal<wxMessageDialog> {
+public:
+    ExpectMessageBox(const wxString& caption, const wxString& message)
+        : wxExpectModal<wxMessageDialog>(wxID_OK), caption_(caption), message_(message) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        EXPECT_EQ(caption_, dialog->GetCaption());
+        EXPECT_EQ(message_, dialog->GetMessage());
+        return wxID_OK;
+    }
+
+private:
+    wxString caption_;
+    wxString message_;
+};
+
+// Run the event loop for `milliseconds`.
+void Pump(int milliseconds);
+// Run the event loop until `done` or `timeoutMs` has passed; returns `done()`.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A real main window, shown, whose one-shot start-up step has not run yet.
+    BrimvaleFrame* MakeFrame();
+    // The start-up step, run now (first-run greetings must be expected by the caller).
+    void RunStartConfig();
+    // Mark the settings as not being a first run, so no greeting appears.
+    void WriteSettings(const std::string& lines);
+
+    // Folders every test may use: a user-files folder and an install folder.
+    wxString Home() const { return root_ / "home"; }
+    wxString SettingsFile() const;
+    wxString UserFolder() const { return root_ / "user"; }
+    wxString InstallFolder() const { return root_ / "install"; }
+    const testing_files::TempDir& Root() const { return root_; }
+
+    // Set the folder rows as a player would pick them.
+    void PickUserFolder(const wxString& path);
+    void PickInstallFolder(const wxString& path);
+    void Click(long id);
+
+    std::vector<wxString>& Errors() { return log_->errors; }
+
+    BrimvaleFrame* frame = nullptr;
+    std::vector<int> exitStatuses;
+
+private:
+    testing_files::TempDir root_;
+    CapturedLog* log_ = nullptr;
+    wxLog* previousLog_ = nullptr;
+    std::vector<std::pair<std::string, std::string>> savedEnv_;
+};

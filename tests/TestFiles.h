@@ -1,0 +1,32 @@
+// Small helpers for tests that work on real files in their own temporary folders.
+#pragma once
+
+#include <wx/string.h>
+
+#include <string>
+
+namespace testing_files {
+
+// A fresh folder under /tmp, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const wxString& path() const { return path_; }
+    // path() + "/" + name
+    wxString operator/(const wxString& name) const { return path_ + "/" + name; }
+
+private:
+    wxString path_;
+};
+
+void WriteFile(const wxString& path, const std::string& bytes);
+std::string ReadFile(const wxString& path); // empty when missing
+bool Exists(const wxString& path);          // anything, links not followed
+void MakeDirs(const wxString& path);
+// A script written to `path` with the execute bits set.
+void WriteScript(const wxString& path, const std::string& body);
+
+} // namespace testing_files

@@ -1,0 +1,208 @@
+// The real program as a child process: the command line, the one-instance guard and closing.
+#include "tests/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using testing_files::Exists;
+using testing_files::ReadFile;
+using testing_files::TempDir;
+using testing_files::WriteFile;
+
+namespace {
+
+// The program in a home and settings folder of its own.
+class Program {
+public:
+    Program(const TempDir& root, std::vector<std::string> args) {
+        const std::string home = std::string((root / "home").fn_str());
+        const std::string config = std::string((root / "config").fn_str());
+        testing_files::MakeDirs(root / "home");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setenv("HOME", home.c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            ::unsetenv("USERPROFILE");
+            std::vector<char*> argv;
+            std::string exe = BRIMVALE_EXE;
+            argv.push_back(exe.data());
+            for (std::string& arg : args)
+                argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            std::freopen("/dev/null", "w", stderr);
+            ::execv(exe.c_str(), argv.data());
+            ::_exit(127);
+        }
+    }
+    ~Program() {
+        if (!status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    // The wait status once the program has ended within `ms`, otherwise nothing.
+    std::optional<int> WaitExit(int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!status_) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_)
+                status_ = status;
+            else if (std::chrono::steady_clock::now() > end)
+                break;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return status_;
+    }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+std::string SettingsFile(const TempDir& root) {
+    return std::string((root / "config/Quenlyn's Lab/Brimvale.conf").fn_str());
+}
+
+void WriteNotFirstRun(const TempDir& root) {
+    testing_files::MakeDirs(root / "config/Quenlyn's Lab");
+    WriteFile(SettingsFile(root), "FirstRun=0\n");
+}
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+// Ids of the windows whose title contains `name`.
+std::string WindowsNamed(const std::string& name) {
+    return Shell("xdotool search --name '" + name + "' 2>/dev/null");
+}
+
+bool WaitForWindow(const std::string& name, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (!WindowsNamed(name).empty())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1000; }
+
+} // namespace
+
+TEST(Program, UninstallRemovesOnlyTheSettingsFileAndOpensNoWindow) {
+    struct Case {
+        std::vector<std::string> args;
+        bool settingsPresent;
+        bool settingsIsFolder;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{"--uninstall"}, true, false, 0},
+        {{"--uninstall", "--whatever", "more"}, true, false, 0},
+        {{"--uninstall"}, false, false, 0},
+        // A store that cannot be removed (here a folder in its place) fails with -1.
+        {{"--uninstall"}, false, true, 255},
+    };
+    for (const Case& c : cases) {
+        TempDir root;
+        testing_files::MakeDirs(root / "config/Quenlyn's Lab");
+        testing_files::WriteFile(root / "config/Quenlyn's Lab/other.conf", "keep");
+        if (c.settingsPresent)
+            WriteNotFirstRun(root);
+        if (c.settingsIsFolder)
+            testing_files::MakeDirs(wxString(SettingsFile(root)) + "/inside");
+        Program program(root, c.args);
+        const auto status = program.WaitExit(5000);
+        ASSERT_TRUE(status.has_value()) << c.args[0];
+        EXPECT_EQ(c.exitCode, ExitCode(*status));
+        EXPECT_EQ(c.settingsIsFolder, Exists(SettingsFile(root)));
+        EXPECT_TRUE(Exists(root / "config/Quenlyn's Lab/other.conf"));
+        // No lock was taken: the home folder holds no lock file.
+        EXPECT_TRUE(Shell("ls -A '" + std::string((root / "home").fn_str()) + "'").empty());
+    }
+}
+
+TEST(Program, OtherArgumentsStartNormally) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--UNINSTALL"}, {"--Uninstall"}, {"x", "--uninstall"}, {"--uninstall="}, {"--help"}};
+    for (const auto& args : cases) {
+        TempDir root;
+        WriteNotFirstRun(root);
+        Program program(root, args);
+        EXPECT_FALSE(program.WaitExit(1500).has_value()) << args[0] << " ended the program";
+        EXPECT_TRUE(Exists(SettingsFile(root))) << args[0];
+    }
+}
+
+TEST(Program, SecondInstanceOfTheSameUserIsRefusedAndUninstallStillWorks) {
+    TempDir root;
+    WriteNotFirstRun(root);
+    Program first(root, {});
+    ASSERT_TRUE(WaitForWindow("Quenlyn.s Brimvale", 5000));
+    ASSERT_FALSE(first.WaitExit(300).has_value());
+
+    Program second(root, {});
+    ASSERT_TRUE(WaitForWindow("Fatal Error", 5000)) << "no refusal shown";
+    EXPECT_FALSE(second.WaitExit(300).has_value()) << "the refusal must wait for the player";
+    // Dismiss the refusal: the second program then ends abnormally.
+    for (int i = 0; i < 10 && !second.WaitExit(300); ++i) {
+        for (const std::string& id : {WindowsNamed("Fatal Error")}) {
+            if (!id.empty())
+                Shell("for w in " + id + "; do xdotool windowfocus $w key Return; done 2>/dev/null");
+        }
+    }
+    const auto status = second.WaitExit(3000);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGABRT);
+    EXPECT_FALSE(first.WaitExit(200).has_value()) << "the first instance must go on";
+
+    // Removing the settings takes no lock, so it works while an instance runs.
+    Program uninstall(root, {"--uninstall"});
+    const auto uninstallStatus = uninstall.WaitExit(5000);
+    ASSERT_TRUE(uninstallStatus.has_value());
+    EXPECT_EQ(0, ExitCode(*uninstallStatus));
+    EXPECT_FALSE(first.WaitExit(200).has_value());
+}
+
+TEST(Program, AnotherHomeIsAnotherPlayer) {
+    // The lock lives in the player's home folder; a second player runs an instance of their own.
+    TempDir one, two;
+    WriteNotFirstRun(one);
+    WriteNotFirstRun(two);
+    Program first(one, {});
+    Program second(two, {});
+    EXPECT_FALSE(first.WaitExit(2000).has_value());
+    EXPECT_FALSE(second.WaitExit(100).has_value());
+}
+
+TEST(Program, LockOfAKilledInstanceDoesNotLockThePlayerOut) {
+    TempDir root;
+    WriteNotFirstRun(root);
+    {
+        Program crashed(root, {});
+        ASSERT_TRUE(WaitForWindow("Quenlyn.s Brimvale", 5000));
+    } // killed with SIGKILL here
+    Program next(root, {});
+    EXPECT_FALSE(next.WaitExit(2000).has_value()) << "refused after a crash";
+}

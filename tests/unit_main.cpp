@@ -1,0 +1,11 @@
+// Tests of the logic that needs no window: no display is opened.
+#include <gtest/gtest.h>
+#include <wx/init.h>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    wxInitializer initializer;
+    if (!initializer.IsOk())
+        return 2;
+    return RUN_ALL_TESTS();
+}
