@@ -62,7 +62,8 @@ bool WriteFlagByte(const wxString& path, unsigned char value) {
     wxFile file;
     if (!file.Open(path, wxFile::read_write, wxS_DEFAULT))
         return false;
-    if (file.Seek(FlagOffset, wxFromStart) != FlagOffset)
+    // A file too short to have the byte is no executable of ours: never grow it.
+    if (file.Length() <= FlagOffset || file.Seek(FlagOffset, wxFromStart) != FlagOffset)
         return false;
     const bool written = file.Write(&value, 1) == 1;
     const bool flushed = file.Flush();

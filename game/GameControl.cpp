@@ -52,6 +52,11 @@ void BrimvaleFrame::RunGTAProcess() {
     const wxString exePath = saves::JoinPath(installFolder, "gta_sa.exe");
     const std::vector<wxString> command =
         game::LaunchCommand(exePath, platform::FindInPath("wine"));
+    // The toolkit applies the priority in the child before the game starts, on a scale that
+    // runs the other way round on this system; the nice value is set again from here for the
+    // case where the toolkit's rounding differs.
+    const int nice = game::NiceForPriority(SpinCtrl2->GetValue());
+    GameProcess->SetPriority(static_cast<unsigned>(game::ToolkitPriorityFor(SpinCtrl2->GetValue())));
     long pid = 0;
     if (!command.empty()) {
         std::vector<const wchar_t*> argv;
@@ -71,7 +76,7 @@ void BrimvaleFrame::RunGTAProcess() {
     }
     // A raise above normal may be refused to an ordinary user: the game then runs at normal
     // priority.
-    platform::SetGroupNice(pid, game::NiceForPriority(SpinCtrl2->GetValue()));
+    platform::SetProcessNice(pid, nice);
     GameRunning = true;
     SetRunLabel(_("Kill GTASA Process"));
     if (!AutoBackupTimer.IsRunning() && CheckBox1->GetValue())

@@ -4,6 +4,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace game {
@@ -16,6 +17,14 @@ int NiceForPriority(int priority) {
     if (priority >= 50)
         return -((priority - 50) * 20) / 50;
     return ((50 - priority) * 19) / 50;
+}
+
+int ToolkitPriorityFor(int priority) {
+#ifdef __WINDOWS__
+    return priority;
+#else
+    return 100 - std::clamp(priority, 0, 100);
+#endif
 }
 
 std::vector<wxString> LaunchCommand(const wxString& exePath, const wxString& winePath) {

@@ -11,6 +11,10 @@ namespace game {
 // 50 normal (nice 0) and 100 the highest (nice -20).
 int NiceForPriority(int priority);
 
+// The value for the toolkit's process priority that gives the same nice value: the toolkit
+// maps its 0..100 scale the other way round on this system (0 gives nice -20).
+int ToolkitPriorityFor(int priority);
+
 // The command that starts `exePath`, one argument per element, or empty when it cannot be
 // started: a missing or unreadable file, a Windows executable with no `winePath` to run it, or
 // a file the system cannot execute.

@@ -19,6 +19,9 @@ int NiceOfProcess(long pid);
 // refuses (raising the priority needs privileges); the group then keeps its priority.
 bool SetGroupNice(long pgid, int nice);
 
+// Give process `pid` the nice value `nice`; false when the system refuses.
+bool SetProcessNice(long pid, int nice);
+
 // Full path of `program` found in the folders of the PATH variable, or empty.
 wxString FindInPath(const wxString& program);
 

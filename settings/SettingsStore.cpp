@@ -16,12 +16,16 @@ const Values Defaults;
 wxConfigBase* CreateStore() {
     const wxString local = platform::SettingsFilePath();
     wxFileName::Mkdir(wxFileName(local).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    // A damaged file must not greet the player with parser messages: its good lines are kept,
-    // the rest read as defaults, and the next close writes a clean file.
+    // A damaged file must not greet the player with parser messages or the toolkit's assertion
+    // boxes: what can be read is kept, the rest reads as the defaults, and the next close writes
+    // the settings again.
     wxLogNull quiet;
-    return new wxFileConfig("Brimvale", "Quenlyn's Lab Software", local,
-                            platform::GlobalSettingsFilePath(),
-                            wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+    const wxAssertHandler_t previous = wxSetAssertHandler(nullptr);
+    wxConfigBase* store = new wxFileConfig("Brimvale", "Quenlyn's Lab Software", local,
+                                           platform::GlobalSettingsFilePath(),
+                                           wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+    wxSetAssertHandler(previous);
+    return store;
 }
 
 bool RemoveStore() {

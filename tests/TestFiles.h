@@ -3,7 +3,13 @@
 
 #include <wx/string.h>
 
+#include <ostream>
 #include <string>
+
+// Readable wxString values in test failure messages.
+inline void PrintTo(const wxString& text, std::ostream* out) {
+    *out << '"' << text.utf8_str() << '"';
+}
 
 namespace testing_files {
 

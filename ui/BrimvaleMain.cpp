@@ -264,8 +264,11 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, wxWindowID /*id*/)
 
 BrimvaleFrame::~BrimvaleFrame() {
     // A normal run ends inside the close handler and never gets here. If the window is destroyed
-    // all the same, a game still running must not report its end to a window that is gone.
+    // all the same, the end of a game still running must not reach a window that is gone; the
+    // process object stays handled (so the toolkit never deletes it while later launches made
+    // with it may still end) and is left to the end of the process, as in a normal run.
     GameProcess->Unbind(wxEVT_END_PROCESS, &BrimvaleFrame::OnTerminate, this);
+    GameProcess->Bind(wxEVT_END_PROCESS, [](wxProcessEvent&) {});
 }
 
 wxString BrimvaleFrame::InstallFolder() const { return DirPickerCtrl2->GetPath(); }

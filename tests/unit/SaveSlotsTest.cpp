@@ -38,9 +38,9 @@ TEST(SaveSlots, StampHasNoLeadingZerosInTheDateAndTruncatesMilliseconds) {
 
 TEST(SaveSlots, SlotComesOnlyFromTheEightExactNames) {
     const std::pair<const char*, const char*> cases[] = {
-        {"GTASAsf1.b", "1"}, {"GTASAsf8.b", "8"},  {"GTASAsf9.b", ""},  {"GTASAsf0.b", ""},
-        {"gtasasf3.b", ""},  {"GTASAsf3.bak", ""}, {"GTASAsf3.B", ""}, {"xGTASAsf3.b", ""},
-        {"", ""},
+        {"GTASAsf1.b", "1"}, {"GTASAsf8.b", "8"}, {"GTASAsf9.b", ""},
+        {"GTASAsf0.b", ""},  {"gtasasf3.b", ""},  {"GTASAsf3.bak", ""},
+        {"GTASAsf3.B", ""},  {"xGTASAsf3.b", ""}, {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.second, saves::SlotFromEntryName(c.first)) << c.first;

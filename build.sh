@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Brimvale's two set-up commands on a fresh Debian 12 machine:
+#   ./build.sh run    install what is missing, build, and start Brimvale
+#   ./build.sh test   install what is missing, build, and run every test (under Xvfb when
+#                     there is no display)
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(build-essential cmake libwxgtk3.2-dev libgtest-dev googletest xvfb xauth xdotool
+          e2fsprogs util-linux procps)
+
+install_missing() {
+    local missing=()
+    for package in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+}
+
+build() {
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build -j"$(nproc)"
+}
+
+case "${1:-}" in
+run)
+    install_missing
+    build
+    exec ./build/brimvale "${@:2}"
+    ;;
+test)
+    install_missing
+    build
+    if [ -n "${DISPLAY:-}" ]; then
+        ctest --test-dir build --output-on-failure
+    else
+        xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build --output-on-failure
+    fi
+    ;;
+*)
+    echo "usage: $0 run | test" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,172 @@
+// The main window as it is built, before the start-up step fills it.
+#include "tests/GuiFixture.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/filepicker.h>
+#include <wx/grid.h>
+#include <wx/spinctrl.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+class MainWindow : public FrameTest {};
+
+TEST_F(MainWindow, ShowsItsConstructionState) {
+    MakeFrame();
+    EXPECT_EQ("Quenlyn's Brimvale", frame->GetTitle());
+    EXPECT_EQ("wxID_ANY", frame->GetName());
+    EXPECT_EQ(BrimvaleFrame::NormalStyle, frame->GetWindowStyleFlag());
+    EXPECT_EQ(0x1c00, BrimvaleFrame::NormalStyle);
+    EXPECT_EQ(0x9c00, BrimvaleFrame::OnTopStyle);
+    EXPECT_EQ(wxColour(0, 128, 192), frame->Panel1->GetBackgroundColour());
+    ASSERT_FALSE(frame->GetIcons().IsEmpty());
+    EXPECT_EQ(wxSize(48, 48), frame->GetIcons().GetIconByIndex(0).GetSize());
+
+    EXPECT_FALSE(frame->CheckBox1->GetValue());
+    EXPECT_FALSE(frame->CheckBox2->GetValue());
+    EXPECT_EQ(50, frame->SpinCtrl2->GetValue());
+    EXPECT_EQ(4000, frame->SpinCtrl1->GetValue());
+    EXPECT_EQ(0, frame->SpinCtrl2->GetMin());
+    EXPECT_EQ(100, frame->SpinCtrl2->GetMax());
+    EXPECT_EQ(1, frame->SpinCtrl1->GetMin());
+    EXPECT_EQ(600000, frame->SpinCtrl1->GetMax());
+    EXPECT_EQ("Select a directory...", frame->TextCtrl1->GetValue());
+    EXPECT_EQ("Select a directory...", frame->TextCtrl2->GetValue());
+    EXPECT_TRUE(frame->DirPickerCtrl1->GetPath().empty());
+    EXPECT_TRUE(frame->DirPickerCtrl2->GetPath().empty());
+    EXPECT_EQ(0, frame->Grid1->GetNumberRows());
+    EXPECT_EQ(2, frame->Grid1->GetNumberCols());
+    EXPECT_EQ("Name", frame->Grid1->GetColLabelValue(0));
+    EXPECT_EQ("Backup", frame->Grid1->GetColLabelValue(1));
+    EXPECT_FALSE(frame->Grid1->IsEditable());
+    EXPECT_EQ(wxGrid::wxGridSelectRows, frame->Grid1->GetSelectionMode());
+    EXPECT_EQ(126, frame->Grid1->GetColSize(0));
+    EXPECT_EQ(122, frame->Grid1->GetColSize(1));
+    EXPECT_FALSE(frame->Button1->IsEnabled());
+    EXPECT_EQ("Incompatible file!", frame->Button1->GetLabel());
+    EXPECT_EQ("Run GTA San Andreas", frame->Button2->GetLabel());
+
+    EXPECT_FALSE(frame->AutoBackupTimer.IsRunning());
+    EXPECT_TRUE(frame->ExeUnrecognised);
+    EXPECT_TRUE(frame->FirstRunFlag);
+    EXPECT_FALSE(frame->GameRunning);
+    for (const wxDateTime& time : frame->SaveSlotTimes)
+        EXPECT_FALSE(time.IsValid());
+    EXPECT_NE(frame->GameProcess, nullptr);
+    EXPECT_NE(frame->Config, nullptr);
+}
+
+TEST_F(MainWindow, ControlsCarryTheirNamesTextsAndTooltips) {
+    MakeFrame();
+    struct Case {
+        long id;
+        const char* name;
+        const char* label;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        {BrimvaleFrame::ID_STATICBOX1, "ID_STATICBOX1", "--------> Options <--------", nullptr},
+        {BrimvaleFrame::ID_CHECKBOX1, "ID_CHECKBOX1", "Auto-Backup Save Files",
+         "Backup the saves as soon as you save the game\n(it does not save before the save "
+         "occurs, it is done\nas soon as the game writes it to disk)"},
+        {BrimvaleFrame::ID_CHECKBOX2, "ID_CHECKBOX2", "Delete CLEO saves",
+         "Delete CLEO saves before starting.\nFix some crashing / freezing errors.\n(for example "
+         "the game freezes or crashing when\nyou change the skin with the Skin Selector...)"},
+        {BrimvaleFrame::ID_BUTTON1, "ID_BUTTON1", "Incompatible file!",
+         "Useful if you use memory mods and want to use more\nthan 1024MB of Ram to load HD "
+         "textures."},
+        {BrimvaleFrame::ID_BUTTON2, "ID_BUTTON2", "Run GTA San Andreas",
+         "What will this button do?  >B-)"},
+        {BrimvaleFrame::ID_TEXTCTRL1, "ID_TEXTCTRL1", nullptr,
+         "Where do you have the game installed?"},
+        {BrimvaleFrame::ID_TEXTCTRL2, "ID_TEXTCTRL2", nullptr,
+         "In which folder does the game save its data?\n(you know, the saves, custom music, "
+         "etc...)"},
+        {BrimvaleFrame::ID_STATICTEXT1, "ID_STATICTEXT1", "GTA San Andreas Install Folder",
+         nullptr},
+        {BrimvaleFrame::ID_STATICTEXT2, "ID_STATICTEXT2", "GTA San Andreas User Files", nullptr},
+        {BrimvaleFrame::ID_STATICTEXT3, "ID_STATICTEXT3", "Brimvale v1", nullptr},
+        {BrimvaleFrame::ID_STATICTEXT7, "ID_STATICTEXT7", "Process Priority:", nullptr},
+        {BrimvaleFrame::ID_STATICTEXT4, "ID_STATICTEXT4", "Backup delay:", nullptr},
+        {BrimvaleFrame::ID_SPINCTRL2, "ID_SPINCTRL2", nullptr,
+         "- At higher values the game may can run faster\n   at the expense of system "
+         "stability.\n- Lower values will make the system stable\n   but the game may run slow "
+         "(or crash...)\nRecommended value:  50 (I use it in 75...)"},
+        {BrimvaleFrame::ID_SPINCTRL1, "ID_SPINCTRL1", nullptr,
+         "Backup delay in milliseconds. 1000ms = 1sec.\n- Lower values produce immediate "
+         "backup\n   at the cost of higher CPU consumption.\n- Higher values use less CPU but the "
+         "backup\n   will be delayed.\n(200ms consumes approx. 0.2% on a quadcore CPU)"},
+        {BrimvaleFrame::ID_BUTTON3, "ID_BUTTON3", "Restore",
+         "Restore the selected backup save.\nSelect only one! If you select more than one\nat "
+         "once, only the first selected is restored!\nThe existent save is renamed with the "
+         ".bak\nextension and the old .bak file is deleted!"},
+        {BrimvaleFrame::ID_BUTTON4, "ID_BUTTON4", "Delete",
+         "Select only one!\nIf you select more than one,\nonly the first selected is deleted!"},
+        {BrimvaleFrame::ID_BUTTON5, "ID_BUTTON5", "Delete All",
+         "Delete all backup saves.\nUse carefully, cannot be\nundone..."},
+        {BrimvaleFrame::ID_STATICBITMAP1, "ID_STATICBITMAP1", nullptr,
+         "This only verifies that the folder exists,\nbut not if it is the correct one..."},
+        {BrimvaleFrame::ID_STATICBITMAP2, "ID_STATICBITMAP2", nullptr,
+         "This only verifies that the folder exists,\nbut not if it is the correct one..."},
+        {BrimvaleFrame::ID_BITMAPBUTTON3, "ID_BITMAPBUTTON3", nullptr, "Reload list"},
+        {BrimvaleFrame::ID_BITMAPBUTTON1, "ID_BITMAPBUTTON1", nullptr, nullptr},
+        {BrimvaleFrame::ID_BITMAPBUTTON2, "ID_BITMAPBUTTON2", nullptr, nullptr},
+        {BrimvaleFrame::ID_GRID1, "ID_GRID1", nullptr, nullptr},
+        {BrimvaleFrame::ID_DIRPICKERCTRL1, "ID_DIRPICKERCTRL1", nullptr, nullptr},
+        {BrimvaleFrame::ID_DIRPICKERCTRL2, "ID_DIRPICKERCTRL2", nullptr, nullptr},
+        {BrimvaleFrame::ID_PANEL1, "ID_PANEL1", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        wxWindow* window = frame->FindWindow(c.id);
+        ASSERT_NE(window, nullptr) << c.name;
+        EXPECT_EQ(c.name, window->GetName());
+        if (c.label)
+            EXPECT_EQ(c.label, window->GetLabel()) << c.name;
+        EXPECT_EQ(c.tooltip ? wxString(c.tooltip) : wxString(), window->GetToolTipText())
+            << c.name;
+    }
+}
+
+TEST_F(MainWindow, IdsAreAllocatedInOrderAndControlsAreCreatedInTableOrder) {
+    const long ids[] = {
+        BrimvaleFrame::ID_STATICBOX1,    BrimvaleFrame::ID_CHECKBOX1,
+        BrimvaleFrame::ID_CHECKBOX2,     BrimvaleFrame::ID_BUTTON1,
+        BrimvaleFrame::ID_BUTTON2,       BrimvaleFrame::ID_DIRPICKERCTRL1,
+        BrimvaleFrame::ID_TEXTCTRL1,     BrimvaleFrame::ID_DIRPICKERCTRL2,
+        BrimvaleFrame::ID_TEXTCTRL2,     BrimvaleFrame::ID_STATICTEXT1,
+        BrimvaleFrame::ID_STATICTEXT2,   BrimvaleFrame::ID_BITMAPBUTTON1,
+        BrimvaleFrame::ID_BITMAPBUTTON2, BrimvaleFrame::ID_STATICTEXT3,
+        BrimvaleFrame::ID_GRID1,         BrimvaleFrame::ID_STATICTEXT7,
+        BrimvaleFrame::ID_SPINCTRL2,     BrimvaleFrame::ID_SPINCTRL1,
+        BrimvaleFrame::ID_STATICTEXT4,   BrimvaleFrame::ID_BUTTON3,
+        BrimvaleFrame::ID_BUTTON4,       BrimvaleFrame::ID_BUTTON5,
+        BrimvaleFrame::ID_STATICBITMAP1, BrimvaleFrame::ID_STATICBITMAP2,
+        BrimvaleFrame::ID_BITMAPBUTTON3, BrimvaleFrame::ID_PANEL1,
+        BrimvaleFrame::ID_STARTCONFIGTIMER, BrimvaleFrame::ID_AUTOBACKUPTIMER};
+    for (size_t i = 1; i < sizeof ids / sizeof ids[0]; ++i)
+        EXPECT_EQ(ids[i - 1] + 1, ids[i]) << i;
+
+    MakeFrame();
+    // The panel's children come in creation order, which is also the order of Tab.
+    const wxWindowList& children = frame->Panel1->GetChildren();
+    ASSERT_EQ(25u, children.size());
+    size_t index = 0;
+    for (const wxWindow* child : children)
+        EXPECT_EQ(ids[index++], child->GetId()) << child->GetName();
+}
+
+TEST_F(MainWindow, StartUpStepRunsOnceFromTheEventLoop) {
+    WriteSettings("FirstRun=0\n");
+    frame = new BrimvaleFrame(nullptr, wxID_ANY);
+    frame->Show();
+    EXPECT_TRUE(frame->StartConfigTimer.IsRunning());
+    EXPECT_TRUE(frame->StartConfigTimer.IsOneShot());
+    // Before the tick: construction values. After it: the stored settings.
+    EXPECT_EQ(50, frame->SpinCtrl2->GetValue());
+    ASSERT_TRUE(PumpUntil([this] { return frame->SpinCtrl2->GetValue() == 75; }, 3000));
+    EXPECT_FALSE(frame->StartConfigTimer.IsRunning());
+    EXPECT_FALSE(frame->AutoBackupTimer.IsRunning());
+    EXPECT_TRUE(Errors().empty());
+}
