@@ -166,12 +166,9 @@ TEST(Program, SecondInstanceOfTheSameUserIsRefusedAndUninstallStillWorks) {
     ASSERT_TRUE(WaitForWindow("Fatal Error", 5000)) << "no refusal shown";
     EXPECT_FALSE(second.WaitExit(300).has_value()) << "the refusal must wait for the player";
     // Dismiss the refusal: the second program then ends abnormally.
-    for (int i = 0; i < 10 && !second.WaitExit(300); ++i) {
-        for (const std::string& id : {WindowsNamed("Fatal Error")}) {
-            if (!id.empty())
-                Shell("for w in " + id + "; do xdotool windowfocus $w key Return; done 2>/dev/null");
-        }
-    }
+    for (int i = 0; i < 10 && !second.WaitExit(300); ++i)
+        Shell("xdotool search --name 'Fatal Error' 2>/dev/null | while read w; do "
+              "xdotool windowfocus $w key Return 2>/dev/null; done");
     const auto status = second.WaitExit(3000);
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGABRT);

@@ -1,0 +1,226 @@
+// The backups grid and the Restore, Delete and Delete All buttons on real folders.
+#include "tests/GuiFixture.h"
+
+#include <wx/dir.h>
+#include <wx/grid.h>
+
+#include <set>
+#include <unistd.h>
+
+using testing_files::Exists;
+using testing_files::ReadFile;
+using testing_files::WriteFile;
+
+class BackupsList : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        testing_files::MakeDirs(Backups());
+        MakeFrame();
+        PickUserFolder(UserFolder());
+    }
+    wxString Backups() const { return UserFolder() + "/Backups"; }
+    // A backup folder holding `files` (name -> content).
+    void Backup(const wxString& stamp, const std::vector<std::pair<wxString, std::string>>& files) {
+        testing_files::MakeDirs(Backups() + "/" + stamp);
+        for (const auto& file : files)
+            WriteFile(Backups() + "/" + stamp + "/" + file.first, file.second);
+    }
+    static std::string Save(const std::string& name) { return std::string(9, '.') + name + '\0'; }
+    int RowOf(const wxString& stamp) const {
+        for (int row = 0; row < frame->Grid1->GetNumberRows(); ++row) {
+            if (frame->Grid1->GetCellValue(row, 1) == stamp)
+                return row;
+        }
+        return -1;
+    }
+    void Choose(const wxString& stamp) {
+        const int row = RowOf(stamp);
+        ASSERT_GE(row, 0) << stamp;
+        frame->Grid1->SetGridCursor(row, 0);
+    }
+    std::set<wxString> Stamps() const {
+        std::set<wxString> stamps;
+        for (int row = 0; row < frame->Grid1->GetNumberRows(); ++row)
+            stamps.insert(frame->Grid1->GetCellValue(row, 1));
+        return stamps;
+    }
+    wxString User(const wxString& name) const { return UserFolder() + "/" + name; }
+};
+
+TEST_F(BackupsList, RowsShowNameStampAndSlotOfEveryBackupFolder) {
+    Backup("2021-2-27_09-05-07", {{"GTASAsf3.b", Save("Grove Street")}});
+    Backup("empty after a failed copy", {});
+    Backup("not a stamp", {{"GTASAsf4.b", Save("Ganton")}});
+    Backup("lower case", {{"gtasasf5.b", Save("Idlewood")}});
+    WriteFile(Backups() + "/loose file", "not a backup");
+    frame->ReloadBackupList();
+
+    struct Row {
+        const char* stamp;
+        const char* name;
+        const char* slot; // nullptr: the grid's own label stays
+    };
+    const Row rows[] = {
+        {"2021-2-27_09-05-07", "Grove Street", "3"},
+        {"empty after a failed copy", "", nullptr},
+        {"not a stamp", "Ganton", "4"},
+        {"lower case", "Idlewood", nullptr},
+    };
+    ASSERT_EQ(4, frame->Grid1->GetNumberRows());
+    for (const Row& r : rows) {
+        const int row = RowOf(r.stamp);
+        ASSERT_GE(row, 0) << r.stamp;
+        EXPECT_EQ(r.name, frame->Grid1->GetCellValue(row, 0)) << r.stamp;
+        if (r.slot)
+            EXPECT_EQ(r.slot, frame->Grid1->GetRowLabelValue(row));
+        else
+            EXPECT_FALSE(frame->Grid1->GetRowLabelValue(row).StartsWith("GTASA"));
+    }
+    EXPECT_EQ(0, frame->Grid1->GetGridCursorRow());
+    EXPECT_EQ(0, frame->BackupListRow);
+
+    // The reload button rebuilds the same rows.
+    const std::set<wxString> before = Stamps();
+    Click(BrimvaleFrame::ID_BITMAPBUTTON3);
+    Click(BrimvaleFrame::ID_BITMAPBUTTON3);
+    EXPECT_EQ(before, Stamps());
+    EXPECT_EQ(4, frame->Grid1->GetNumberRows());
+}
+
+TEST_F(BackupsList, MissingFoldersLeaveTheGridAsItWas) {
+    Backup("a", {{"GTASAsf1.b", Save("one")}});
+    frame->ReloadBackupList();
+    ASSERT_EQ(1, frame->Grid1->GetNumberRows());
+    const wxString removed[] = {Backups(), UserFolder()};
+    for (const wxString& folder : removed) {
+        testing_files::TempDir keep;
+        ASSERT_EQ(0, ::rename(folder.fn_str(), (keep / "x").fn_str()));
+        frame->ReloadBackupList();
+        EXPECT_EQ(1, frame->Grid1->GetNumberRows());
+        Click(BrimvaleFrame::ID_BUTTON5); // Delete All does nothing either
+        EXPECT_EQ(1, frame->Grid1->GetNumberRows());
+        ASSERT_EQ(0, ::rename((keep / "x").fn_str(), folder.fn_str()));
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(BackupsList, RestorePutsTheBackupInItsSlotAndKeepsTheReplacedSave) {
+    struct Case {
+        const char* what;
+        bool hasSave;
+        bool hasBak;
+    };
+    const Case cases[] = {{"save and .bak", true, true},
+                          {".bak only", false, true},
+                          {"save only", true, false},
+                          {"nothing", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(User("GTASAsf3.b").fn_str());
+        ::unlink(User("GTASAsf3.bak").fn_str());
+        if (c.hasSave)
+            WriteFile(User("GTASAsf3.b"), "current");
+        if (c.hasBak)
+            WriteFile(User("GTASAsf3.bak"), "older");
+        Backup("2021-2-27_09-05-07", {{"GTASAsf3.b", Save("restored")}});
+        frame->ReloadBackupList();
+        Errors().clear();
+        Click(BrimvaleFrame::ID_BUTTON3); // no row chosen: the first
+        EXPECT_EQ(Save("restored"), ReadFile(User("GTASAsf3.b")));
+        if (c.hasSave)
+            EXPECT_EQ("current", ReadFile(User("GTASAsf3.bak")));
+        else
+            EXPECT_FALSE(Exists(User("GTASAsf3.bak")));
+        EXPECT_TRUE(Exists(Backups() + "/2021-2-27_09-05-07/GTASAsf3.b"));
+        EXPECT_TRUE(Errors().empty());
+    }
+}
+
+TEST_F(BackupsList, RestoreOfABackupWithoutItsCopyLosesNothing) {
+    WriteFile(User("GTASAsf1.b"), "current");
+    WriteFile(User("GTASAsf1.bak"), "older");
+    Backup("empty", {});
+    frame->ReloadBackupList(); // the row keeps the grid's own label, "1"
+    ASSERT_EQ("1", frame->Grid1->GetRowLabelValue(0));
+    for (int press = 0; press < 2; ++press) {
+        Click(BrimvaleFrame::ID_BUTTON3);
+        EXPECT_EQ("current", ReadFile(User("GTASAsf1.b")));
+        EXPECT_EQ("older", ReadFile(User("GTASAsf1.bak")));
+    }
+    EXPECT_EQ(std::vector<wxString>(2, "Error restoring this save backup!"), Errors());
+    // Nothing but the save, the .bak and Backups is left in the folder.
+    wxDir dir(UserFolder());
+    wxString entry;
+    std::set<wxString> entries;
+    for (bool ok = dir.GetFirst(&entry); ok; ok = dir.GetNext(&entry))
+        entries.insert(entry);
+    EXPECT_EQ((std::set<wxString>{"Backups", "GTASAsf1.b", "GTASAsf1.bak"}), entries);
+}
+
+TEST_F(BackupsList, RestoreAndDeleteWithAnEmptyGridDoNothing) {
+    WriteFile(User("GTASAsf1.b"), "current");
+    Click(BrimvaleFrame::ID_BUTTON3);
+    Click(BrimvaleFrame::ID_BUTTON4);
+    EXPECT_EQ("current", ReadFile(User("GTASAsf1.b")));
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(BackupsList, DeleteRemovesTheCursorRowsBackupAndReloads) {
+    Backup("first", {{"GTASAsf1.b", Save("a")}});
+    Backup("second", {{"GTASAsf2.b", Save("b")}});
+    Backup("third", {{"GTASAsf3.b", Save("c")}});
+    frame->ReloadBackupList();
+    // A selection of several rows: only the cursor row goes.
+    frame->Grid1->SelectAll();
+    Choose("second");
+    Click(BrimvaleFrame::ID_BUTTON4);
+    EXPECT_FALSE(Exists(Backups() + "/second"));
+    EXPECT_EQ((std::set<wxString>{"first", "third"}), Stamps());
+    // Pressed again without choosing: the first row's backup goes.
+    const wxString firstRow = frame->Grid1->GetCellValue(0, 1);
+    Click(BrimvaleFrame::ID_BUTTON4);
+    EXPECT_FALSE(Exists(Backups() + "/" + firstRow));
+    EXPECT_EQ(1, frame->Grid1->GetNumberRows());
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(BackupsList, DeleteThatFailsIsReportedWithTheRowsValues) {
+    Backup("2021-2-27_09-05-07", {{"GTASAsf7.b", Save("Los Santos")}});
+    frame->ReloadBackupList();
+    const wxString copy = Backups() + "/2021-2-27_09-05-07/GTASAsf7.b";
+    ASSERT_EQ(0, std::system(("chattr +i '" + std::string(copy.fn_str()) + "'").c_str()));
+    Click(BrimvaleFrame::ID_BUTTON4);
+    std::system(("chattr -i '" + std::string(copy.fn_str()) + "'").c_str());
+    EXPECT_EQ(std::vector<wxString>{"Can't delete this save!\nName: Los Santos\nSlot: 7\nDate: "
+                                    "2021-2-27_09-05-07"},
+              Errors());
+    EXPECT_TRUE(Exists(copy));
+    EXPECT_EQ(1, frame->Grid1->GetNumberRows());
+}
+
+TEST_F(BackupsList, DeleteAllRemovesEveryBackupButNothingOutsideBackups) {
+    Backup("one", {{"GTASAsf1.b", Save("a")}});
+    Backup("two", {{"GTASAsf2.b", Save("b")}});
+    WriteFile(Backups() + "/loose file", "stays");
+    // Links inside Backups to a folder outside it: the links go, what they point at stays.
+    const wxString outside = Root() / "outside";
+    testing_files::MakeDirs(outside + "/deep");
+    WriteFile(outside + "/deep/precious", "keep me");
+    ASSERT_EQ(0, ::symlink(outside.fn_str(), (Backups() + "/link to outside").fn_str()));
+    ASSERT_EQ(0, ::symlink(outside.fn_str(), (Backups() + "/one/inner link").fn_str()));
+    frame->ReloadBackupList();
+    EXPECT_EQ(3, frame->Grid1->GetNumberRows());
+
+    Click(BrimvaleFrame::ID_BUTTON5);
+    EXPECT_EQ(0, frame->Grid1->GetNumberRows());
+    EXPECT_FALSE(Exists(Backups() + "/one"));
+    EXPECT_FALSE(Exists(Backups() + "/two"));
+    EXPECT_FALSE(Exists(Backups() + "/link to outside"));
+    EXPECT_EQ("stays", ReadFile(Backups() + "/loose file"));
+    EXPECT_EQ("keep me", ReadFile(outside + "/deep/precious"));
+
+    Click(BrimvaleFrame::ID_BUTTON5); // an empty Backups: the grid stays empty
+    EXPECT_EQ(0, frame->Grid1->GetNumberRows());
+    EXPECT_TRUE(Errors().empty());
+}

@@ -1,0 +1,187 @@
+// The auto-backup watcher: ticks driven by hand, and a real fake game writing saves under real
+// timer ticks.
+#include "tests/GuiFixture.h"
+
+#include "backup/SaveSlots.h"
+#include "platform/FileTimes.h"
+
+#include <wx/checkbox.h>
+#include <wx/config.h>
+#include <wx/dir.h>
+#include <wx/grid.h>
+#include <wx/spinctrl.h>
+
+#include <map>
+#include <sys/mount.h>
+#include <utime.h>
+
+using testing_files::Exists;
+using testing_files::ReadFile;
+using testing_files::WriteFile;
+
+class Watcher : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        testing_files::MakeDirs(Backups());
+        testing_files::MakeDirs(InstallFolder());
+        MakeFrame();
+        PickUserFolder(UserFolder());
+        PickInstallFolder(InstallFolder());
+        frame->LaunchEnv.cwd = InstallFolder();
+    }
+    wxString Backups() const { return UserFolder() + "/Backups"; }
+    wxString Slot(int n) const { return saves::SlotFilePath(UserFolder(), saves::SlotText(n)); }
+    void Tick() {
+        wxTimerEvent event(frame->AutoBackupTimer);
+        frame->OnAutoBackupTrigger(event);
+    }
+    // Backup folder name -> {file name -> content}
+    std::map<wxString, std::map<wxString, std::string>> BackupsOnDisk() const {
+        std::map<wxString, std::map<wxString, std::string>> found;
+        wxDir dir(Backups());
+        wxString entry;
+        for (bool ok = dir.GetFirst(&entry, "", wxDIR_DIRS); ok; ok = dir.GetNext(&entry)) {
+            auto& files = found[entry];
+            wxDir inner(Backups() + "/" + entry);
+            wxString file;
+            for (bool more = inner.GetFirst(&file); more; more = inner.GetNext(&file))
+                files[file] = ReadFile(Backups() + "/" + entry + "/" + file);
+        }
+        return found;
+    }
+    // Give a file a modification time of its own, distinct from any other in the test.
+    static void Touch(const wxString& path, long seconds) {
+        struct utimbuf times {seconds, seconds};
+        ::utime(path.fn_str(), &times);
+    }
+};
+
+TEST_F(Watcher, UnchangedSavesAreNotBackedUp) {
+    frame->Config->Write("FirstRun", false);
+    frame->Config->Write("GTAUserFolder", UserFolder());
+    WriteFile(Slot(1), "old save 1");
+    WriteFile(Slot(5), "old save 5");
+    RunStartConfig();
+    Tick();
+    Tick();
+    EXPECT_TRUE(BackupsOnDisk().empty());
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(Watcher, ChangedSaveIsCopiedOnceIntoANewStampedFolderAndListed) {
+    const std::string save = std::string(9, 'h') + "Grove Street" + std::string(1, '\0') + "rest";
+    WriteFile(Slot(2), save);
+    Tick();
+    auto backups = BackupsOnDisk();
+    ASSERT_EQ(1u, backups.size());
+    const wxString stamp = backups.begin()->first;
+    EXPECT_EQ(frame->LastBackupStamp, stamp);
+    EXPECT_EQ(saves::MakeStamp(frame->LastBackupTime), stamp);
+    EXPECT_EQ((std::map<wxString, std::string>{{"GTASAsf2.b", save}}), backups.begin()->second);
+    EXPECT_EQ(platform::ModificationTime(Slot(2)),
+              platform::ModificationTime(Backups() + "/" + stamp + "/GTASAsf2.b"));
+    ASSERT_EQ(1, frame->Grid1->GetNumberRows());
+    EXPECT_EQ("2", frame->Grid1->GetRowLabelValue(0));
+    EXPECT_EQ("Grove Street", frame->Grid1->GetCellValue(0, 0));
+    EXPECT_EQ(stamp, frame->Grid1->GetCellValue(0, 1));
+
+    Tick(); // nothing new
+    EXPECT_EQ(1u, BackupsOnDisk().size());
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(Watcher, TwoSavesFoundInTheSameSecondAreBothBackedUp) {
+    WriteFile(Slot(3), "three");
+    WriteFile(Slot(6), "six");
+    Tick(); // slot 3 takes this second's folder; slot 6 must wait for a new stamp
+    EXPECT_EQ(1u, BackupsOnDisk().size());
+    EXPECT_TRUE(PumpUntil(
+        [this] {
+            Tick();
+            return BackupsOnDisk().size() == 2;
+        },
+        2500));
+    std::map<wxString, std::string> copied;
+    for (const auto& backup : BackupsOnDisk())
+        copied.insert(backup.second.begin(), backup.second.end());
+    EXPECT_EQ((std::map<wxString, std::string>{{"GTASAsf3.b", "three"}, {"GTASAsf6.b", "six"}}),
+              copied);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(Watcher, DeletedSlotIsSkippedAndARecreatedOneIsCopied) {
+    WriteFile(Slot(4), "first");
+    Touch(Slot(4), 1000000);
+    Tick();
+    ASSERT_EQ(1u, BackupsOnDisk().size());
+    wxRemoveFile(Slot(4));
+    Tick();
+    EXPECT_EQ(1u, BackupsOnDisk().size());
+    wxSleep(1); // a new second, so a new stamp
+    WriteFile(Slot(4), "second");
+    Touch(Slot(4), 2000000);
+    Tick();
+    EXPECT_EQ(2u, BackupsOnDisk().size());
+}
+
+TEST_F(Watcher, MissingBackupsFolderIsReportedOncePerSave) {
+    wxRmdir(Backups());
+    WriteFile(Slot(1), "save");
+    Tick();
+    Tick();
+    Tick();
+    EXPECT_EQ(1u, Errors().size());
+    EXPECT_FALSE(Exists(Backups()));
+}
+
+TEST_F(Watcher, FailedCopyIsReportedAndLeavesNoFolderBehind) {
+    // The user-files folder on a tiny file system that holds the save but not a second copy.
+    const wxString small = Root() / "small";
+    testing_files::MakeDirs(small);
+    if (::mount("tmpfs", small.fn_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    testing_files::MakeDirs(small + "/Backups");
+    PickUserFolder(small);
+    WriteFile(small + "/GTASAsf1.b", std::string(40 * 1024, 's'));
+    Tick();
+    EXPECT_EQ(std::vector<wxString>{"Can't backup the save of slot 1!"}, Errors());
+    wxDir backups(small + "/Backups");
+    EXPECT_FALSE(backups.HasSubDirs());
+    EXPECT_FALSE(backups.HasFiles());
+    EXPECT_EQ(std::string(40 * 1024, 's'), ReadFile(small + "/GTASAsf1.b"));
+    Tick(); // the same save is not reported again
+    EXPECT_EQ(1u, Errors().size());
+    ::umount(small.fn_str());
+}
+
+TEST_F(Watcher, GameWritingASaveInPiecesIsBackedUpOnceCompleteAndAgainWhenRewritten) {
+    wxSetEnv("SAVES", UserFolder());
+    // The fake game writes slot 2 in three pieces over about a second and a half, holding the
+    // file open all the while, then rewrites it at once shortly after the first backup.
+    testing_files::WriteScript(InstallFolder() + "/gta_sa.exe",
+                               "#!/bin/sh\n"
+                               "exec 3> \"$SAVES/GTASAsf2.b\"\n"
+                               "printf 'HEADER12 Grove' >&3\nsleep 0.6\n"
+                               "printf ' Street' >&3\nsleep 0.6\n"
+                               "printf ' done' >&3\nexec 3>&-\n"
+                               "sleep 0.5\n"
+                               "printf 'HEADER12 Second save' > \"$SAVES/GTASAsf2.b\"\n"
+                               "sleep 30\n");
+    frame->CheckBox1->SetValue(true);
+    frame->SpinCtrl1->SetValue(100);
+    Click(BrimvaleFrame::ID_BUTTON2);
+    ASSERT_TRUE(frame->AutoBackupTimer.IsRunning());
+
+    ASSERT_TRUE(PumpUntil([this] { return BackupsOnDisk().size() >= 2; }, 6000));
+    Pump(500);
+    std::vector<std::string> contents;
+    for (const auto& backup : BackupsOnDisk())
+        contents.push_back(backup.second.at("GTASAsf2.b"));
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ((std::vector<std::string>{"HEADER12 Grove Street done", "HEADER12 Second save"}),
+              contents);
+    EXPECT_EQ(2, frame->Grid1->GetNumberRows());
+    EXPECT_TRUE(Errors().empty());
+    wxUnsetEnv("SAVES");
+}
