@@ -5,25 +5,62 @@
 #include <wx/log.h>
 
 #include <cstring>
+#include <vector>
 
 namespace exe {
+
+namespace {
+// The sum of the 2048 little-endian words of one chunk.
+uint32_t ChunkSum(const unsigned char* chunk) {
+    uint32_t sum = 0;
+    for (size_t offset = 0; offset < ChunkSize; offset += 4) {
+        uint32_t word;
+        std::memcpy(&word, chunk + offset, 4);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        word = __builtin_bswap32(word);
+#endif
+        sum += word;
+    }
+    return sum;
+}
+} // namespace
 
 bool AddChecksum(const wxString& path, unsigned char* buffer, uint32_t& sum) {
     wxFile file;
     if (!file.Open(path, wxFile::read))
         return false;
+    // Read in large blocks and go through them chunk by chunk; only the chunk that ends the file
+    // passes through `buffer`, where it overwrites the start of the chunk before and so keeps
+    // that chunk's tail, exactly as reading each chunk into the buffer would. The last 24576
+    // bytes of the buffer are never written and so always add zero.
+    constexpr size_t BlockSize = 128 * ChunkSize;
+    std::vector<unsigned char> block(BlockSize);
     const wxFileOffset length = file.Length();
-    for (wxFileOffset position = 0; position < length; position += ChunkSize) {
-        file.Seek(position, wxFromStart);
-        file.Read(buffer, ChunkSize);
-        // The last 24576 bytes of the buffer are never written and so always add zero; only
-        // the words of the chunk need adding.
-        for (size_t offset = 0; offset < ChunkSize; offset += 4) {
-            sum += static_cast<uint32_t>(buffer[offset]) |
-                   static_cast<uint32_t>(buffer[offset + 1]) << 8 |
-                   static_cast<uint32_t>(buffer[offset + 2]) << 16 |
-                   static_cast<uint32_t>(buffer[offset + 3]) << 24;
+    wxFileOffset position = 0;
+    while (position < length) {
+        // Fill the block (a read may return less than asked before the end of the file).
+        ssize_t got = 0;
+        while (got < static_cast<ssize_t>(BlockSize)) {
+            const ssize_t more = file.Read(block.data() + got, BlockSize - got);
+            if (more <= 0 || more == wxInvalidOffset)
+                break;
+            got += more;
         }
+        if (got <= 0)
+            break;
+        size_t offset = 0;
+        for (; offset + ChunkSize <= static_cast<size_t>(got); offset += ChunkSize)
+            sum += ChunkSum(block.data() + offset);
+        if (offset < static_cast<size_t>(got)) {
+            // The last, short chunk: the bytes before it are the previous full chunk's.
+            if (offset >= ChunkSize)
+                std::memcpy(buffer, block.data() + offset - ChunkSize, ChunkSize);
+            std::memcpy(buffer, block.data() + offset, static_cast<size_t>(got) - offset);
+            sum += ChunkSum(buffer);
+            break;
+        }
+        std::memcpy(buffer, block.data() + got - ChunkSize, ChunkSize);
+        position += got;
     }
     return true;
 }

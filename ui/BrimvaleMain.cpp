@@ -2,6 +2,8 @@
 // event connections.
 #include "ui/BrimvaleMain.h"
 
+#include "ui/FolderPicker.h"
+
 #include "platform/Processes.h"
 #include "platform/Resources.h"
 #include "settings/SettingsStore.h"
@@ -130,18 +132,16 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, wxWindowID /*id*/)
     Button2 = new wxButton(Panel1, ID_BUTTON2, _("Run GTA San Andreas"), wxPoint(275, 256),
                            wxSize(259, 26), 0, wxDefaultValidator, "ID_BUTTON2");
     Button2->SetToolTip(_("What will this button do?  >B-)"));
-    DirPickerCtrl1 = new wxDirPickerCtrl(Panel1, ID_DIRPICKERCTRL1, wxEmptyString,
-                                         _("Select a directory..."), wxPoint(506, 227),
-                                         wxSize(28, 24), wxDIRP_DIR_MUST_EXIST | wxDIRP_SMALL,
-                                         wxDefaultValidator, "ID_DIRPICKERCTRL1");
+    DirPickerCtrl1 = new FolderPicker(Panel1, ID_DIRPICKERCTRL1, _("Select a directory..."),
+                                      wxPoint(506, 227), wxSize(28, 24),
+                                      wxDIRP_DIR_MUST_EXIST | wxDIRP_SMALL, "ID_DIRPICKERCTRL1");
     TextCtrl1 = new wxTextCtrl(Panel1, ID_TEXTCTRL1, _("Select a directory..."), wxPoint(40, 187),
                                wxSize(460, 24), wxTE_READONLY, wxDefaultValidator,
                                "ID_TEXTCTRL1");
     TextCtrl1->SetToolTip(_("Where do you have the game installed?"));
-    DirPickerCtrl2 = new wxDirPickerCtrl(Panel1, ID_DIRPICKERCTRL2, wxEmptyString,
-                                         _("Select a directory..."), wxPoint(506, 187),
-                                         wxSize(28, 24), wxDIRP_DIR_MUST_EXIST | wxDIRP_SMALL,
-                                         wxDefaultValidator, "ID_DIRPICKERCTRL2");
+    DirPickerCtrl2 = new FolderPicker(Panel1, ID_DIRPICKERCTRL2, _("Select a directory..."),
+                                      wxPoint(506, 187), wxSize(28, 24),
+                                      wxDIRP_DIR_MUST_EXIST | wxDIRP_SMALL, "ID_DIRPICKERCTRL2");
     TextCtrl2 = new wxTextCtrl(Panel1, ID_TEXTCTRL2, _("Select a directory..."), wxPoint(40, 227),
                                wxSize(460, 24), wxTE_READONLY, wxDefaultValidator,
                                "ID_TEXTCTRL2");
