@@ -3,6 +3,7 @@
 #include "backup/SaveSlots.h"
 #include "platform/FileOps.h"
 
+#include <dirent.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,29 +14,64 @@
 
 namespace saves {
 
+namespace {
+
+bool IsDotEntry(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+bool IsFolder(const std::string& path, const dirent* entry) {
+    if (entry->d_type == DT_DIR)
+        return true;
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+        return false;
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode); // links are followed
+}
+
+// The name of the first entry of `folder` as the listing yields it, or nothing.
+bool FirstEntry(const std::string& folder, std::string& name) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!IsDotEntry(entry->d_name)) {
+            name = entry->d_name;
+            found = true;
+            break;
+        }
+    }
+    ::closedir(listing);
+    return found;
+}
+
+} // namespace
+
 std::vector<BackupRow> ListBackups(const wxString& backupsFolder) {
+    // Straight on the system's listing: this runs over every backup at every reload.
     std::vector<BackupRow> rows;
-    wxLogNull quiet; // an unreadable folder gives a row; the listing goes on
-    wxDir listing(backupsFolder);
-    if (!listing.IsOpened())
+    const std::string base(backupsFolder.fn_str());
+    DIR* listing = ::opendir(base.c_str());
+    if (!listing)
         return rows;
-    wxString entry;
-    for (bool found = listing.GetFirst(&entry); found; found = listing.GetNext(&entry)) {
-        const wxString entryPath = JoinPath(backupsFolder, entry);
-        if (!wxDirExists(entryPath))
+    while (const dirent* entry = ::readdir(listing)) {
+        if (IsDotEntry(entry->d_name))
+            continue;
+        const std::string folder = base + "/" + entry->d_name;
+        if (!IsFolder(folder, entry))
             continue;
         BackupRow row;
-        row.stamp = entry;
-        wxDir folder(entryPath);
-        wxString first;
-        if (folder.IsOpened() && folder.GetFirst(&first)) {
-            const wxString firstPath = JoinPath(entryPath, first);
-            if (wxFileName::Exists(firstPath, wxFILE_EXISTS_ANY))
-                row.name = ReadSaveName(firstPath);
-            row.slot = SlotFromEntryName(first);
+        row.stamp = wxString(entry->d_name, *wxConvFileName);
+        std::string first;
+        if (FirstEntry(folder, first)) {
+            const wxString firstName(first.c_str(), *wxConvFileName);
+            row.name = ReadSaveName(wxString((folder + "/" + first).c_str(), *wxConvFileName));
+            row.slot = SlotFromEntryName(firstName);
         }
         rows.push_back(row);
     }
+    ::closedir(listing);
     return rows;
 }
 

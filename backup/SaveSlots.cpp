@@ -1,6 +1,8 @@
 #include "backup/SaveSlots.h"
 
-#include <wx/ffile.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <wx/filename.h>
 #include <wx/log.h>
 
@@ -49,19 +51,14 @@ wxString SlotFromEntryName(const wxString& name) {
 
 wxString ReadSaveName(const wxString& path) {
     wxString name;
-    if (wxDirExists(path))
-        return name;
-    wxFFile file;
-    {
-        wxLogNull quiet; // an unreadable save shows an empty name; the list goes on
-        if (!file.Open(path, "rb"))
-            return name;
-    }
-    if (!file.Seek(9))
+    // Non-blocking, so that something other than a file (a pipe) cannot hold up the list.
+    const int fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return name;
     unsigned char bytes[21];
-    const size_t count = file.Read(bytes, sizeof bytes);
-    for (size_t i = 0; i < count && bytes[i] != 0; ++i)
+    const ssize_t count = ::pread(fd, bytes, sizeof bytes, 9);
+    ::close(fd);
+    for (ssize_t i = 0; i < count && bytes[i] != 0; ++i)
         name += wxUniChar(static_cast<unsigned>(bytes[i]));
     return name;
 }

@@ -2,6 +2,7 @@
 //   brimvale_bench startup                start-up of Brimvale against a minimal frame
 //   brimvale_bench backups-list           ReloadBackupList over 5,000 and 10,000 backups
 //   brimvale_bench idle-tick [seconds]    cost of a watcher tick that finds nothing new
+#include "backup/BackupOps.h"
 #include "tests/TestFiles.h"
 #include "ui/BrimvaleMain.h"
 
@@ -167,18 +168,23 @@ void BackupsList() {
         }
         BrimvaleFrame* frame = MakeFrame(root);
         frame->DirPickerCtrl1->SetPath(root / "user");
-        std::vector<double> reload, plain;
+        std::vector<double> reload, plain, listing;
         for (int run = 0; run < 5; ++run) {
             plain.push_back(PlainListing(std::string(backups.fn_str())));
             const auto start = Clock::now();
             frame->ReloadBackupList();
             reload.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            const auto listStart = Clock::now();
+            const auto rows = saves::ListBackups(backups);
+            listing.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - listStart).count());
         }
         if (frame->Grid1->GetNumberRows() != count)
             std::printf("wrong row count %d\n", frame->Grid1->GetNumberRows());
         std::printf("backups-list, %5d backups, median of 5: ReloadBackupList %8.1f ms, plain "
                     "loop %8.1f ms, ratio %.2fx (target at most 2x)\n",
                     count, Median(reload), Median(plain), Median(reload) / Median(plain));
+        std::printf("  of which reading the folders (no grid) %.1f ms\n", Median(listing));
         if (count == 5000)
             reload5000 = Median(reload);
         else
@@ -265,6 +271,7 @@ public:
             BackupsList();
         else if (Mode == "idle-tick")
             IdleTick(Args.empty() ? 60 : std::atoi(Args[0].c_str()));
+        std::fflush(stdout);
         std::_Exit(0);
     }
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -61,15 +62,14 @@ bool ProcessIsAlive(long pid) {
     return state != 'Z' && state != 'X' && state != 'x';
 }
 
-bool GroupHoldsFileForWriting(long pgid, const wxString& path) {
-    struct stat target {};
-    if (pgid <= 0 || ::stat(path.fn_str(), &target) != 0)
-        return false;
+namespace {
+// Calls `visit` with the pid of every live process of group `pgid` until it returns true.
+bool AnyOfGroup(long pgid, const std::function<bool(long)>& visit) {
     DIR* proc = ::opendir("/proc");
     if (!proc)
         return false;
-    bool held = false;
-    while (!held) {
+    bool found = false;
+    while (!found) {
         const dirent* entry = ::readdir(proc);
         if (!entry)
             break;
@@ -79,12 +79,29 @@ bool GroupHoldsFileForWriting(long pgid, const wxString& path) {
             continue;
         char state = 0;
         long pgrp = 0;
-        if (!ReadStat(pid, state, pgrp) || pgrp != pgid)
+        if (!ReadStat(pid, state, pgrp) || pgrp != pgid || state == 'Z' || state == 'X')
             continue;
+        found = visit(pid);
+    }
+    ::closedir(proc);
+    return found;
+}
+} // namespace
+
+bool GroupIsAlive(long pgid) {
+    return pgid > 0 && AnyOfGroup(pgid, [](long) { return true; });
+}
+
+bool GroupHoldsFileForWriting(long pgid, const wxString& path) {
+    struct stat target {};
+    if (pgid <= 0 || ::stat(path.fn_str(), &target) != 0)
+        return false;
+    return AnyOfGroup(pgid, [&target](long pid) {
         const std::string base = "/proc/" + std::to_string(pid);
         DIR* fds = ::opendir((base + "/fd").c_str());
         if (!fds)
-            continue;
+            return false;
+        bool held = false;
         while (const dirent* fd = ::readdir(fds)) {
             if (fd->d_name[0] == '.')
                 continue;
@@ -98,9 +115,8 @@ bool GroupHoldsFileForWriting(long pgid, const wxString& path) {
             }
         }
         ::closedir(fds);
-    }
-    ::closedir(proc);
-    return held;
+        return held;
+    });
 }
 
 int NiceOfProcess(long pid) {

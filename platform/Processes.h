@@ -9,6 +9,9 @@ namespace platform {
 // (a zombie) counts as gone, and so does one that never was.
 bool ProcessIsAlive(long pid);
 
+// True while any process of process group `pgid` is alive (zombies count as gone).
+bool GroupIsAlive(long pgid);
+
 // True if any live process of process group `pgid` holds `path` open for writing.
 bool GroupHoldsFileForWriting(long pgid, const wxString& path);
 

@@ -40,6 +40,8 @@ void SetEnv(std::vector<std::pair<std::string, std::string>>& saved, const char*
 } // namespace
 
 void FrameTest::SetUp() {
+    static const std::function<bool(long)> original = BrimvaleFrame::ProcessExists;
+    DefaultProcessExists = original;
     testing_files::MakeDirs(Home());
     testing_files::MakeDirs(root_ / "config");
     const wxString home = Home();
@@ -64,7 +66,7 @@ void FrameTest::TearDown() {
         frame = nullptr;
     }
     BrimvaleFrame::ExitProcess = [](int status) { std::exit(status); };
-    BrimvaleFrame::ProcessExists = platform::ProcessIsAlive;
+    BrimvaleFrame::ProcessExists = DefaultProcessExists;
     wxLog::SetActiveTarget(previousLog_);
     delete log_;
     for (auto it = savedEnv_.rbegin(); it != savedEnv_.rend(); ++it) {

@@ -77,6 +77,8 @@ protected:
     std::vector<wxString>& Errors() { return log_->errors; }
 
     BrimvaleFrame* frame = nullptr;
+    // The program's own test for a running game, to put back after a test replaced it.
+    std::function<bool(long)> DefaultProcessExists;
     std::vector<int> exitStatuses;
 
 private:

@@ -63,7 +63,10 @@ const long BrimvaleFrame::NormalStyle = wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE
 const long BrimvaleFrame::OnTopStyle = NormalStyle | wxSTAY_ON_TOP;
 
 std::function<void(int)> BrimvaleFrame::ExitProcess = [](int status) { std::exit(status); };
-std::function<bool(long)> BrimvaleFrame::ProcessExists = platform::ProcessIsAlive;
+// The game counts as running while it or any process it started in its group lives.
+std::function<bool(long)> BrimvaleFrame::ProcessExists = [](long pid) {
+    return platform::ProcessIsAlive(pid) || platform::GroupIsAlive(pid);
+};
 
 wxBEGIN_EVENT_TABLE(BrimvaleFrame, wxFrame)
 wxEND_EVENT_TABLE()

@@ -72,10 +72,11 @@ TEST_F(BackupsList, RowsShowNameStampAndSlotOfEveryBackupFolder) {
         const int row = RowOf(r.stamp);
         ASSERT_GE(row, 0) << r.stamp;
         EXPECT_EQ(r.name, frame->Grid1->GetCellValue(row, 0)) << r.stamp;
-        if (r.slot)
+        if (r.slot) {
             EXPECT_EQ(r.slot, frame->Grid1->GetRowLabelValue(row));
-        else
+        } else {
             EXPECT_FALSE(frame->Grid1->GetRowLabelValue(row).StartsWith("GTASA"));
+        }
     }
     EXPECT_EQ(0, frame->Grid1->GetGridCursorRow());
     EXPECT_EQ(0, frame->BackupListRow);

@@ -148,7 +148,7 @@ TEST_F(GameControl, GameThatCannotBeKilledIsReportedAfterTenWaits) {
     EXPECT_FALSE(frame->KillFailed);
     EXPECT_EQ(0, frame->KillWaitCount);
     EXPECT_FALSE(frame->AutoBackupTimer.IsRunning());
-    BrimvaleFrame::ProcessExists = platform::ProcessIsAlive;
+    BrimvaleFrame::ProcessExists = DefaultProcessExists;
     ::kill(-game, SIGKILL);
 }
 

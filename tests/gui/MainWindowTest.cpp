@@ -122,8 +122,9 @@ TEST_F(MainWindow, ControlsCarryTheirNamesTextsAndTooltips) {
         wxWindow* window = frame->FindWindow(c.id);
         ASSERT_NE(window, nullptr) << c.name;
         EXPECT_EQ(c.name, window->GetName());
-        if (c.label)
+        if (c.label) {
             EXPECT_EQ(c.label, window->GetLabel()) << c.name;
+        }
         EXPECT_EQ(c.tooltip ? wxString(c.tooltip) : wxString(), window->GetToolTipText())
             << c.name;
     }
