@@ -200,7 +200,8 @@ void IdleTick(int seconds) {
     testing_files::MakeDirs(root / "user/Backups");
     for (int slot = 1; slot <= 8; ++slot)
         testing_files::WriteFile(root / wxString::Format("user/GTASAsf%d.b", slot), "save");
-    testing_files::WriteFile(root / "config/Quenlyn's Lab/Brimvale.conf", "");
+    testing_files::MakeDirs(root / "config/Quenlyn's Lab");
+    testing_files::WriteFile(root / "config/Quenlyn's Lab/Brimvale.conf", "FirstRun=0\n");
     BrimvaleFrame* frame = MakeFrame(root);
     frame->DirPickerCtrl1->SetPath(root / "user");
     for (int slot = 1; slot <= 8; ++slot) {

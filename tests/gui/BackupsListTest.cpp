@@ -75,7 +75,8 @@ TEST_F(BackupsList, RowsShowNameStampAndSlotOfEveryBackupFolder) {
         if (r.slot) {
             EXPECT_EQ(r.slot, frame->Grid1->GetRowLabelValue(row));
         } else {
-            EXPECT_FALSE(frame->Grid1->GetRowLabelValue(row).StartsWith("GTASA"));
+            // The grid's own label for the row: its number.
+            EXPECT_EQ(wxString::Format("%d", row + 1), frame->Grid1->GetRowLabelValue(row));
         }
     }
     EXPECT_EQ(0, frame->Grid1->GetGridCursorRow());
