@@ -24,9 +24,10 @@ void BrimvaleFrame::OnAutoBackupTrigger(wxTimerEvent&) {
     for (int slot = 1; slot <= saves::SlotCount; ++slot) {
         const wxString slotText = saves::SlotText(slot);
         const wxString path = saves::SlotFilePath(userFolder, slotText);
-        if (!wxFileName::Exists(path, wxFILE_EXISTS_ANY))
-            continue;
-        if (SameTime(platform::ModificationTime(path), SaveSlotTimes[slot - 1]))
+        // One query says whether anything is there and when it was last written.
+        bool exists = false;
+        const wxDateTime written = platform::ModificationTime(path, &exists);
+        if (!exists || SameTime(written, SaveSlotTimes[slot - 1]))
             continue;
         // Has the game finished writing? An open file does not stop others from opening it for
         // writing here, so also ask whether a process of the game still holds it open.
@@ -44,7 +45,8 @@ void BrimvaleFrame::OnAutoBackupTrigger(wxTimerEvent&) {
         SaveSlotTimes[slot - 1] = seen;
         if (!wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, 0))
             continue; // reported by the toolkit, once for this save
-        if (!platform::CopyFileNoReplace(path, saves::JoinPath(folder, saves::SlotFileName(slotText)))) {
+        if (!platform::CopyFileNoReplace(path,
+                                         saves::JoinPath(folder, saves::SlotFileName(slotText)))) {
             wxRmdir(folder);
             wxLogError(_("Can't backup the save of slot %s!"), slotText);
             continue;

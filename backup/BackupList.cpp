@@ -31,4 +31,6 @@ void BrimvaleFrame::ReloadBackupList() {
         Grid1->SetGridCursor(0, 0);
 }
 
-void BrimvaleFrame::OnReloadListClick(wxCommandEvent&) { ReloadBackupList(); }
+void BrimvaleFrame::OnReloadListClick(wxCommandEvent&) {
+    ReloadBackupList();
+}

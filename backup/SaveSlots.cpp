@@ -6,14 +6,15 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
-
 namespace saves {
 
 wxString JoinPath(const wxString& folder, const wxString& name) {
     return folder + wxFILE_SEP_PATH + name;
 }
 
-wxString SlotFileName(const wxString& slot) { return "GTASAsf" + slot + ".b"; }
+wxString SlotFileName(const wxString& slot) {
+    return "GTASAsf" + slot + ".b";
+}
 
 wxString SlotFilePath(const wxString& userFolder, const wxString& slot) {
     return JoinPath(userFolder, SlotFileName(slot));
@@ -23,7 +24,9 @@ wxString BakFilePath(const wxString& userFolder, const wxString& slot) {
     return JoinPath(userFolder, "GTASAsf" + slot + ".bak");
 }
 
-wxString BackupsFolderPath(const wxString& userFolder) { return JoinPath(userFolder, "Backups"); }
+wxString BackupsFolderPath(const wxString& userFolder) {
+    return JoinPath(userFolder, "Backups");
+}
 
 wxString BackupFolderPath(const wxString& userFolder, const wxString& stamp) {
     return JoinPath(BackupsFolderPath(userFolder), stamp);
@@ -33,7 +36,9 @@ wxString BackupCopyPath(const wxString& userFolder, const wxString& stamp, const
     return JoinPath(BackupFolderPath(userFolder, stamp), SlotFileName(slot));
 }
 
-wxString SlotText(int slot) { return wxString::Format("%d", slot); }
+wxString SlotText(int slot) {
+    return wxString::Format("%d", slot);
+}
 
 wxString MakeStamp(const wxDateTime& localTime) {
     const wxDateTime::Tm tm = localTime.GetTm(wxDateTime::Local);

@@ -162,7 +162,8 @@ void BackupsList() {
         testing_files::MakeDirs(backups);
         const std::string save = std::string(9, 'h') + "Grove Street" + std::string(20, '\0');
         for (int i = 0; i < count; ++i) {
-            const wxString folder = backups + wxString::Format("/2021-2-%d_09-05-%05d", 1 + i % 28, i);
+            const wxString folder =
+                backups + wxString::Format("/2021-2-%d_09-05-%05d", 1 + i % 28, i);
             testing_files::MakeDirs(folder);
             testing_files::WriteFile(folder + wxString::Format("/GTASAsf%d.b", 1 + i % 8), save);
         }
@@ -173,7 +174,8 @@ void BackupsList() {
             plain.push_back(PlainListing(std::string(backups.fn_str())));
             const auto start = Clock::now();
             frame->ReloadBackupList();
-            reload.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            reload.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             const auto listStart = Clock::now();
             const auto rows = saves::ListBackups(backups);
             listing.push_back(
@@ -219,24 +221,32 @@ void IdleTick(int seconds) {
         std::chrono::duration<double, std::micro>(Clock::now() - start).count() / ticks;
     std::printf("idle watcher tick: %.1f us each (8 slots)\n", us);
 
-    // The real timer at 200 ms for `seconds`: the process's CPU share.
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
-    frame->AutoBackupTimer.Start(200);
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < end) {
-        wxTheApp->Yield(true);
-        wxMilliSleep(20);
-    }
-    frame->AutoBackupTimer.Stop();
-    getrusage(RUSAGE_SELF, &after);
-    auto cpu = [](const rusage& u) {
-        return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    // The real timer at 200 ms for `seconds` in a real event loop, against the same loop
+    // without the watcher: the difference is the watcher's share of one core.
+    auto cpu = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return u.ru_utime.tv_sec + u.ru_stime.tv_sec +
+               (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
     };
-    // The bench's own polling loop counts too, so this is an upper bound for the watcher.
-    std::printf("idle watcher at 200 ms for %d s: %.4f%% of one core (whole process, upper bound; "
-                "target under 0.1%%)\n",
-                seconds, 100.0 * (cpu(after) - cpu(before)) / seconds);
+    auto runLoop = [seconds] {
+        wxGUIEventLoop loop;
+        wxTimer stop;
+        stop.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+        stop.StartOnce(seconds * 1000);
+        loop.Run();
+    };
+    double before = cpu();
+    runLoop();
+    const double idleLoop = cpu() - before;
+    frame->AutoBackupTimer.Start(200);
+    before = cpu();
+    runLoop();
+    const double withWatcher = cpu() - before;
+    frame->AutoBackupTimer.Stop();
+    std::printf("event loop for %d s: %.3f s CPU without the watcher, %.3f s with it at 200 ms: "
+                "the watcher takes %.4f%% of one core (target under 0.1%%)\n",
+                seconds, idleLoop, withWatcher, 100.0 * (withWatcher - idleLoop) / seconds);
     delete frame;
 }
 

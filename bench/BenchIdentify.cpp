@@ -21,7 +21,9 @@ int main() {
     testing_files::WriteFile(path, bytes);
 
     using Clock = std::chrono::steady_clock;
-    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    auto ms = [](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
     std::vector<double> readTimes, sumTimes;
     unsigned char buffer[32768] = {};
     for (int run = 0; run < 9; ++run) {

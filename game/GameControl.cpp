@@ -24,7 +24,9 @@ void BrimvaleFrame::StopAutoBackupTimer() {
         AutoBackupTimer.Stop();
 }
 
-void BrimvaleFrame::OnRunButtonClick(wxCommandEvent&) { RunGTAProcess(); }
+void BrimvaleFrame::OnRunButtonClick(wxCommandEvent&) {
+    RunGTAProcess();
+}
 
 void BrimvaleFrame::RunGTAProcess() {
     const wxString installFolder = InstallFolder();
@@ -56,7 +58,8 @@ void BrimvaleFrame::RunGTAProcess() {
     // runs the other way round on this system; the nice value is set again from here for the
     // case where the toolkit's rounding differs.
     const int nice = game::NiceForPriority(SpinCtrl2->GetValue());
-    GameProcess->SetPriority(static_cast<unsigned>(game::ToolkitPriorityFor(SpinCtrl2->GetValue())));
+    GameProcess->SetPriority(
+        static_cast<unsigned>(game::ToolkitPriorityFor(SpinCtrl2->GetValue())));
     long pid = 0;
     if (!command.empty()) {
         std::vector<const wchar_t*> argv;

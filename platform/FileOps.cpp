@@ -15,7 +15,9 @@
 namespace platform {
 namespace {
 
-std::string Native(const wxString& path) { return std::string(path.fn_str()); }
+std::string Native(const wxString& path) {
+    return std::string(path.fn_str());
+}
 
 class Fd {
 public:
@@ -100,10 +102,11 @@ wxString TemporaryNameBeside(const wxString& path, const wxString& purpose) {
     static unsigned counter = 0;
     wxFileName name(path);
     for (;;) {
-        wxFileName candidate(name.GetPath(), wxString::Format(".%s.%s-%ld-%u", name.GetFullName(),
-                                                              purpose, (long)::getpid(),
-                                                              ++counter));
-        if (!wxFileName::Exists(candidate.GetFullPath(), wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
+        wxFileName candidate(name.GetPath(),
+                             wxString::Format(".%s.%s-%ld-%u", name.GetFullName(), purpose,
+                                              (long)::getpid(), ++counter));
+        if (!wxFileName::Exists(candidate.GetFullPath(),
+                                wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
             return candidate.GetFullPath();
     }
 }

@@ -4,9 +4,12 @@
 
 namespace platform {
 
-wxDateTime ModificationTime(const wxString& path) {
+wxDateTime ModificationTime(const wxString& path, bool* exists) {
     struct stat info {};
-    if (::stat(path.fn_str(), &info) != 0)
+    const bool found = ::stat(path.fn_str(), &info) == 0;
+    if (exists)
+        *exists = found;
+    if (!found)
         return wxDateTime();
     const wxLongLong ms = wxLongLong(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
     return wxDateTime(ms);

@@ -12,9 +12,13 @@ wxString ConfigHome() {
     return wxGetHomeDir() + "/.config";
 }
 
-wxString SettingsFilePath() { return ConfigHome() + "/Quenlyn's Lab/Brimvale.conf"; }
+wxString SettingsFilePath() {
+    return ConfigHome() + "/Quenlyn's Lab/Brimvale.conf";
+}
 
-wxString GlobalSettingsFilePath() { return "/etc/xdg/Quenlyn's Lab Software/Brimvale.conf"; }
+wxString GlobalSettingsFilePath() {
+    return "/etc/xdg/Quenlyn's Lab Software/Brimvale.conf";
+}
 
 wxString ProfileFolder() {
     wxString folder;

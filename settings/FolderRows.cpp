@@ -9,7 +9,9 @@
 #include <wx/textctrl.h>
 
 namespace {
-wxBitmap Mark(const wxArtID& id) { return wxArtProvider::GetBitmap(id, wxART_OTHER, wxSize(16, 16)); }
+wxBitmap Mark(const wxArtID& id) {
+    return wxArtProvider::GetBitmap(id, wxART_OTHER, wxSize(16, 16));
+}
 } // namespace
 
 void BrimvaleFrame::SetFolderRowAccepted(wxDirPickerCtrl* picker, wxTextCtrl* text,

@@ -7,7 +7,9 @@
 #include <wx/filepicker.h>
 #include <wx/spinctrl.h>
 
-void BrimvaleFrame::EnsureSettings() { settings::EnsureEntries(*Config); }
+void BrimvaleFrame::EnsureSettings() {
+    settings::EnsureEntries(*Config);
+}
 
 void BrimvaleFrame::LoadSettings() {
     const settings::Values values = settings::LoadEntries(*Config);

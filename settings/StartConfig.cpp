@@ -79,11 +79,10 @@ void BrimvaleFrame::OnStartConfigTrigger(wxTimerEvent&) {
                        "existence of the most common installation\npaths, if the process fails "
                        "you can configure them later..."),
                      _("Hello!"), wxOK | wxCENTRE | wxICON_INFORMATION, nullptr);
-        wxMessageBox(settings::FirstStepsMessage(), _("First steps:"), wxOK | wxCENTRE | wxICON_INFORMATION,
-                     nullptr);
-        const wxString userFiles =
-            saves::JoinPath(saves::JoinPath(UserProfileDir, "Documents"),
-                            "GTA San Andreas User Files");
+        wxMessageBox(settings::FirstStepsMessage(), _("First steps:"),
+                     wxOK | wxCENTRE | wxICON_INFORMATION, nullptr);
+        const wxString userFiles = saves::JoinPath(saves::JoinPath(UserProfileDir, "Documents"),
+                                                   "GTA San Andreas User Files");
         if (wxDirExists(userFiles))
             SetFolderRowAccepted(DirPickerCtrl1, TextCtrl2, StaticBitmap2, userFiles);
         const wxString install = settings::FirstInstallCandidate();

@@ -91,7 +91,9 @@ void FrameTest::RunStartConfig() {
     frame->OnStartConfigTrigger(event);
 }
 
-wxString FrameTest::SettingsFile() const { return root_ / "config/Quenlyn's Lab/Brimvale.conf"; }
+wxString FrameTest::SettingsFile() const {
+    return root_ / "config/Quenlyn's Lab/Brimvale.conf";
+}
 
 void FrameTest::WriteSettings(const std::string& lines) {
     testing_files::MakeDirs(root_ / "config/Quenlyn's Lab");

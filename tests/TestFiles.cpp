@@ -52,7 +52,9 @@ bool Exists(const wxString& path) {
     return wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
 }
 
-void MakeDirs(const wxString& path) { wxFileName::Mkdir(path, 0777, wxPATH_MKDIR_FULL); }
+void MakeDirs(const wxString& path) {
+    wxFileName::Mkdir(path, 0777, wxPATH_MKDIR_FULL);
+}
 
 void WriteScript(const wxString& path, const std::string& body) {
     WriteFile(path, body);

@@ -68,35 +68,34 @@ std::function<bool(long)> BrimvaleFrame::ProcessExists = [](long pid) {
     return platform::ProcessIsAlive(pid) || platform::GroupIsAlive(pid);
 };
 
-wxBEGIN_EVENT_TABLE(BrimvaleFrame, wxFrame)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(BrimvaleFrame, wxFrame) wxEND_EVENT_TABLE()
 
-namespace {
+    namespace {
 
-const wxColour PanelBlue(0, 128, 192);
+    const wxColour PanelBlue(0, 128, 192);
 
-wxBitmap MarkBitmap(const wxArtID& id) {
-    return wxArtProvider::GetBitmap(id, wxART_OTHER, wxSize(16, 16));
-}
-
-wxIcon ApplicationIcon() {
-    platform::ResourceBytes bytes;
-    wxIcon icon;
-    if (platform::LoadResource("aaaa", bytes)) {
-        wxMemoryInputStream stream(bytes.data, bytes.size);
-        wxImage image(stream, wxBITMAP_TYPE_PNG);
-        if (image.IsOk())
-            icon.CopyFromBitmap(wxBitmap(image));
+    wxBitmap MarkBitmap(const wxArtID& id) {
+        return wxArtProvider::GetBitmap(id, wxART_OTHER, wxSize(16, 16));
     }
-    return icon;
-}
+
+    wxIcon ApplicationIcon() {
+        platform::ResourceBytes bytes;
+        wxIcon icon;
+        if (platform::LoadResource("aaaa", bytes)) {
+            wxMemoryInputStream stream(bytes.data, bytes.size);
+            wxImage image(stream, wxBITMAP_TYPE_PNG);
+            if (image.IsOk())
+                icon.CopyFromBitmap(wxBitmap(image));
+        }
+        return icon;
+    }
 
 } // namespace
 
 BrimvaleFrame::BrimvaleFrame(wxWindow* parent, wxWindowID /*id*/)
     : GameProcess(new wxProcess(nullptr, wxID_ANY)) {
-    Create(parent, wxID_ANY, _("Quenlyn's Brimvale"), wxDefaultPosition, wxDefaultSize,
-           NormalStyle, "wxID_ANY");
+    Create(parent, wxID_ANY, _("Quenlyn's Brimvale"), wxDefaultPosition, wxDefaultSize, NormalStyle,
+           "wxID_ANY");
     SetClientSize(wxSize(550, 290));
     SetForegroundColour(wxColour(255, 255, 255));
     SetBackgroundColour(PanelBlue);
@@ -135,35 +134,33 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, wxWindowID /*id*/)
     Button2 = new wxButton(Panel1, ID_BUTTON2, _("Run GTA San Andreas"), wxPoint(275, 256),
                            wxSize(259, 26), 0, wxDefaultValidator, "ID_BUTTON2");
     Button2->SetToolTip(_("What will this button do?  >B-)"));
-    DirPickerCtrl1 = new FolderPicker(Panel1, ID_DIRPICKERCTRL1, _("Select a directory..."),
-                                      wxPoint(506, 227), wxSize(28, 24),
-                                      wxDIRP_DIR_MUST_EXIST | wxDIRP_SMALL, "ID_DIRPICKERCTRL1");
+    DirPickerCtrl1 =
+        new FolderPicker(Panel1, ID_DIRPICKERCTRL1, _("Select a directory..."), wxPoint(506, 227),
+                         wxSize(28, 24), wxDIRP_DIR_MUST_EXIST | wxDIRP_SMALL, "ID_DIRPICKERCTRL1");
     TextCtrl1 = new wxTextCtrl(Panel1, ID_TEXTCTRL1, _("Select a directory..."), wxPoint(40, 187),
-                               wxSize(460, 24), wxTE_READONLY, wxDefaultValidator,
-                               "ID_TEXTCTRL1");
+                               wxSize(460, 24), wxTE_READONLY, wxDefaultValidator, "ID_TEXTCTRL1");
     TextCtrl1->SetToolTip(_("Where do you have the game installed?"));
-    DirPickerCtrl2 = new FolderPicker(Panel1, ID_DIRPICKERCTRL2, _("Select a directory..."),
-                                      wxPoint(506, 187), wxSize(28, 24),
-                                      wxDIRP_DIR_MUST_EXIST | wxDIRP_SMALL, "ID_DIRPICKERCTRL2");
+    DirPickerCtrl2 =
+        new FolderPicker(Panel1, ID_DIRPICKERCTRL2, _("Select a directory..."), wxPoint(506, 187),
+                         wxSize(28, 24), wxDIRP_DIR_MUST_EXIST | wxDIRP_SMALL, "ID_DIRPICKERCTRL2");
     TextCtrl2 = new wxTextCtrl(Panel1, ID_TEXTCTRL2, _("Select a directory..."), wxPoint(40, 227),
-                               wxSize(460, 24), wxTE_READONLY, wxDefaultValidator,
-                               "ID_TEXTCTRL2");
+                               wxSize(460, 24), wxTE_READONLY, wxDefaultValidator, "ID_TEXTCTRL2");
     TextCtrl2->SetToolTip(_("In which folder does the game save its data?\n(you know, the "
                             "saves, custom music, etc...)"));
-    StaticText1 = new wxStaticText(Panel1, ID_STATICTEXT1, _("GTA San Andreas Install Folder"),
-                                   wxPoint(16, 170), wxSize(518, 16), wxALIGN_CENTRE,
-                                   "ID_STATICTEXT1");
-    StaticText2 = new wxStaticText(Panel1, ID_STATICTEXT2, _("GTA San Andreas User Files"),
-                                   wxPoint(16, 211), wxSize(518, 16), wxALIGN_CENTRE,
-                                   "ID_STATICTEXT2");
+    StaticText1 =
+        new wxStaticText(Panel1, ID_STATICTEXT1, _("GTA San Andreas Install Folder"),
+                         wxPoint(16, 170), wxSize(518, 16), wxALIGN_CENTRE, "ID_STATICTEXT1");
+    StaticText2 =
+        new wxStaticText(Panel1, ID_STATICTEXT2, _("GTA San Andreas User Files"), wxPoint(16, 211),
+                         wxSize(518, 16), wxALIGN_CENTRE, "ID_STATICTEXT2");
     BitmapButton1 = new wxBitmapButton(
         Panel1, ID_BITMAPBUTTON1, wxArtProvider::GetBitmap(wxART_QUIT, wxART_BUTTON),
         wxPoint(518, 8), wxSize(24, 23), wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator,
         "ID_BITMAPBUTTON1");
-    BitmapButton2 = new wxBitmapButton(
-        Panel1, ID_BITMAPBUTTON2, wxArtProvider::GetBitmap(wxART_HELP_FOLDER, wxART_OTHER),
-        wxPoint(8, 8), wxSize(24, 23), wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator,
-        "ID_BITMAPBUTTON2");
+    BitmapButton2 = new wxBitmapButton(Panel1, ID_BITMAPBUTTON2,
+                                       wxArtProvider::GetBitmap(wxART_HELP_FOLDER, wxART_OTHER),
+                                       wxPoint(8, 8), wxSize(24, 23), wxBU_AUTODRAW | wxBORDER_NONE,
+                                       wxDefaultValidator, "ID_BITMAPBUTTON2");
     StaticText3 = new wxStaticText(Panel1, ID_STATICTEXT3, _("Brimvale v1"), wxPoint(48, 8),
                                    wxSize(454, 34), wxALIGN_CENTRE, "ID_STATICTEXT3");
     wxFont titleFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
@@ -191,15 +188,15 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, wxWindowID /*id*/)
     Grid1->SetDefaultCellFont(Grid1->GetFont());
     Grid1->SetDefaultCellTextColour(Grid1->GetForegroundColour());
 
-    StaticText7 = new wxStaticText(Panel1, ID_STATICTEXT7, _("Process Priority:"),
-                                   wxPoint(24, 140), wxSize(108, 16), 0, "ID_STATICTEXT7");
+    StaticText7 = new wxStaticText(Panel1, ID_STATICTEXT7, _("Process Priority:"), wxPoint(24, 140),
+                                   wxSize(108, 16), 0, "ID_STATICTEXT7");
     Grid1->SetColSize(0, 126);
     Grid1->SetColSize(1, 122);
     Grid1->SetSelectionMode(wxGrid::wxGridSelectRows);
 
     SpinCtrl2 = new wxSpinCtrl(Panel1, ID_SPINCTRL2, "50", wxPoint(132, 136), wxSize(98, 24),
-                               wxSP_HORIZONTAL | wxALIGN_CENTRE_HORIZONTAL | wxBORDER_NONE, 0,
-                               100, 50, "ID_SPINCTRL2");
+                               wxSP_HORIZONTAL | wxALIGN_CENTRE_HORIZONTAL | wxBORDER_NONE, 0, 100,
+                               50, "ID_SPINCTRL2");
     SpinCtrl2->SetValue("50");
     SpinCtrl2->SetForegroundColour(wxColour(0, 0, 0));
     SpinCtrl2->SetToolTip(_("- At higher values the game may can run faster\n   at the expense "
@@ -251,8 +248,7 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, wxWindowID /*id*/)
     Bind(wxEVT_BUTTON, &BrimvaleFrame::OnUseLargeAddressClick, this, ID_BUTTON1);
     Bind(wxEVT_BUTTON, &BrimvaleFrame::OnRunButtonClick, this, ID_BUTTON2);
     Bind(wxEVT_DIRPICKER_CHANGED, &BrimvaleFrame::OnUserFolderChanged, this, ID_DIRPICKERCTRL1);
-    Bind(wxEVT_DIRPICKER_CHANGED, &BrimvaleFrame::OnInstallFolderChanged, this,
-         ID_DIRPICKERCTRL2);
+    Bind(wxEVT_DIRPICKER_CHANGED, &BrimvaleFrame::OnInstallFolderChanged, this, ID_DIRPICKERCTRL2);
     Bind(wxEVT_BUTTON, &BrimvaleFrame::OnQuitClick, this, ID_BITMAPBUTTON1);
     Bind(wxEVT_BUTTON, &BrimvaleFrame::OnAboutClick, this, ID_BITMAPBUTTON2);
     Bind(wxEVT_BUTTON, &BrimvaleFrame::OnRestoreBackupClick, this, ID_BUTTON3);
@@ -274,6 +270,10 @@ BrimvaleFrame::~BrimvaleFrame() {
     GameProcess->Bind(wxEVT_END_PROCESS, [](wxProcessEvent&) {});
 }
 
-wxString BrimvaleFrame::InstallFolder() const { return DirPickerCtrl2->GetPath(); }
+wxString BrimvaleFrame::InstallFolder() const {
+    return DirPickerCtrl2->GetPath();
+}
 
-wxString BrimvaleFrame::UserFolder() const { return DirPickerCtrl1->GetPath(); }
+wxString BrimvaleFrame::UserFolder() const {
+    return DirPickerCtrl1->GetPath();
+}

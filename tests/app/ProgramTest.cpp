@@ -106,7 +106,9 @@ bool WaitForWindow(const std::string& name, int ms) {
     return false;
 }
 
-int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1000; }
+int ExitCode(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+}
 
 } // namespace
 

@@ -80,7 +80,8 @@ TEST_F(GameControl, GameStartsInTheLaunchFolderWithTheProgramsEnvironment) {
     Game("pwd > started.txt\necho \"$BRIMVALE_TEST_MARK\" >> started.txt\n");
     PressRun();
     ASSERT_TRUE(WaitForEnd());
-    EXPECT_EQ(std::string(Install().fn_str()) + "\ninherited\n", ReadFile(Install() + "/started.txt"));
+    EXPECT_EQ(std::string(Install().fn_str()) + "\ninherited\n",
+              ReadFile(Install() + "/started.txt"));
     wxUnsetEnv("BRIMVALE_TEST_MARK");
 }
 
@@ -226,7 +227,8 @@ TEST_F(GameControl, WhatCannotBeStartedIsReportedAndNothingRuns) {
 TEST_F(GameControl, WindowsExecutableIsStartedThroughWine) {
     const wxString bin = Root() / "bin";
     testing_files::MakeDirs(bin);
-    WriteScript(bin + "/wine", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > wine-args.txt\n");
+    WriteScript(bin + "/wine",
+                "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > wine-args.txt\n");
     WriteScript(Exe(), std::string("MZ\x90\0", 4) + "PE\0\0");
     wxString oldPath;
     wxGetEnv("PATH", &oldPath);

@@ -57,7 +57,8 @@ TEST_F(LargeAddress, UnknownFilesAreRefusedAndKeepTheButtonDisabled) {
         std::string bytes;
         std::vector<wxString> errors;
     };
-    const std::vector<wxString> unknown = {"Unknown gta_sa.exe file, can't use LargeAddress on it!"};
+    const std::vector<wxString> unknown = {
+        "Unknown gta_sa.exe file, can't use LargeAddress on it!"};
     const Case cases[] = {
         {"another build", ExeWithSum(0x12345678u, 0x0F, 2), unknown},
         {"European sum less the flag", ExeWithSum(0x73CED32Fu, 0x0F, 2), unknown},

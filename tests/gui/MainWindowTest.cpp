@@ -125,27 +125,39 @@ TEST_F(MainWindow, ControlsCarryTheirNamesTextsAndTooltips) {
         if (c.label) {
             EXPECT_EQ(c.label, window->GetLabel()) << c.name;
         }
-        EXPECT_EQ(c.tooltip ? wxString(c.tooltip) : wxString(), window->GetToolTipText())
-            << c.name;
+        EXPECT_EQ(c.tooltip ? wxString(c.tooltip) : wxString(), window->GetToolTipText()) << c.name;
     }
 }
 
 TEST_F(MainWindow, IdsAreAllocatedInOrderAndControlsAreCreatedInTableOrder) {
-    const long ids[] = {
-        BrimvaleFrame::ID_STATICBOX1,    BrimvaleFrame::ID_CHECKBOX1,
-        BrimvaleFrame::ID_CHECKBOX2,     BrimvaleFrame::ID_BUTTON1,
-        BrimvaleFrame::ID_BUTTON2,       BrimvaleFrame::ID_DIRPICKERCTRL1,
-        BrimvaleFrame::ID_TEXTCTRL1,     BrimvaleFrame::ID_DIRPICKERCTRL2,
-        BrimvaleFrame::ID_TEXTCTRL2,     BrimvaleFrame::ID_STATICTEXT1,
-        BrimvaleFrame::ID_STATICTEXT2,   BrimvaleFrame::ID_BITMAPBUTTON1,
-        BrimvaleFrame::ID_BITMAPBUTTON2, BrimvaleFrame::ID_STATICTEXT3,
-        BrimvaleFrame::ID_GRID1,         BrimvaleFrame::ID_STATICTEXT7,
-        BrimvaleFrame::ID_SPINCTRL2,     BrimvaleFrame::ID_SPINCTRL1,
-        BrimvaleFrame::ID_STATICTEXT4,   BrimvaleFrame::ID_BUTTON3,
-        BrimvaleFrame::ID_BUTTON4,       BrimvaleFrame::ID_BUTTON5,
-        BrimvaleFrame::ID_STATICBITMAP1, BrimvaleFrame::ID_STATICBITMAP2,
-        BrimvaleFrame::ID_BITMAPBUTTON3, BrimvaleFrame::ID_PANEL1,
-        BrimvaleFrame::ID_STARTCONFIGTIMER, BrimvaleFrame::ID_AUTOBACKUPTIMER};
+    const long ids[] = {BrimvaleFrame::ID_STATICBOX1,
+                        BrimvaleFrame::ID_CHECKBOX1,
+                        BrimvaleFrame::ID_CHECKBOX2,
+                        BrimvaleFrame::ID_BUTTON1,
+                        BrimvaleFrame::ID_BUTTON2,
+                        BrimvaleFrame::ID_DIRPICKERCTRL1,
+                        BrimvaleFrame::ID_TEXTCTRL1,
+                        BrimvaleFrame::ID_DIRPICKERCTRL2,
+                        BrimvaleFrame::ID_TEXTCTRL2,
+                        BrimvaleFrame::ID_STATICTEXT1,
+                        BrimvaleFrame::ID_STATICTEXT2,
+                        BrimvaleFrame::ID_BITMAPBUTTON1,
+                        BrimvaleFrame::ID_BITMAPBUTTON2,
+                        BrimvaleFrame::ID_STATICTEXT3,
+                        BrimvaleFrame::ID_GRID1,
+                        BrimvaleFrame::ID_STATICTEXT7,
+                        BrimvaleFrame::ID_SPINCTRL2,
+                        BrimvaleFrame::ID_SPINCTRL1,
+                        BrimvaleFrame::ID_STATICTEXT4,
+                        BrimvaleFrame::ID_BUTTON3,
+                        BrimvaleFrame::ID_BUTTON4,
+                        BrimvaleFrame::ID_BUTTON5,
+                        BrimvaleFrame::ID_STATICBITMAP1,
+                        BrimvaleFrame::ID_STATICBITMAP2,
+                        BrimvaleFrame::ID_BITMAPBUTTON3,
+                        BrimvaleFrame::ID_PANEL1,
+                        BrimvaleFrame::ID_STARTCONFIGTIMER,
+                        BrimvaleFrame::ID_AUTOBACKUPTIMER};
     for (size_t i = 1; i < sizeof ids / sizeof ids[0]; ++i)
         EXPECT_EQ(ids[i - 1] + 1, ids[i]) << i;
 

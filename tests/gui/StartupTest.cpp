@@ -230,8 +230,8 @@ TEST_F(Startup, CloseStopsTheGameItStartedWithItsChildren) {
     frame->CheckBox1->SetValue(true);
     Click(BrimvaleFrame::ID_BUTTON2);
     ASSERT_TRUE(frame->GameRunning);
-    ASSERT_TRUE(PumpUntil([this] { return !ReadFile(InstallFolder() + "/child.pid").empty(); },
-                          3000));
+    ASSERT_TRUE(
+        PumpUntil([this] { return !ReadFile(InstallFolder() + "/child.pid").empty(); }, 3000));
     const long child = std::atol(ReadFile(InstallFolder() + "/child.pid").c_str());
     const long game = frame->GameProcess->GetPid();
 

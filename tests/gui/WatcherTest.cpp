@@ -52,7 +52,9 @@ protected:
     }
     // Give a file a modification time of its own, distinct from any other in the test.
     static void Touch(const wxString& path, long seconds) {
-        struct utimbuf times {seconds, seconds};
+        struct utimbuf times {
+            seconds, seconds
+        };
         ::utime(path.fn_str(), &times);
     }
 };

@@ -88,9 +88,18 @@ TEST(ExeIdentity, ChecksumIsAddedToTheGivenSum) {
 TEST(ExeIdentity, ShortLastChunkAddsTheStaleBytesOfTheChunkBefore) {
     TempDir dir;
     // Small files, and files of several megabytes whose end falls on and around a megabyte.
-    const size_t sizes[] = {1,           4,           100,         Chunk - 1,
-                            Chunk + 4,   2 * Chunk + 4, 3 * Chunk - 1, 128 * Chunk,
-                            128 * Chunk + 4, 129 * Chunk + 100, 256 * Chunk - 1, 300 * Chunk + 1};
+    const size_t sizes[] = {1,
+                            4,
+                            100,
+                            Chunk - 1,
+                            Chunk + 4,
+                            2 * Chunk + 4,
+                            3 * Chunk - 1,
+                            128 * Chunk,
+                            128 * Chunk + 4,
+                            129 * Chunk + 100,
+                            256 * Chunk - 1,
+                            300 * Chunk + 1};
     for (const size_t size : sizes) {
         const std::string bytes = Noise(size, static_cast<unsigned>(size));
         WriteFile(dir / "exe", bytes);
