@@ -21,6 +21,10 @@ bool SameTime(const wxDateTime& a, const wxDateTime& b) {
 
 void BrimvaleFrame::OnAutoBackupTrigger(wxTimerEvent&) {
     const wxString userFolder = UserFolder();
+    // Nothing happened in the folder and no save is waiting: nothing can have changed.
+    if (!SaveFolderChanges->MaybeChanged(userFolder) && !BackupPending)
+        return;
+    BackupPending = false;
     for (int slot = 1; slot <= saves::SlotCount; ++slot) {
         const wxString slotText = saves::SlotText(slot);
         const wxString path = saves::SlotFilePath(userFolder, slotText);
@@ -32,16 +36,20 @@ void BrimvaleFrame::OnAutoBackupTrigger(wxTimerEvent&) {
         // Has the game finished writing? An open file does not stop others from opening it for
         // writing here, so also ask whether a process of the game still holds it open.
         if (!wxFileName::IsFileWritable(path) ||
-            platform::GroupHoldsFileForWriting(GameProcess->GetPid(), path))
+            platform::GroupHoldsFileForWriting(GameProcess->GetPid(), path)) {
+            BackupPending = true;
             continue;
+        }
         const wxDateTime seen = platform::ModificationTime(path);
         LastBackupTime = wxDateTime::UNow();
         LastBackupStamp = saves::MakeStamp(LastBackupTime);
         const wxString folder = saves::BackupFolderPath(userFolder, LastBackupStamp);
         // A backup of another slot took this second's folder: try again at a later tick, when
         // the stamp is new.
-        if (wxFileName::Exists(folder, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
+        if (wxFileName::Exists(folder, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) {
+            BackupPending = true;
             continue;
+        }
         SaveSlotTimes[slot - 1] = seen;
         if (!wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, 0))
             continue; // reported by the toolkit, once for this save

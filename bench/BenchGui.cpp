@@ -206,10 +206,13 @@ void IdleTick(int seconds) {
     testing_files::WriteFile(root / "config/Quenlyn's Lab/Brimvale.conf", "FirstRun=0\n");
     BrimvaleFrame* frame = MakeFrame(root);
     frame->DirPickerCtrl1->SetPath(root / "user");
-    for (int slot = 1; slot <= 8; ++slot) {
+    // The first ticks take the backups, one second's folder at a time.
+    const auto setupEnd = Clock::now() + std::chrono::seconds(12);
+    do {
         wxTimerEvent event(frame->AutoBackupTimer);
-        frame->OnAutoBackupTrigger(event); // the first pass takes the backups
-    }
+        frame->OnAutoBackupTrigger(event);
+        wxMilliSleep(50);
+    } while (frame->BackupPending && Clock::now() < setupEnd);
     // Time of one idle tick, many times over.
     const int ticks = 20000;
     const auto start = Clock::now();
@@ -219,7 +222,7 @@ void IdleTick(int seconds) {
     }
     const double us =
         std::chrono::duration<double, std::micro>(Clock::now() - start).count() / ticks;
-    std::printf("idle watcher tick: %.1f us each (8 slots)\n", us);
+    std::printf("idle watcher tick: %.1f us each (8 slots saved, nothing new)\n", us);
 
     // The real timer at 200 ms for `seconds` in a real event loop, against the same loop
     // without the watcher: the difference is the watcher's share of one core.

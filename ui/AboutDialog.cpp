@@ -5,13 +5,17 @@
 
 #include <wx/animate.h>
 #include <wx/dialog.h>
-#include <wx/hyperlink.h>
+#include <wx/generic/animate.h>
+#include <wx/hyperlink.h> // also declares wxGenericHyperlinkCtrl
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/settings.h>
 #include <wx/stattext.h>
+
+#include <algorithm>
+#include <initializer_list>
 
 // Ids are taken from the generator when the program starts, in this order.
 const long AboutDialog::ID_STATICTEXT1 = wxNewId();
@@ -40,11 +44,62 @@ wxBEGIN_EVENT_TABLE(AboutDialog, wxDialog) wxEND_EVENT_TABLE()
 }
 
 namespace {
+// The width of the dialog's client area.
+constexpr int ClientWidth = 326;
+// The least room between two links of the row, and between a link and the dialog's edge.
+constexpr int LinkGap = 4;
+// No text is made smaller than this to fit.
+constexpr double SmallestPointSize = 6;
+
 // The links' font: the system's GUI font in bold.
 wxFont LinkFont() {
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     font.SetWeight(wxFONTWEIGHT_BOLD);
     return font;
+}
+
+wxFont SmallerFont(const wxFont& font) {
+    wxFont smaller = font;
+    smaller.SetFractionalPointSize(font.GetFractionalPointSize() - 0.5);
+    return smaller;
+}
+
+// The system font may be wider than the one the dialog was laid out with: a line whose text
+// does not fit its control gets a smaller font rather than losing its ends. The control keeps
+// its place and width, and is made as tall as its text if it is not.
+void FitText(wxStaticText* text) {
+    wxRect rect = text->GetRect();
+    while (text->GetTextExtent(text->GetLabel()).x > rect.width &&
+           text->GetFont().GetFractionalPointSize() > SmallestPointSize)
+        text->SetFont(SmallerFont(text->GetFont()));
+    rect.height = std::max(rect.height, text->GetTextExtent(text->GetLabel()).y);
+    text->SetSize(rect);
+}
+
+// Places the links left to right in one row at `y`, each as wide as its text, with equal room
+// around them; their font gets smaller until the row fits the dialog's width.
+void LayOutLinkRow(std::initializer_list<wxGenericHyperlinkCtrl*> links, int y) {
+    const auto rowWidth = [&links] {
+        int width = 0;
+        for (wxGenericHyperlinkCtrl* link : links)
+            width += link->GetTextExtent(link->GetLabel()).x;
+        return width;
+    };
+    const int gaps = static_cast<int>(links.size()) + 1;
+    wxFont font = (*links.begin())->GetFont();
+    while (rowWidth() + gaps * LinkGap > ClientWidth &&
+           font.GetFractionalPointSize() > SmallestPointSize) {
+        font = SmallerFont(font);
+        for (wxGenericHyperlinkCtrl* link : links)
+            link->SetFont(font);
+    }
+    const int gap = std::max(LinkGap, (ClientWidth - rowWidth()) / gaps);
+    int x = (ClientWidth - rowWidth() - (gaps - 2) * gap) / 2;
+    for (wxGenericHyperlinkCtrl* link : links) {
+        const wxSize text = link->GetTextExtent(link->GetLabel());
+        link->SetSize(x, y, text.x, text.y);
+        x += text.x + gap;
+    }
 }
 } // namespace
 
@@ -61,8 +116,8 @@ AboutDialog::AboutDialog(wxWindow* parent, wxWindowID, const wxPoint&, const wxS
                                    wxSize(312, 16), wxALIGN_CENTRE, "ID_STATICTEXT1");
     StaticText1->SetLabel(_(about::Credit) + " (" + BuildDate + ")");
 
-    LogoAnimation = new wxAnimationCtrl(this, wxID_ANY, wxNullAnimation, wxPoint(8, 10),
-                                        wxSize(312, 56), wxAC_DEFAULT_STYLE, "wxID_ANY");
+    LogoAnimation = new wxGenericAnimationCtrl(this, wxID_ANY, wxNullAnimation, wxPoint(8, 10),
+                                               wxSize(312, 56), wxAC_DEFAULT_STYLE, "wxID_ANY");
 
     // The still picture shown while the logo is not playing. Without it the control simply
     // shows nothing then, so a missing or broken one is passed over without a message.
@@ -85,30 +140,37 @@ AboutDialog::AboutDialog(wxWindow* parent, wxWindowID, const wxPoint&, const wxS
 
     StaticText2 = new wxStaticText(
         this, ID_STATICTEXT2, _("Custom Launcher for Grand Theft Auto: San Andreas"),
-        wxPoint(0, 100), wxSize(328, 16), wxALIGN_CENTRE, "ID_STATICTEXT2");
-    StaticText3 =
-        new wxStaticText(this, ID_STATICTEXT3, _("Made using the wxWidgets GUI Library (v3.1.4)"),
-                         wxPoint(0, 120), wxSize(328, 16), wxALIGN_CENTRE, "ID_STATICTEXT3");
+        wxPoint(0, 100), wxSize(ClientWidth, 16), wxALIGN_CENTRE, "ID_STATICTEXT2");
+    StaticText3 = new wxStaticText(
+        this, ID_STATICTEXT3, _("Made using the wxWidgets GUI Library (v3.1.4)"), wxPoint(0, 120),
+        wxSize(ClientWidth, 16), wxALIGN_CENTRE, "ID_STATICTEXT3");
     StaticText4 = new wxStaticText(this, ID_STATICTEXT4, _(about::Closing), wxPoint(8, 160),
                                    wxSize(312, 16), wxALIGN_CENTRE, "ID_STATICTEXT4");
 
+    // The toolkit's own links: GTK's are buttons, whose padding leaves no room for four in a row.
     const long linkStyle = wxHL_CONTEXTMENU | wxHL_ALIGN_CENTRE;
-    HyperlinkCtrl1 =
-        new wxHyperlinkCtrl(this, ID_HYPERLINKCTRL1, _(about::StudioName), about::WebSite,
-                            wxPoint(16, 144), wxSize(104, 15), linkStyle, "ID_HYPERLINKCTRL1");
-    HyperlinkCtrl1->SetFont(LinkFont());
-    HyperlinkCtrl2 =
-        new wxHyperlinkCtrl(this, ID_HYPERLINKCTRL2, _("Donate"), about::DonationPage,
-                            wxPoint(264, 144), wxSize(48, 15), linkStyle, "ID_HYPERLINKCTRL2");
-    HyperlinkCtrl2->SetFont(LinkFont());
-    HyperlinkCtrl3 =
-        new wxHyperlinkCtrl(this, ID_HYPERLINKCTRL3, _("Twitter 1"), about::FirstSocialPage,
-                            wxPoint(128, 144), wxSize(56, 15), linkStyle, "ID_HYPERLINKCTRL3");
-    HyperlinkCtrl3->SetFont(LinkFont());
-    HyperlinkCtrl4 =
-        new wxHyperlinkCtrl(this, ID_HYPERLINKCTRL4, _("Twitter 2"), about::SecondSocialPage,
-                            wxPoint(192, 144), wxSize(56, 15), linkStyle, "ID_HYPERLINKCTRL4");
-    HyperlinkCtrl4->SetFont(LinkFont());
+    HyperlinkCtrl1 = new wxGenericHyperlinkCtrl(this, ID_HYPERLINKCTRL1, _(about::StudioName),
+                                                about::WebSite, wxPoint(16, 144), wxSize(104, 15),
+                                                linkStyle, "ID_HYPERLINKCTRL1");
+    HyperlinkCtrl2 = new wxGenericHyperlinkCtrl(this, ID_HYPERLINKCTRL2, _("Donate"),
+                                                about::DonationPage, wxPoint(264, 144),
+                                                wxSize(48, 15), linkStyle, "ID_HYPERLINKCTRL2");
+    HyperlinkCtrl3 = new wxGenericHyperlinkCtrl(this, ID_HYPERLINKCTRL3, _("Twitter 1"),
+                                                about::FirstSocialPage, wxPoint(128, 144),
+                                                wxSize(56, 15), linkStyle, "ID_HYPERLINKCTRL3");
+    HyperlinkCtrl4 = new wxGenericHyperlinkCtrl(this, ID_HYPERLINKCTRL4, _("Twitter 2"),
+                                                about::SecondSocialPage, wxPoint(192, 144),
+                                                wxSize(56, 15), linkStyle, "ID_HYPERLINKCTRL4");
+    // In the system's colour for links, as GTK's own links have it.
+    for (wxGenericHyperlinkCtrl* link :
+         {HyperlinkCtrl1, HyperlinkCtrl2, HyperlinkCtrl3, HyperlinkCtrl4}) {
+        link->SetFont(LinkFont());
+        link->SetNormalColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HOTLIGHT));
+    }
+
+    for (wxStaticText* text : {StaticText1, StaticText2, StaticText3, StaticText4})
+        FitText(text);
+    LayOutLinkRow({HyperlinkCtrl1, HyperlinkCtrl3, HyperlinkCtrl4, HyperlinkCtrl2}, 141);
 
     Centre(wxBOTH);
 }

@@ -5,8 +5,8 @@
 #include <wx/dialog.h>
 #include <wx/string.h>
 
-class wxAnimationCtrl;
-class wxHyperlinkCtrl;
+class wxGenericAnimationCtrl;
+class wxGenericHyperlinkCtrl;
 class wxStaticText;
 
 // The words and addresses the About box shows about the program and its maker.
@@ -34,17 +34,20 @@ public:
     // The day this program was built, "Mmm d yyyy".
     wxString BuildDate;
 
-    // The opener plays the logo while the dialog is shown and stops it afterwards.
-    wxAnimationCtrl* LogoAnimation;
+    // The opener plays the logo while the dialog is shown and stops it afterwards. The toolkit's
+    // own drawing of the animation, not GTK's: GTK's shows the still picture for the whole first
+    // frame's delay and then starts at the second frame.
+    wxGenericAnimationCtrl* LogoAnimation;
 
     wxStaticText* StaticText1;
     wxStaticText* StaticText2;
     wxStaticText* StaticText3;
     wxStaticText* StaticText4;
-    wxHyperlinkCtrl* HyperlinkCtrl1;
-    wxHyperlinkCtrl* HyperlinkCtrl2;
-    wxHyperlinkCtrl* HyperlinkCtrl3;
-    wxHyperlinkCtrl* HyperlinkCtrl4;
+    // The toolkit's own drawing of links, not GTK's.
+    wxGenericHyperlinkCtrl* HyperlinkCtrl1;
+    wxGenericHyperlinkCtrl* HyperlinkCtrl2;
+    wxGenericHyperlinkCtrl* HyperlinkCtrl3;
+    wxGenericHyperlinkCtrl* HyperlinkCtrl4;
 
     // Window ids, allocated once at program start in this order.
     static const long ID_STATICTEXT1;

@@ -93,7 +93,8 @@ wxBEGIN_EVENT_TABLE(BrimvaleFrame, wxFrame) wxEND_EVENT_TABLE()
 } // namespace
 
 BrimvaleFrame::BrimvaleFrame(wxWindow* parent, wxWindowID /*id*/)
-    : GameProcess(new wxProcess(nullptr, wxID_ANY)) {
+    : GameProcess(new wxProcess(nullptr, wxID_ANY)),
+      SaveFolderChanges(std::make_unique<platform::FolderChanges>()) {
     Create(parent, wxID_ANY, _("Quenlyn's Brimvale"), wxDefaultPosition, wxDefaultSize, NormalStyle,
            "wxID_ANY");
     SetClientSize(wxSize(550, 290));

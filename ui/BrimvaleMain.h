@@ -14,6 +14,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+#include "platform/FolderChanges.h"
 
 class wxBitmapButton;
 class wxButton;
@@ -176,6 +179,10 @@ public:
     // The executable that the last identification looked at, so that the large-address
     // toggle never writes into a file that was not recognised.
     wxString IdentifiedExePath;
+    // Whether anything happened in the user-files folder since the last watcher tick, and
+    // whether a save is still waiting for the game to finish writing it.
+    std::unique_ptr<platform::FolderChanges> SaveFolderChanges;
+    bool BackupPending = false;
     // The stored folders as the load pass read them, for the start-up step to place.
     wxString LoadedInstallFolder;
     wxString LoadedUserFolder;

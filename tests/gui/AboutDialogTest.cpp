@@ -1,0 +1,172 @@
+// The About box: its words, links and layout, and the logo it is built from.
+#include "tests/GuiFixture.h"
+
+#include "platform/Resources.h"
+#include "ui/AboutDialog.h"
+
+#include <wx/animate.h>
+#include <wx/generic/animate.h>
+#include <wx/hyperlink.h>
+#include <wx/mstream.h>
+#include <wx/regex.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Hides a resource for as long as it lives.
+class HiddenResource {
+public:
+    explicit HiddenResource(const wxString& name) : name_(name) {
+        platform::HideResource(name_, true);
+    }
+    ~HiddenResource() { platform::HideResource(name_, false); }
+
+private:
+    wxString name_;
+};
+
+// Counts the About boxes opened and answers each with OK.
+class ExpectAbout : public wxExpectModalBase<AboutDialog, ExpectAbout> {
+public:
+    explicit ExpectAbout(int* opened) : opened_(opened) {}
+
+protected:
+    int OnInvoked(AboutDialog*) const override {
+        ++*opened_;
+        return wxID_OK;
+    }
+
+private:
+    int* opened_;
+};
+
+std::unique_ptr<AboutDialog> MakeAbout() {
+    return std::make_unique<AboutDialog>(nullptr);
+}
+
+} // namespace
+
+class About : public FrameTest {};
+
+TEST_F(About, BuildDateHasOneSpaceBetweenItsParts) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Feb 27 2021", "Feb 27 2021"},
+        {"Feb  7 2021", "Feb 7 2021"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.second, BuildDateFromCompilerDate(c.first)) << c.first;
+
+    const auto about = MakeAbout();
+    EXPECT_TRUE(wxRegEx("^[A-Z][a-z]{2} [1-9][0-9]? [0-9]{4}$").Matches(about->BuildDate))
+        << about->BuildDate;
+    EXPECT_EQ(wxString(about::Credit) + " (" + about->BuildDate + ")",
+              about->StaticText1->GetLabel());
+}
+
+TEST_F(About, IsABlackStayOnTopBoxWithWhiteText) {
+    const auto about = MakeAbout();
+    EXPECT_EQ("About", about->GetTitle());
+    EXPECT_NE(0, about->GetWindowStyleFlag() & wxSTAY_ON_TOP);
+    EXPECT_EQ(wxSize(326, 180), about->GetClientSize());
+    EXPECT_EQ(*wxWHITE, about->GetForegroundColour());
+    EXPECT_EQ(*wxBLACK, about->GetBackgroundColour());
+
+    const std::pair<wxStaticText*, const char*> texts[] = {
+        {about->StaticText2, "Custom Launcher for Grand Theft Auto: San Andreas"},
+        {about->StaticText3, "Made using the wxWidgets GUI Library (v3.1.4)"},
+        {about->StaticText4, about::Closing},
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(t.second, t.first->GetLabel());
+
+    struct Link {
+        wxGenericHyperlinkCtrl* link;
+        const char* label;
+        const char* url;
+    };
+    const Link links[] = {
+        {about->HyperlinkCtrl1, about::StudioName, about::WebSite},
+        {about->HyperlinkCtrl3, "Twitter 1", about::FirstSocialPage},
+        {about->HyperlinkCtrl4, "Twitter 2", about::SecondSocialPage},
+        {about->HyperlinkCtrl2, "Donate", about::DonationPage},
+    };
+    for (const Link& l : links) {
+        EXPECT_EQ(l.label, l.link->GetLabel());
+        EXPECT_EQ(l.url, l.link->GetURL()) << l.label;
+        EXPECT_EQ(wxFONTWEIGHT_BOLD, l.link->GetFont().GetWeight()) << l.label;
+    }
+}
+
+TEST_F(About, EveryTextIsWhollyInsideTheBoxInItsOrder) {
+    const auto about = MakeAbout();
+    const wxRect client(wxPoint(0, 0), about->GetClientSize());
+    EXPECT_EQ(wxRect(8, 10, 312, 56), about->LogoAnimation->GetRect());
+
+    // Top to bottom: logo, credit line, two text lines, the row of links, the closing line.
+    const std::vector<wxWindow*> rows = {about->LogoAnimation,  about->StaticText1,
+                                         about->StaticText2,    about->StaticText3,
+                                         about->HyperlinkCtrl1, about->StaticText4};
+    for (size_t i = 1; i < rows.size(); ++i)
+        EXPECT_LT(rows[i - 1]->GetRect().GetBottom(), rows[i]->GetRect().GetTop())
+            << rows[i]->GetLabel();
+
+    // Left to right in one row: the studio, the two social pages, the donation page.
+    const std::vector<wxWindow*> links = {about->HyperlinkCtrl1, about->HyperlinkCtrl3,
+                                          about->HyperlinkCtrl4, about->HyperlinkCtrl2};
+    for (size_t i = 1; i < links.size(); ++i) {
+        EXPECT_EQ(links[0]->GetPosition().y, links[i]->GetPosition().y) << links[i]->GetLabel();
+        EXPECT_LT(links[i - 1]->GetRect().GetRight(), links[i]->GetRect().GetLeft())
+            << links[i]->GetLabel();
+    }
+
+    std::vector<wxWindow*> texts = rows;
+    texts.insert(texts.end(), links.begin() + 1, links.end());
+    texts.erase(texts.begin()); // the logo
+    for (wxWindow* text : texts) {
+        const wxString label = text->GetLabel();
+        EXPECT_TRUE(client.Contains(text->GetRect())) << label;
+        const wxSize needed = text->GetTextExtent(label);
+        EXPECT_LE(needed.x, text->GetSize().x) << label;
+        EXPECT_LE(needed.y, text->GetSize().y) << label;
+    }
+}
+
+TEST_F(About, LogoIsTwoPicturesOfTwoSecondsOverABlackStill) {
+    platform::ResourceBytes logo;
+    ASSERT_TRUE(platform::LoadResource("logo", logo));
+    wxMemoryInputStream logoStream(logo.data, logo.size);
+    wxAnimation animation = wxGenericAnimationCtrl::CreateCompatibleAnimation();
+    ASSERT_TRUE(animation.Load(logoStream));
+    ASSERT_EQ(2u, animation.GetFrameCount());
+    for (unsigned frame = 0; frame < 2; ++frame) {
+        EXPECT_EQ(wxSize(312, 56), animation.GetFrame(frame).GetSize()) << frame;
+        EXPECT_EQ(2000, animation.GetDelay(frame)) << frame;
+    }
+
+    platform::ResourceBytes still;
+    ASSERT_TRUE(platform::LoadResource("static", still));
+    wxMemoryInputStream stillStream(still.data, still.size);
+    const wxImage image(stillStream, wxBITMAP_TYPE_PNG);
+    ASSERT_EQ(wxSize(312, 56), image.GetSize());
+    const unsigned char* data = image.GetData();
+    EXPECT_TRUE(std::all_of(data, data + 312 * 56 * 3, [](unsigned char c) { return c == 0; }));
+
+    // The box carries both.
+    const auto about = MakeAbout();
+    EXPECT_EQ(2u, about->LogoAnimation->GetAnimation().GetFrameCount());
+    EXPECT_EQ(wxSize(312, 56), about->LogoAnimation->GetInactiveBitmap().GetSize());
+}
+
+TEST_F(About, MissingLogoIsReportedAtEveryOpeningAndTheBoxStillOpens) {
+    const HiddenResource hidden("logo");
+    MakeFrame();
+    int opened = 0;
+    for (int press = 1; press <= 2; ++press) {
+        wxTEST_DIALOG(Click(BrimvaleFrame::ID_BITMAPBUTTON2), ExpectAbout(&opened));
+        EXPECT_EQ(press, opened);
+        EXPECT_EQ(std::vector<wxString>(press, "Failed to load icons from resource"), Errors());
+    }
+}

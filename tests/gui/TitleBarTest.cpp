@@ -1,0 +1,238 @@
+// The captionless window's own title bar, worked with the real mouse pointer: moving the window
+// by its title, stay on top, Quit and About.
+#include "tests/GuiFixture.h"
+
+#include "platform/Resources.h"
+#include "ui/AboutDialog.h"
+
+#include <wx/animate.h>
+#include <wx/bmpbuttn.h>
+#include <wx/evtloop.h>
+#include <wx/generic/animate.h>
+#include <wx/mstream.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+#include <utility>
+
+namespace {
+
+// Answers the About box with OK after `check` has looked at it.
+class ExpectAbout : public wxExpectModalBase<AboutDialog, ExpectAbout> {
+public:
+    explicit ExpectAbout(std::function<void(AboutDialog*)> check) : check_(std::move(check)) {}
+
+protected:
+    int OnInvoked(AboutDialog* dialog) const override {
+        check_(dialog);
+        return wxID_OK;
+    }
+
+private:
+    std::function<void(AboutDialog*)> check_;
+};
+
+std::set<std::string> Lines(const std::string& text) {
+    std::set<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.insert(line);
+    return lines;
+}
+
+bool SameImage(const wxImage& a, const wxImage& b) {
+    return a.GetSize() == b.GetSize() &&
+           std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+}
+
+// The first picture of the logo, decoded by the toolkit on its own.
+wxImage FirstLogoFrame() {
+    platform::ResourceBytes logo;
+    if (!platform::LoadResource("logo", logo))
+        return wxImage();
+    wxMemoryInputStream stream(logo.data, logo.size);
+    wxAnimation animation = wxGenericAnimationCtrl::CreateCompatibleAnimation();
+    animation.Load(stream);
+    return animation.GetFrame(0);
+}
+
+} // namespace
+
+class TitleBar : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        MakeFrame();
+        PumpUntil([this] { return frame->IsShownOnScreen(); }, 3000);
+        Pump(100);
+        origin = frame->GetPosition();
+    }
+    void TearDown() override {
+        // A failed drag must not leave the button down or the mouse held for the next test.
+        if (wxGetMouseState().LeftIsDown()) {
+            pointer.MouseUp();
+            Pump(100);
+        }
+        if (frame && frame->StaticText3->HasCapture())
+            frame->StaticText3->ReleaseMouse();
+        FrameTest::TearDown();
+    }
+
+    // A spot on the title text and one on the bare panel beside it, on the screen.
+    wxPoint OnTitle() const { return frame->StaticText3->GetScreenPosition() + wxPoint(100, 15); }
+    wxPoint OnPanel() const { return frame->Panel1->ClientToScreen(wxPoint(5, 40)); }
+
+    void MoveTo(const wxPoint& where) {
+        pointer.MouseMove(where);
+        PumpUntil([&] { return wxGetMousePosition() == where; }, 1000);
+        Pump(20);
+    }
+    // Presses the left button at `from`, moves the pointer by each of `steps` in turn, checking
+    // each time with `check`, and lets go.
+    void Drag(const wxPoint& from, const std::vector<wxPoint>& steps,
+              const std::function<void(const wxPoint&)>& check) {
+        MoveTo(from);
+        pointer.MouseDown();
+        Pump(50);
+        for (const wxPoint& step : steps) {
+            pointer.MouseMove(from + step);
+            check(step);
+        }
+        pointer.MouseUp();
+        Pump(50);
+    }
+
+    wxUIActionSimulator pointer;
+    wxPoint origin;
+};
+
+TEST_F(TitleBar, DraggingTheTitleMovesTheWindowUnderThePointer) {
+    const wxPoint grabbed = OnTitle() - frame->StaticText3->GetScreenPosition();
+    // Small steps, then jumps far outside the window before it has caught up, in all directions.
+    const std::vector<wxPoint> steps = {{5, 3},     {10, 6},      {15, 9},   {20, 12},
+                                        {320, 212}, {-180, -150}, {-178, 0}, {0, 0}};
+    Drag(OnTitle(), steps, [&](const wxPoint& step) {
+        EXPECT_TRUE(frame->StaticText3->HasCapture());
+        PumpUntil([&] { return frame->GetPosition() == origin + step; }, 2000);
+        EXPECT_EQ(origin + step, frame->GetPosition()) << step.x << "," << step.y;
+        EXPECT_EQ(grabbed, wxGetMousePosition() - frame->StaticText3->GetScreenPosition())
+            << step.x << "," << step.y;
+    });
+    EXPECT_TRUE(PumpUntil([this] { return !frame->StaticText3->HasCapture(); }, 1000));
+
+    // Once let go, the pointer moves alone.
+    MoveTo(OnTitle() + wxPoint(40, 10));
+    Pump(100);
+    EXPECT_EQ(origin, frame->GetPosition());
+}
+
+TEST_F(TitleBar, DraggingAnywhereElseLeavesTheWindowInPlace) {
+    // Before any drag by the title and after one: the panel around the title does not move it.
+    for (const bool afterTitleDrag : {false, true}) {
+        if (afterTitleDrag)
+            Drag(OnTitle(), {{30, 30}, {0, 0}}, [this](const wxPoint& step) {
+                PumpUntil([&] { return frame->GetPosition() == origin + step; }, 2000);
+            });
+        ASSERT_EQ(origin, frame->GetPosition());
+        Drag(OnPanel(), {{10, 5}, {40, 30}, {200, 150}}, [this](const wxPoint&) { Pump(100); });
+        EXPECT_EQ(origin, frame->GetPosition()) << afterTitleDrag;
+        EXPECT_FALSE(frame->StaticText3->HasCapture()) << afterTitleDrag;
+    }
+}
+
+TEST_F(TitleBar, RightClickOnTheTitleTurnsStayOnTopOnAndOff) {
+    ASSERT_EQ(BrimvaleFrame::NormalStyle, frame->GetWindowStyleFlag());
+    struct Case {
+        const char* where;
+        bool onTitle;
+        long style;
+        bool onTop;
+    };
+    const Case cases[] = {
+        {"title", true, BrimvaleFrame::OnTopStyle, true},
+        {"panel", false, BrimvaleFrame::OnTopStyle, true},
+        {"title again", true, BrimvaleFrame::NormalStyle, false},
+        {"panel again", false, BrimvaleFrame::NormalStyle, false},
+        {"title a third time", true, BrimvaleFrame::OnTopStyle, true},
+    };
+    for (const Case& c : cases) {
+        MoveTo(c.onTitle ? OnTitle() : OnPanel());
+        pointer.MouseClick(wxMOUSE_BTN_RIGHT);
+        PumpUntil([&] { return frame->GetWindowStyleFlag() == c.style; }, 1000);
+        Pump(100);
+        EXPECT_EQ(c.style, frame->GetWindowStyleFlag()) << c.where;
+        EXPECT_EQ(c.onTop, frame->StayOnTopFlag) << c.where;
+    }
+}
+
+TEST_F(TitleBar, QuitSavesTheSettingsAndEndsTheProgram) {
+    ASSERT_FALSE(testing_files::Exists(SettingsFile()));
+    MoveTo(OnTitle());
+    pointer.MouseClick(wxMOUSE_BTN_RIGHT); // stay on top, to be kept
+    PumpUntil([this] { return frame->StayOnTopFlag; }, 1000);
+
+    const wxRect quit = frame->BitmapButton1->GetScreenRect();
+    MoveTo(quit.GetPosition() + quit.GetSize() / 2);
+    pointer.MouseClick();
+    EXPECT_TRUE(PumpUntil([this] { return !exitStatuses.empty(); }, 3000));
+    EXPECT_EQ(std::vector<int>{0}, exitStatuses);
+    const std::set<std::string> stored = Lines(testing_files::ReadFile(SettingsFile()));
+    EXPECT_EQ(1u, stored.count("FirstRun=0"));
+    EXPECT_EQ(1u, stored.count("StayOnTop=1"));
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(TitleBar, AboutOpensANewAboutBoxWithItsLogoPlayingAtEveryPress) {
+    const wxImage firstFrame = FirstLogoFrame();
+    ASSERT_TRUE(firstFrame.IsOk());
+    int shown = 0;
+    int destroyed = 0;
+    for (int press = 1; press <= 2; ++press) {
+        wxTEST_DIALOG(
+            Click(BrimvaleFrame::ID_BITMAPBUTTON2), ExpectAbout([&](AboutDialog* about) {
+                ++shown;
+                // The box of the press before is gone: this one is new.
+                EXPECT_EQ(press - 1, destroyed);
+                about->Bind(wxEVT_DESTROY, [&destroyed, about](wxWindowDestroyEvent& event) {
+                    if (event.GetEventObject() == about)
+                        ++destroyed;
+                    event.Skip();
+                });
+                EXPECT_TRUE(about->LogoAnimation->IsPlaying());
+                // The first picture is up at once, not the still one.
+                EXPECT_TRUE(SameImage(firstFrame,
+                                      about->LogoAnimation->GetBackingStore().ConvertToImage()));
+            }));
+        EXPECT_EQ(press, shown);
+        EXPECT_EQ(press, destroyed);
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(TitleBar, BackupTimerKeepsTickingWhileTheAboutBoxIsUp) {
+    // The test program answers every modal dialog without showing it, so the box is shown here
+    // the way a modal one is, with an event loop of its own that a one-shot timer ends.
+    int ticks = 0;
+    const auto count = [&ticks](wxTimerEvent&) { ++ticks; };
+    frame->Bind(wxEVT_TIMER, count, BrimvaleFrame::ID_AUTOBACKUPTIMER);
+    frame->AutoBackupTimer.Start(50);
+    int ticksWhileUp = -1;
+    wxTEST_DIALOG(Click(BrimvaleFrame::ID_BITMAPBUTTON2), ExpectAbout([&](AboutDialog* about) {
+                      const int before = ticks;
+                      about->Show();
+                      wxGUIEventLoop loop;
+                      wxTimer end;
+                      end.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+                      end.StartOnce(600);
+                      loop.Run();
+                      about->Hide();
+                      ticksWhileUp = ticks - before;
+                  }));
+    frame->AutoBackupTimer.Stop();
+    frame->Unbind(wxEVT_TIMER, count, BrimvaleFrame::ID_AUTOBACKUPTIMER);
+    EXPECT_GE(ticksWhileUp, 5);
+}
