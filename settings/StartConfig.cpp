@@ -11,6 +11,7 @@
 #include <wx/filename.h>
 #include <wx/filepicker.h>
 #include <wx/grid.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/spinctrl.h>
 
@@ -101,8 +102,10 @@ void BrimvaleFrame::OnStartConfigTrigger(wxTimerEvent&) {
         CheckBox1->Disable();
     }
     const wxString backups = saves::BackupsFolderPath(userFolder);
-    if (wxDirExists(userFolder) && !wxDirExists(backups))
+    if (wxDirExists(userFolder) && !wxDirExists(backups)) {
+        wxLogNull quiet; // a failure here is silent: the list is then simply not filled
         wxFileName::Mkdir(backups, wxS_DIR_DEFAULT, 0);
+    }
     if (wxDirExists(userFolder) && wxDirExists(backups))
         ReloadBackupList();
     if (wxDirExists(installFolder) &&

@@ -1,8 +1,10 @@
 #include "tests/TestFiles.h"
 
+#include "backup/BackupOps.h"
+
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
-#include <ftw.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -11,16 +13,6 @@
 #include <wx/filename.h>
 
 namespace testing_files {
-namespace {
-int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
-    if (type == FTW_DP)
-        ::rmdir(path);
-    else
-        ::unlink(path);
-    return 0;
-}
-} // namespace
-
 TempDir::TempDir() {
     char name[] = "/tmp/brimvale-test-XXXXXX";
     if (!::mkdtemp(name))
@@ -31,7 +23,7 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     // Files made immutable by a test would stay: clear the flag first.
     std::system(("chattr -R -i '" + std::string(path_.fn_str()) + "' 2>/dev/null").c_str());
-    ::nftw(path_.fn_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    saves::RemoveFolderTree(path_);
 }
 
 void WriteFile(const wxString& path, const std::string& bytes) {
@@ -54,6 +46,26 @@ bool Exists(const wxString& path) {
 
 void MakeDirs(const wxString& path) {
     wxFileName::Mkdir(path, 0777, wxPATH_MKDIR_FULL);
+}
+
+std::set<std::string> Entries(const wxString& folder) {
+    std::set<std::string> names;
+    DIR* dir = ::opendir(folder.fn_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.insert(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool SetImmutable(const wxString& path, bool immutable) {
+    const std::string command = std::string("chattr ") + (immutable ? "+i" : "-i") + " '" +
+                                std::string(path.fn_str()) + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
 }
 
 void WriteScript(const wxString& path, const std::string& body) {

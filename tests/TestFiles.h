@@ -4,6 +4,7 @@
 #include <wx/string.h>
 
 #include <ostream>
+#include <set>
 #include <string>
 
 // Readable wxString values in test failure messages.
@@ -32,6 +33,10 @@ void WriteFile(const wxString& path, const std::string& bytes);
 std::string ReadFile(const wxString& path); // empty when missing
 bool Exists(const wxString& path);          // anything, links not followed
 void MakeDirs(const wxString& path);
+// The names in `folder`, without "." and "..".
+std::set<std::string> Entries(const wxString& folder);
+// Make a file or folder unchangeable even for root (chattr +i), or changeable again.
+bool SetImmutable(const wxString& path, bool immutable = true);
 // A script written to `path` with the execute bits set.
 void WriteScript(const wxString& path, const std::string& body);
 

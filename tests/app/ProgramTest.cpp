@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -110,6 +112,43 @@ int ExitCode(int status) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
 }
 
+std::string FirstWindowNamed(const std::string& name) {
+    const std::string ids = WindowsNamed(name);
+    return ids.substr(0, ids.find('\n'));
+}
+
+// Clicks at `x`, `y` of the window's own coordinates.
+void ClickInWindow(const std::string& window, int x, int y) {
+    const std::string geometry = Shell("xdotool getwindowgeometry --shell " + window);
+    int left = 0, top = 0;
+    std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d", &left);
+    std::sscanf(geometry.c_str() + geometry.find("Y="), "Y=%d", &top);
+    Shell("xdotool mousemove " + std::to_string(left + x) + " " + std::to_string(top + y) +
+          " sleep 0.2 click 1");
+}
+
+// What a window manager sends when the player closes a window (Alt+F4, the close box).
+void RequestClose(const std::string& window) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::stoul(window);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XFlush(display);
+    XCloseDisplay(display);
+}
+
+bool Alive(long pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
+
 } // namespace
 
 TEST(Program, UninstallRemovesOnlyTheSettingsFileAndOpensNoWindow) {
@@ -204,4 +243,68 @@ TEST(Program, LockOfAKilledInstanceDoesNotLockThePlayerOut) {
     } // killed with SIGKILL here
     Program next(root, {});
     EXPECT_FALSE(next.WaitExit(2000).has_value()) << "refused after a crash";
+}
+
+TEST(Program, CrashKeepsTheLastSettingsAndTheGreetingComesBack) {
+    TempDir root;
+    testing_files::MakeDirs(root / "config/Quenlyn's Lab");
+    WriteFile(SettingsFile(root), "FirstRun=1\nProcessPriority=20\nStayOnTop=0\n");
+    for (int start = 0; start < 2; ++start) {
+        Program program(root, {});
+        ASSERT_TRUE(WaitForWindow("Hello!", 5000)) << "start " << start;
+        ::kill(program.pid(), SIGKILL);
+        program.WaitExit(3000);
+        const std::string stored = ReadFile(SettingsFile(root));
+        EXPECT_NE(std::string::npos, stored.find("FirstRun=1")) << stored;
+        EXPECT_NE(std::string::npos, stored.find("ProcessPriority=20")) << stored;
+    }
+}
+
+TEST(Program, QuitButtonAndCloseRequestSaveStopTheGameAndEndWithStatusZero) {
+    for (const bool quitButton : {true, false}) {
+        SCOPED_TRACE(quitButton ? "quit button" : "close request");
+        TempDir root;
+        const wxString install = root / "game";
+        testing_files::MakeDirs(install);
+        testing_files::WriteScript(install + "/gta_sa.exe",
+                                   "#!/bin/sh\nsleep 1000 &\necho $! > child.pid\nwait\n");
+        testing_files::MakeDirs(root / "config/Quenlyn's Lab");
+        WriteFile(SettingsFile(root), "FirstRun=0\nProcessPriority=60\nGTAInstallFolder=" +
+                                          std::string(install.fn_str()) + "\n");
+        Program program(root, {});
+        ASSERT_TRUE(WaitForWindow("Quenlyn.s Brimvale", 5000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The fake game is no known build: the program says so first.
+        ASSERT_TRUE(WaitForWindow("Brimvale Error", 5000));
+        Shell("xdotool search --name 'Brimvale Error' | while read w; do xdotool windowfocus $w "
+              "key Return; done 2>/dev/null");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const std::string window = FirstWindowNamed("Quenlyn.s Brimvale");
+        ClickInWindow(window, 400, 268); // Run
+        std::string childPid;
+        for (int i = 0; i < 50 && childPid.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            childPid = ReadFile(install + "/child.pid");
+        }
+        ASSERT_FALSE(childPid.empty()) << "the game did not start";
+        const long child = std::atol(childPid.c_str());
+        ASSERT_TRUE(Alive(child));
+
+        const auto start = std::chrono::steady_clock::now();
+        if (quitButton)
+            ClickInWindow(window, 530, 19);
+        else
+            RequestClose(window);
+        const auto status = program.WaitExit(5000);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+        EXPECT_EQ(0, ExitCode(*status));
+        EXPECT_FALSE(Alive(child));
+        const std::string stored = ReadFile(SettingsFile(root));
+        EXPECT_NE(std::string::npos, stored.find("FirstRun=0")) << stored;
+        EXPECT_NE(std::string::npos, stored.find("ProcessPriority=60")) << stored;
+        EXPECT_NE(std::string::npos,
+                  stored.find("GTAInstallFolder=" + std::string(install.fn_str())))
+            << stored;
+    }
 }

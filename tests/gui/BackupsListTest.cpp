@@ -191,9 +191,9 @@ TEST_F(BackupsList, DeleteThatFailsIsReportedWithTheRowsValues) {
     Backup("2021-2-27_09-05-07", {{"GTASAsf7.b", Save("Los Santos")}});
     frame->ReloadBackupList();
     const wxString copy = Backups() + "/2021-2-27_09-05-07/GTASAsf7.b";
-    ASSERT_EQ(0, std::system(("chattr +i '" + std::string(copy.fn_str()) + "'").c_str()));
+    ASSERT_TRUE(testing_files::SetImmutable(copy));
     Click(BrimvaleFrame::ID_BUTTON4);
-    std::system(("chattr -i '" + std::string(copy.fn_str()) + "'").c_str());
+    testing_files::SetImmutable(copy, false);
     EXPECT_EQ(std::vector<wxString>{"Can't delete this save!\nName: Los Santos\nSlot: 7\nDate: "
                                     "2021-2-27_09-05-07"},
               Errors());

@@ -110,10 +110,10 @@ TEST_F(LargeAddress, RefusedWriteChangesNothing) {
         frame->IdentifyGameExe();
         const wxString label = Label();
         const bool set = frame->LargeAddressSet;
-        ASSERT_EQ(0, std::system(("chattr +i '" + std::string(Exe().fn_str()) + "'").c_str()));
+        ASSERT_TRUE(testing_files::SetImmutable(Exe()));
         Errors().clear();
         Press();
-        std::system(("chattr -i '" + std::string(Exe().fn_str()) + "'").c_str());
+        testing_files::SetImmutable(Exe(), false);
         ASSERT_FALSE(Errors().empty());
         EXPECT_EQ(c.second, Errors().back());
         EXPECT_EQ(original, ReadFile(Exe()));

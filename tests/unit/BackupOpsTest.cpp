@@ -18,9 +18,11 @@
 #include <tuple>
 #include <unistd.h>
 
+using testing_files::Entries;
 using testing_files::Exists;
 using testing_files::MakeDirs;
 using testing_files::ReadFile;
+using testing_files::SetImmutable;
 using testing_files::TempDir;
 using testing_files::WriteFile;
 
@@ -28,24 +30,6 @@ namespace {
 
 std::string Native(const wxString& path) {
     return std::string(path.fn_str());
-}
-
-std::set<std::string> Entries(const wxString& folder) {
-    std::set<std::string> names;
-    DIR* dir = ::opendir(Native(folder).c_str());
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.insert(name);
-    }
-    ::closedir(dir);
-    return names;
-}
-
-bool SetImmutable(const wxString& path) {
-    return std::system(("chattr +i '" + Native(path) + "'").c_str()) == 0;
 }
 
 // A save file whose name (bytes 9 to 29) is `name`.

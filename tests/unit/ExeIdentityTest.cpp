@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+using testing_files::Entries;
 using testing_files::Exists;
 using testing_files::ReadFile;
+using testing_files::SetImmutable;
 using testing_files::TempDir;
 using testing_files::WriteFile;
 
@@ -33,10 +35,6 @@ uint32_t Checksum(const wxString& path, uint32_t start = 0, bool* opened = nullp
     if (opened)
         *opened = ok;
     return sum;
-}
-
-bool SetImmutable(const wxString& path) {
-    return std::system(("chattr +i '" + std::string(path.fn_str()) + "'").c_str()) == 0;
 }
 
 } // namespace

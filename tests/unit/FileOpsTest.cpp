@@ -18,9 +18,11 @@
 #include <unistd.h>
 #include <vector>
 
+using testing_files::Entries;
 using testing_files::Exists;
 using testing_files::MakeDirs;
 using testing_files::ReadFile;
+using testing_files::SetImmutable;
 using testing_files::TempDir;
 using testing_files::WriteFile;
 
@@ -31,24 +33,6 @@ std::string Native(const wxString& path) {
 }
 
 // Every entry of a folder, hidden ones included.
-std::set<std::string> Entries(const wxString& folder) {
-    std::set<std::string> names;
-    DIR* dir = ::opendir(Native(folder).c_str());
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.insert(name);
-    }
-    ::closedir(dir);
-    return names;
-}
-
-bool SetImmutable(const wxString& path) {
-    return std::system(("chattr +i '" + Native(path) + "'").c_str()) == 0;
-}
-
 // Bytes that are not all alike, so that a copy of the wrong range shows.
 std::string Pattern(size_t size) {
     std::string bytes(size, '\0');
