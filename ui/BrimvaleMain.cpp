@@ -114,14 +114,14 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, wxWindowID /*id*/)
     Panel1->SetForegroundColour(wxColour(255, 255, 255));
     Panel1->SetBackgroundColour(PanelBlue);
     StaticBox1 = new wxStaticBox(Panel1, ID_STATICBOX1, _("--------> Options <--------"),
-                                 wxPoint(15, 44), wxSize(221, 120), 0, "ID_STATICBOX1");
-    CheckBox1 = new wxCheckBox(Panel1, ID_CHECKBOX1, _("Auto-Backup Save Files"), wxPoint(26, 86),
+                                 wxPoint(15, 44), wxSize(221, 124), 0, "ID_STATICBOX1");
+    CheckBox1 = new wxCheckBox(Panel1, ID_CHECKBOX1, _("Auto-Backup Save Files"), wxPoint(26, 80),
                                wxSize(202, 20), 0, wxDefaultValidator, "ID_CHECKBOX1");
     CheckBox1->SetValue(false);
     CheckBox1->SetToolTip(_("Backup the saves as soon as you save the game\n(it does not save "
                             "before the save occurs, it is done\nas soon as the game writes it to "
                             "disk)"));
-    CheckBox2 = new wxCheckBox(Panel1, ID_CHECKBOX2, _("Delete CLEO saves"), wxPoint(26, 62),
+    CheckBox2 = new wxCheckBox(Panel1, ID_CHECKBOX2, _("Delete CLEO saves"), wxPoint(26, 60),
                                wxSize(202, 20), 0, wxDefaultValidator, "ID_CHECKBOX2");
     CheckBox2->SetValue(false);
     CheckBox2->SetToolTip(_("Delete CLEO saves before starting.\nFix some crashing / freezing "
@@ -189,13 +189,13 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, wxWindowID /*id*/)
     Grid1->SetDefaultCellFont(Grid1->GetFont());
     Grid1->SetDefaultCellTextColour(Grid1->GetForegroundColour());
 
-    StaticText7 = new wxStaticText(Panel1, ID_STATICTEXT7, _("Process Priority:"), wxPoint(24, 140),
+    StaticText7 = new wxStaticText(Panel1, ID_STATICTEXT7, _("Process Priority:"), wxPoint(24, 141),
                                    wxSize(108, 16), 0, "ID_STATICTEXT7");
     Grid1->SetColSize(0, 126);
     Grid1->SetColSize(1, 122);
     Grid1->SetSelectionMode(wxGrid::wxGridSelectRows);
 
-    SpinCtrl2 = new wxSpinCtrl(Panel1, ID_SPINCTRL2, "50", wxPoint(132, 136), wxSize(98, 24),
+    SpinCtrl2 = new wxSpinCtrl(Panel1, ID_SPINCTRL2, "50", wxPoint(132, 133), wxSize(98, 32),
                                wxSP_HORIZONTAL | wxALIGN_CENTRE_HORIZONTAL | wxBORDER_NONE, 0, 100,
                                50, "ID_SPINCTRL2");
     SpinCtrl2->SetValue("50");
@@ -204,7 +204,7 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, wxWindowID /*id*/)
                             "of system stability.\n- Lower values will make the system stable\n   "
                             "but the game may run slow (or crash...)\nRecommended value:  50 (I "
                             "use it in 75...)"));
-    SpinCtrl1 = new wxSpinCtrl(Panel1, ID_SPINCTRL1, "4000", wxPoint(132, 110), wxSize(98, 24),
+    SpinCtrl1 = new wxSpinCtrl(Panel1, ID_SPINCTRL1, "4000", wxPoint(132, 101), wxSize(98, 32),
                                wxSP_HORIZONTAL | wxBORDER_NONE, 1, 600000, 4000, "ID_SPINCTRL1");
     SpinCtrl1->SetValue("4000");
     SpinCtrl1->SetForegroundColour(wxColour(0, 0, 0));
@@ -212,7 +212,7 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, wxWindowID /*id*/)
                             "produce immediate backup\n   at the cost of higher CPU "
                             "consumption.\n- Higher values use less CPU but the backup\n   will "
                             "be delayed.\n(200ms consumes approx. 0.2% on a quadcore CPU)"));
-    StaticText4 = new wxStaticText(Panel1, ID_STATICTEXT4, _("Backup delay:"), wxPoint(24, 114),
+    StaticText4 = new wxStaticText(Panel1, ID_STATICTEXT4, _("Backup delay:"), wxPoint(24, 109),
                                    wxSize(108, 16), 0, "ID_STATICTEXT4");
     Button3 = new wxButton(Panel1, ID_BUTTON3, _("Restore"), wxPoint(268, 144), wxSize(89, 24), 0,
                            wxDefaultValidator, "ID_BUTTON3");
