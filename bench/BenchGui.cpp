@@ -96,7 +96,7 @@ void Startup(const char* self) {
     testing_files::TempDir home;
     testing_files::MakeDirs(home / "config/Quenlyn's Lab");
     testing_files::WriteFile(home / "config/Quenlyn's Lab/Brimvale.conf", "FirstRun=0\n");
-    const int runs = 9;
+    const int runs = 15;
     std::vector<double> appMs, appKb, minMs, minKb;
     for (int i = 0; i < runs; ++i) {
         auto app = TimeStart(self, "startup-probe", home.path());
