@@ -4,6 +4,9 @@
 
 class BrimvaleApp : public wxApp {
 public:
+    // "--uninstall" is handled here, before the toolkit opens the display, so that the settings
+    // can be removed from a session without one.
+    bool Initialize(int& argc, wxChar** argv) override;
     bool OnInit() override;
 };
 

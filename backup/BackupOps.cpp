@@ -36,7 +36,8 @@ bool FirstEntry(const std::string& folder, std::string& name) {
         return false;
     bool found = false;
     while (const dirent* entry = ::readdir(listing)) {
-        if (!IsDotEntry(entry->d_name)) {
+        // A copy being made (or left by a program that stopped half-way) is no backup's file.
+        if (!IsDotEntry(entry->d_name) && !platform::IsTemporaryName(entry->d_name)) {
             name = entry->d_name;
             found = true;
             break;
@@ -112,21 +113,31 @@ bool RestoreBackup(const wxString& userFolder, const wxString& stamp, const wxSt
             platform::MoveFileNoReplace(oldBak, bakFile);
     };
 
-    // 3. The current save becomes the .bak.
+    // 3. The restored save takes the slot and the current save becomes the .bak. Where the file
+    //    system can swap two files in one step the slot is never without a save, even if the
+    //    program stops half-way.
     const bool hadSave = exists(slotFile);
-    if (hadSave && !platform::MoveFileNoReplace(slotFile, bakFile)) {
-        putBackOldBak();
-        platform::RemoveFile(incoming);
-        return false;
-    }
-
-    // 4. The restored save takes the slot.
-    if (!platform::MoveFileNoReplace(incoming, slotFile)) {
-        if (hadSave)
-            platform::MoveFileNoReplace(bakFile, slotFile);
-        putBackOldBak();
-        platform::RemoveFile(incoming);
-        return false;
+    if (hadSave && platform::ExchangeFiles(incoming, slotFile)) {
+        // `incoming` now holds the save that was in the slot.
+        if (!platform::MoveFileNoReplace(incoming, bakFile)) {
+            platform::ExchangeFiles(incoming, slotFile);
+            platform::RemoveFile(incoming);
+            putBackOldBak();
+            return false;
+        }
+    } else {
+        if (hadSave && !platform::MoveFileNoReplace(slotFile, bakFile)) {
+            putBackOldBak();
+            platform::RemoveFile(incoming);
+            return false;
+        }
+        if (!platform::MoveFileNoReplace(incoming, slotFile)) {
+            if (hadSave)
+                platform::MoveFileNoReplace(bakFile, slotFile);
+            putBackOldBak();
+            platform::RemoveFile(incoming);
+            return false;
+        }
     }
     if (!oldBak.empty())
         platform::RemoveFile(oldBak);

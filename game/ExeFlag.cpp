@@ -3,6 +3,7 @@
 
 #include "backup/SaveSlots.h"
 #include "game/ExeIdentity.h"
+#include "platform/FileTimes.h"
 
 #include <wx/button.h>
 #include <wx/log.h>
@@ -26,6 +27,7 @@ void BrimvaleFrame::ApplyIdentification(bool recognised, const wxString& tooltip
 void BrimvaleFrame::IdentifyGameExe() {
     const wxString path = saves::JoinPath(InstallFolder(), "gta_sa.exe");
     IdentifiedExePath = path;
+    IdentifiedExe = platform::FileIdentity(path);
     ExeChecksum = 0;
     ExeUnrecognised = true;
     exe::AddChecksum(path, ExeReadBuffer, ExeChecksum);
@@ -49,9 +51,9 @@ void BrimvaleFrame::OnUseLargeAddressClick(wxCommandEvent&) {
         return;
     }
     const wxString path = saves::JoinPath(InstallFolder(), "gta_sa.exe");
-    // Only a recognised build is ever written: a file other than the one recognised at start-up
-    // is identified first.
-    if (path != IdentifiedExePath) {
+    // Only a recognised build is ever written: a file other than the one recognised (another
+    // folder, or the file replaced since) is identified first.
+    if (path != IdentifiedExePath || platform::FileIdentity(path) != IdentifiedExe) {
         LargeAddressSet = false;
         Button1->SetLabel(_("Incompatible file!"));
         Button1->Disable();
@@ -59,19 +61,22 @@ void BrimvaleFrame::OnUseLargeAddressClick(wxCommandEvent&) {
         if (ExeUnrecognised || !Button1->IsEnabled())
             return;
     }
+    // The game reads its executable while it runs; it is not changed under it.
+    const bool inUse = GameRunning && ProcessExists(GameProcess->GetPid());
     if (LargeAddressSet) {
-        if (exe::WriteFlagByte(path, exe::FlagClear)) {
+        if (!inUse && exe::WriteFlagByte(path, exe::FlagClear)) {
             Button1->SetLabel(_("Use LargeAddress"));
             LargeAddressSet = false;
         } else {
             wxLogError(_("Remove LargeAddress failed!"));
         }
     } else {
-        if (exe::WriteFlagByte(path, exe::FlagSet)) {
+        if (!inUse && exe::WriteFlagByte(path, exe::FlagSet)) {
             Button1->SetLabel(_("Remove LargeAddress"));
             LargeAddressSet = true;
         } else {
             wxLogError(_("Use LargeAddress failed!"));
         }
     }
+    IdentifiedExe = platform::FileIdentity(path);
 }

@@ -137,10 +137,12 @@ bool CopyFileNoReplace(const wxString& from, const wxString& to) {
         ok = ::fsync(out.get()) == 0;
     }
     ok = out.close() && ok;
-    // link() never replaces: if someone made the target meanwhile, the copy fails here.
+    // Put in place without ever replacing: if someone made the target meanwhile, the copy
+    // fails here.
     if (ok)
-        ok = ::link(temporary.c_str(), target.c_str()) == 0;
-    ::unlink(temporary.c_str());
+        ok = RenameNoReplace(temporary, target);
+    if (!ok)
+        ::unlink(temporary.c_str());
     if (ok)
         SyncFolderOf(target);
     return ok;
@@ -155,6 +157,23 @@ bool MoveFileNoReplace(const wxString& from, const wxString& to) {
         return false;
     SyncFolderOf(Native(to));
     return true;
+}
+
+bool ExchangeFiles(const wxString& a, const wxString& b) {
+#ifdef SYS_renameat2
+    if (::syscall(SYS_renameat2, AT_FDCWD, Native(a).c_str(), AT_FDCWD, Native(b).c_str(),
+                  2u /*EXCHANGE*/) != 0)
+        return false;
+    SyncFolderOf(Native(a));
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool IsTemporaryName(const wxString& name) {
+    return name.StartsWith(".") &&
+           (name.Contains(".copy-") || name.Contains(".restore-") || name.Contains(".old-"));
 }
 
 bool RemoveFile(const wxString& path) {

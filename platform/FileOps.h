@@ -15,6 +15,13 @@ bool CopyFileNoReplace(const wxString& from, const wxString& to);
 // Rename `from` to `to`, failing if `to` exists. Atomic: never replaces anything.
 bool MoveFileNoReplace(const wxString& from, const wxString& to);
 
+// Swap two existing files in one step, so that neither name is ever missing. False where the
+// file system cannot do that (the caller then takes another way) or either file is missing.
+bool ExchangeFiles(const wxString& a, const wxString& b);
+
+// True for the names TemporaryNameBeside makes.
+bool IsTemporaryName(const wxString& name);
+
 // Delete one file (not a folder).
 bool RemoveFile(const wxString& path);
 

@@ -15,4 +15,13 @@ wxDateTime ModificationTime(const wxString& path, bool* exists) {
     return wxDateTime(ms);
 }
 
+wxString FileIdentity(const wxString& path) {
+    struct stat info {};
+    if (::stat(path.fn_str(), &info) != 0)
+        return wxString();
+    return wxString::Format("%llu:%llu:%lld:%lld.%09ld", (unsigned long long)info.st_dev,
+                            (unsigned long long)info.st_ino, (long long)info.st_size,
+                            (long long)info.st_mtim.tv_sec, (long)info.st_mtim.tv_nsec);
+}
+
 } // namespace platform

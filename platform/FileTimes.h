@@ -10,4 +10,8 @@ namespace platform {
 // `exists`, when given, says whether anything is there at all (one query for both).
 wxDateTime ModificationTime(const wxString& path, bool* exists = nullptr);
 
+// What tells one file from another and from itself after a change: device, inode, size and
+// modification time. Empty when nothing is there.
+wxString FileIdentity(const wxString& path);
+
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "platform/FileOps.h"
 
 #include <wx/log.h>
+#include <wx/snglinst.h>
 
 void BrimvaleFrame::OnClose(wxCloseEvent&) {
     SaveSettings();
@@ -26,5 +27,13 @@ void BrimvaleFrame::OnClose(wxCloseEvent&) {
     // The error above must be seen before the program ends.
     if (wxLog* log = wxLog::GetActiveTarget())
         log->Flush();
+    // The lock file holds this process's id: left behind, a later process that happens to get
+    // the same id would make the next start look like a second instance.
+    ReleaseInstanceLock();
     ExitProcess(0);
+}
+
+void BrimvaleFrame::ReleaseInstanceLock() {
+    delete InstanceChecker;
+    InstanceChecker = nullptr;
 }

@@ -179,10 +179,15 @@ public:
     // The executable that the last identification looked at, so that the large-address
     // toggle never writes into a file that was not recognised.
     wxString IdentifiedExePath;
+    wxString IdentifiedExe; // the file's identity then, to notice a replaced file
     // Whether anything happened in the user-files folder since the last watcher tick, and
     // whether a save is still waiting for the game to finish writing it.
     std::unique_ptr<platform::FolderChanges> SaveFolderChanges;
     bool BackupPending = false;
+    // Whether a save slot is a link to a file elsewhere (its changes make no sign in the folder).
+    bool SlotLinks = false;
+    // The save of each slot whose backup failed and was reported, so it is reported only once.
+    wxDateTime FailedSaveTimes[8];
     // The stored folders as the load pass read them, for the start-up step to place.
     wxString LoadedInstallFolder;
     wxString LoadedUserFolder;
@@ -197,6 +202,7 @@ private:
                               const wxString& folder);
     void RefreshFolderRow(wxDirPickerCtrl* picker, wxTextCtrl* text, wxStaticBitmap* mark);
     void ApplyIdentification(bool recognised, const wxString& tooltip, uint32_t flagByte);
+    void ReleaseInstanceLock();
 
     wxSingleInstanceChecker* InstanceChecker = nullptr;
 

@@ -26,7 +26,7 @@ namespace {
 // The program in a home and settings folder of its own.
 class Program {
 public:
-    Program(const TempDir& root, std::vector<std::string> args) {
+    Program(const TempDir& root, std::vector<std::string> args, bool display = true) {
         const std::string home = std::string((root / "home").fn_str());
         const std::string config = std::string((root / "config").fn_str());
         testing_files::MakeDirs(root / "home");
@@ -35,6 +35,8 @@ public:
             ::setenv("HOME", home.c_str(), 1);
             ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
             ::unsetenv("USERPROFILE");
+            if (!display)
+                ::unsetenv("DISPLAY");
             std::vector<char*> argv;
             std::string exe = BRIMVALE_EXE;
             argv.push_back(exe.data());
@@ -173,14 +175,18 @@ TEST(Program, UninstallRemovesOnlyTheSettingsFileAndOpensNoWindow) {
             WriteNotFirstRun(root);
         if (c.settingsIsFolder)
             testing_files::MakeDirs(wxString(SettingsFile(root)) + "/inside");
-        Program program(root, c.args);
-        const auto status = program.WaitExit(5000);
-        ASSERT_TRUE(status.has_value()) << c.args[0];
-        EXPECT_EQ(c.exitCode, ExitCode(*status));
-        EXPECT_EQ(c.settingsIsFolder, Exists(SettingsFile(root)));
-        EXPECT_TRUE(Exists(root / "config/Quenlyn's Lab/other.conf"));
-        // No lock was taken: the home folder holds no lock file.
-        EXPECT_TRUE(Shell("ls -A '" + std::string((root / "home").fn_str()) + "'").empty());
+        for (const bool display : {true, false}) {
+            Program program(root, c.args, display);
+            const auto status = program.WaitExit(5000);
+            ASSERT_TRUE(status.has_value()) << c.args[0];
+            EXPECT_EQ(c.exitCode, ExitCode(*status));
+            EXPECT_EQ(c.settingsIsFolder, Exists(SettingsFile(root)));
+            EXPECT_TRUE(Exists(root / "config/Quenlyn's Lab/other.conf"));
+            // No lock was taken: the home folder holds no lock file.
+            EXPECT_TRUE(Shell("ls -A '" + std::string((root / "home").fn_str()) + "'").empty());
+            if (c.settingsPresent)
+                WriteNotFirstRun(root); // again, for the run without a display
+        }
     }
 }
 
@@ -300,6 +306,8 @@ TEST(Program, QuitButtonAndCloseRequestSaveStopTheGameAndEndWithStatusZero) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
         EXPECT_EQ(0, ExitCode(*status));
         EXPECT_FALSE(Alive(child));
+        // The one-instance lock goes with the program.
+        EXPECT_TRUE(Shell("ls -A '" + std::string((root / "home").fn_str()) + "'").empty());
         const std::string stored = ReadFile(SettingsFile(root));
         EXPECT_NE(std::string::npos, stored.find("FirstRun=0")) << stored;
         EXPECT_NE(std::string::npos, stored.find("ProcessPriority=60")) << stored;

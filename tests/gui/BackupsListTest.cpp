@@ -53,6 +53,7 @@ TEST_F(BackupsList, RowsShowNameStampAndSlotOfEveryBackupFolder) {
     Backup("empty after a failed copy", {});
     Backup("not a stamp", {{"GTASAsf4.b", Save("Ganton")}});
     Backup("lower case", {{"gtasasf5.b", Save("Idlewood")}});
+    Backup("copy cut short", {{".GTASAsf2.b.copy-123-1", Save("half")}});
     WriteFile(Backups() + "/loose file", "not a backup");
     frame->ReloadBackupList();
 
@@ -66,8 +67,9 @@ TEST_F(BackupsList, RowsShowNameStampAndSlotOfEveryBackupFolder) {
         {"empty after a failed copy", "", nullptr},
         {"not a stamp", "Ganton", "4"},
         {"lower case", "Idlewood", nullptr},
+        {"copy cut short", "", nullptr},
     };
-    ASSERT_EQ(4, frame->Grid1->GetNumberRows());
+    ASSERT_EQ(5, frame->Grid1->GetNumberRows());
     for (const Row& r : rows) {
         const int row = RowOf(r.stamp);
         ASSERT_GE(row, 0) << r.stamp;
@@ -87,7 +89,7 @@ TEST_F(BackupsList, RowsShowNameStampAndSlotOfEveryBackupFolder) {
     Click(BrimvaleFrame::ID_BITMAPBUTTON3);
     Click(BrimvaleFrame::ID_BITMAPBUTTON3);
     EXPECT_EQ(before, Stamps());
-    EXPECT_EQ(4, frame->Grid1->GetNumberRows());
+    EXPECT_EQ(5, frame->Grid1->GetNumberRows());
 }
 
 TEST_F(BackupsList, MissingFoldersLeaveTheGridAsItWas) {

@@ -156,3 +156,30 @@ TEST_F(LargeAddress, PressWithoutAnInstallFolderOnlySaysSo) {
     Press();
     EXPECT_EQ(std::vector<wxString>{"Set the GTA Install Dir first!"}, Errors());
 }
+
+TEST_F(LargeAddress, ReplacedOrRunningExecutableIsNotWritten) {
+    WriteFile(Exe(), ExeWithSum(0x06407136u, 0x0F, 2));
+    frame->IdentifyGameExe();
+    ASSERT_TRUE(frame->Button1->IsEnabled());
+
+    // Replaced since start-up by a file that is no known build: identified again and refused.
+    const std::string other = ExeWithSum(0x22222222u, 0x0F, 2);
+    WriteFile(Exe(), other);
+    Press();
+    EXPECT_EQ(other, ReadFile(Exe()));
+    EXPECT_EQ(std::vector<wxString>{"Unknown gta_sa.exe file, can't use LargeAddress on it!"},
+              Errors());
+    EXPECT_FALSE(frame->Button1->IsEnabled());
+
+    // A known build, but the game started from it is running: nothing is written under it.
+    const std::string known = ExeWithSum(0x06407136u, 0x0F, 2);
+    WriteFile(Exe(), known);
+    frame->IdentifyGameExe();
+    Errors().clear();
+    frame->GameRunning = true;
+    BrimvaleFrame::ProcessExists = [](long) { return true; };
+    Press();
+    EXPECT_EQ(known, ReadFile(Exe()));
+    EXPECT_EQ(std::vector<wxString>{"Use LargeAddress failed!"}, Errors());
+    frame->GameRunning = false;
+}

@@ -187,3 +187,17 @@ TEST_F(Watcher, GameWritingASaveInPiecesIsBackedUpOnceCompleteAndAgainWhenRewrit
     EXPECT_TRUE(Errors().empty());
     wxUnsetEnv("SAVES");
 }
+
+TEST_F(Watcher, BackupThatCannotBeMadeIsReportedOnceAndTakenWhenItCanBe) {
+    WriteFile(Slot(7), "seven");
+    ASSERT_TRUE(testing_files::SetImmutable(Backups())); // no folder can be made in it
+    Tick();
+    Tick();
+    EXPECT_EQ(1u, Errors().size());
+    EXPECT_TRUE(BackupsOnDisk().empty());
+    ASSERT_TRUE(testing_files::SetImmutable(Backups(), false));
+    Tick();
+    EXPECT_EQ((std::map<wxString, std::string>{{"GTASAsf7.b", "seven"}}),
+              BackupsOnDisk().begin()->second);
+    EXPECT_EQ(1u, Errors().size());
+}
