@@ -87,10 +87,10 @@ bool RestoreBackup(const wxString& userFolder, const wxString& stamp, const wxSt
     const wxString copy = BackupCopyPath(userFolder, stamp, slot);
     const wxString slotFile = SlotFilePath(userFolder, slot);
     const wxString bakFile = BakFilePath(userFolder, slot);
-    if (wxDirExists(copy) || !wxFileName::IsFileReadable(copy))
-        return false;
 
-    // 1. The restored save, complete and on disk, under a temporary name beside the slot.
+    // 1. The restored save, complete and on disk, under a temporary name beside the slot. The
+    //    copy refuses a backup copy that is missing, unreadable or no file, before anything is
+    //    touched.
     const wxString incoming = platform::TemporaryNameBeside(slotFile, "restore");
     if (!platform::CopyFileNoReplace(copy, incoming))
         return false;

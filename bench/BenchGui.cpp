@@ -154,7 +154,6 @@ BrimvaleFrame* MakeFrame(const testing_files::TempDir& root) {
 }
 
 void BackupsList() {
-    std::vector<double> perFolder;
     double reload5000 = 0;
     for (const int count : {5000, 10000}) {
         testing_files::TempDir root;
@@ -194,7 +193,6 @@ void BackupsList() {
                         Median(reload) / reload5000);
         delete frame;
     }
-    (void)perFolder;
 }
 
 void IdleTick(int seconds) {

@@ -55,9 +55,8 @@ void BrimvaleFrame::RunGTAProcess() {
     const std::vector<wxString> command =
         game::LaunchCommand(exePath, platform::FindInPath("wine"));
     // The toolkit applies the priority in the child before the game starts, on a scale that
-    // runs the other way round on this system; the nice value is set again from here for the
-    // case where the toolkit's rounding differs.
-    const int nice = game::NiceForPriority(SpinCtrl2->GetValue());
+    // runs the other way round on this system. A raise above normal may be refused to an
+    // ordinary user: the game then runs at normal priority.
     GameProcess->SetPriority(
         static_cast<unsigned>(game::ToolkitPriorityFor(SpinCtrl2->GetValue())));
     long pid = 0;
@@ -77,9 +76,6 @@ void BrimvaleFrame::RunGTAProcess() {
         StopAutoBackupTimer();
         return;
     }
-    // A raise above normal may be refused to an ordinary user: the game then runs at normal
-    // priority.
-    platform::SetProcessNice(pid, nice);
     GameRunning = true;
     SetRunLabel(_("Kill GTASA Process"));
     if (!AutoBackupTimer.IsRunning() && CheckBox1->GetValue())

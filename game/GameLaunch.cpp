@@ -28,7 +28,7 @@ int ToolkitPriorityFor(int priority) {
 }
 
 std::vector<wxString> LaunchCommand(const wxString& exePath, const wxString& winePath) {
-    if (wxDirExists(exePath) || !wxFileName::IsFileReadable(exePath))
+    if (wxDirExists(exePath))
         return {};
     char magic[2] = {0, 0};
     {

@@ -125,14 +125,6 @@ int NiceOfProcess(long pid) {
     return errno == 0 ? nice : 0;
 }
 
-bool SetGroupNice(long pgid, int nice) {
-    return ::setpriority(PRIO_PGRP, static_cast<id_t>(pgid), nice) == 0;
-}
-
-bool SetProcessNice(long pid, int nice) {
-    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), nice) == 0;
-}
-
 wxString FindInPath(const wxString& program) {
     wxString path;
     if (!wxGetEnv("PATH", &path))

@@ -29,6 +29,11 @@ private:
     wxString path_;
 };
 
+// The path as the system's calls take it.
+inline std::string Native(const wxString& path) {
+    return std::string(path.fn_str());
+}
+
 void WriteFile(const wxString& path, const std::string& bytes);
 std::string ReadFile(const wxString& path); // empty when missing
 bool Exists(const wxString& path);          // anything, links not followed

@@ -21,16 +21,13 @@
 using testing_files::Entries;
 using testing_files::Exists;
 using testing_files::MakeDirs;
+using testing_files::Native;
 using testing_files::ReadFile;
 using testing_files::SetImmutable;
 using testing_files::TempDir;
 using testing_files::WriteFile;
 
 namespace {
-
-std::string Native(const wxString& path) {
-    return std::string(path.fn_str());
-}
 
 // A save file whose name (bytes 9 to 29) is `name`.
 std::string SaveBytes(const std::string& name) {

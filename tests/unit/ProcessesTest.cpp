@@ -17,15 +17,12 @@
 #include <unistd.h>
 
 using testing_files::MakeDirs;
+using testing_files::Native;
 using testing_files::TempDir;
 using testing_files::WriteFile;
 using testing_files::WriteScript;
 
 namespace {
-
-std::string Native(const wxString& path) {
-    return std::string(path.fn_str());
-}
 
 bool ReadAll(int fd, void* data, size_t size) {
     char* bytes = static_cast<char*>(data);
@@ -237,30 +234,6 @@ TEST(GroupHoldsFileForWriting, SameFileUnderAnotherNameCounts) {
     GroupChild child(dir / "link", O_WRONLY, -1, false);
     ASSERT_TRUE(child.ready());
     EXPECT_TRUE(platform::GroupHoldsFileForWriting(child.pid(), save));
-}
-
-TEST(SetGroupNice, LowersThePriorityOfTheWholeGroup) {
-    const int ownNice = platform::NiceOfProcess(::getpid());
-    pid_t leader = 0;
-    {
-        GroupChild child("", -1, -1, true);
-        ASSERT_TRUE(child.ready());
-        leader = child.pid();
-        ASSERT_GT(child.member(), 0);
-        EXPECT_EQ(ownNice, platform::NiceOfProcess(child.pid()));
-
-        EXPECT_TRUE(platform::SetGroupNice(child.pid(), 10));
-        EXPECT_EQ(10, platform::NiceOfProcess(child.pid()));
-        EXPECT_EQ(10, platform::NiceOfProcess(child.member()));
-        EXPECT_EQ(ownNice, platform::NiceOfProcess(::getpid()));
-
-        EXPECT_TRUE(platform::SetGroupNice(child.pid(), 15));
-        EXPECT_EQ(15, platform::NiceOfProcess(child.pid()));
-        EXPECT_EQ(15, platform::NiceOfProcess(child.member()));
-    }
-    // The group is gone.
-    EXPECT_EQ(0, platform::NiceOfProcess(leader));
-    EXPECT_FALSE(platform::SetGroupNice(leader, 10));
 }
 
 TEST(FindInPath, FindsOnlyExecutableFiles) {
