@@ -1,7 +1,7 @@
 #include "app/BrimvaleApp.h"
 
-#include "settings/SettingsStore.h"
-#include "ui/BrimvaleMain.h"
+#include "core/settings/SettingsStore.h"
+#include "gui/MainFrame.h"
 
 #include <wx/image.h>
 
@@ -23,7 +23,7 @@ bool BrimvaleApp::Initialize(int& argc, wxChar** argv) {
 
 bool BrimvaleApp::OnInit() {
     wxInitAllImageHandlers();
-    BrimvaleFrame* frame = new BrimvaleFrame(nullptr, wxID_ANY);
+    auto* frame = new BrimvaleFrame(nullptr);
     frame->Show();
     SetTopWindow(frame);
     return true;

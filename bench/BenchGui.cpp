@@ -2,9 +2,9 @@
 //   brimvale_bench startup                start-up of Brimvale against a minimal frame
 //   brimvale_bench backups-list           ReloadBackupList over 5,000 and 10,000 backups
 //   brimvale_bench idle-tick [seconds]    cost of a watcher tick that finds nothing new
-#include "backup/BackupOps.h"
+#include "core/saves/BackupOps.h"
 #include "tests/TestFiles.h"
-#include "ui/BrimvaleMain.h"
+#include "gui/MainFrame.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>

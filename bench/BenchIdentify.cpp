@@ -1,6 +1,6 @@
 // IdentifyGameExe's checksum on a 15 MB file against reading the same file once into memory.
 //   brimvale_bench_identify
-#include "game/ExeIdentity.h"
+#include "core/game/ExeIdentity.h"
 #include "tests/TestFiles.h"
 
 #include <wx/init.h>

@@ -1,7 +1,7 @@
 #include "tests/GuiFixture.h"
 
-#include "platform/Processes.h"
-#include "platform/UserPaths.h"
+#include "core/platform/Processes.h"
+#include "core/platform/UserPaths.h"
 
 #include <wx/app.h>
 #include <wx/filepicker.h>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "tests/TestFiles.h"
-#include "ui/BrimvaleMain.h"
+#include "gui/MainFrame.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>

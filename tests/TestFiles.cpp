@@ -1,6 +1,6 @@
 #include "tests/TestFiles.h"
 
-#include "backup/BackupOps.h"
+#include "core/saves/BackupOps.h"
 
 #include <cstdlib>
 #include <dirent.h>

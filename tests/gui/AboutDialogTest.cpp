@@ -1,8 +1,8 @@
 // The About box: its words, links and layout, and the logo it is built from.
 #include "tests/GuiFixture.h"
 
-#include "platform/Resources.h"
-#include "ui/AboutDialog.h"
+#include "core/platform/Resources.h"
+#include "gui/AboutDialog.h"
 
 #include <wx/animate.h>
 #include <wx/generic/animate.h>

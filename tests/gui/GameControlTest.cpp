@@ -2,7 +2,7 @@
 // name holds a space.
 #include "tests/GuiFixture.h"
 
-#include "platform/Processes.h"
+#include "core/platform/Processes.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

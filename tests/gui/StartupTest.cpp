@@ -2,7 +2,7 @@
 // file in the test's own config folder.
 #include "tests/GuiFixture.h"
 
-#include "settings/StartConfig.h"
+#include "core/settings/FirstRun.h"
 
 #include <wx/artprov.h>
 #include <wx/button.h>

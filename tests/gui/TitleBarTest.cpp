@@ -2,8 +2,8 @@
 // by its title, stay on top, Quit and About.
 #include "tests/GuiFixture.h"
 
-#include "platform/Resources.h"
-#include "ui/AboutDialog.h"
+#include "core/platform/Resources.h"
+#include "gui/AboutDialog.h"
 
 #include <wx/animate.h>
 #include <wx/bmpbuttn.h>

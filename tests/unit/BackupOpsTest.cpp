@@ -1,5 +1,5 @@
-#include "backup/BackupOps.h"
-#include "backup/SaveSlots.h"
+#include "core/saves/BackupOps.h"
+#include "core/saves/SaveSlots.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "game/ExeIdentity.h"
+#include "core/game/ExeIdentity.h"
 #include "tests/FakeExe.h"
 #include "tests/TestFiles.h"
 

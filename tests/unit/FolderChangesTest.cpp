@@ -1,4 +1,4 @@
-#include "platform/FolderChanges.h"
+#include "core/platform/FolderChanges.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "game/GameLaunch.h"
+#include "core/game/GameLaunch.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>

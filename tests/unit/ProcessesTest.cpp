@@ -1,4 +1,4 @@
-#include "platform/Processes.h"
+#include "core/platform/Processes.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "backup/SaveSlots.h"
+#include "core/saves/SaveSlots.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>

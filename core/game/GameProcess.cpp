@@ -1,0 +1,109 @@
+#include "core/game/GameProcess.h"
+
+#include "core/game/GameLaunch.h"
+
+#include <wx/process.h>
+#include <wx/utils.h>
+
+namespace game {
+
+GameProcess::GameProcess(platform::ProcessProbe& probe, platform::Clock& clock)
+    : probe_(probe), clock_(clock) {
+    stopTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PollStop(); });
+}
+
+GameProcess::~GameProcess() {
+    // A game still running keeps its process object: the toolkit deletes it at the game's end,
+    // when our handler (which then does nothing) lets the event through.
+    *alive_ = false;
+    stopTimer_.Stop();
+}
+
+bool GameProcess::Start(const LaunchSpec& spec) {
+    if (spec.argv.empty())
+        return false;
+    auto* process = new wxProcess(nullptr, wxID_ANY);
+    std::weak_ptr<bool> alive = alive_;
+    process->Bind(wxEVT_END_PROCESS, [this, alive, process](wxProcessEvent& event) {
+        // Let the toolkit delete the process object once this handler returns.
+        event.Skip();
+        if (auto still = alive.lock(); still && *still)
+            OnProcessEnded(process, event.GetExitCode());
+    });
+    // The toolkit applies the priority in the child before the game starts. A raise above
+    // normal may be refused to an ordinary user: the game then runs at normal priority.
+    process->SetPriority(static_cast<unsigned>(ToolkitPriorityFor(spec.priority)));
+
+    wxExecuteEnv env;
+    env.cwd = spec.workingFolder;
+    if (!spec.environment.empty()) {
+        wxGetEnvMap(&env.env);
+        for (const auto& [name, value] : spec.environment)
+            env.env[name] = value;
+    }
+    std::vector<const wchar_t*> argv;
+    for (const wxString& argument : spec.argv)
+        argv.push_back(argument.wc_str());
+    argv.push_back(nullptr);
+    const long pid =
+        wxExecute(argv.data(), wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER, process, &env);
+    if (pid <= 0) {
+        // Nothing started, so no end event will come for this object.
+        delete process;
+        return false;
+    }
+    process_ = process;
+    pid_ = pid;
+    running_ = true;
+    return true;
+}
+
+void GameProcess::OnProcessEnded(wxProcess* process, int exitCode) {
+    // A late end of a game killed earlier must not touch the game started after it.
+    if (process != process_)
+        return;
+    process_ = nullptr;
+    // During a stop, the game counts as running until its whole group is gone.
+    if (!IsStopping())
+        running_ = false;
+    if (onEnd_)
+        onEnd_(exitCode);
+}
+
+void GameProcess::Stop(std::function<void(bool)> done) {
+    if (IsStopping())
+        return;
+    stopDone_ = std::move(done);
+    stopDeadline_ = clock_.Milliseconds() + StopDeadlineMs;
+    probe_.Kill(pid_);
+    stopTimer_.Start(StopPollMs);
+    PollStop();
+}
+
+void GameProcess::PollStop() {
+    if (!IsStopping())
+        return;
+    if (!probe_.IsRunning(pid_)) {
+        FinishStop(true);
+        return;
+    }
+    if (clock_.Milliseconds() >= stopDeadline_) {
+        FinishStop(false);
+        return;
+    }
+    // A child that made its group only after the first signal, or one the game started
+    // meanwhile, is taken now.
+    probe_.Kill(pid_);
+}
+
+void GameProcess::FinishStop(bool stopped) {
+    stopTimer_.Stop();
+    if (stopped)
+        running_ = false;
+    auto done = std::move(stopDone_);
+    stopDone_ = nullptr;
+    if (done)
+        done(stopped);
+}
+
+} // namespace game

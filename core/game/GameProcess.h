@@ -1,0 +1,80 @@
+// The game as a running process: started with its arguments, working folder, environment and
+// priority, followed until it ends, and stopped on request without blocking the caller.
+#pragma once
+
+#include "core/platform/Clock.h"
+#include "core/platform/Processes.h"
+
+#include <wx/string.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class wxProcess;
+
+namespace game {
+
+struct LaunchSpec {
+    std::vector<wxString> argv;     // the program first, then its arguments, each passed whole
+    wxString workingFolder;         // the game loads its data relative to it
+    int priority = 50;              // the player's scale: 0 lowest, 50 normal, 100 highest
+    std::map<wxString, wxString> environment; // added to (or replacing in) this program's own
+};
+
+class GameProcess {
+public:
+    // How long a stop waits for the game to be gone before it gives up.
+    static constexpr int64_t StopDeadlineMs = 10000;
+    // How often a stop in progress looks again.
+    static constexpr int StopPollMs = 50;
+
+    GameProcess(platform::ProcessProbe& probe, platform::Clock& clock);
+    ~GameProcess();
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+
+    // Start the game as the leader of its own process group, so that a stop takes its children.
+    // False when the system could not start it.
+    bool Start(const LaunchSpec& spec);
+
+    // From a successful start until the game's end is seen or a stop finished.
+    bool IsRunning() const { return running_; }
+    // The process id of the latest game, 0 before the first.
+    long Pid() const { return pid_; }
+
+    // Called with the exit code when the latest game's own process ends (by itself or killed;
+    // a signal gives minus its number). Ends of earlier games are not passed on.
+    void SetEndHandler(std::function<void(int exitCode)> handler) { onEnd_ = std::move(handler); }
+
+    // Kill the game with its group and wait, from the event loop, until nothing of it is left;
+    // then `done(true)`. A game still there after StopDeadlineMs gives `done(false)` and counts
+    // as running. A stop asked while one is in progress is ignored.
+    void Stop(std::function<void(bool stopped)> done);
+    bool IsStopping() const { return static_cast<bool>(stopDone_); }
+
+    // One look at a stop in progress; the stop's timer calls it, and tests with a clock of
+    // their own call it directly.
+    void PollStop();
+
+private:
+    void OnProcessEnded(wxProcess* process, int exitCode);
+    void FinishStop(bool stopped);
+
+    platform::ProcessProbe& probe_;
+    platform::Clock& clock_;
+    wxProcess* process_ = nullptr; // the latest game's, until its end
+    long pid_ = 0;
+    bool running_ = false;
+    std::function<void(int)> onEnd_;
+    std::function<void(bool)> stopDone_;
+    int64_t stopDeadline_ = 0;
+    wxTimer stopTimer_;
+    // Tells the end handlers of processes still running whether this object is still there.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace game

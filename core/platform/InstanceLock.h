@@ -1,0 +1,28 @@
+// One running program per login name: a lock on a file in the home folder that the system
+// drops with the process holding it, so a crash or a reboot never leaves a stale lock.
+#pragma once
+
+#include <wx/string.h>
+
+namespace platform {
+
+class InstanceLock {
+public:
+    // Try to take the lock named `name` in the home folder.
+    explicit InstanceLock(const wxString& name);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    // True when another live process holds the lock. A lock file that cannot be opened at all
+    // (no home folder) lets the program start.
+    bool IsAnotherRunning() const { return anotherRunning_; }
+    // Let go of the lock now.
+    void Release();
+
+private:
+    int fd_ = -1;
+    bool anotherRunning_ = false;
+};
+
+} // namespace platform

@@ -1,0 +1,43 @@
+#include "core/platform/Resources.h"
+
+#include <set>
+
+namespace resources {
+extern const unsigned char icon_png[];
+extern const std::size_t icon_png_size;
+extern const unsigned char logo_gif[];
+extern const std::size_t logo_gif_size;
+extern const unsigned char static_png[];
+extern const std::size_t static_png_size;
+} // namespace resources
+
+namespace platform {
+namespace {
+std::set<wxString>& Hidden() {
+    static std::set<wxString> hidden;
+    return hidden;
+}
+} // namespace
+
+bool LoadResource(const wxString& name, ResourceBytes& out) {
+    if (Hidden().count(name))
+        return false;
+    if (name == "aaaa")
+        out = {resources::icon_png, resources::icon_png_size};
+    else if (name == "logo")
+        out = {resources::logo_gif, resources::logo_gif_size};
+    else if (name == "static")
+        out = {resources::static_png, resources::static_png_size};
+    else
+        return false;
+    return true;
+}
+
+void HideResource(const wxString& name, bool hidden) {
+    if (hidden)
+        Hidden().insert(name);
+    else
+        Hidden().erase(name);
+}
+
+} // namespace platform

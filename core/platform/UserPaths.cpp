@@ -1,0 +1,30 @@
+#include "core/platform/UserPaths.h"
+
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+namespace platform {
+
+wxString ConfigHome() {
+    wxString folder;
+    if (wxGetEnv("XDG_CONFIG_HOME", &folder) && !folder.empty())
+        return folder;
+    return wxGetHomeDir() + "/.config";
+}
+
+wxString SettingsFilePath() {
+    return ConfigHome() + "/Quenlyn's Lab/Brimvale.conf";
+}
+
+wxString GlobalSettingsFilePath() {
+    return "/etc/xdg/Quenlyn's Lab Software/Brimvale.conf";
+}
+
+wxString ProfileFolder() {
+    wxString folder;
+    if (wxGetEnv("USERPROFILE", &folder))
+        return folder;
+    return wxGetHomeDir();
+}
+
+} // namespace platform

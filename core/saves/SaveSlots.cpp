@@ -1,0 +1,71 @@
+#include "core/saves/SaveSlots.h"
+
+#include "core/platform/Paths.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <wx/filename.h>
+#include <wx/log.h>
+
+namespace saves {
+
+using platform::JoinPath;
+
+wxString SlotFileName(const wxString& slot) {
+    return "GTASAsf" + slot + ".b";
+}
+
+wxString SlotFilePath(const wxString& userFolder, const wxString& slot) {
+    return JoinPath(userFolder, SlotFileName(slot));
+}
+
+wxString BakFilePath(const wxString& userFolder, const wxString& slot) {
+    return JoinPath(userFolder, "GTASAsf" + slot + ".bak");
+}
+
+wxString BackupsFolderPath(const wxString& userFolder) {
+    return JoinPath(userFolder, "Backups");
+}
+
+wxString BackupFolderPath(const wxString& userFolder, const wxString& stamp) {
+    return JoinPath(BackupsFolderPath(userFolder), stamp);
+}
+
+wxString BackupCopyPath(const wxString& userFolder, const wxString& stamp, const wxString& slot) {
+    return JoinPath(BackupFolderPath(userFolder, stamp), SlotFileName(slot));
+}
+
+wxString SlotText(int slot) {
+    return wxString::Format("%d", slot);
+}
+
+wxString MakeStamp(const wxDateTime& localTime) {
+    const wxDateTime::Tm tm = localTime.GetTm(wxDateTime::Local);
+    const wxTimeSpan time(tm.hour, tm.min, tm.sec, tm.msec);
+    return wxString::Format("%d-%d-%d_", tm.year, tm.mon + 1, tm.mday) + time.Format("%H-%M-%S");
+}
+
+wxString SlotFromEntryName(const wxString& name) {
+    for (int slot = 1; slot <= SlotCount; ++slot) {
+        if (name == SlotFileName(SlotText(slot)))
+            return SlotText(slot);
+    }
+    return wxString();
+}
+
+wxString ReadSaveName(const wxString& path) {
+    wxString name;
+    // Non-blocking, so that something other than a file (a pipe) cannot hold up the list.
+    const int fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return name;
+    unsigned char bytes[21];
+    const ssize_t count = ::pread(fd, bytes, sizeof bytes, 9);
+    ::close(fd);
+    for (ssize_t i = 0; i < count && bytes[i] != 0; ++i)
+        name += wxUniChar(static_cast<unsigned>(bytes[i]));
+    return name;
+}
+
+} // namespace saves

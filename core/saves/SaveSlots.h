@@ -1,0 +1,33 @@
+// The save slots and the backup folder scheme: every path and name the backups use is built
+// here and nowhere else.
+#pragma once
+
+#include <wx/datetime.h>
+#include <wx/string.h>
+
+namespace saves {
+
+constexpr int SlotCount = 8;
+
+// "GTASAsf3.b" for slot text "3"; the slot is text and is put in unchanged.
+wxString SlotFileName(const wxString& slot);
+wxString SlotFilePath(const wxString& userFolder, const wxString& slot);
+wxString BakFilePath(const wxString& userFolder, const wxString& slot);
+wxString BackupsFolderPath(const wxString& userFolder);
+wxString BackupFolderPath(const wxString& userFolder, const wxString& stamp);
+wxString BackupCopyPath(const wxString& userFolder, const wxString& stamp, const wxString& slot);
+
+// The slot text "1" to "8" of slot number 1 to 8.
+wxString SlotText(int slot);
+
+// "2021-2-27_09-05-07": date without leading zeros, time zero-padded, milliseconds dropped.
+wxString MakeStamp(const wxDateTime& localTime);
+
+// "1" to "8" for the eight slot file names (exact, case-sensitive), otherwise empty.
+wxString SlotFromEntryName(const wxString& name);
+
+// The save's name: bytes 9 to 29 of the file, up to the first zero byte or the end of the file,
+// each byte taken as ISO 8859-1. Empty when the file cannot be read.
+wxString ReadSaveName(const wxString& path);
+
+} // namespace saves

@@ -1,0 +1,116 @@
+#include "core/saves/SaveWatcher.h"
+
+#include "core/platform/FileOps.h"
+#include "core/platform/FileTimes.h"
+#include "core/platform/Paths.h"
+#include "core/saves/BackupOps.h"
+
+#include <wx/filename.h>
+#include <wx/log.h>
+
+namespace saves {
+namespace {
+// Two invalid times count as the same; an invalid and a valid one differ.
+bool SameTime(const wxDateTime& a, const wxDateTime& b) {
+    if (!a.IsValid() || !b.IsValid())
+        return a.IsValid() == b.IsValid();
+    return a == b;
+}
+
+bool ExistsNoFollow(const wxString& path) {
+    return wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
+}
+} // namespace
+
+wxDateTime SaveFileView::ModificationTime(const wxString& path, bool* exists) {
+    return platform::ModificationTime(path, exists);
+}
+
+bool SaveFileView::IsLink(const wxString& path) {
+    return wxFileName::Exists(path, wxFILE_EXISTS_SYMLINK | wxFILE_EXISTS_NO_FOLLOW);
+}
+
+bool SaveFileView::BeingWritten(const wxString& path, long gamePid) {
+    // An open file does not stop others from opening it for writing here, so also ask whether
+    // a process of the game still holds it open.
+    return !wxFileName::IsFileWritable(path) || probe_.HoldsForWriting(gamePid, path);
+}
+
+void SaveWatcher::TakeBaseline(const wxString& userFolder) {
+    for (int slot = 1; slot <= SlotCount; ++slot) {
+        bool exists = false;
+        const wxDateTime written =
+            files_.ModificationTime(SlotFilePath(userFolder, SlotText(slot)), &exists);
+        if (exists)
+            seen_[slot - 1] = written;
+    }
+}
+
+TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid) {
+    TickResult result;
+    // Nothing happened in the folder and no save is waiting: nothing can have changed.
+    if (!files_.MaybeChanged(userFolder) && !pending_ && !slotLinks_)
+        return result;
+    pending_ = false;
+    slotLinks_ = false;
+    for (int slot = 1; slot <= SlotCount; ++slot) {
+        const wxString slotText = SlotText(slot);
+        const wxString path = SlotFilePath(userFolder, slotText);
+        slotLinks_ = slotLinks_ || files_.IsLink(path);
+        // One query says whether anything is there and when it was last written.
+        bool exists = false;
+        const wxDateTime written = files_.ModificationTime(path, &exists);
+        if (!exists || SameTime(written, seen_[slot - 1]))
+            continue;
+        if (files_.BeingWritten(path, gamePid)) {
+            pending_ = true;
+            continue;
+        }
+        const wxDateTime seen = files_.ModificationTime(path, nullptr);
+        lastStamp_ = MakeStamp(clock_.Now());
+        const wxString folder = BackupFolderPath(userFolder, lastStamp_);
+        // A backup of another slot took this second's folder: try again at a later tick, when
+        // the stamp is new.
+        if (ExistsNoFollow(folder)) {
+            pending_ = true;
+            continue;
+        }
+        // A save whose backup failed is tried again at every tick, but reported only once.
+        auto fail = [&] {
+            if (!SameTime(failed_[slot - 1], seen))
+                result.newFailures.push_back(slot);
+            failed_[slot - 1] = seen;
+            pending_ = true;
+        };
+        bool created = false;
+        {
+            wxLogNull quiet; // the failure is the caller's to report, in the program's words
+            created = wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, 0);
+        }
+        if (!created) {
+            fail();
+            continue;
+        }
+        const wxString copy = platform::JoinPath(folder, SlotFileName(slotText));
+        const bool copied = platform::CopyFileNoReplace(path, copy);
+        // The game may have started writing again while the copy was made: such a copy is
+        // thrown away and the save is taken once it is finished.
+        if (copied && (!SameTime(files_.ModificationTime(path, nullptr), seen) ||
+                       files_.BeingWritten(path, gamePid))) {
+            RemoveFolderTree(folder);
+            pending_ = true;
+            continue;
+        }
+        if (!copied) {
+            RemoveFolderTree(folder);
+            fail();
+            continue;
+        }
+        seen_[slot - 1] = seen;
+        failed_[slot - 1] = wxDateTime();
+        result.copied.push_back({slot, lastStamp_});
+    }
+    return result;
+}
+
+} // namespace saves

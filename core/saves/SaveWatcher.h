@@ -1,0 +1,72 @@
+// The auto-backup watcher: at every tick, each save the game has finished writing since it was
+// last seen is copied into a new stamped backup folder.
+#pragma once
+
+#include "core/platform/Clock.h"
+#include "core/platform/FolderChanges.h"
+#include "core/platform/Processes.h"
+#include "core/saves/SaveSlots.h"
+
+#include <wx/datetime.h>
+#include <wx/string.h>
+
+#include <vector>
+
+namespace saves {
+
+// What the watcher asks about the save files. Tests give their own to play a writer that holds
+// a save, or a folder whose changes leave no sign.
+class SaveFileView {
+public:
+    explicit SaveFileView(platform::ProcessProbe& probe) : probe_(probe) {}
+    virtual ~SaveFileView() = default;
+    // False only when certainly nothing happened in `folder` since the last call.
+    virtual bool MaybeChanged(const wxString& folder) { return changes_.MaybeChanged(folder); }
+    // The modification time to the millisecond; `exists` says whether anything is there.
+    virtual wxDateTime ModificationTime(const wxString& path, bool* exists);
+    // A slot that is a link to a file elsewhere: its changes make no sign in the folder.
+    virtual bool IsLink(const wxString& path);
+    // The game (or anyone, where the system says so) is still writing the file.
+    virtual bool BeingWritten(const wxString& path, long gamePid);
+
+private:
+    platform::ProcessProbe& probe_;
+    platform::FolderChanges changes_;
+};
+
+struct SlotBackup {
+    int slot = 0;
+    wxString stamp; // the backup folder the copy went into
+};
+
+struct TickResult {
+    std::vector<SlotBackup> copied;
+    // Slots whose save could not be backed up, each save listed once only (it is retried at
+    // every tick all the same).
+    std::vector<int> newFailures;
+};
+
+class SaveWatcher {
+public:
+    SaveWatcher(SaveFileView& files, platform::Clock& clock) : files_(files), clock_(clock) {}
+
+    // Take the saves that are in `userFolder` now as seen, so they are not copied.
+    void TakeBaseline(const wxString& userFolder);
+
+    // One look at the eight slots of `userFolder`, with the game `gamePid` as their writer.
+    TickResult Tick(const wxString& userFolder, long gamePid);
+
+    // The stamp of the latest backup attempt.
+    const wxString& LastStamp() const { return lastStamp_; }
+
+private:
+    SaveFileView& files_;
+    platform::Clock& clock_;
+    wxDateTime seen_[SlotCount];   // the save of each slot last taken as backed up
+    wxDateTime failed_[SlotCount]; // the save of each slot whose failure was reported
+    bool pending_ = false;         // a save is waiting for its writer or a new stamp
+    bool slotLinks_ = false;       // a slot is a link, so the folder's silence proves nothing
+    wxString lastStamp_;
+};
+
+} // namespace saves

@@ -1,0 +1,63 @@
+#include "core/settings/FirstRun.h"
+
+#include "core/platform/Paths.h"
+#include "core/platform/UserPaths.h"
+
+#include <wx/filefn.h>
+#include <wx/intl.h>
+
+#include <vector>
+
+namespace settings {
+namespace {
+
+// Where the game is usually installed, tried in this order on the first run.
+const std::vector<wxString>& InstallCandidates() {
+    static const std::vector<wxString> candidates = {
+#ifdef __WINDOWS__
+        "C:\\GTA San Andreas",
+        "C:\\Program Files\\GTA San Andreas",
+        "C:\\Program Files\\Grand Theft Auto San Andreas",
+        "C:\\Program Files\\Rockstar Games\\GTA San Andreas",
+        "C:\\Program Files\\Rockstar Games\\Grand Theft Auto San Andreas",
+        "C:\\Program Files (x86)\\GTA San Andreas",
+        "C:\\Program Files (x86)\\Grand Theft Auto San Andreas",
+        "C:\\Program Files (x86)\\Rockstar Games\\GTA San Andreas",
+        "C:\\Program Files (x86)\\Rockstar Games\\Grand Theft Auto San Andreas",
+#endif
+    };
+    return candidates;
+}
+
+wxString SettingsPlaceLine() {
+#ifdef __WINDOWS__
+    return _("The program settings are saved in the Windows registry,");
+#else
+    return wxString::Format(_("The program settings are saved in the file %s,"),
+                            platform::SettingsFilePath());
+#endif
+}
+
+} // namespace
+
+wxString FirstStepsMessage() {
+    return SettingsPlaceLine() + "\n" + _("they are saved when the program is closed.") + "\n" +
+           _("To delete the configuration just open the program with") + "\n" +
+           _("the \"--uninstall\" argument (without quotes...) ");
+}
+
+wxString FirstInstallCandidate() {
+    for (const wxString& candidate : InstallCandidates()) {
+        if (wxDirExists(candidate))
+            return candidate;
+    }
+    return wxString();
+}
+
+wxString FirstUserFilesCandidate(const wxString& profileFolder) {
+    const wxString userFiles = platform::JoinPath(platform::JoinPath(profileFolder, "Documents"),
+                                                  "GTA San Andreas User Files");
+    return wxDirExists(userFiles) ? userFiles : wxString();
+}
+
+} // namespace settings

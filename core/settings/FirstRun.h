@@ -1,0 +1,17 @@
+// What the first start looks for, and what it tells the player.
+#pragma once
+
+#include <wx/string.h>
+
+namespace settings {
+
+// The second greeting of a first run: where the settings live and how to remove them.
+wxString FirstStepsMessage();
+
+// The first of the usual install folders that exists, or empty.
+wxString FirstInstallCandidate();
+
+// The game's user-files folder in the profile folder's Documents, or empty when it is not there.
+wxString FirstUserFilesCandidate(const wxString& profileFolder);
+
+} // namespace settings

@@ -1,0 +1,96 @@
+#include "core/settings/SettingsStore.h"
+
+#include "core/platform/UserPaths.h"
+
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include <cstdint>
+
+namespace settings {
+namespace {
+const Values Defaults;
+} // namespace
+
+wxConfigBase* CreateStore() {
+    const wxString local = platform::SettingsFilePath();
+    wxFileName::Mkdir(wxFileName(local).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    // A damaged file must not greet the player with parser messages or the toolkit's assertion
+    // boxes: what can be read is kept, the rest reads as the defaults, and the next close writes
+    // the settings again.
+    wxLogNull quiet;
+    const wxAssertHandler_t previous = wxSetAssertHandler(nullptr);
+    wxConfigBase* store = new wxFileConfig("Brimvale", "Quenlyn's Lab Software", local,
+                                           platform::GlobalSettingsFilePath(),
+                                           wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+    wxSetAssertHandler(previous);
+    return store;
+}
+
+bool RemoveStore() {
+    const wxString local = platform::SettingsFilePath();
+    if (!wxFileName::Exists(local, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
+        return true;
+    wxLogNull quiet;
+    return wxRemoveFile(local);
+}
+
+void EnsureEntries(wxConfigBase& store) {
+    // One lambda for the three kinds: Write picks the boolean, integer or string form.
+    auto ensure = [&store](const char* key, const auto& value) {
+        if (!store.HasEntry(key)) {
+            store.Write(key, value);
+            store.Flush();
+        }
+    };
+    ensure("FirstRun", Defaults.firstRun);
+    ensure("DeleteCLEOSaves", Defaults.deleteCleoSaves);
+    ensure("AutoBackupSaves", Defaults.autoBackupSaves);
+    ensure("AutoBackupDelay", Defaults.autoBackupDelay);
+    ensure("ProcessPriority", Defaults.processPriority);
+    ensure("GTAInstallFolder", Defaults.installFolder);
+    ensure("GTAUserFolder", Defaults.userFolder);
+    ensure("StayOnTop", Defaults.stayOnTop);
+}
+
+Values LoadEntries(wxConfigBase& store) {
+    Values values;
+    store.Read("FirstRun", &values.firstRun, Defaults.firstRun);
+    store.Read("DeleteCLEOSaves", &values.deleteCleoSaves, Defaults.deleteCleoSaves);
+    store.Read("AutoBackupSaves", &values.autoBackupSaves, Defaults.autoBackupSaves);
+    store.Read("StayOnTop", &values.stayOnTop, Defaults.stayOnTop);
+    // Integers are kept as signed 32-bit numbers.
+    long number = 0;
+    store.Read("AutoBackupDelay", &number, Defaults.autoBackupDelay);
+    values.autoBackupDelay = static_cast<int32_t>(number);
+    store.Read("ProcessPriority", &number, Defaults.processPriority);
+    values.processPriority = static_cast<int32_t>(number);
+    store.Read("GTAInstallFolder", &values.installFolder, Defaults.installFolder);
+    store.Read("GTAUserFolder", &values.userFolder, Defaults.userFolder);
+    return values;
+}
+
+bool SaveEntries(wxConfigBase& store, const Values& values) {
+    store.Write("FirstRun", false);
+    store.Write("DeleteCLEOSaves", values.deleteCleoSaves);
+    store.Write("AutoBackupSaves", values.autoBackupSaves);
+    store.Write("StayOnTop", values.stayOnTop);
+    store.Write("AutoBackupDelay", values.autoBackupDelay);
+    store.Write("ProcessPriority", values.processPriority);
+    store.Write("GTAInstallFolder", EscapeForStore(values.installFolder));
+    store.Write("GTAUserFolder", EscapeForStore(values.userFolder));
+    return store.Flush();
+}
+
+wxString EscapeForStore(const wxString& path) {
+    wxString escaped;
+    for (const wxUniChar c : path) {
+        if (c == '$' || c == '%')
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+} // namespace settings

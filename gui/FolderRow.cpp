@@ -1,0 +1,48 @@
+#include "gui/FolderRow.h"
+
+#include <wx/artprov.h>
+#include <wx/filename.h>
+#include <wx/filepicker.h>
+#include <wx/statbmp.h>
+#include <wx/textctrl.h>
+
+namespace {
+wxBitmap Mark(const wxArtID& id) {
+    return wxArtProvider::GetBitmap(id, wxART_OTHER, wxSize(16, 16));
+}
+} // namespace
+
+FolderRow::FolderRow(wxDirPickerCtrl* picker, wxTextCtrl* text, wxStaticBitmap* mark)
+    : picker_(picker), text_(text), mark_(mark) {
+    picker_->Bind(wxEVT_DIRPICKER_CHANGED, &FolderRow::OnPicked, this);
+}
+
+wxString FolderRow::Folder() const {
+    return picker_->GetPath();
+}
+
+void FolderRow::Accept(const wxString& folder) {
+    picker_->SetPath(folder);
+    text_->Clear();
+    text_->AppendText(picker_->GetPath());
+    mark_->SetBitmap(Mark(wxART_TICK_MARK));
+}
+
+void FolderRow::Refresh() {
+    const bool exists = wxFileName::Exists(picker_->GetPath());
+    text_->Clear();
+    if (exists) {
+        text_->AppendText(picker_->GetPath());
+        mark_->SetBitmap(Mark(wxART_TICK_MARK));
+    } else {
+        text_->AppendText(_("Select a directory..."));
+        picker_->SetPath(wxEmptyString);
+        mark_->SetBitmap(Mark(wxART_CROSS_MARK));
+    }
+}
+
+void FolderRow::OnPicked(wxFileDirPickerEvent&) {
+    Refresh();
+    if (onPicked_)
+        onPicked_();
+}

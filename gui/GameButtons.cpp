@@ -1,0 +1,150 @@
+#include "gui/GameButtons.h"
+
+#include "core/game/GameLaunch.h"
+#include "core/game/GameProcess.h"
+#include "core/platform/FileTimes.h"
+#include "core/platform/Paths.h"
+#include "core/platform/Processes.h"
+#include "core/saves/BackupOps.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
+#include <wx/spinctrl.h>
+
+using platform::JoinPath;
+
+GameButtons::GameButtons(wxButton* runButton, wxButton* largeAddressButton,
+                         wxCheckBox* deleteCleoSavesBox, wxSpinCtrl* priorityInput,
+                         game::GameProcess& game, std::function<wxString()> installFolder)
+    : runButton_(runButton), largeAddressButton_(largeAddressButton),
+      deleteCleoSavesBox_(deleteCleoSavesBox), priorityInput_(priorityInput), game_(game),
+      installFolder_(std::move(installFolder)) {
+    runButton_->Bind(wxEVT_BUTTON, &GameButtons::OnRun, this);
+    largeAddressButton_->Bind(wxEVT_BUTTON, &GameButtons::OnLargeAddress, this);
+    game_.SetEndHandler([this](int exitCode) { OnGameEnded(exitCode); });
+}
+
+wxString GameButtons::ExePath() const {
+    return JoinPath(installFolder_(), "gta_sa.exe");
+}
+
+void GameButtons::SetRunLabel(const wxString& label) {
+    if (runButton_->GetLabel() != label)
+        runButton_->SetLabel(label);
+}
+
+void GameButtons::OnRun(wxCommandEvent&) {
+    RunOrKill();
+}
+
+void GameButtons::RunOrKill() {
+    const wxString installFolder = installFolder_();
+    if (deleteCleoSavesBox_->GetValue()) {
+        const wxString cleoSaves = JoinPath(JoinPath(installFolder, "cleo"), "cleo_saves");
+        if (wxDirExists(cleoSaves))
+            saves::RemoveFolderTree(cleoSaves);
+    }
+    if (!wxDirExists(installFolder)) {
+        wxLogError(_("Set the GTA Install Dir first!"));
+        return;
+    }
+
+    if (game_.IsRunning()) {
+        // The window goes on while the kill is awaited; the label comes back once the game and
+        // everything it started are gone.
+        game_.Stop([this](bool stopped) {
+            if (stopped)
+                SetRunLabel(_("Run GTA San Andreas"));
+            else
+                wxLogError(_("Error killing the GTASA process! Aborting..."));
+            if (onStopped_)
+                onStopped_();
+        });
+        return;
+    }
+
+    game::LaunchSpec spec;
+    spec.argv = game::LaunchCommand(ExePath(), platform::FindInPath("wine"));
+    spec.workingFolder = installFolder;
+    spec.priority = priorityInput_->GetValue();
+    if (!game_.Start(spec)) {
+        wxLogError(_("Error during game execution!"));
+        SetRunLabel(_("Run GTA San Andreas"));
+        if (onStopped_)
+            onStopped_();
+        return;
+    }
+    SetRunLabel(_("Kill GTASA Process"));
+    if (onStarted_)
+        onStarted_();
+}
+
+void GameButtons::OnGameEnded(int exitCode) {
+    // A game being killed is followed by its stop, which resets the button when all is gone.
+    if (!game_.IsStopping()) {
+        if (onStopped_)
+            onStopped_();
+    }
+    if (exitCode != 0)
+        wxLogError(_("An error as occurred!\nExit code: %d"), exitCode);
+    if (!game_.IsRunning())
+        SetRunLabel(_("Run GTA San Andreas"));
+}
+
+void GameButtons::ShowLargeAddress(bool set) {
+    largeAddressSet_ = set;
+    largeAddressButton_->SetLabel(set ? _("Remove LargeAddress") : _("(Beta!) Use LargeAddress"));
+    largeAddressButton_->Enable();
+}
+
+void GameButtons::IdentifyExe() {
+    identifiedPath_ = ExePath();
+    identified_ = exe::Identify(identifiedPath_);
+    if (identified_.build == exe::Build::Unknown) {
+        wxLogError(_("Unknown gta_sa.exe file, can't use LargeAddress on it!"));
+        return;
+    }
+    runButton_->SetToolTip(exe::BuildTooltip(identified_.build));
+    if (identified_.flagByte == static_cast<int>(exe::FlagSet))
+        ShowLargeAddress(true);
+    else if (identified_.flagByte == static_cast<int>(exe::FlagClear))
+        ShowLargeAddress(false);
+}
+
+void GameButtons::OnLargeAddress(wxCommandEvent&) {
+    if (!wxDirExists(installFolder_())) {
+        wxLogError(_("Set the GTA Install Dir first!"));
+        return;
+    }
+    const wxString path = ExePath();
+    // Only a recognised build is ever written: a file other than the one recognised (another
+    // folder, or the file replaced since) is identified first.
+    if (path != identifiedPath_ || platform::FileIdentity(path) != identified_.fileIdentity) {
+        largeAddressSet_ = false;
+        largeAddressButton_->SetLabel(_("Incompatible file!"));
+        largeAddressButton_->Disable();
+        IdentifyExe();
+        if (identified_.build == exe::Build::Unknown || !largeAddressButton_->IsEnabled())
+            return;
+    }
+    // The game reads its executable while it runs; it is not changed under it.
+    const bool inUse = game_.IsRunning();
+    if (largeAddressSet_) {
+        if (!inUse && exe::WriteFlagByte(path, exe::FlagClear)) {
+            largeAddressButton_->SetLabel(_("Use LargeAddress"));
+            largeAddressSet_ = false;
+        } else {
+            wxLogError(_("Remove LargeAddress failed!"));
+        }
+    } else {
+        if (!inUse && exe::WriteFlagByte(path, exe::FlagSet)) {
+            largeAddressButton_->SetLabel(_("Remove LargeAddress"));
+            largeAddressSet_ = true;
+        } else {
+            wxLogError(_("Use LargeAddress failed!"));
+        }
+    }
+    identified_.fileIdentity = platform::FileIdentity(path);
+}

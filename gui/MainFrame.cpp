@@ -1,0 +1,408 @@
+#include "gui/MainFrame.h"
+
+#include "core/game/GameProcess.h"
+#include "core/platform/InstanceLock.h"
+#include "core/platform/UserPaths.h"
+#include "core/saves/SaveWatcher.h"
+#include "core/settings/FirstRun.h"
+#include "gui/AutoBackup.h"
+#include "gui/BackupsPanel.h"
+#include "gui/FolderRow.h"
+#include "gui/GameButtons.h"
+#include "gui/FolderPicker.h"
+#include "gui/TitleBar.h"
+
+#include "core/platform/Paths.h"
+#include "core/platform/Resources.h"
+#include "core/saves/SaveSlots.h"
+#include "core/settings/SettingsStore.h"
+
+#include <wx/artprov.h>
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/config.h>
+#include <wx/filename.h>
+#include <wx/filepicker.h>
+#include <wx/grid.h>
+#include <wx/icon.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/mstream.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/spinctrl.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+
+// Ids are taken from the generator when the program starts, in this order.
+const long BrimvaleFrame::ID_STATICBOX1 = wxNewId();
+const long BrimvaleFrame::ID_CHECKBOX1 = wxNewId();
+const long BrimvaleFrame::ID_CHECKBOX2 = wxNewId();
+const long BrimvaleFrame::ID_BUTTON1 = wxNewId();
+const long BrimvaleFrame::ID_BUTTON2 = wxNewId();
+const long BrimvaleFrame::ID_DIRPICKERCTRL1 = wxNewId();
+const long BrimvaleFrame::ID_TEXTCTRL1 = wxNewId();
+const long BrimvaleFrame::ID_DIRPICKERCTRL2 = wxNewId();
+const long BrimvaleFrame::ID_TEXTCTRL2 = wxNewId();
+const long BrimvaleFrame::ID_STATICTEXT1 = wxNewId();
+const long BrimvaleFrame::ID_STATICTEXT2 = wxNewId();
+const long BrimvaleFrame::ID_BITMAPBUTTON1 = wxNewId();
+const long BrimvaleFrame::ID_BITMAPBUTTON2 = wxNewId();
+const long BrimvaleFrame::ID_STATICTEXT3 = wxNewId();
+const long BrimvaleFrame::ID_GRID1 = wxNewId();
+const long BrimvaleFrame::ID_STATICTEXT7 = wxNewId();
+const long BrimvaleFrame::ID_SPINCTRL2 = wxNewId();
+const long BrimvaleFrame::ID_SPINCTRL1 = wxNewId();
+const long BrimvaleFrame::ID_STATICTEXT4 = wxNewId();
+const long BrimvaleFrame::ID_BUTTON3 = wxNewId();
+const long BrimvaleFrame::ID_BUTTON4 = wxNewId();
+const long BrimvaleFrame::ID_BUTTON5 = wxNewId();
+const long BrimvaleFrame::ID_STATICBITMAP1 = wxNewId();
+const long BrimvaleFrame::ID_STATICBITMAP2 = wxNewId();
+const long BrimvaleFrame::ID_BITMAPBUTTON3 = wxNewId();
+const long BrimvaleFrame::ID_PANEL1 = wxNewId();
+const long BrimvaleFrame::ID_STARTCONFIGTIMER = wxNewId();
+
+wxBEGIN_EVENT_TABLE(BrimvaleFrame, wxFrame)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+const wxColour PanelBlue(0, 128, 192);
+
+wxBitmap MarkBitmap(const wxArtID& id) {
+    return wxArtProvider::GetBitmap(id, wxART_OTHER, wxSize(16, 16));
+}
+
+wxIcon ApplicationIcon() {
+    platform::ResourceBytes bytes;
+    wxIcon icon;
+    if (platform::LoadResource("aaaa", bytes)) {
+        wxMemoryInputStream stream(bytes.data, bytes.size);
+        wxImage image(stream, wxBITMAP_TYPE_PNG);
+        if (image.IsOk())
+            icon.CopyFromBitmap(wxBitmap(image));
+    }
+    return icon;
+}
+
+} // namespace
+
+BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::move(options)) {
+    if (!options_.exitProcess)
+        options_.exitProcess = [](int status) { std::exit(status); };
+    if (!options_.processes)
+        options_.processes = std::make_shared<platform::ProcessProbe>();
+    if (!options_.clock)
+        options_.clock = std::make_shared<platform::SystemClock>();
+
+    Create(parent, wxID_ANY, _("Quenlyn's Brimvale"), wxDefaultPosition, wxDefaultSize,
+           TitleBar::NormalStyle, "wxID_ANY");
+    SetClientSize(wxSize(550, 290));
+    SetForegroundColour(wxColour(255, 255, 255));
+    SetBackgroundColour(PanelBlue);
+
+    // One instance per login name.
+    instanceLock_ =
+        std::make_unique<platform::InstanceLock>("BrimvaleInstance" + wxGetUserId() + "_Guard");
+    if (instanceLock_->IsAnotherRunning())
+        wxLogFatalError(_("Another instance is running. Exiting..."));
+
+    settings_.reset(settings::CreateStore());
+    SetIcon(ApplicationIcon());
+
+    auto* panel = new wxPanel(this, ID_PANEL1, wxDefaultPosition, wxSize(550, 290), wxTAB_TRAVERSAL,
+                         "ID_PANEL1");
+    panel->SetForegroundColour(wxColour(255, 255, 255));
+    panel->SetBackgroundColour(PanelBlue);
+    new wxStaticBox(panel, ID_STATICBOX1, _("--------> Options <--------"),
+                                 wxPoint(15, 44), wxSize(221, 124), 0, "ID_STATICBOX1");
+    autoBackupBox_ = new wxCheckBox(panel, ID_CHECKBOX1, _("Auto-Backup Save Files"), wxPoint(26, 80),
+                               wxSize(202, 20), 0, wxDefaultValidator, "ID_CHECKBOX1");
+    autoBackupBox_->SetValue(false);
+    autoBackupBox_->SetToolTip(_("Backup the saves as soon as you save the game\n(it does not save "
+                            "before the save occurs, it is done\nas soon as the game writes it to "
+                            "disk)"));
+    deleteCleoSavesBox_ = new wxCheckBox(panel, ID_CHECKBOX2, _("Delete CLEO saves"), wxPoint(26, 60),
+                               wxSize(202, 20), 0, wxDefaultValidator, "ID_CHECKBOX2");
+    deleteCleoSavesBox_->SetValue(false);
+    deleteCleoSavesBox_->SetToolTip(_("Delete CLEO saves before starting.\nFix some crashing / freezing "
+                            "errors.\n(for example the game freezes or crashing when\nyou change "
+                            "the skin with the Skin Selector...)"));
+    auto* largeAddressButton = new wxButton(panel, ID_BUTTON1, _("Incompatible file!"), wxPoint(16, 256),
+                           wxSize(259, 26), 0, wxDefaultValidator, "ID_BUTTON1");
+    largeAddressButton->Disable();
+    largeAddressButton->SetToolTip(_("Useful if you use memory mods and want to use more\nthan 1024MB of "
+                          "Ram to load HD textures."));
+    auto* runButton = new wxButton(panel, ID_BUTTON2, _("Run GTA San Andreas"), wxPoint(275, 256),
+                           wxSize(259, 26), 0, wxDefaultValidator, "ID_BUTTON2");
+    runButton->SetToolTip(_("What will this button do?  >B-)"));
+    auto* userFolderPicker =
+        new FolderPicker(panel, ID_DIRPICKERCTRL1, _("Select a directory..."), wxPoint(506, 227),
+                         wxSize(28, 24), wxDIRP_DIR_MUST_EXIST | wxDIRP_SMALL, "ID_DIRPICKERCTRL1");
+    auto* installFolderText = new wxTextCtrl(panel, ID_TEXTCTRL1, _("Select a directory..."), wxPoint(40, 187),
+                               wxSize(460, 24), wxTE_READONLY, wxDefaultValidator, "ID_TEXTCTRL1");
+    installFolderText->SetToolTip(_("Where do you have the game installed?"));
+    auto* installFolderPicker =
+        new FolderPicker(panel, ID_DIRPICKERCTRL2, _("Select a directory..."), wxPoint(506, 187),
+                         wxSize(28, 24), wxDIRP_DIR_MUST_EXIST | wxDIRP_SMALL, "ID_DIRPICKERCTRL2");
+    auto* userFolderText = new wxTextCtrl(panel, ID_TEXTCTRL2, _("Select a directory..."), wxPoint(40, 227),
+                               wxSize(460, 24), wxTE_READONLY, wxDefaultValidator, "ID_TEXTCTRL2");
+    userFolderText->SetToolTip(_("In which folder does the game save its data?\n(you know, the "
+                            "saves, custom music, etc...)"));
+    new wxStaticText(panel, ID_STATICTEXT1, _("GTA San Andreas Install Folder"),
+                         wxPoint(16, 170), wxSize(518, 16), wxALIGN_CENTRE, "ID_STATICTEXT1");
+    new wxStaticText(panel, ID_STATICTEXT2, _("GTA San Andreas User Files"), wxPoint(16, 211),
+                         wxSize(518, 16), wxALIGN_CENTRE, "ID_STATICTEXT2");
+    auto* quitButton = new wxBitmapButton(
+        panel, ID_BITMAPBUTTON1, wxArtProvider::GetBitmap(wxART_QUIT, wxART_BUTTON),
+        wxPoint(518, 8), wxSize(24, 23), wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator,
+        "ID_BITMAPBUTTON1");
+    auto* aboutButton = new wxBitmapButton(panel, ID_BITMAPBUTTON2,
+                                       wxArtProvider::GetBitmap(wxART_HELP_FOLDER, wxART_OTHER),
+                                       wxPoint(8, 8), wxSize(24, 23), wxBU_AUTODRAW | wxBORDER_NONE,
+                                       wxDefaultValidator, "ID_BITMAPBUTTON2");
+    auto* title = new wxStaticText(panel, ID_STATICTEXT3, _("Brimvale v1"), wxPoint(48, 8),
+                                   wxSize(454, 34), wxALIGN_CENTRE, "ID_STATICTEXT3");
+    wxFont titleFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    titleFont.SetPointSize(20);
+    titleFont.SetStyle(wxFONTSTYLE_NORMAL);
+    titleFont.SetWeight(wxFONTWEIGHT_BOLD);
+    titleFont.SetFamily(wxFONTFAMILY_ROMAN);
+    title->SetFont(titleFont);
+
+    auto* backupsGrid = new wxGrid(panel, ID_GRID1, wxPoint(244, 46), wxSize(290, 98),
+                       wxVSCROLL | wxALWAYS_SHOW_SB, "ID_GRID1");
+    backupsGrid->CreateGrid(0, 2);
+    backupsGrid->EnableEditing(false);
+    backupsGrid->EnableGridLines(true);
+    backupsGrid->SetColLabelSize(18);
+    backupsGrid->SetRowLabelSize(25);
+    backupsGrid->SetDefaultRowSize(20, true);
+    backupsGrid->SetColLabelValue(0, _("Name"));
+    backupsGrid->SetColLabelValue(1, _("Backup"));
+    backupsGrid->SetDefaultCellFont(backupsGrid->GetFont());
+    backupsGrid->SetDefaultCellTextColour(backupsGrid->GetForegroundColour());
+
+    new wxStaticText(panel, ID_STATICTEXT7, _("Process Priority:"), wxPoint(24, 141),
+                                   wxSize(108, 16), 0, "ID_STATICTEXT7");
+    backupsGrid->SetColSize(0, 126);
+    backupsGrid->SetColSize(1, 122);
+    backupsGrid->SetSelectionMode(wxGrid::wxGridSelectRows);
+
+    priorityInput_ = new wxSpinCtrl(panel, ID_SPINCTRL2, "50", wxPoint(132, 133), wxSize(98, 32),
+                               wxSP_HORIZONTAL | wxALIGN_CENTRE_HORIZONTAL | wxBORDER_NONE, 0, 100,
+                               50, "ID_SPINCTRL2");
+    priorityInput_->SetValue("50");
+    priorityInput_->SetForegroundColour(wxColour(0, 0, 0));
+    priorityInput_->SetToolTip(_("- At higher values the game may can run faster\n   at the expense "
+                            "of system stability.\n- Lower values will make the system stable\n   "
+                            "but the game may run slow (or crash...)\nRecommended value:  50 (I "
+                            "use it in 75...)"));
+    backupDelayInput_ = new wxSpinCtrl(panel, ID_SPINCTRL1, "4000", wxPoint(132, 101), wxSize(98, 32),
+                               wxSP_HORIZONTAL | wxBORDER_NONE, 1, 600000, 4000, "ID_SPINCTRL1");
+    backupDelayInput_->SetValue("4000");
+    backupDelayInput_->SetForegroundColour(wxColour(0, 0, 0));
+    backupDelayInput_->SetToolTip(_("Backup delay in milliseconds. 1000ms = 1sec.\n- Lower values "
+                            "produce immediate backup\n   at the cost of higher CPU "
+                            "consumption.\n- Higher values use less CPU but the backup\n   will "
+                            "be delayed.\n(200ms consumes approx. 0.2% on a quadcore CPU)"));
+    new wxStaticText(panel, ID_STATICTEXT4, _("Backup delay:"), wxPoint(24, 109),
+                                   wxSize(108, 16), 0, "ID_STATICTEXT4");
+    auto* restoreButton = new wxButton(panel, ID_BUTTON3, _("Restore"), wxPoint(268, 144), wxSize(89, 24), 0,
+                           wxDefaultValidator, "ID_BUTTON3");
+    restoreButton->SetToolTip(_("Restore the selected backup save.\nSelect only one! If you select "
+                          "more than one\nat once, only the first selected is restored!\nThe "
+                          "existent save is renamed with the .bak\nextension and the old .bak "
+                          "file is deleted!"));
+    auto* deleteButton = new wxButton(panel, ID_BUTTON4, _("Delete"), wxPoint(357, 144), wxSize(88, 24), 0,
+                           wxDefaultValidator, "ID_BUTTON4");
+    deleteButton->SetToolTip(_("Select only one!\nIf you select more than one,\nonly the first "
+                          "selected is deleted!"));
+    auto* deleteAllButton = new wxButton(panel, ID_BUTTON5, _("Delete All"), wxPoint(445, 144), wxSize(89, 24),
+                           0, wxDefaultValidator, "ID_BUTTON5");
+    deleteAllButton->SetToolTip(_("Delete all backup saves.\nUse carefully, cannot be\nundone..."));
+    auto* installFolderMark = new wxStaticBitmap(panel, ID_STATICBITMAP1, MarkBitmap(wxART_CROSS_MARK),
+                                       wxPoint(16, 191), wxSize(16, 16), 0, "ID_STATICBITMAP1");
+    installFolderMark->SetToolTip(
+        _("This only verifies that the folder exists,\nbut not if it is the correct one..."));
+    auto* userFolderMark = new wxStaticBitmap(panel, ID_STATICBITMAP2, MarkBitmap(wxART_CROSS_MARK),
+                                       wxPoint(16, 231), wxSize(16, 16), 0, "ID_STATICBITMAP2");
+    userFolderMark->SetToolTip(
+        _("This only verifies that the folder exists,\nbut not if it is the correct one..."));
+    auto* reloadButton = new wxBitmapButton(
+        panel, ID_BITMAPBUTTON3, wxArtProvider::GetBitmap(wxART_LIST_VIEW, wxART_BUTTON),
+        wxPoint(244, 144), wxSize(24, 24), wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator,
+        "ID_BITMAPBUTTON3");
+    reloadButton->SetToolTip(_("Reload list"));
+
+
+    titleBar_ = std::make_unique<TitleBar>(this, title, quitButton, aboutButton);
+    installFolderRow_ =
+        std::make_unique<FolderRow>(installFolderPicker, installFolderText, installFolderMark);
+    userFolderRow_ = std::make_unique<FolderRow>(userFolderPicker, userFolderText, userFolderMark);
+    auto userFolder = [this] { return userFolderRow_->Folder(); };
+    auto installFolder = [this] { return installFolderRow_->Folder(); };
+    backupsPanel_ = std::make_unique<BackupsPanel>(backupsGrid, reloadButton, restoreButton,
+                                                   deleteButton, deleteAllButton, userFolder);
+    game_ = std::make_unique<game::GameProcess>(*options_.processes, *options_.clock);
+    gameButtons_ = std::make_unique<GameButtons>(runButton, largeAddressButton, deleteCleoSavesBox_,
+                                                 priorityInput_, *game_, installFolder);
+    saveFiles_ = std::make_unique<saves::SaveFileView>(*options_.processes);
+    saveWatcher_ = std::make_unique<saves::SaveWatcher>(*saveFiles_, *options_.clock);
+    autoBackup_ = std::make_unique<AutoBackup>(*saveWatcher_, userFolder,
+                                               [this] { return game_->Pid(); });
+
+    // A game started here is watched if the box was ticked then, with the delay of that moment.
+    gameButtons_->SetOnGameStarted([this] {
+        if (autoBackupBox_->GetValue())
+            autoBackup_->Start(backupDelayInput_->GetValue());
+    });
+    gameButtons_->SetOnGameStopped([this] { autoBackup_->Stop(); });
+    autoBackup_->SetOnBackup([this] { backupsPanel_->Reload(); });
+
+    startupTimer_.SetOwner(this, ID_STARTCONFIGTIMER);
+    Bind(wxEVT_TIMER, &BrimvaleFrame::OnStartupTimer, this, ID_STARTCONFIGTIMER);
+    Bind(wxEVT_CLOSE_WINDOW, &BrimvaleFrame::OnClose, this);
+    if (options_.startAutomatically)
+        startupTimer_.Start(1, wxTIMER_ONE_SHOT);
+    Centre(wxBOTH);
+}
+
+BrimvaleFrame::~BrimvaleFrame() {
+    // A normal run ends inside the close handler and never gets here; tests destroy the window.
+    startupTimer_.Stop();
+}
+
+long BrimvaleFrame::GamePid() const {
+    return game_->Pid();
+}
+
+bool BrimvaleFrame::IsGameRunning() const {
+    return game_->IsRunning();
+}
+
+bool BrimvaleFrame::IsAutoBackupRunning() const {
+    return autoBackup_->IsRunning();
+}
+
+int BrimvaleFrame::AutoBackupInterval() const {
+    return autoBackup_->Interval();
+}
+
+void BrimvaleFrame::AutoBackupTick() {
+    autoBackup_->Tick();
+}
+
+bool BrimvaleFrame::StaysOnTop() const {
+    return titleBar_->StayOnTop();
+}
+
+void BrimvaleFrame::LoadSettings() {
+    settings::EnsureEntries(*settings_);
+    const settings::Values values = settings::LoadEntries(*settings_);
+    firstRun_ = values.firstRun;
+    deleteCleoSavesBox_->SetValue(values.deleteCleoSaves);
+    autoBackupBox_->SetValue(values.autoBackupSaves);
+    if (values.stayOnTop)
+        titleBar_->SetStayOnTop(true);
+    backupDelayInput_->SetValue(static_cast<int>(values.autoBackupDelay));
+    priorityInput_->SetValue(static_cast<int>(values.processPriority));
+    // The folders go into their rows only if they still exist.
+    if (wxDirExists(values.installFolder))
+        installFolderRow_->Accept(values.installFolder);
+    if (wxDirExists(values.userFolder))
+        userFolderRow_->Accept(values.userFolder);
+}
+
+void BrimvaleFrame::SaveSettings() {
+    settings::Values values;
+    values.deleteCleoSaves = deleteCleoSavesBox_->GetValue();
+    values.autoBackupSaves = autoBackupBox_->GetValue();
+    values.stayOnTop = titleBar_->StayOnTop();
+    values.autoBackupDelay = backupDelayInput_->GetValue();
+    values.processPriority = priorityInput_->GetValue();
+    values.installFolder = installFolderRow_->Folder();
+    values.userFolder = userFolderRow_->Folder();
+    settings::SaveEntries(*settings_, values);
+}
+
+void BrimvaleFrame::OnStartupTimer(wxTimerEvent&) {
+    RunStartup();
+}
+
+void BrimvaleFrame::RunStartup() {
+    LoadSettings();
+    if (firstRun_) {
+        wxMessageBox(_("To begin, the program will try to search the game folders,\nverifying the "
+                       "existence of the most common installation\npaths, if the process fails "
+                       "you can configure them later..."),
+                     _("Hello!"), wxOK | wxCENTRE | wxICON_INFORMATION, nullptr);
+        wxMessageBox(settings::FirstStepsMessage(), _("First steps:"),
+                     wxOK | wxCENTRE | wxICON_INFORMATION, nullptr);
+        const wxString userFiles = settings::FirstUserFilesCandidate(platform::ProfileFolder());
+        if (!userFiles.empty())
+            userFolderRow_->Accept(userFiles);
+        const wxString install = settings::FirstInstallCandidate();
+        if (!install.empty())
+            installFolderRow_->Accept(install);
+    }
+
+    const wxString installFolder = installFolderRow_->Folder();
+    const wxString userFolder = userFolderRow_->Folder();
+    if (!wxDirExists(installFolder)) {
+        deleteCleoSavesBox_->Disable();
+        priorityInput_->Disable();
+    }
+    if (!wxDirExists(userFolder)) {
+        FindWindow(ID_GRID1)->Disable();
+        autoBackupBox_->Disable();
+    }
+    const wxString backups = saves::BackupsFolderPath(userFolder);
+    if (wxDirExists(userFolder) && !wxDirExists(backups)) {
+        wxLogNull quiet; // a failure here is silent: the list is then simply not filled
+        wxFileName::Mkdir(backups, wxS_DIR_DEFAULT, 0);
+    }
+    if (wxDirExists(userFolder) && wxDirExists(backups))
+        backupsPanel_->Reload();
+    if (wxDirExists(installFolder) && wxFileName::Exists(platform::JoinPath(installFolder, "gta_sa.exe")))
+        gameButtons_->IdentifyExe();
+    if (wxDirExists(userFolder))
+        saveWatcher_->TakeBaseline(userFolder);
+}
+
+void BrimvaleFrame::OnClose(wxCloseEvent& event) {
+    if (event.CanVeto())
+        event.Veto();
+    // A second request while a game is being stopped changes nothing: the first one finishes.
+    if (closing_)
+        return;
+    closing_ = true;
+    SaveSettings();
+    if (!game_->IsRunning()) {
+        FinishClose();
+        return;
+    }
+    // The window keeps painting while the game is awaited.
+    game_->Stop([this](bool stopped) {
+        if (!stopped)
+            wxLogError(_("Error Killing the GTASA Process! Aborting..."));
+        autoBackup_->Stop();
+        FinishClose();
+    });
+}
+
+void BrimvaleFrame::FinishClose() {
+    // The error above must be seen before the program ends.
+    if (wxLog* log = wxLog::GetActiveTarget())
+        log->Flush();
+    // Let go of the one-instance lock before the end, as a crash would.
+    instanceLock_->Release();
+    options_.exitProcess(0);
+}

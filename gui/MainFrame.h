@@ -1,0 +1,128 @@
+// The main window: one captionless frame with every control at a fixed place on one panel. It
+// builds the controls, owns the parts that act on them and wires the parts together.
+#pragma once
+
+#include "core/platform/Clock.h"
+#include "core/platform/Processes.h"
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <functional>
+#include <memory>
+
+class AutoBackup;
+class BackupsPanel;
+class FolderRow;
+class GameButtons;
+class TitleBar;
+class wxCheckBox;
+class wxConfigBase;
+class wxSpinCtrl;
+class wxWindow;
+
+namespace game {
+class GameProcess;
+}
+namespace platform {
+class InstanceLock;
+}
+namespace saves {
+class SaveFileView;
+class SaveWatcher;
+} // namespace saves
+
+// What the window takes from the world; tests give their own.
+struct FrameOptions {
+    // How a close ends the program.
+    std::function<void(int status)> exitProcess;
+    // The system's answers about the game's processes, and the time.
+    std::shared_ptr<platform::ProcessProbe> processes;
+    std::shared_ptr<platform::Clock> clock;
+    // Whether the start-up step runs by itself from the event loop once the window is up.
+    bool startAutomatically = true;
+};
+
+class BrimvaleFrame : public wxFrame {
+public:
+    using Options = FrameOptions;
+
+    explicit BrimvaleFrame(wxWindow* parent, Options options = Options());
+    ~BrimvaleFrame() override;
+
+    // Window ids, allocated once at program start in this order.
+    static const long ID_STATICBOX1;
+    static const long ID_CHECKBOX1; // Auto-Backup Save Files
+    static const long ID_CHECKBOX2; // Delete CLEO saves
+    static const long ID_BUTTON1;   // LargeAddress
+    static const long ID_BUTTON2;   // Run / Kill
+    static const long ID_DIRPICKERCTRL1; // user files
+    static const long ID_TEXTCTRL1;      // install folder text
+    static const long ID_DIRPICKERCTRL2; // install folder
+    static const long ID_TEXTCTRL2;      // user files text
+    static const long ID_STATICTEXT1;
+    static const long ID_STATICTEXT2;
+    static const long ID_BITMAPBUTTON1; // quit
+    static const long ID_BITMAPBUTTON2; // About
+    static const long ID_STATICTEXT3;   // the title
+    static const long ID_GRID1;         // the backups
+    static const long ID_STATICTEXT7;
+    static const long ID_SPINCTRL2; // priority
+    static const long ID_SPINCTRL1; // backup delay
+    static const long ID_STATICTEXT4;
+    static const long ID_BUTTON3; // Restore
+    static const long ID_BUTTON4; // Delete
+    static const long ID_BUTTON5; // Delete All
+    static const long ID_STATICBITMAP1; // install folder mark
+    static const long ID_STATICBITMAP2; // user files mark
+    static const long ID_BITMAPBUTTON3; // Reload list
+    static const long ID_PANEL1;
+    static const long ID_STARTCONFIGTIMER;
+
+    // The one-shot start-up step: settings into the controls, the folders into their rows
+    // (found on the first run), the backups list, the executable, the saves already there.
+    void RunStartup();
+
+    // What tests look at beyond the controls.
+    long GamePid() const;
+    bool IsGameRunning() const;
+    bool IsAutoBackupRunning() const;
+    int AutoBackupInterval() const;
+    void AutoBackupTick();
+    bool StaysOnTop() const;
+    wxConfigBase& Settings() { return *settings_; }
+
+private:
+    void BuildControls();
+    void WireParts();
+    void LoadSettings();
+    void SaveSettings();
+    void OnStartupTimer(wxTimerEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void FinishClose();
+
+    Options options_;
+    std::unique_ptr<platform::InstanceLock> instanceLock_;
+    std::unique_ptr<wxConfigBase> settings_;
+    bool firstRun_ = true;
+    bool closing_ = false;
+
+    wxCheckBox* autoBackupBox_ = nullptr;
+    wxCheckBox* deleteCleoSavesBox_ = nullptr;
+    wxSpinCtrl* priorityInput_ = nullptr;
+    wxSpinCtrl* backupDelayInput_ = nullptr;
+
+    std::unique_ptr<TitleBar> titleBar_;
+    std::unique_ptr<FolderRow> installFolderRow_;
+    std::unique_ptr<FolderRow> userFolderRow_;
+    std::unique_ptr<BackupsPanel> backupsPanel_;
+    std::unique_ptr<game::GameProcess> game_;
+    std::unique_ptr<GameButtons> gameButtons_;
+    std::unique_ptr<saves::SaveFileView> saveFiles_;
+    std::unique_ptr<saves::SaveWatcher> saveWatcher_;
+    std::unique_ptr<AutoBackup> autoBackup_;
+
+    wxTimer startupTimer_;
+
+    wxDECLARE_EVENT_TABLE();
+};

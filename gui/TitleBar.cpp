@@ -1,0 +1,91 @@
+#include "gui/TitleBar.h"
+
+#include "gui/AboutDialog.h"
+
+#include <wx/animate.h>
+#include <wx/bmpbuttn.h>
+#include <wx/frame.h>
+#include <wx/generic/animate.h>
+#include <wx/stattext.h>
+
+const long TitleBar::NormalStyle = wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX;
+const long TitleBar::OnTopStyle = TitleBar::NormalStyle | wxSTAY_ON_TOP;
+
+namespace {
+// Where the pointer of a mouse event is on the screen, whichever window the event came to.
+wxPoint PointerOnScreen(wxWindow* title, const wxMouseEvent& event) {
+    wxWindow* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    return (window ? window : title)->ClientToScreen(event.GetPosition());
+}
+} // namespace
+
+TitleBar::TitleBar(wxFrame* frame, wxStaticText* title, wxBitmapButton* quitButton,
+                   wxBitmapButton* aboutButton)
+    : frame_(frame), title_(title) {
+    title_->Bind(wxEVT_LEFT_DOWN, &TitleBar::OnLeftDown, this);
+    title_->Bind(wxEVT_LEFT_UP, &TitleBar::OnLeftUp, this);
+    title_->Bind(wxEVT_MOTION, &TitleBar::OnMotion, this);
+    title_->Bind(wxEVT_RIGHT_UP, &TitleBar::OnRightUp, this);
+    title_->Bind(wxEVT_MOUSE_CAPTURE_LOST, &TitleBar::OnCaptureLost, this);
+    quitButton->Bind(wxEVT_BUTTON, &TitleBar::OnQuit, this);
+    aboutButton->Bind(wxEVT_BUTTON, &TitleBar::OnAbout, this);
+}
+
+void TitleBar::SetStayOnTop(bool onTop) {
+    stayOnTop_ = onTop;
+    frame_->SetWindowStyleFlag(onTop ? OnTopStyle : NormalStyle);
+}
+
+// On GTK the title text has no window of its own: once it holds the mouse, the moves and the
+// release go to the window it is drawn on, its parent. So for the length of a drag the parent
+// hands them to the title's handlers too.
+void TitleBar::OnLeftDown(wxMouseEvent& event) {
+    title_->CaptureMouse();
+    grabOffset_ = PointerOnScreen(title_, event) - frame_->GetPosition();
+    wxWindow* parent = title_->GetParent();
+    parent->Unbind(wxEVT_MOTION, &TitleBar::OnMotion, this);
+    parent->Unbind(wxEVT_LEFT_UP, &TitleBar::OnLeftUp, this);
+    parent->Bind(wxEVT_MOTION, &TitleBar::OnMotion, this);
+    parent->Bind(wxEVT_LEFT_UP, &TitleBar::OnLeftUp, this);
+}
+
+void TitleBar::OnMotion(wxMouseEvent& event) {
+    if (event.GetEventObject() != title_) {
+        // A move over the parent counts only while the title holds the mouse.
+        event.Skip();
+        if (!title_->HasCapture())
+            return;
+    }
+    if (!event.Dragging() || !event.LeftIsDown())
+        return;
+    frame_->Move(PointerOnScreen(title_, event) - grabOffset_);
+}
+
+void TitleBar::OnLeftUp(wxMouseEvent& event) {
+    if (event.GetEventObject() != title_)
+        event.Skip();
+    wxWindow* parent = title_->GetParent();
+    parent->Unbind(wxEVT_MOTION, &TitleBar::OnMotion, this);
+    parent->Unbind(wxEVT_LEFT_UP, &TitleBar::OnLeftUp, this);
+    if (title_->HasCapture())
+        title_->ReleaseMouse();
+}
+
+void TitleBar::OnCaptureLost(wxMouseCaptureLostEvent&) {
+    // The capture is gone already; there is nothing to release.
+}
+
+void TitleBar::OnRightUp(wxMouseEvent&) {
+    SetStayOnTop(frame_->GetWindowStyleFlag() == NormalStyle);
+}
+
+void TitleBar::OnQuit(wxCommandEvent&) {
+    frame_->Close();
+}
+
+void TitleBar::OnAbout(wxCommandEvent&) {
+    AboutDialog dialog(nullptr);
+    dialog.PlayLogo();
+    dialog.ShowModal();
+    dialog.StopLogo();
+}

@@ -1,0 +1,39 @@
+// The captionless window's own title row: the title text moves the window and, right-clicked,
+// keeps it on top; the two bitmap buttons quit and open the About box.
+#pragma once
+
+#include <wx/gdicmn.h>
+
+class wxBitmapButton;
+class wxCommandEvent;
+class wxFrame;
+class wxMouseCaptureLostEvent;
+class wxMouseEvent;
+class wxStaticText;
+
+class TitleBar {
+public:
+    // The window's two styles: neither has a caption or a resizable border.
+    static const long NormalStyle;
+    static const long OnTopStyle;
+
+    TitleBar(wxFrame* frame, wxStaticText* title, wxBitmapButton* quitButton,
+             wxBitmapButton* aboutButton);
+
+    bool StayOnTop() const { return stayOnTop_; }
+    void SetStayOnTop(bool onTop);
+
+private:
+    void OnLeftDown(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnRightUp(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnQuit(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+
+    wxFrame* frame_;
+    wxStaticText* title_;
+    wxPoint grabOffset_{0, 0};
+    bool stayOnTop_ = false;
+};
