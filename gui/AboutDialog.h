@@ -33,7 +33,7 @@ public:
 
     // The day this program was built, "Mmm d yyyy".
     const wxString& BuildDate() const { return buildDate_; }
-    const wxGenericAnimationCtrl* Logo() const { return logo_; }
+    wxGenericAnimationCtrl* Logo() const { return logo_; }
 
     // Window ids, allocated once at program start in this order.
     static const long ID_STATICTEXT1; // the credit line

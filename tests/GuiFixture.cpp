@@ -1,6 +1,6 @@
 #include "tests/GuiFixture.h"
 
-#include "core/platform/Processes.h"
+#include "tests/TestProcesses.h"
 #include "core/platform/UserPaths.h"
 
 #include <wx/app.h>
@@ -40,8 +40,6 @@ void SetEnv(std::vector<std::pair<std::string, std::string>>& saved, const char*
 } // namespace
 
 void FrameTest::SetUp() {
-    static const std::function<bool(long)> original = BrimvaleFrame::ProcessExists;
-    DefaultProcessExists = original;
     testing_files::MakeDirs(Home());
     testing_files::MakeDirs(root_ / "config");
     const wxString home = Home();
@@ -49,24 +47,30 @@ void FrameTest::SetUp() {
     SetEnv(savedEnv_, "HOME", &home);
     SetEnv(savedEnv_, "XDG_CONFIG_HOME", &config);
     SetEnv(savedEnv_, "USERPROFILE", nullptr);
+    testing_files::MakeDirs(StandIns());
+    for (const char* name : {"wine", "wineserver"})
+        testing_files::WriteScript(StandIns() + "/" + name,
+                                   std::string("#!/bin/sh\necho \"$*\" >> \"$0.calls\"\n"));
+    wxString path;
+    wxGetEnv("PATH", &path);
+    const wxString privatePath = StandIns() + ":" + path;
+    SetEnv(savedEnv_, "PATH", &privatePath);
     log_ = new CapturedLog;
     previousLog_ = wxLog::SetActiveTarget(log_);
-    BrimvaleFrame::ExitProcess = [this](int status) { exitStatuses.push_back(status); };
 }
 
 void FrameTest::TearDown() {
+    // Every process the test started ends with it; one that will not is a failure. The toolkit
+    // reaps the games it started itself, from the event loop.
+    testing_processes::KillDescendants();
+    Pump(50);
+    const std::vector<std::string> survivors = testing_processes::EndDescendants();
+    for (const std::string& survivor : survivors)
+        ADD_FAILURE() << "still running after the test: " << survivor;
     if (frame) {
-        if (frame->GameRunning && frame->GameProcess->GetPid() > 0) {
-            const long pid = frame->GameProcess->GetPid();
-            ::kill(-pid, SIGKILL);
-            PumpUntil([this] { return !frame->GameRunning; }, 3000);
-        }
-        frame->AutoBackupTimer.Stop();
         delete frame;
         frame = nullptr;
     }
-    BrimvaleFrame::ExitProcess = [](int status) { std::exit(status); };
-    BrimvaleFrame::ProcessExists = DefaultProcessExists;
     wxLog::SetActiveTarget(previousLog_);
     delete log_;
     for (auto it = savedEnv_.rbegin(); it != savedEnv_.rend(); ++it) {
@@ -79,16 +83,20 @@ void FrameTest::TearDown() {
 }
 
 BrimvaleFrame* FrameTest::MakeFrame() {
-    frame = new BrimvaleFrame(nullptr, wxID_ANY);
+    return MakeFrame(BrimvaleFrame::Options());
+}
+
+BrimvaleFrame* FrameTest::MakeFrame(BrimvaleFrame::Options options) {
+    options.exitProcess = [this](int status) { exitStatuses.push_back(status); };
     // The tests run the start-up step themselves, once their fixtures are in place.
-    frame->StartConfigTimer.Stop();
+    options.startAutomatically = false;
+    frame = new BrimvaleFrame(nullptr, std::move(options));
     frame->Show();
     return frame;
 }
 
 void FrameTest::RunStartConfig() {
-    wxTimerEvent event(frame->StartConfigTimer);
-    frame->OnStartConfigTrigger(event);
+    frame->RunStartup();
 }
 
 wxString FrameTest::SettingsFile() const {
@@ -100,18 +108,49 @@ void FrameTest::WriteSettings(const std::string& lines) {
     testing_files::WriteFile(SettingsFile(), lines);
 }
 
+namespace {
+// Set a picker's folder and send the event the player's choice sends.
+void Pick(wxDirPickerCtrl* picker, const wxString& path) {
+    picker->SetPath(path);
+    wxFileDirPickerEvent event(wxEVT_DIRPICKER_CHANGED, picker, picker->GetId(), path);
+    picker->GetEventHandler()->ProcessEvent(event);
+}
+} // namespace
+
 void FrameTest::PickUserFolder(const wxString& path) {
-    frame->DirPickerCtrl1->SetPath(path);
-    wxFileDirPickerEvent event(wxEVT_DIRPICKER_CHANGED, frame->DirPickerCtrl1,
-                               BrimvaleFrame::ID_DIRPICKERCTRL1, path);
-    frame->OnUserFolderChanged(event);
+    Pick(Find<wxDirPickerCtrl>(BrimvaleFrame::ID_DIRPICKERCTRL1), path);
 }
 
 void FrameTest::PickInstallFolder(const wxString& path) {
-    frame->DirPickerCtrl2->SetPath(path);
-    wxFileDirPickerEvent event(wxEVT_DIRPICKER_CHANGED, frame->DirPickerCtrl2,
-                               BrimvaleFrame::ID_DIRPICKERCTRL2, path);
-    frame->OnInstallFolderChanged(event);
+    Pick(Find<wxDirPickerCtrl>(BrimvaleFrame::ID_DIRPICKERCTRL2), path);
+}
+
+wxButton* FrameTest::RunButton() const {
+    return Find<wxButton>(BrimvaleFrame::ID_BUTTON2);
+}
+wxButton* FrameTest::LargeAddressButton() const {
+    return Find<wxButton>(BrimvaleFrame::ID_BUTTON1);
+}
+wxCheckBox* FrameTest::AutoBackupBox() const {
+    return Find<wxCheckBox>(BrimvaleFrame::ID_CHECKBOX1);
+}
+wxCheckBox* FrameTest::DeleteCleoSavesBox() const {
+    return Find<wxCheckBox>(BrimvaleFrame::ID_CHECKBOX2);
+}
+wxSpinCtrl* FrameTest::PriorityInput() const {
+    return Find<wxSpinCtrl>(BrimvaleFrame::ID_SPINCTRL2);
+}
+wxSpinCtrl* FrameTest::BackupDelayInput() const {
+    return Find<wxSpinCtrl>(BrimvaleFrame::ID_SPINCTRL1);
+}
+wxGrid* FrameTest::Grid() const {
+    return Find<wxGrid>(BrimvaleFrame::ID_GRID1);
+}
+wxStaticText* FrameTest::Title() const {
+    return Find<wxStaticText>(BrimvaleFrame::ID_STATICTEXT3);
+}
+wxPanel* FrameTest::Panel() const {
+    return Find<wxPanel>(BrimvaleFrame::ID_PANEL1);
 }
 
 void FrameTest::Click(long id) {

@@ -2,10 +2,18 @@
 // messages kept instead of shown, and an event loop to run the window's timers and process events.
 #pragma once
 
-#include "tests/TestFiles.h"
 #include "gui/MainFrame.h"
+#include "gui/TitleBar.h"
+#include "tests/FakeWorld.h"
+#include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/grid.h>
+#include <wx/panel.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
@@ -57,6 +65,8 @@ protected:
 
     // A real main window, shown, whose one-shot start-up step has not run yet.
     BrimvaleFrame* MakeFrame();
+    // The same with the options a test chose (its exit recorder is always put in).
+    BrimvaleFrame* MakeFrame(BrimvaleFrame::Options options);
     // The start-up step, run now (first-run greetings must be expected by the caller).
     void RunStartConfig();
     // Mark the settings as not being a first run, so no greeting appears.
@@ -68,17 +78,36 @@ protected:
     wxString UserFolder() const { return root_ / "user"; }
     wxString InstallFolder() const { return root_ / "install"; }
     const testing_files::TempDir& Root() const { return root_; }
+    // A folder first on the PATH, where `wine` and `wineserver` are stand-ins that write how
+    // they were called to `<name>.calls` beside them, so no test ever starts the real ones.
+    wxString StandIns() const { return root_ / "bin"; }
 
     // Set the folder rows as a player would pick them.
     void PickUserFolder(const wxString& path);
     void PickInstallFolder(const wxString& path);
     void Click(long id);
 
+    // The window's controls, found by their ids.
+    template <class T> T* Find(long id) const {
+        T* control = dynamic_cast<T*>(frame->FindWindow(id));
+        EXPECT_NE(control, nullptr) << "no control " << id;
+        return control;
+    }
+    wxButton* RunButton() const;
+    wxButton* LargeAddressButton() const;
+    wxCheckBox* AutoBackupBox() const;
+    wxCheckBox* DeleteCleoSavesBox() const;
+    wxSpinCtrl* PriorityInput() const;
+    wxSpinCtrl* BackupDelayInput() const;
+    wxGrid* Grid() const;
+    wxStaticText* Title() const;
+    wxPanel* Panel() const;
+    // Reload the backups list as the player does, with its button.
+    void ReloadList() { Click(BrimvaleFrame::ID_BITMAPBUTTON3); }
+
     std::vector<wxString>& Errors() { return log_->errors; }
 
     BrimvaleFrame* frame = nullptr;
-    // The program's own test for a running game, to put back after a test replaced it.
-    std::function<bool(long)> DefaultProcessExists;
     std::vector<int> exitStatuses;
 
 private:

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -108,6 +110,20 @@ bool WaitForWindow(const std::string& name, int ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
+}
+
+// Whether the one-instance lock file in `home` (if any) can be locked, as a new start would.
+bool LockIsFree(const wxString& home) {
+    for (const std::string& name : testing_files::Entries(home)) {
+        const int fd = ::open((std::string(home.fn_str()) + "/" + name).c_str(), O_RDWR);
+        if (fd < 0)
+            return false;
+        const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        if (!free)
+            return false;
+    }
+    return true;
 }
 
 int ExitCode(int status) {
@@ -306,8 +322,8 @@ TEST(Program, QuitButtonAndCloseRequestSaveStopTheGameAndEndWithStatusZero) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
         EXPECT_EQ(0, ExitCode(*status));
         EXPECT_FALSE(Alive(child));
-        // The one-instance lock goes with the program.
-        EXPECT_TRUE(Shell("ls -A '" + std::string((root / "home").fn_str()) + "'").empty());
+        // The one-instance lock goes with the program: its file is free to lock again.
+        EXPECT_TRUE(LockIsFree(root / "home"));
         const std::string stored = ReadFile(SettingsFile(root));
         EXPECT_NE(std::string::npos, stored.find("FirstRun=0")) << stored;
         EXPECT_NE(std::string::npos, stored.find("ProcessPriority=60")) << stored;

@@ -43,6 +43,14 @@ private:
     int* opened_;
 };
 
+wxStaticText* TextOf(AboutDialog* about, long id) {
+    return wxStaticCast(about->FindWindow(id), wxStaticText);
+}
+
+wxGenericHyperlinkCtrl* LinkOf(AboutDialog* about, long id) {
+    return wxStaticCast(about->FindWindow(id), wxGenericHyperlinkCtrl);
+}
+
 std::unique_ptr<AboutDialog> MakeAbout() {
     return std::make_unique<AboutDialog>(nullptr);
 }
@@ -60,10 +68,10 @@ TEST_F(About, BuildDateHasOneSpaceBetweenItsParts) {
         EXPECT_EQ(c.second, BuildDateFromCompilerDate(c.first)) << c.first;
 
     const auto about = MakeAbout();
-    EXPECT_TRUE(wxRegEx("^[A-Z][a-z]{2} [1-9][0-9]? [0-9]{4}$").Matches(about->BuildDate))
-        << about->BuildDate;
-    EXPECT_EQ(wxString(about::Credit) + " (" + about->BuildDate + ")",
-              about->StaticText1->GetLabel());
+    EXPECT_TRUE(wxRegEx("^[A-Z][a-z]{2} [1-9][0-9]? [0-9]{4}$").Matches(about->BuildDate()))
+        << about->BuildDate();
+    EXPECT_EQ(wxString(about::Credit) + " (" + about->BuildDate() + ")",
+              TextOf(&*about, AboutDialog::ID_STATICTEXT1)->GetLabel());
 }
 
 TEST_F(About, IsABlackStayOnTopBoxWithWhiteText) {
@@ -75,9 +83,9 @@ TEST_F(About, IsABlackStayOnTopBoxWithWhiteText) {
     EXPECT_EQ(*wxBLACK, about->GetBackgroundColour());
 
     const std::pair<wxStaticText*, const char*> texts[] = {
-        {about->StaticText2, "Custom Launcher for Grand Theft Auto: San Andreas"},
-        {about->StaticText3, "Made using the wxWidgets GUI Library (v3.1.4)"},
-        {about->StaticText4, about::Closing},
+        {TextOf(&*about, AboutDialog::ID_STATICTEXT2), "Custom Launcher for Grand Theft Auto: San Andreas"},
+        {TextOf(&*about, AboutDialog::ID_STATICTEXT3), "Made using the wxWidgets GUI Library (v3.1.4)"},
+        {TextOf(&*about, AboutDialog::ID_STATICTEXT4), about::Closing},
     };
     for (const auto& t : texts)
         EXPECT_EQ(t.second, t.first->GetLabel());
@@ -88,10 +96,10 @@ TEST_F(About, IsABlackStayOnTopBoxWithWhiteText) {
         const char* url;
     };
     const Link links[] = {
-        {about->HyperlinkCtrl1, about::StudioName, about::WebSite},
-        {about->HyperlinkCtrl3, "Twitter 1", about::FirstSocialPage},
-        {about->HyperlinkCtrl4, "Twitter 2", about::SecondSocialPage},
-        {about->HyperlinkCtrl2, "Donate", about::DonationPage},
+        {LinkOf(&*about, AboutDialog::ID_HYPERLINKCTRL1), about::StudioName, about::WebSite},
+        {LinkOf(&*about, AboutDialog::ID_HYPERLINKCTRL3), "Twitter 1", about::FirstSocialPage},
+        {LinkOf(&*about, AboutDialog::ID_HYPERLINKCTRL4), "Twitter 2", about::SecondSocialPage},
+        {LinkOf(&*about, AboutDialog::ID_HYPERLINKCTRL2), "Donate", about::DonationPage},
     };
     for (const Link& l : links) {
         EXPECT_EQ(l.label, l.link->GetLabel());
@@ -103,19 +111,19 @@ TEST_F(About, IsABlackStayOnTopBoxWithWhiteText) {
 TEST_F(About, EveryTextIsWhollyInsideTheBoxInItsOrder) {
     const auto about = MakeAbout();
     const wxRect client(wxPoint(0, 0), about->GetClientSize());
-    EXPECT_EQ(wxRect(8, 10, 312, 56), about->LogoAnimation->GetRect());
+    EXPECT_EQ(wxRect(8, 10, 312, 56), about->Logo()->GetRect());
 
     // Top to bottom: logo, credit line, two text lines, the row of links, the closing line.
-    const std::vector<wxWindow*> rows = {about->LogoAnimation,  about->StaticText1,
-                                         about->StaticText2,    about->StaticText3,
-                                         about->HyperlinkCtrl1, about->StaticText4};
+    const std::vector<wxWindow*> rows = {about->Logo(),  TextOf(&*about, AboutDialog::ID_STATICTEXT1),
+                                         TextOf(&*about, AboutDialog::ID_STATICTEXT2),    TextOf(&*about, AboutDialog::ID_STATICTEXT3),
+                                         LinkOf(&*about, AboutDialog::ID_HYPERLINKCTRL1), TextOf(&*about, AboutDialog::ID_STATICTEXT4)};
     for (size_t i = 1; i < rows.size(); ++i)
         EXPECT_LT(rows[i - 1]->GetRect().GetBottom(), rows[i]->GetRect().GetTop())
             << rows[i]->GetLabel();
 
     // Left to right in one row: the studio, the two social pages, the donation page.
-    const std::vector<wxWindow*> links = {about->HyperlinkCtrl1, about->HyperlinkCtrl3,
-                                          about->HyperlinkCtrl4, about->HyperlinkCtrl2};
+    const std::vector<wxWindow*> links = {LinkOf(&*about, AboutDialog::ID_HYPERLINKCTRL1), LinkOf(&*about, AboutDialog::ID_HYPERLINKCTRL3),
+                                          LinkOf(&*about, AboutDialog::ID_HYPERLINKCTRL4), LinkOf(&*about, AboutDialog::ID_HYPERLINKCTRL2)};
     for (size_t i = 1; i < links.size(); ++i) {
         EXPECT_EQ(links[0]->GetPosition().y, links[i]->GetPosition().y) << links[i]->GetLabel();
         EXPECT_LT(links[i - 1]->GetRect().GetRight(), links[i]->GetRect().GetLeft())
@@ -156,8 +164,8 @@ TEST_F(About, LogoIsTwoPicturesOfTwoSecondsOverABlackStill) {
 
     // The box carries both.
     const auto about = MakeAbout();
-    EXPECT_EQ(2u, about->LogoAnimation->GetAnimation().GetFrameCount());
-    EXPECT_EQ(wxSize(312, 56), about->LogoAnimation->GetInactiveBitmap().GetSize());
+    EXPECT_EQ(2u, about->Logo()->GetAnimation().GetFrameCount());
+    EXPECT_EQ(wxSize(312, 56), about->Logo()->GetInactiveBitmap().GetSize());
 }
 
 TEST_F(About, MissingLogoIsReportedAtEveryOpeningAndTheBoxStillOpens) {

@@ -28,8 +28,8 @@ protected:
     }
     static std::string Save(const std::string& name) { return std::string(9, '.') + name + '\0'; }
     int RowOf(const wxString& stamp) const {
-        for (int row = 0; row < frame->Grid1->GetNumberRows(); ++row) {
-            if (frame->Grid1->GetCellValue(row, 1) == stamp)
+        for (int row = 0; row < Grid()->GetNumberRows(); ++row) {
+            if (Grid()->GetCellValue(row, 1) == stamp)
                 return row;
         }
         return -1;
@@ -37,12 +37,12 @@ protected:
     void Choose(const wxString& stamp) {
         const int row = RowOf(stamp);
         ASSERT_GE(row, 0) << stamp;
-        frame->Grid1->SetGridCursor(row, 0);
+        Grid()->SetGridCursor(row, 0);
     }
     std::set<wxString> Stamps() const {
         std::set<wxString> stamps;
-        for (int row = 0; row < frame->Grid1->GetNumberRows(); ++row)
-            stamps.insert(frame->Grid1->GetCellValue(row, 1));
+        for (int row = 0; row < Grid()->GetNumberRows(); ++row)
+            stamps.insert(Grid()->GetCellValue(row, 1));
         return stamps;
     }
     wxString User(const wxString& name) const { return UserFolder() + "/" + name; }
@@ -55,7 +55,7 @@ TEST_F(BackupsList, RowsShowNameStampAndSlotOfEveryBackupFolder) {
     Backup("lower case", {{"gtasasf5.b", Save("Idlewood")}});
     Backup("copy cut short", {{".GTASAsf2.b.copy-123-1", Save("half")}});
     WriteFile(Backups() + "/loose file", "not a backup");
-    frame->ReloadBackupList();
+    ReloadList();
 
     struct Row {
         const char* stamp;
@@ -69,41 +69,40 @@ TEST_F(BackupsList, RowsShowNameStampAndSlotOfEveryBackupFolder) {
         {"lower case", "Idlewood", nullptr},
         {"copy cut short", "", nullptr},
     };
-    ASSERT_EQ(5, frame->Grid1->GetNumberRows());
+    ASSERT_EQ(5, Grid()->GetNumberRows());
     for (const Row& r : rows) {
         const int row = RowOf(r.stamp);
         ASSERT_GE(row, 0) << r.stamp;
-        EXPECT_EQ(r.name, frame->Grid1->GetCellValue(row, 0)) << r.stamp;
+        EXPECT_EQ(r.name, Grid()->GetCellValue(row, 0)) << r.stamp;
         if (r.slot) {
-            EXPECT_EQ(r.slot, frame->Grid1->GetRowLabelValue(row));
+            EXPECT_EQ(r.slot, Grid()->GetRowLabelValue(row));
         } else {
             // The grid's own label for the row: its number.
-            EXPECT_EQ(wxString::Format("%d", row + 1), frame->Grid1->GetRowLabelValue(row));
+            EXPECT_EQ(wxString::Format("%d", row + 1), Grid()->GetRowLabelValue(row));
         }
     }
-    EXPECT_EQ(0, frame->Grid1->GetGridCursorRow());
-    EXPECT_EQ(0, frame->BackupListRow);
+    EXPECT_EQ(0, Grid()->GetGridCursorRow());
 
     // The reload button rebuilds the same rows.
     const std::set<wxString> before = Stamps();
     Click(BrimvaleFrame::ID_BITMAPBUTTON3);
     Click(BrimvaleFrame::ID_BITMAPBUTTON3);
     EXPECT_EQ(before, Stamps());
-    EXPECT_EQ(5, frame->Grid1->GetNumberRows());
+    EXPECT_EQ(5, Grid()->GetNumberRows());
 }
 
 TEST_F(BackupsList, MissingFoldersLeaveTheGridAsItWas) {
     Backup("a", {{"GTASAsf1.b", Save("one")}});
-    frame->ReloadBackupList();
-    ASSERT_EQ(1, frame->Grid1->GetNumberRows());
+    ReloadList();
+    ASSERT_EQ(1, Grid()->GetNumberRows());
     const wxString removed[] = {Backups(), UserFolder()};
     for (const wxString& folder : removed) {
         testing_files::TempDir keep;
         ASSERT_EQ(0, ::rename(folder.fn_str(), (keep / "x").fn_str()));
-        frame->ReloadBackupList();
-        EXPECT_EQ(1, frame->Grid1->GetNumberRows());
+        ReloadList();
+        EXPECT_EQ(1, Grid()->GetNumberRows());
         Click(BrimvaleFrame::ID_BUTTON5); // Delete All does nothing either
-        EXPECT_EQ(1, frame->Grid1->GetNumberRows());
+        EXPECT_EQ(1, Grid()->GetNumberRows());
         ASSERT_EQ(0, ::rename((keep / "x").fn_str(), folder.fn_str()));
     }
     EXPECT_TRUE(Errors().empty());
@@ -128,7 +127,7 @@ TEST_F(BackupsList, RestorePutsTheBackupInItsSlotAndKeepsTheReplacedSave) {
         if (c.hasBak)
             WriteFile(User("GTASAsf3.bak"), "older");
         Backup("2021-2-27_09-05-07", {{"GTASAsf3.b", Save("restored")}});
-        frame->ReloadBackupList();
+        ReloadList();
         Errors().clear();
         Click(BrimvaleFrame::ID_BUTTON3); // no row chosen: the first
         EXPECT_EQ(Save("restored"), ReadFile(User("GTASAsf3.b")));
@@ -145,8 +144,8 @@ TEST_F(BackupsList, RestoreOfABackupWithoutItsCopyLosesNothing) {
     WriteFile(User("GTASAsf1.b"), "current");
     WriteFile(User("GTASAsf1.bak"), "older");
     Backup("empty", {});
-    frame->ReloadBackupList(); // the row keeps the grid's own label, "1"
-    ASSERT_EQ("1", frame->Grid1->GetRowLabelValue(0));
+    ReloadList(); // the row keeps the grid's own label, "1"
+    ASSERT_EQ("1", Grid()->GetRowLabelValue(0));
     for (int press = 0; press < 2; ++press) {
         Click(BrimvaleFrame::ID_BUTTON3);
         EXPECT_EQ("current", ReadFile(User("GTASAsf1.b")));
@@ -174,24 +173,24 @@ TEST_F(BackupsList, DeleteRemovesTheCursorRowsBackupAndReloads) {
     Backup("first", {{"GTASAsf1.b", Save("a")}});
     Backup("second", {{"GTASAsf2.b", Save("b")}});
     Backup("third", {{"GTASAsf3.b", Save("c")}});
-    frame->ReloadBackupList();
+    ReloadList();
     // A selection of several rows: only the cursor row goes.
-    frame->Grid1->SelectAll();
+    Grid()->SelectAll();
     Choose("second");
     Click(BrimvaleFrame::ID_BUTTON4);
     EXPECT_FALSE(Exists(Backups() + "/second"));
     EXPECT_EQ((std::set<wxString>{"first", "third"}), Stamps());
     // Pressed again without choosing: the first row's backup goes.
-    const wxString firstRow = frame->Grid1->GetCellValue(0, 1);
+    const wxString firstRow = Grid()->GetCellValue(0, 1);
     Click(BrimvaleFrame::ID_BUTTON4);
     EXPECT_FALSE(Exists(Backups() + "/" + firstRow));
-    EXPECT_EQ(1, frame->Grid1->GetNumberRows());
+    EXPECT_EQ(1, Grid()->GetNumberRows());
     EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(BackupsList, DeleteThatFailsIsReportedWithTheRowsValues) {
     Backup("2021-2-27_09-05-07", {{"GTASAsf7.b", Save("Los Santos")}});
-    frame->ReloadBackupList();
+    ReloadList();
     const wxString copy = Backups() + "/2021-2-27_09-05-07/GTASAsf7.b";
     ASSERT_TRUE(testing_files::SetImmutable(copy));
     Click(BrimvaleFrame::ID_BUTTON4);
@@ -200,7 +199,7 @@ TEST_F(BackupsList, DeleteThatFailsIsReportedWithTheRowsValues) {
                                     "2021-2-27_09-05-07"},
               Errors());
     EXPECT_TRUE(Exists(copy));
-    EXPECT_EQ(1, frame->Grid1->GetNumberRows());
+    EXPECT_EQ(1, Grid()->GetNumberRows());
 }
 
 TEST_F(BackupsList, DeleteAllRemovesEveryBackupButNothingOutsideBackups) {
@@ -213,11 +212,11 @@ TEST_F(BackupsList, DeleteAllRemovesEveryBackupButNothingOutsideBackups) {
     WriteFile(outside + "/deep/precious", "keep me");
     ASSERT_EQ(0, ::symlink(outside.fn_str(), (Backups() + "/link to outside").fn_str()));
     ASSERT_EQ(0, ::symlink(outside.fn_str(), (Backups() + "/one/inner link").fn_str()));
-    frame->ReloadBackupList();
-    EXPECT_EQ(3, frame->Grid1->GetNumberRows());
+    ReloadList();
+    EXPECT_EQ(3, Grid()->GetNumberRows());
 
     Click(BrimvaleFrame::ID_BUTTON5);
-    EXPECT_EQ(0, frame->Grid1->GetNumberRows());
+    EXPECT_EQ(0, Grid()->GetNumberRows());
     EXPECT_FALSE(Exists(Backups() + "/one"));
     EXPECT_FALSE(Exists(Backups() + "/two"));
     EXPECT_FALSE(Exists(Backups() + "/link to outside"));
@@ -225,6 +224,6 @@ TEST_F(BackupsList, DeleteAllRemovesEveryBackupButNothingOutsideBackups) {
     EXPECT_EQ("keep me", ReadFile(outside + "/deep/precious"));
 
     Click(BrimvaleFrame::ID_BUTTON5); // an empty Backups: the grid stays empty
-    EXPECT_EQ(0, frame->Grid1->GetNumberRows());
+    EXPECT_EQ(0, Grid()->GetNumberRows());
     EXPECT_TRUE(Errors().empty());
 }

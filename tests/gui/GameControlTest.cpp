@@ -10,6 +10,7 @@
 #include <wx/spinctrl.h>
 
 #include <chrono>
+#include <memory>
 #include <csignal>
 
 using testing_files::Exists;
@@ -28,19 +29,33 @@ protected:
         testing_files::MakeDirs(Install());
         MakeFrame();
         PickInstallFolder(Install());
-        frame->LaunchEnv.cwd = Install();
+    }
+    // A new window that asks `probe` and `clock` instead of the system.
+    void Remake(std::shared_ptr<testing_world::FakeProbe> probe,
+                std::shared_ptr<testing_world::FakeClock> clock = nullptr) {
+        delete frame;
+        BrimvaleFrame::Options options;
+        options.processes = std::move(probe);
+        options.clock = std::move(clock);
+        MakeFrame(std::move(options));
+        PickInstallFolder(Install());
     }
     wxString Install() const { return Root() / "game folder"; }
     wxString Exe() const { return Install() + "/gta_sa.exe"; }
     void Game(const std::string& body) { WriteScript(Exe(), "#!/bin/sh\n" + body); }
     void PressRun() { Click(BrimvaleFrame::ID_BUTTON2); }
-    wxString Label() const { return frame->Button2->GetLabel(); }
+    wxString Label() const { return RunButton()->GetLabel(); }
     long ReadPid(const wxString& file) {
         PumpUntil([&] { return !ReadFile(Install() + "/" + file).empty(); }, 3000);
         return std::atol(ReadFile(Install() + "/" + file).c_str());
     }
     bool WaitForEnd() {
-        return PumpUntil([this] { return !frame->GameRunning; }, 5000);
+        return PumpUntil([this] { return !frame->IsGameRunning(); }, 5000);
+    }
+    // Press Kill and wait, as the player does, for the button to come back.
+    bool Kill() {
+        PressRun();
+        return PumpUntil([this] { return Label() == RunLabel; }, 3000);
     }
 };
 
@@ -49,7 +64,7 @@ TEST_F(GameControl, PressWithoutAnInstallFolderOnlySaysSo) {
     PressRun();
     EXPECT_EQ(std::vector<wxString>{"Set the GTA Install Dir first!"}, Errors());
     EXPECT_EQ(RunLabel, Label());
-    EXPECT_FALSE(frame->GameRunning);
+    EXPECT_FALSE(frame->IsGameRunning());
 }
 
 TEST_F(GameControl, GameEndingByItselfResetsTheButtonAndReportsOnlyAnErrorCode) {
@@ -64,13 +79,13 @@ TEST_F(GameControl, GameEndingByItselfResetsTheButtonAndReportsOnlyAnErrorCode) 
     for (const Case& c : cases) {
         Errors().clear();
         Game(c.body);
-        frame->CheckBox1->SetValue(true);
+        AutoBackupBox()->SetValue(true);
         PressRun();
         EXPECT_EQ(KillLabel, Label());
-        EXPECT_TRUE(frame->AutoBackupTimer.IsRunning());
+        EXPECT_TRUE(frame->IsAutoBackupRunning());
         ASSERT_TRUE(WaitForEnd()) << c.body;
         EXPECT_EQ(RunLabel, Label());
-        EXPECT_FALSE(frame->AutoBackupTimer.IsRunning());
+        EXPECT_FALSE(frame->IsAutoBackupRunning());
         EXPECT_EQ(c.errors, Errors()) << c.body;
     }
 }
@@ -91,66 +106,78 @@ TEST_F(GameControl, PriorityIsGivenToTheGameAndItsChildren) {
     for (const auto& c : cases) {
         Game("sleep 1000 &\necho $! > child.pid\nwait\n");
         wxRemoveFile(Install() + "/child.pid");
-        frame->SpinCtrl2->SetValue(c.first);
+        PriorityInput()->SetValue(c.first);
         PressRun();
         const long child = ReadPid("child.pid");
-        EXPECT_EQ(c.second, platform::NiceOfProcess(frame->GameProcess->GetPid())) << c.first;
+        EXPECT_EQ(c.second, platform::NiceOfProcess(frame->GamePid())) << c.first;
         EXPECT_EQ(c.second, platform::NiceOfProcess(child)) << c.first;
-        PressRun();
-        ASSERT_EQ(RunLabel, Label());
-        WaitForEnd();
+        ASSERT_TRUE(Kill());
     }
 }
 
 TEST_F(GameControl, KillTakesTheChildrenAndIsQuick) {
     // The game ignores the polite signal and has a child of its own.
     Game("trap '' TERM\nsleep 1000 &\necho $! > child.pid\nwhile true; do sleep 1; done\n");
-    frame->CheckBox1->SetValue(true);
+    AutoBackupBox()->SetValue(true);
     PressRun();
     const long child = ReadPid("child.pid");
-    const long game = frame->GameProcess->GetPid();
+    const long game = frame->GamePid();
     ASSERT_TRUE(platform::ProcessIsAlive(child));
 
     const auto start = std::chrono::steady_clock::now();
-    PressRun();
+    ASSERT_TRUE(Kill());
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, std::chrono::milliseconds(1500));
-    EXPECT_EQ(RunLabel, Label());
-    EXPECT_FALSE(frame->GameRunning);
-    EXPECT_FALSE(frame->AutoBackupTimer.IsRunning());
+    EXPECT_FALSE(frame->IsGameRunning());
+    EXPECT_FALSE(frame->IsAutoBackupRunning());
     EXPECT_FALSE(platform::ProcessIsAlive(game));
     EXPECT_FALSE(platform::ProcessIsAlive(child));
-    EXPECT_TRUE(Errors().empty());
 
-    // The end event still arrives afterwards and reports the kill's exit code.
+    // The game's end is seen too, and reports the kill's exit code.
     EXPECT_TRUE(PumpUntil([this] { return !Errors().empty(); }, 3000));
     EXPECT_EQ(std::vector<wxString>{"An error as occurred!\nExit code: -9"}, Errors());
     EXPECT_EQ(RunLabel, Label());
 }
 
-TEST_F(GameControl, GameThatCannotBeKilledIsReportedAfterTenWaits) {
+TEST_F(GameControl, GameThatCannotBeKilledIsReportedAfterTenSecondsWithoutFreezingTheWindow) {
+    auto probe = std::make_shared<testing_world::FakeProbe>();
+    auto clock = std::make_shared<testing_world::FakeClock>();
+    Remake(probe, clock);
     Game("while true; do sleep 1; done\n");
-    frame->CheckBox1->SetValue(true);
+    AutoBackupBox()->SetValue(true);
     PressRun();
-    const long game = frame->GameProcess->GetPid();
-    int checks = 0;
-    BrimvaleFrame::ProcessExists = [&checks](long) {
-        ++checks;
-        return true;
-    };
+    // It will not die: the kill reaches nothing and the game is still there at every look.
+    probe->kill = [](long) { return false; };
+    probe->isRunning = [](long) { return true; };
     const auto start = std::chrono::steady_clock::now();
     PressRun();
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(11, checks);
-    EXPECT_GE(took, std::chrono::milliseconds(9900));
+    // The handler returned at once, and the window goes on answering while the kill is awaited.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    clock->Advance(9900);
+    Pump(200);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(KillLabel, Label());
+    const int checksBefore = probe->checks;
+    clock->Advance(100);
+    ASSERT_TRUE(PumpUntil([this] { return !Errors().empty(); }, 2000));
+    EXPECT_GT(probe->checks, checksBefore);
     EXPECT_EQ(std::vector<wxString>{"Error killing the GTASA process! Aborting..."}, Errors());
     EXPECT_EQ(KillLabel, Label());
-    EXPECT_TRUE(frame->GameRunning);
-    EXPECT_FALSE(frame->KillFailed);
-    EXPECT_EQ(0, frame->KillWaitCount);
-    EXPECT_FALSE(frame->AutoBackupTimer.IsRunning());
-    BrimvaleFrame::ProcessExists = DefaultProcessExists;
-    ::kill(-game, SIGKILL);
+    EXPECT_TRUE(frame->IsGameRunning());
+    EXPECT_FALSE(frame->IsAutoBackupRunning());
+}
+
+TEST_F(GameControl, RunThenKillAtOnceLeavesNothingRunning) {
+    // The game makes its own child at once; the kill comes before the toolkit's child has even
+    // made the game's process group.
+    Game("sleep 1000 &\nwhile true; do sleep 1; done\n");
+    for (int round = 0; round < 30; ++round) {
+        PressRun();
+        const long game = frame->GamePid();
+        ASSERT_TRUE(Kill()) << round;
+        EXPECT_FALSE(platform::ProcessIsAlive(game)) << round;
+        EXPECT_FALSE(platform::GroupIsAlive(game)) << round;
+    }
 }
 
 TEST_F(GameControl, CleoSavesAreRemovedAtEveryPressOnlyWhenTicked) {
@@ -159,12 +186,12 @@ TEST_F(GameControl, CleoSavesAreRemovedAtEveryPressOnlyWhenTicked) {
     for (const bool ticked : {false, true}) {
         testing_files::MakeDirs(cleoSaves + "/deep/deeper");
         testing_files::WriteFile(cleoSaves + "/deep/deeper/cs1.sav", "x");
-        frame->CheckBox2->SetValue(ticked);
+        DeleteCleoSavesBox()->SetValue(ticked);
         PressRun(); // launch
         EXPECT_EQ(!ticked, Exists(cleoSaves));
         EXPECT_TRUE(Exists(Install() + "/cleo"));
         testing_files::MakeDirs(cleoSaves);
-        PressRun(); // kill
+        ASSERT_TRUE(Kill());
         EXPECT_EQ(!ticked, Exists(cleoSaves));
         // Nothing but the killed game's exit code is reported.
         EXPECT_TRUE(PumpUntil([this] { return !Errors().empty(); }, 3000));
@@ -175,22 +202,21 @@ TEST_F(GameControl, CleoSavesAreRemovedAtEveryPressOnlyWhenTicked) {
 
 TEST_F(GameControl, WatcherStartsOnlyWithTheBoxTickedAtLaunchWithTheDelayOfThatMoment) {
     Game("while true; do sleep 1; done\n");
-    frame->CheckBox1->SetValue(false);
+    AutoBackupBox()->SetValue(false);
     PressRun();
-    EXPECT_FALSE(frame->AutoBackupTimer.IsRunning());
-    frame->CheckBox1->SetValue(true); // too late for this game
+    EXPECT_FALSE(frame->IsAutoBackupRunning());
+    AutoBackupBox()->SetValue(true); // too late for this game
     Pump(100);
-    EXPECT_FALSE(frame->AutoBackupTimer.IsRunning());
-    PressRun();
-    WaitForEnd();
+    EXPECT_FALSE(frame->IsAutoBackupRunning());
+    ASSERT_TRUE(Kill());
+    Pump(100); // the killed game's end
 
-    frame->SpinCtrl1->SetValue(1234);
+    BackupDelayInput()->SetValue(1234);
     PressRun();
-    EXPECT_TRUE(frame->AutoBackupTimer.IsRunning());
-    EXPECT_EQ(1234, frame->AutoBackupTimer.GetInterval());
-    EXPECT_FALSE(frame->AutoBackupTimer.IsOneShot());
-    frame->SpinCtrl1->SetValue(999);
-    EXPECT_EQ(1234, frame->AutoBackupTimer.GetInterval());
+    EXPECT_TRUE(frame->IsAutoBackupRunning());
+    EXPECT_EQ(1234, frame->AutoBackupInterval());
+    BackupDelayInput()->SetValue(999);
+    EXPECT_EQ(1234, frame->AutoBackupInterval());
 }
 
 TEST_F(GameControl, WhatCannotBeStartedIsReportedAndNothingRuns) {
@@ -209,7 +235,7 @@ TEST_F(GameControl, WhatCannotBeStartedIsReportedAndNothingRuns) {
     testing_files::MakeDirs(emptyPath);
     wxString oldPath;
     wxGetEnv("PATH", &oldPath);
-    wxSetEnv("PATH", emptyPath + ":/bin:/usr/bin");
+    wxSetEnv("PATH", emptyPath); // no Wine anywhere
     for (const Case& c : cases) {
         wxRmdir(Exe());
         wxRemoveFile(Exe());
@@ -218,35 +244,36 @@ TEST_F(GameControl, WhatCannotBeStartedIsReportedAndNothingRuns) {
         PressRun();
         EXPECT_EQ(std::vector<wxString>{"Error during game execution!"}, Errors()) << c.what;
         EXPECT_EQ(RunLabel, Label()) << c.what;
-        EXPECT_FALSE(frame->GameRunning) << c.what;
-        EXPECT_FALSE(frame->AutoBackupTimer.IsRunning()) << c.what;
+        EXPECT_FALSE(frame->IsGameRunning()) << c.what;
+        EXPECT_FALSE(frame->IsAutoBackupRunning()) << c.what;
     }
     wxSetEnv("PATH", oldPath);
 }
 
 TEST_F(GameControl, WindowsExecutableIsStartedThroughWine) {
-    const wxString bin = Root() / "bin";
-    testing_files::MakeDirs(bin);
-    WriteScript(bin + "/wine",
+    WriteScript(StandIns() + "/wine",
                 "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > wine-args.txt\n");
     WriteScript(Exe(), std::string("MZ\x90\0", 4) + "PE\0\0");
-    wxString oldPath;
-    wxGetEnv("PATH", &oldPath);
-    wxSetEnv("PATH", bin + ":" + oldPath);
     PressRun();
     ASSERT_TRUE(WaitForEnd());
-    wxSetEnv("PATH", oldPath);
     EXPECT_EQ("[" + std::string(Exe().fn_str()) + "]\n", ReadFile(Install() + "/wine-args.txt"));
     EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(GameControl, LateEndOfAKilledGameDoesNotResetTheNextOne) {
+    auto probe = std::make_shared<testing_world::FakeProbe>();
+    // The kill is taken as done at once, before the toolkit has seen the first game end.
+    probe->isRunning = [](long) { return false; };
+    Remake(probe);
     Game("while true; do sleep 1; done\n");
     PressRun();
-    const int current = frame->GameProcess->GetPid();
-    wxProcessEvent late(wxID_ANY, current + 100000, -9);
-    frame->OnTerminate(late);
-    EXPECT_TRUE(frame->GameRunning);
+    const long first = frame->GamePid();
+    PressRun();
+    ASSERT_EQ(RunLabel, Label());
+    PressRun();
+    ASSERT_NE(first, frame->GamePid());
+    Pump(500); // the first game's end arrives now
+    EXPECT_TRUE(frame->IsGameRunning());
     EXPECT_EQ(KillLabel, Label());
     EXPECT_TRUE(Errors().empty());
 }

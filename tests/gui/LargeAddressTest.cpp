@@ -13,13 +13,17 @@ protected:
     void SetUp() override {
         FrameTest::SetUp();
         testing_files::MakeDirs(InstallFolder());
+        WriteSettings("FirstRun=0\n");
         MakeFrame();
         PickInstallFolder(InstallFolder());
     }
+    // The start-up step, which recognises the executable in the install folder.
+    void Identify() { RunStartConfig(); }
+    bool FlagShownSet() const { return Label() == "Remove LargeAddress"; }
     wxString Exe() const { return InstallFolder() + "/gta_sa.exe"; }
     unsigned char FlagByte() const { return static_cast<unsigned char>(ReadFile(Exe()).at(0x96)); }
     void Press() { Click(BrimvaleFrame::ID_BUTTON1); }
-    wxString Label() const { return frame->Button1->GetLabel(); }
+    wxString Label() const { return LargeAddressButton()->GetLabel(); }
 };
 
 TEST_F(LargeAddress, KnownBuildsAreNamedAndOfferTheToggle) {
@@ -41,12 +45,10 @@ TEST_F(LargeAddress, KnownBuildsAreNamedAndOfferTheToggle) {
         MakeFrame();
         PickInstallFolder(InstallFolder());
         WriteFile(Exe(), ExeWithSum(c.sum, c.flag, 3));
-        frame->IdentifyGameExe();
-        EXPECT_EQ(c.tooltip, frame->Button2->GetToolTipText()) << c.tooltip;
+        Identify();
+        EXPECT_EQ(c.tooltip, RunButton()->GetToolTipText()) << c.tooltip;
         EXPECT_EQ(c.label, Label());
-        EXPECT_TRUE(frame->Button1->IsEnabled());
-        EXPECT_EQ(c.set, frame->LargeAddressSet);
-        EXPECT_FALSE(frame->ExeUnrecognised);
+        EXPECT_TRUE(LargeAddressButton()->IsEnabled());
         EXPECT_TRUE(Errors().empty());
     }
 }
@@ -72,29 +74,26 @@ TEST_F(LargeAddress, UnknownFilesAreRefusedAndKeepTheButtonDisabled) {
         PickInstallFolder(InstallFolder());
         Errors().clear();
         WriteFile(Exe(), c.bytes);
-        frame->IdentifyGameExe();
+        Identify();
         EXPECT_EQ(c.errors, Errors()) << c.what;
         EXPECT_EQ("Incompatible file!", Label()) << c.what;
-        EXPECT_FALSE(frame->Button1->IsEnabled()) << c.what;
-        EXPECT_FALSE(frame->LargeAddressSet) << c.what;
+        EXPECT_FALSE(LargeAddressButton()->IsEnabled()) << c.what;
     }
 }
 
 TEST_F(LargeAddress, PressesToggleTheOneFlagByte) {
     const std::string original = ExeWithSum(0x06407136u, 0x0F, 3);
     WriteFile(Exe(), original);
-    frame->IdentifyGameExe();
+    Identify();
     Press();
     EXPECT_EQ(0x2F, FlagByte());
     EXPECT_EQ("Remove LargeAddress", Label());
-    EXPECT_TRUE(frame->LargeAddressSet);
     std::string expected = original;
     expected[0x96] = 0x2F;
     EXPECT_EQ(expected, ReadFile(Exe()));
     Press();
     EXPECT_EQ(original, ReadFile(Exe()));
     EXPECT_EQ("Use LargeAddress", Label());
-    EXPECT_FALSE(frame->LargeAddressSet);
     EXPECT_TRUE(Errors().empty());
 }
 
@@ -107,9 +106,8 @@ TEST_F(LargeAddress, RefusedWriteChangesNothing) {
         PickInstallFolder(InstallFolder());
         const std::string original = ExeWithSum(0x73EED32Fu, c.first, 2);
         WriteFile(Exe(), original);
-        frame->IdentifyGameExe();
+        Identify();
         const wxString label = Label();
-        const bool set = frame->LargeAddressSet;
         ASSERT_TRUE(testing_files::SetImmutable(Exe()));
         Errors().clear();
         Press();
@@ -118,14 +116,13 @@ TEST_F(LargeAddress, RefusedWriteChangesNothing) {
         EXPECT_EQ(c.second, Errors().back());
         EXPECT_EQ(original, ReadFile(Exe()));
         EXPECT_EQ(label, Label());
-        EXPECT_EQ(set, frame->LargeAddressSet);
     }
 }
 
 TEST_F(LargeAddress, AnotherInstallFolderIsIdentifiedBeforeAnythingIsWritten) {
     WriteFile(Exe(), ExeWithSum(0x06407136u, 0x0F, 2));
-    frame->IdentifyGameExe();
-    ASSERT_TRUE(frame->Button1->IsEnabled());
+    Identify();
+    ASSERT_TRUE(LargeAddressButton()->IsEnabled());
 
     // The player picks another folder whose gta_sa.exe is no known build: it is left alone.
     const wxString other = Root() / "other";
@@ -137,12 +134,12 @@ TEST_F(LargeAddress, AnotherInstallFolderIsIdentifiedBeforeAnythingIsWritten) {
     EXPECT_EQ(unknown, ReadFile(other + "/gta_sa.exe"));
     EXPECT_EQ(std::vector<wxString>{"Unknown gta_sa.exe file, can't use LargeAddress on it!"},
               Errors());
-    EXPECT_FALSE(frame->Button1->IsEnabled());
+    EXPECT_FALSE(LargeAddressButton()->IsEnabled());
 
     // A known build there is identified, then toggled.
     WriteFile(other + "/gta_sa.exe", ExeWithSum(0x740ED32Fu, 0x2F, 2));
     PickInstallFolder(InstallFolder());
-    frame->IdentifyGameExe();
+    Identify();
     PickInstallFolder(other);
     Errors().clear();
     Press();
@@ -159,8 +156,8 @@ TEST_F(LargeAddress, PressWithoutAnInstallFolderOnlySaysSo) {
 
 TEST_F(LargeAddress, ReplacedOrRunningExecutableIsNotWritten) {
     WriteFile(Exe(), ExeWithSum(0x06407136u, 0x0F, 2));
-    frame->IdentifyGameExe();
-    ASSERT_TRUE(frame->Button1->IsEnabled());
+    Identify();
+    ASSERT_TRUE(LargeAddressButton()->IsEnabled());
 
     // Replaced since start-up by a file that is no known build: identified again and refused.
     const std::string other = ExeWithSum(0x22222222u, 0x0F, 2);
@@ -169,17 +166,18 @@ TEST_F(LargeAddress, ReplacedOrRunningExecutableIsNotWritten) {
     EXPECT_EQ(other, ReadFile(Exe()));
     EXPECT_EQ(std::vector<wxString>{"Unknown gta_sa.exe file, can't use LargeAddress on it!"},
               Errors());
-    EXPECT_FALSE(frame->Button1->IsEnabled());
+    EXPECT_FALSE(LargeAddressButton()->IsEnabled());
 
-    // A known build, but the game started from it is running: nothing is written under it.
+    // A known build, but the game started from it is running (through a stand-in for Wine that
+    // stays up): nothing is written under it.
     const std::string known = ExeWithSum(0x06407136u, 0x0F, 2);
     WriteFile(Exe(), known);
-    frame->IdentifyGameExe();
+    Identify();
     Errors().clear();
-    frame->GameRunning = true;
-    BrimvaleFrame::ProcessExists = [](long) { return true; };
+    testing_files::WriteScript(StandIns() + "/wine", "#!/bin/sh\nexec sleep 100\n");
+    Click(BrimvaleFrame::ID_BUTTON2);
+    ASSERT_TRUE(frame->IsGameRunning());
     Press();
     EXPECT_EQ(known, ReadFile(Exe()));
     EXPECT_EQ(std::vector<wxString>{"Use LargeAddress failed!"}, Errors());
-    frame->GameRunning = false;
 }

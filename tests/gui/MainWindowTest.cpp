@@ -17,45 +17,40 @@ TEST_F(MainWindow, ShowsItsConstructionState) {
     MakeFrame();
     EXPECT_EQ("Quenlyn's Brimvale", frame->GetTitle());
     EXPECT_EQ("wxID_ANY", frame->GetName());
-    EXPECT_EQ(BrimvaleFrame::NormalStyle, frame->GetWindowStyleFlag());
-    EXPECT_EQ(0x1c00, BrimvaleFrame::NormalStyle);
-    EXPECT_EQ(0x9c00, BrimvaleFrame::OnTopStyle);
-    EXPECT_EQ(wxColour(0, 128, 192), frame->Panel1->GetBackgroundColour());
+    EXPECT_EQ(TitleBar::NormalStyle, frame->GetWindowStyleFlag());
+    EXPECT_EQ(0x1c00, TitleBar::NormalStyle);
+    EXPECT_EQ(0x9c00, TitleBar::OnTopStyle);
+    EXPECT_EQ(wxColour(0, 128, 192), Panel()->GetBackgroundColour());
     ASSERT_FALSE(frame->GetIcons().IsEmpty());
     EXPECT_EQ(wxSize(48, 48), frame->GetIcons().GetIconByIndex(0).GetSize());
 
-    EXPECT_FALSE(frame->CheckBox1->GetValue());
-    EXPECT_FALSE(frame->CheckBox2->GetValue());
-    EXPECT_EQ(50, frame->SpinCtrl2->GetValue());
-    EXPECT_EQ(4000, frame->SpinCtrl1->GetValue());
-    EXPECT_EQ(0, frame->SpinCtrl2->GetMin());
-    EXPECT_EQ(100, frame->SpinCtrl2->GetMax());
-    EXPECT_EQ(1, frame->SpinCtrl1->GetMin());
-    EXPECT_EQ(600000, frame->SpinCtrl1->GetMax());
-    EXPECT_EQ("Select a directory...", frame->TextCtrl1->GetValue());
-    EXPECT_EQ("Select a directory...", frame->TextCtrl2->GetValue());
-    EXPECT_TRUE(frame->DirPickerCtrl1->GetPath().empty());
-    EXPECT_TRUE(frame->DirPickerCtrl2->GetPath().empty());
-    EXPECT_EQ(0, frame->Grid1->GetNumberRows());
-    EXPECT_EQ(2, frame->Grid1->GetNumberCols());
-    EXPECT_EQ("Name", frame->Grid1->GetColLabelValue(0));
-    EXPECT_EQ("Backup", frame->Grid1->GetColLabelValue(1));
-    EXPECT_FALSE(frame->Grid1->IsEditable());
-    EXPECT_EQ(wxGrid::wxGridSelectRows, frame->Grid1->GetSelectionMode());
-    EXPECT_EQ(126, frame->Grid1->GetColSize(0));
-    EXPECT_EQ(122, frame->Grid1->GetColSize(1));
-    EXPECT_FALSE(frame->Button1->IsEnabled());
-    EXPECT_EQ("Incompatible file!", frame->Button1->GetLabel());
-    EXPECT_EQ("Run GTA San Andreas", frame->Button2->GetLabel());
+    EXPECT_FALSE(AutoBackupBox()->GetValue());
+    EXPECT_FALSE(DeleteCleoSavesBox()->GetValue());
+    EXPECT_EQ(50, PriorityInput()->GetValue());
+    EXPECT_EQ(4000, BackupDelayInput()->GetValue());
+    EXPECT_EQ(0, PriorityInput()->GetMin());
+    EXPECT_EQ(100, PriorityInput()->GetMax());
+    EXPECT_EQ(1, BackupDelayInput()->GetMin());
+    EXPECT_EQ(600000, BackupDelayInput()->GetMax());
+    EXPECT_EQ("Select a directory...", Find<wxTextCtrl>(BrimvaleFrame::ID_TEXTCTRL1)->GetValue());
+    EXPECT_EQ("Select a directory...", Find<wxTextCtrl>(BrimvaleFrame::ID_TEXTCTRL2)->GetValue());
+    EXPECT_TRUE(Find<wxDirPickerCtrl>(BrimvaleFrame::ID_DIRPICKERCTRL1)->GetPath().empty());
+    EXPECT_TRUE(Find<wxDirPickerCtrl>(BrimvaleFrame::ID_DIRPICKERCTRL2)->GetPath().empty());
+    EXPECT_EQ(0, Grid()->GetNumberRows());
+    EXPECT_EQ(2, Grid()->GetNumberCols());
+    EXPECT_EQ("Name", Grid()->GetColLabelValue(0));
+    EXPECT_EQ("Backup", Grid()->GetColLabelValue(1));
+    EXPECT_FALSE(Grid()->IsEditable());
+    EXPECT_EQ(wxGrid::wxGridSelectRows, Grid()->GetSelectionMode());
+    EXPECT_EQ(126, Grid()->GetColSize(0));
+    EXPECT_EQ(122, Grid()->GetColSize(1));
+    EXPECT_FALSE(LargeAddressButton()->IsEnabled());
+    EXPECT_EQ("Incompatible file!", LargeAddressButton()->GetLabel());
+    EXPECT_EQ("Run GTA San Andreas", RunButton()->GetLabel());
 
-    EXPECT_FALSE(frame->AutoBackupTimer.IsRunning());
-    EXPECT_TRUE(frame->ExeUnrecognised);
-    EXPECT_TRUE(frame->FirstRunFlag);
-    EXPECT_FALSE(frame->GameRunning);
-    for (const wxDateTime& time : frame->SaveSlotTimes)
-        EXPECT_FALSE(time.IsValid());
-    EXPECT_NE(frame->GameProcess, nullptr);
-    EXPECT_NE(frame->Config, nullptr);
+    EXPECT_FALSE(frame->IsAutoBackupRunning());
+    EXPECT_FALSE(frame->IsGameRunning());
+    EXPECT_EQ(0, frame->GamePid());
 }
 
 TEST_F(MainWindow, ControlsCarryTheirNamesTextsAndTooltips) {
@@ -156,14 +151,13 @@ TEST_F(MainWindow, IdsAreAllocatedInOrderAndControlsAreCreatedInTableOrder) {
                         BrimvaleFrame::ID_STATICBITMAP2,
                         BrimvaleFrame::ID_BITMAPBUTTON3,
                         BrimvaleFrame::ID_PANEL1,
-                        BrimvaleFrame::ID_STARTCONFIGTIMER,
-                        BrimvaleFrame::ID_AUTOBACKUPTIMER};
+                        BrimvaleFrame::ID_STARTCONFIGTIMER};
     for (size_t i = 1; i < sizeof ids / sizeof ids[0]; ++i)
         EXPECT_EQ(ids[i - 1] + 1, ids[i]) << i;
 
     MakeFrame();
     // The panel's children come in creation order, which is also the order of Tab.
-    const wxWindowList& children = frame->Panel1->GetChildren();
+    const wxWindowList& children = Panel()->GetChildren();
     ASSERT_EQ(25u, children.size());
     size_t index = 0;
     for (const wxWindow* child : children)
@@ -172,14 +166,15 @@ TEST_F(MainWindow, IdsAreAllocatedInOrderAndControlsAreCreatedInTableOrder) {
 
 TEST_F(MainWindow, StartUpStepRunsOnceFromTheEventLoop) {
     WriteSettings("FirstRun=0\n");
-    frame = new BrimvaleFrame(nullptr, wxID_ANY);
+    frame = new BrimvaleFrame(nullptr);
     frame->Show();
-    EXPECT_TRUE(frame->StartConfigTimer.IsRunning());
-    EXPECT_TRUE(frame->StartConfigTimer.IsOneShot());
     // Before the tick: construction values. After it: the stored settings.
-    EXPECT_EQ(50, frame->SpinCtrl2->GetValue());
-    ASSERT_TRUE(PumpUntil([this] { return frame->SpinCtrl2->GetValue() == 75; }, 3000));
-    EXPECT_FALSE(frame->StartConfigTimer.IsRunning());
-    EXPECT_FALSE(frame->AutoBackupTimer.IsRunning());
+    EXPECT_EQ(50, PriorityInput()->GetValue());
+    ASSERT_TRUE(PumpUntil([this] { return PriorityInput()->GetValue() == 75; }, 3000));
+    // Once only: a value changed after the step stays.
+    PriorityInput()->SetValue(20);
+    Pump(100);
+    EXPECT_EQ(20, PriorityInput()->GetValue());
+    EXPECT_FALSE(frame->IsAutoBackupRunning());
     EXPECT_TRUE(Errors().empty());
 }

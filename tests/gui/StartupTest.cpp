@@ -2,6 +2,8 @@
 // file in the test's own config folder.
 #include "tests/GuiFixture.h"
 
+#include "core/platform/Processes.h"
+
 #include "core/settings/FirstRun.h"
 
 #include <wx/artprov.h>
@@ -58,15 +60,13 @@ protected:
 TEST_F(Startup, FirstStartWithNothingInstalledGreetsAndFindsNothing) {
     MakeFrame();
     RunFirstStart();
-    EXPECT_TRUE(frame->FirstRunFlag);
-    EXPECT_TRUE(ShowsMark(frame->StaticBitmap1, wxART_CROSS_MARK));
-    EXPECT_TRUE(ShowsMark(frame->StaticBitmap2, wxART_CROSS_MARK));
-    EXPECT_FALSE(frame->CheckBox2->IsEnabled());
-    EXPECT_FALSE(frame->SpinCtrl2->IsEnabled());
-    EXPECT_FALSE(frame->Grid1->IsEnabled());
-    EXPECT_FALSE(frame->CheckBox1->IsEnabled());
-    EXPECT_TRUE(frame->LaunchEnv.cwd.empty());
-    EXPECT_EQ("Incompatible file!", frame->Button1->GetLabel());
+    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP1), wxART_CROSS_MARK));
+    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP2), wxART_CROSS_MARK));
+    EXPECT_FALSE(DeleteCleoSavesBox()->IsEnabled());
+    EXPECT_FALSE(PriorityInput()->IsEnabled());
+    EXPECT_FALSE(Grid()->IsEnabled());
+    EXPECT_FALSE(AutoBackupBox()->IsEnabled());
+    EXPECT_EQ("Incompatible file!", LargeAddressButton()->GetLabel());
     EXPECT_TRUE(Errors().empty());
     // All eight entries now exist with their defaults; FirstRun stays true until a close.
     EXPECT_EQ("1", Stored("FirstRun"));
@@ -77,8 +77,8 @@ TEST_F(Startup, FirstStartWithNothingInstalledGreetsAndFindsNothing) {
     EXPECT_EQ("0", Stored("StayOnTop"));
     EXPECT_EQ("", Stored("GTAInstallFolder"));
     EXPECT_EQ("", Stored("GTAUserFolder"));
-    EXPECT_EQ(75, frame->SpinCtrl2->GetValue());
-    EXPECT_TRUE(frame->CheckBox1->GetValue());
+    EXPECT_EQ(75, PriorityInput()->GetValue());
+    EXPECT_TRUE(AutoBackupBox()->GetValue());
 }
 
 TEST_F(Startup, SecondGreetingSaysWhereTheSettingsReallyAre) {
@@ -100,12 +100,11 @@ TEST_F(Startup, FirstStartFindsTheUserFilesUnderTheProfileFolder) {
     MakeFrame();
     RunFirstStart();
     wxUnsetEnv("USERPROFILE");
-    EXPECT_EQ(profile, frame->UserProfileDir);
-    EXPECT_EQ(found, frame->DirPickerCtrl1->GetPath());
-    EXPECT_EQ(found, frame->TextCtrl2->GetValue());
-    EXPECT_TRUE(ShowsMark(frame->StaticBitmap2, wxART_TICK_MARK));
+    EXPECT_EQ(found, Find<wxDirPickerCtrl>(BrimvaleFrame::ID_DIRPICKERCTRL1)->GetPath());
+    EXPECT_EQ(found, Find<wxTextCtrl>(BrimvaleFrame::ID_TEXTCTRL2)->GetValue());
+    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP2), wxART_TICK_MARK));
     EXPECT_TRUE(Exists(found + "/Backups"));
-    EXPECT_TRUE(frame->Grid1->IsEnabled());
+    EXPECT_TRUE(Grid()->IsEnabled());
 }
 
 TEST_F(Startup, StoredFoldersAreTakenAndPrepared) {
@@ -118,25 +117,28 @@ TEST_F(Startup, StoredFoldersAreTakenAndPrepared) {
                            "AutoBackupSaves=0\n"));
     MakeFrame();
     RunStartConfig(); // no greeting
-    EXPECT_FALSE(frame->FirstRunFlag);
-    EXPECT_EQ(InstallFolder(), frame->DirPickerCtrl2->GetPath());
-    EXPECT_EQ(InstallFolder(), frame->TextCtrl1->GetValue());
-    EXPECT_EQ(UserFolder(), frame->TextCtrl2->GetValue());
-    EXPECT_TRUE(ShowsMark(frame->StaticBitmap1, wxART_TICK_MARK));
-    EXPECT_TRUE(ShowsMark(frame->StaticBitmap2, wxART_TICK_MARK));
+    EXPECT_EQ(InstallFolder(), Find<wxDirPickerCtrl>(BrimvaleFrame::ID_DIRPICKERCTRL2)->GetPath());
+    EXPECT_EQ(InstallFolder(), Find<wxTextCtrl>(BrimvaleFrame::ID_TEXTCTRL1)->GetValue());
+    EXPECT_EQ(UserFolder(), Find<wxTextCtrl>(BrimvaleFrame::ID_TEXTCTRL2)->GetValue());
+    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP1), wxART_TICK_MARK));
+    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP2), wxART_TICK_MARK));
     EXPECT_TRUE(Exists(UserFolder() + "/Backups"));
-    EXPECT_EQ(0, frame->Grid1->GetNumberRows());
-    EXPECT_EQ(InstallFolder(), frame->LaunchEnv.cwd);
-    EXPECT_EQ(20, frame->SpinCtrl2->GetValue());
-    EXPECT_EQ(250, frame->SpinCtrl1->GetValue());
-    EXPECT_TRUE(frame->CheckBox2->GetValue());
-    EXPECT_FALSE(frame->CheckBox1->GetValue());
+    EXPECT_EQ(0, Grid()->GetNumberRows());
+    EXPECT_EQ(20, PriorityInput()->GetValue());
+    EXPECT_EQ(250, BackupDelayInput()->GetValue());
+    EXPECT_TRUE(DeleteCleoSavesBox()->GetValue());
+    EXPECT_FALSE(AutoBackupBox()->GetValue());
     // The executable was looked at (and not recognised).
     EXPECT_EQ(std::vector<wxString>{"Unknown gta_sa.exe file, can't use LargeAddress on it!"},
               Errors());
-    // Only the slots that exist have a time.
-    for (int slot = 1; slot <= 8; ++slot)
-        EXPECT_EQ(slot == 1 || slot == 3, frame->SaveSlotTimes[slot - 1].IsValid()) << slot;
+    // The saves that were there are taken as seen: only a new one is backed up.
+    Errors().clear();
+    frame->AutoBackupTick();
+    EXPECT_TRUE(testing_files::Entries(UserFolder() + "/Backups").empty());
+    WriteFile(UserFolder() + "/GTASAsf2.b", "two");
+    frame->AutoBackupTick();
+    EXPECT_EQ(1u, testing_files::Entries(UserFolder() + "/Backups").size());
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(Startup, InstallFolderWithoutTheGameSkipsTheIdentification) {
@@ -146,19 +148,20 @@ TEST_F(Startup, InstallFolderWithoutTheGameSkipsTheIdentification) {
     MakeFrame();
     RunStartConfig();
     EXPECT_TRUE(Errors().empty());
-    EXPECT_TRUE(frame->CheckBox2->IsEnabled());
-    EXPECT_EQ(1, frame->Grid1->GetNumberRows());
+    EXPECT_TRUE(DeleteCleoSavesBox()->IsEnabled());
+    EXPECT_EQ(1, Grid()->GetNumberRows());
 }
 
 TEST_F(Startup, StayOnTopIsAppliedAndToggledOffIsStoredAtClose) {
     WriteSettings("FirstRun=0\nStayOnTop=1\n");
     MakeFrame();
     RunStartConfig();
-    EXPECT_TRUE(frame->StayOnTopFlag);
-    EXPECT_EQ(BrimvaleFrame::OnTopStyle, frame->GetWindowStyleFlag());
+    EXPECT_TRUE(frame->StaysOnTop());
+    EXPECT_EQ(TitleBar::OnTopStyle, frame->GetWindowStyleFlag());
     wxMouseEvent release(wxEVT_RIGHT_UP);
-    frame->OnTitleRightUp(release);
-    EXPECT_FALSE(frame->StayOnTopFlag);
+    release.SetEventObject(Title());
+    Title()->GetEventHandler()->ProcessEvent(release);
+    EXPECT_FALSE(frame->StaysOnTop());
     frame->Close();
     EXPECT_EQ("0", Stored("StayOnTop"));
 }
@@ -167,8 +170,8 @@ TEST_F(Startup, VanishedFolderIsDroppedAndStoredEmptyAtClose) {
     WriteSettings(Settings());
     MakeFrame();
     RunStartConfig();
-    EXPECT_TRUE(frame->DirPickerCtrl2->GetPath().empty());
-    EXPECT_TRUE(ShowsMark(frame->StaticBitmap1, wxART_CROSS_MARK));
+    EXPECT_TRUE(Find<wxDirPickerCtrl>(BrimvaleFrame::ID_DIRPICKERCTRL2)->GetPath().empty());
+    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP1), wxART_CROSS_MARK));
     frame->Close();
     EXPECT_EQ("", Stored("GTAInstallFolder"));
     EXPECT_EQ("", Stored("GTAUserFolder"));
@@ -181,17 +184,16 @@ TEST_F(Startup, PickedFolderIsShownAndKeptExactlyAcrossAClose) {
     WriteSettings("FirstRun=0\n");
     MakeFrame();
     RunStartConfig();
-    ASSERT_FALSE(frame->CheckBox2->IsEnabled());
+    ASSERT_FALSE(DeleteCleoSavesBox()->IsEnabled());
     PickInstallFolder(odd);
-    EXPECT_EQ(odd, frame->TextCtrl1->GetValue());
-    EXPECT_TRUE(ShowsMark(frame->StaticBitmap1, wxART_TICK_MARK));
-    EXPECT_FALSE(frame->CheckBox2->IsEnabled()); // settled at start-up
-    EXPECT_TRUE(frame->LaunchEnv.cwd.empty());
+    EXPECT_EQ(odd, Find<wxTextCtrl>(BrimvaleFrame::ID_TEXTCTRL1)->GetValue());
+    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP1), wxART_TICK_MARK));
+    EXPECT_FALSE(DeleteCleoSavesBox()->IsEnabled()); // settled at start-up
 
     PickUserFolder(Root() / "vanished");
-    EXPECT_EQ("Select a directory...", frame->TextCtrl2->GetValue());
-    EXPECT_TRUE(frame->DirPickerCtrl1->GetPath().empty());
-    EXPECT_TRUE(ShowsMark(frame->StaticBitmap2, wxART_CROSS_MARK));
+    EXPECT_EQ("Select a directory...", Find<wxTextCtrl>(BrimvaleFrame::ID_TEXTCTRL2)->GetValue());
+    EXPECT_TRUE(Find<wxDirPickerCtrl>(BrimvaleFrame::ID_DIRPICKERCTRL1)->GetPath().empty());
+    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP2), wxART_CROSS_MARK));
 
     frame->Close();
     EXPECT_EQ(std::vector<int>{0}, exitStatuses);
@@ -199,17 +201,17 @@ TEST_F(Startup, PickedFolderIsShownAndKeptExactlyAcrossAClose) {
     frame = nullptr;
     MakeFrame();
     RunStartConfig();
-    EXPECT_EQ(odd, frame->DirPickerCtrl2->GetPath());
+    EXPECT_EQ(odd, Find<wxDirPickerCtrl>(BrimvaleFrame::ID_DIRPICKERCTRL2)->GetPath());
 }
 
 TEST_F(Startup, CloseSavesEverySettingFirstAndEnds) {
     WriteSettings("FirstRun=1\n");
     MakeFrame();
     RunFirstStart();
-    frame->CheckBox2->SetValue(true);
-    frame->CheckBox1->SetValue(false);
-    frame->SpinCtrl1->SetValue(777);
-    frame->SpinCtrl2->SetValue(33);
+    DeleteCleoSavesBox()->SetValue(true);
+    AutoBackupBox()->SetValue(false);
+    BackupDelayInput()->SetValue(777);
+    PriorityInput()->SetValue(33);
     Click(BrimvaleFrame::ID_BITMAPBUTTON1); // the quit button takes the close path
     EXPECT_EQ(std::vector<int>{0}, exitStatuses);
     EXPECT_EQ("0", Stored("FirstRun"));
@@ -227,21 +229,22 @@ TEST_F(Startup, CloseStopsTheGameItStartedWithItsChildren) {
     WriteSettings(Settings());
     MakeFrame();
     RunStartConfig();
-    frame->CheckBox1->SetValue(true);
+    AutoBackupBox()->SetValue(true);
     Click(BrimvaleFrame::ID_BUTTON2);
-    ASSERT_TRUE(frame->GameRunning);
+    ASSERT_TRUE(frame->IsGameRunning());
     ASSERT_TRUE(
         PumpUntil([this] { return !ReadFile(InstallFolder() + "/child.pid").empty(); }, 3000));
     const long child = std::atol(ReadFile(InstallFolder() + "/child.pid").c_str());
-    const long game = frame->GameProcess->GetPid();
+    const long game = frame->GamePid();
 
     const auto start = std::chrono::steady_clock::now();
     frame->Close();
+    ASSERT_TRUE(PumpUntil([this] { return !exitStatuses.empty(); }, 2500));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
     EXPECT_EQ(std::vector<int>{0}, exitStatuses);
-    EXPECT_FALSE(BrimvaleFrame::ProcessExists(game));
-    EXPECT_FALSE(BrimvaleFrame::ProcessExists(child));
-    EXPECT_FALSE(frame->AutoBackupTimer.IsRunning());
+    EXPECT_FALSE(platform::ProcessIsAlive(game) || platform::GroupIsAlive(game));
+    EXPECT_FALSE(platform::ProcessIsAlive(child));
+    EXPECT_FALSE(frame->IsAutoBackupRunning());
     EXPECT_EQ("0", Stored("FirstRun"));
 }
 
@@ -249,17 +252,17 @@ TEST_F(Startup, CloseAfterTheGameEndedKillsNothing) {
     testing_files::MakeDirs(InstallFolder());
     testing_files::WriteScript(InstallFolder() + "/gta_sa.exe", "#!/bin/sh\nexit 0\n");
     WriteSettings(Settings());
-    MakeFrame();
+    auto probe = std::make_shared<testing_world::FakeProbe>();
+    BrimvaleFrame::Options options;
+    options.processes = probe;
+    MakeFrame(options);
     RunStartConfig();
     Click(BrimvaleFrame::ID_BUTTON2);
-    ASSERT_TRUE(PumpUntil([this] { return !frame->GameRunning; }, 3000));
-    int asked = 0;
-    BrimvaleFrame::ProcessExists = [&asked](long) {
-        ++asked;
-        return true;
-    };
+    ASSERT_TRUE(PumpUntil([this] { return !frame->IsGameRunning(); }, 3000));
+    probe->checks = 0;
     frame->Close();
-    EXPECT_EQ(0, asked);
+    EXPECT_EQ(0, probe->checks);
+    EXPECT_EQ(0, probe->kills);
     EXPECT_EQ(std::vector<int>{0}, exitStatuses);
 }
 
@@ -267,20 +270,27 @@ TEST_F(Startup, CloseWithAGameThatWillNotDieReportsAndStillEnds) {
     testing_files::MakeDirs(InstallFolder());
     testing_files::WriteScript(InstallFolder() + "/gta_sa.exe", "#!/bin/sh\nsleep 1000\n");
     WriteSettings(Settings());
-    MakeFrame();
+    auto probe = std::make_shared<testing_world::FakeProbe>();
+    auto clock = std::make_shared<testing_world::FakeClock>();
+    BrimvaleFrame::Options options;
+    options.processes = probe;
+    options.clock = clock;
+    MakeFrame(options);
     RunStartConfig();
     Click(BrimvaleFrame::ID_BUTTON2);
-    const long game = frame->GameProcess->GetPid();
+    ASSERT_TRUE(frame->IsGameRunning());
     Errors().clear();
-    int asked = 0;
-    BrimvaleFrame::ProcessExists = [&asked](long) {
-        ++asked;
-        return true;
-    };
+    probe->kill = [](long) { return false; };
+    probe->isRunning = [](long) { return true; };
     frame->Close();
-    EXPECT_EQ(1 + 11, asked); // whether it runs, then at most eleven checks around ten waits
+    // The settings are written at once; the end waits for the game, the window still answering.
+    EXPECT_EQ("0", Stored("FirstRun"));
+    clock->Advance(9000);
+    Pump(200);
+    EXPECT_TRUE(exitStatuses.empty());
+    frame->Close(); // a second request changes nothing
+    clock->Advance(1000);
+    ASSERT_TRUE(PumpUntil([this] { return !exitStatuses.empty(); }, 2000));
     EXPECT_EQ(std::vector<wxString>{"Error Killing the GTASA Process! Aborting..."}, Errors());
     EXPECT_EQ(std::vector<int>{0}, exitStatuses);
-    EXPECT_EQ("0", Stored("FirstRun"));
-    ::kill(-game, SIGKILL);
 }

@@ -12,6 +12,7 @@
 #include <wx/spinctrl.h>
 
 #include <map>
+#include <memory>
 #include <sys/mount.h>
 #include <utime.h>
 
@@ -25,17 +26,17 @@ protected:
         FrameTest::SetUp();
         testing_files::MakeDirs(Backups());
         testing_files::MakeDirs(InstallFolder());
-        MakeFrame();
+        BrimvaleFrame::Options options;
+        options.clock = clock;
+        MakeFrame(std::move(options));
         PickUserFolder(UserFolder());
         PickInstallFolder(InstallFolder());
-        frame->LaunchEnv.cwd = InstallFolder();
     }
     wxString Backups() const { return UserFolder() + "/Backups"; }
     wxString Slot(int n) const { return saves::SlotFilePath(UserFolder(), saves::SlotText(n)); }
-    void Tick() {
-        wxTimerEvent event(frame->AutoBackupTimer);
-        frame->OnAutoBackupTrigger(event);
-    }
+    void Tick() { frame->AutoBackupTick(); }
+    // The stamps come from this clock, which moves only when a test says so.
+    std::shared_ptr<testing_world::FakeClock> clock = std::make_shared<testing_world::FakeClock>();
     // Backup folder name -> {file name -> content}
     std::map<wxString, std::map<wxString, std::string>> BackupsOnDisk() const {
         std::map<wxString, std::map<wxString, std::string>> found;
@@ -60,8 +61,8 @@ protected:
 };
 
 TEST_F(Watcher, UnchangedSavesAreNotBackedUp) {
-    frame->Config->Write("FirstRun", false);
-    frame->Config->Write("GTAUserFolder", UserFolder());
+    frame->Settings().Write("FirstRun", false);
+    frame->Settings().Write("GTAUserFolder", UserFolder());
     WriteFile(Slot(1), "old save 1");
     WriteFile(Slot(5), "old save 5");
     RunStartConfig();
@@ -78,15 +79,14 @@ TEST_F(Watcher, ChangedSaveIsCopiedOnceIntoANewStampedFolderAndListed) {
     auto backups = BackupsOnDisk();
     ASSERT_EQ(1u, backups.size());
     const wxString stamp = backups.begin()->first;
-    EXPECT_EQ(frame->LastBackupStamp, stamp);
-    EXPECT_EQ(saves::MakeStamp(frame->LastBackupTime), stamp);
+    EXPECT_EQ(saves::MakeStamp(clock->Now()), stamp);
     EXPECT_EQ((std::map<wxString, std::string>{{"GTASAsf2.b", save}}), backups.begin()->second);
     EXPECT_EQ(platform::ModificationTime(Slot(2)),
               platform::ModificationTime(Backups() + "/" + stamp + "/GTASAsf2.b"));
-    ASSERT_EQ(1, frame->Grid1->GetNumberRows());
-    EXPECT_EQ("2", frame->Grid1->GetRowLabelValue(0));
-    EXPECT_EQ("Grove Street", frame->Grid1->GetCellValue(0, 0));
-    EXPECT_EQ(stamp, frame->Grid1->GetCellValue(0, 1));
+    ASSERT_EQ(1, Grid()->GetNumberRows());
+    EXPECT_EQ("2", Grid()->GetRowLabelValue(0));
+    EXPECT_EQ("Grove Street", Grid()->GetCellValue(0, 0));
+    EXPECT_EQ(stamp, Grid()->GetCellValue(0, 1));
 
     Tick(); // nothing new
     EXPECT_EQ(1u, BackupsOnDisk().size());
@@ -98,12 +98,11 @@ TEST_F(Watcher, TwoSavesFoundInTheSameSecondAreBothBackedUp) {
     WriteFile(Slot(6), "six");
     Tick(); // slot 3 takes this second's folder; slot 6 must wait for a new stamp
     EXPECT_EQ(1u, BackupsOnDisk().size());
-    EXPECT_TRUE(PumpUntil(
-        [this] {
-            Tick();
-            return BackupsOnDisk().size() == 2;
-        },
-        2500));
+    Tick();
+    EXPECT_EQ(1u, BackupsOnDisk().size());
+    clock->Advance(1000);
+    Tick();
+    EXPECT_EQ(2u, BackupsOnDisk().size());
     std::map<wxString, std::string> copied;
     for (const auto& backup : BackupsOnDisk())
         copied.insert(backup.second.begin(), backup.second.end());
@@ -120,7 +119,7 @@ TEST_F(Watcher, DeletedSlotIsSkippedAndARecreatedOneIsCopied) {
     wxRemoveFile(Slot(4));
     Tick();
     EXPECT_EQ(1u, BackupsOnDisk().size());
-    wxSleep(1); // a new second, so a new stamp
+    clock->Advance(1000); // a new second, so a new stamp
     WriteFile(Slot(4), "second");
     Touch(Slot(4), 2000000);
     Tick();
@@ -133,7 +132,7 @@ TEST_F(Watcher, MissingBackupsFolderIsReportedOncePerSave) {
     Tick();
     Tick();
     Tick();
-    EXPECT_EQ(1u, Errors().size());
+    EXPECT_EQ(std::vector<wxString>{"Can't backup the save of slot 1!"}, Errors());
     EXPECT_FALSE(Exists(Backups()));
 }
 
@@ -158,6 +157,11 @@ TEST_F(Watcher, FailedCopyIsReportedAndLeavesNoFolderBehind) {
 }
 
 TEST_F(Watcher, GameWritingASaveInPiecesIsBackedUpOnceCompleteAndAgainWhenRewritten) {
+    // Real ticks of the real timer, with the real clock for the stamps.
+    delete frame;
+    MakeFrame();
+    PickUserFolder(UserFolder());
+    PickInstallFolder(InstallFolder());
     wxSetEnv("SAVES", UserFolder());
     // The fake game writes slot 2 in three pieces over about a second and a half, holding the
     // file open all the while, then rewrites it at once shortly after the first backup.
@@ -170,10 +174,10 @@ TEST_F(Watcher, GameWritingASaveInPiecesIsBackedUpOnceCompleteAndAgainWhenRewrit
                                "sleep 0.5\n"
                                "printf 'HEADER12 Second save' > \"$SAVES/GTASAsf2.b\"\n"
                                "sleep 30\n");
-    frame->CheckBox1->SetValue(true);
-    frame->SpinCtrl1->SetValue(100);
+    AutoBackupBox()->SetValue(true);
+    BackupDelayInput()->SetValue(100);
     Click(BrimvaleFrame::ID_BUTTON2);
-    ASSERT_TRUE(frame->AutoBackupTimer.IsRunning());
+    ASSERT_TRUE(frame->IsAutoBackupRunning());
 
     ASSERT_TRUE(PumpUntil([this] { return BackupsOnDisk().size() >= 2; }, 6000));
     Pump(500);
@@ -183,7 +187,7 @@ TEST_F(Watcher, GameWritingASaveInPiecesIsBackedUpOnceCompleteAndAgainWhenRewrit
     std::sort(contents.begin(), contents.end());
     EXPECT_EQ((std::vector<std::string>{"HEADER12 Grove Street done", "HEADER12 Second save"}),
               contents);
-    EXPECT_EQ(2, frame->Grid1->GetNumberRows());
+    EXPECT_EQ(2, Grid()->GetNumberRows());
     EXPECT_TRUE(Errors().empty());
     wxUnsetEnv("SAVES");
 }

@@ -62,7 +62,7 @@ wxImage FirstLogoFrame() {
 
 } // namespace
 
-class TitleBar : public FrameTest {
+class TitleRow : public FrameTest {
 protected:
     void SetUp() override {
         FrameTest::SetUp();
@@ -77,14 +77,14 @@ protected:
             pointer.MouseUp();
             Pump(100);
         }
-        if (frame && frame->StaticText3->HasCapture())
-            frame->StaticText3->ReleaseMouse();
+        if (frame && Title()->HasCapture())
+            Title()->ReleaseMouse();
         FrameTest::TearDown();
     }
 
     // A spot on the title text and one on the bare panel beside it, on the screen.
-    wxPoint OnTitle() const { return frame->StaticText3->GetScreenPosition() + wxPoint(100, 15); }
-    wxPoint OnPanel() const { return frame->Panel1->ClientToScreen(wxPoint(5, 40)); }
+    wxPoint OnTitle() const { return Title()->GetScreenPosition() + wxPoint(100, 15); }
+    wxPoint OnPanel() const { return Panel()->ClientToScreen(wxPoint(5, 40)); }
 
     void MoveTo(const wxPoint& where) {
         pointer.MouseMove(where);
@@ -110,19 +110,19 @@ protected:
     wxPoint origin;
 };
 
-TEST_F(TitleBar, DraggingTheTitleMovesTheWindowUnderThePointer) {
-    const wxPoint grabbed = OnTitle() - frame->StaticText3->GetScreenPosition();
+TEST_F(TitleRow, DraggingTheTitleMovesTheWindowUnderThePointer) {
+    const wxPoint grabbed = OnTitle() - Title()->GetScreenPosition();
     // Small steps, then jumps far outside the window before it has caught up, in all directions.
     const std::vector<wxPoint> steps = {{5, 3},     {10, 6},      {15, 9},   {20, 12},
                                         {320, 212}, {-180, -150}, {-178, 0}, {0, 0}};
     Drag(OnTitle(), steps, [&](const wxPoint& step) {
-        EXPECT_TRUE(frame->StaticText3->HasCapture());
+        EXPECT_TRUE(Title()->HasCapture());
         PumpUntil([&] { return frame->GetPosition() == origin + step; }, 2000);
         EXPECT_EQ(origin + step, frame->GetPosition()) << step.x << "," << step.y;
-        EXPECT_EQ(grabbed, wxGetMousePosition() - frame->StaticText3->GetScreenPosition())
+        EXPECT_EQ(grabbed, wxGetMousePosition() - Title()->GetScreenPosition())
             << step.x << "," << step.y;
     });
-    EXPECT_TRUE(PumpUntil([this] { return !frame->StaticText3->HasCapture(); }, 1000));
+    EXPECT_TRUE(PumpUntil([this] { return !Title()->HasCapture(); }, 1000));
 
     // Once let go, the pointer moves alone.
     MoveTo(OnTitle() + wxPoint(40, 10));
@@ -130,7 +130,7 @@ TEST_F(TitleBar, DraggingTheTitleMovesTheWindowUnderThePointer) {
     EXPECT_EQ(origin, frame->GetPosition());
 }
 
-TEST_F(TitleBar, DraggingAnywhereElseLeavesTheWindowInPlace) {
+TEST_F(TitleRow, DraggingAnywhereElseLeavesTheWindowInPlace) {
     // Before any drag by the title and after one: the panel around the title does not move it.
     for (const bool afterTitleDrag : {false, true}) {
         if (afterTitleDrag)
@@ -140,12 +140,12 @@ TEST_F(TitleBar, DraggingAnywhereElseLeavesTheWindowInPlace) {
         ASSERT_EQ(origin, frame->GetPosition());
         Drag(OnPanel(), {{10, 5}, {40, 30}, {200, 150}}, [this](const wxPoint&) { Pump(100); });
         EXPECT_EQ(origin, frame->GetPosition()) << afterTitleDrag;
-        EXPECT_FALSE(frame->StaticText3->HasCapture()) << afterTitleDrag;
+        EXPECT_FALSE(Title()->HasCapture()) << afterTitleDrag;
     }
 }
 
-TEST_F(TitleBar, RightClickOnTheTitleTurnsStayOnTopOnAndOff) {
-    ASSERT_EQ(BrimvaleFrame::NormalStyle, frame->GetWindowStyleFlag());
+TEST_F(TitleRow, RightClickOnTheTitleTurnsStayOnTopOnAndOff) {
+    ASSERT_EQ(TitleBar::NormalStyle, frame->GetWindowStyleFlag());
     struct Case {
         const char* where;
         bool onTitle;
@@ -153,11 +153,11 @@ TEST_F(TitleBar, RightClickOnTheTitleTurnsStayOnTopOnAndOff) {
         bool onTop;
     };
     const Case cases[] = {
-        {"title", true, BrimvaleFrame::OnTopStyle, true},
-        {"panel", false, BrimvaleFrame::OnTopStyle, true},
-        {"title again", true, BrimvaleFrame::NormalStyle, false},
-        {"panel again", false, BrimvaleFrame::NormalStyle, false},
-        {"title a third time", true, BrimvaleFrame::OnTopStyle, true},
+        {"title", true, TitleBar::OnTopStyle, true},
+        {"panel", false, TitleBar::OnTopStyle, true},
+        {"title again", true, TitleBar::NormalStyle, false},
+        {"panel again", false, TitleBar::NormalStyle, false},
+        {"title a third time", true, TitleBar::OnTopStyle, true},
     };
     for (const Case& c : cases) {
         MoveTo(c.onTitle ? OnTitle() : OnPanel());
@@ -165,17 +165,17 @@ TEST_F(TitleBar, RightClickOnTheTitleTurnsStayOnTopOnAndOff) {
         PumpUntil([&] { return frame->GetWindowStyleFlag() == c.style; }, 1000);
         Pump(100);
         EXPECT_EQ(c.style, frame->GetWindowStyleFlag()) << c.where;
-        EXPECT_EQ(c.onTop, frame->StayOnTopFlag) << c.where;
+        EXPECT_EQ(c.onTop, frame->StaysOnTop()) << c.where;
     }
 }
 
-TEST_F(TitleBar, QuitSavesTheSettingsAndEndsTheProgram) {
+TEST_F(TitleRow, QuitSavesTheSettingsAndEndsTheProgram) {
     ASSERT_FALSE(testing_files::Exists(SettingsFile()));
     MoveTo(OnTitle());
     pointer.MouseClick(wxMOUSE_BTN_RIGHT); // stay on top, to be kept
-    PumpUntil([this] { return frame->StayOnTopFlag; }, 1000);
+    PumpUntil([this] { return frame->StaysOnTop(); }, 1000);
 
-    const wxRect quit = frame->BitmapButton1->GetScreenRect();
+    const wxRect quit = Find<wxBitmapButton>(BrimvaleFrame::ID_BITMAPBUTTON1)->GetScreenRect();
     MoveTo(quit.GetPosition() + quit.GetSize() / 2);
     pointer.MouseClick();
     EXPECT_TRUE(PumpUntil([this] { return !exitStatuses.empty(); }, 3000));
@@ -186,7 +186,7 @@ TEST_F(TitleBar, QuitSavesTheSettingsAndEndsTheProgram) {
     EXPECT_TRUE(Errors().empty());
 }
 
-TEST_F(TitleBar, AboutOpensANewAboutBoxWithItsLogoPlayingAtEveryPress) {
+TEST_F(TitleRow, AboutOpensANewAboutBoxWithItsLogoPlayingAtEveryPress) {
     const wxImage firstFrame = FirstLogoFrame();
     ASSERT_TRUE(firstFrame.IsOk());
     int shown = 0;
@@ -202,10 +202,10 @@ TEST_F(TitleBar, AboutOpensANewAboutBoxWithItsLogoPlayingAtEveryPress) {
                         ++destroyed;
                     event.Skip();
                 });
-                EXPECT_TRUE(about->LogoAnimation->IsPlaying());
+                EXPECT_TRUE(about->Logo()->IsPlaying());
                 // The first picture is up at once, not the still one.
                 EXPECT_TRUE(SameImage(firstFrame,
-                                      about->LogoAnimation->GetBackingStore().ConvertToImage()));
+                                      about->Logo()->GetBackingStore().ConvertToImage()));
             }));
         EXPECT_EQ(press, shown);
         EXPECT_EQ(press, destroyed);
@@ -213,26 +213,30 @@ TEST_F(TitleBar, AboutOpensANewAboutBoxWithItsLogoPlayingAtEveryPress) {
     EXPECT_TRUE(Errors().empty());
 }
 
-TEST_F(TitleBar, BackupTimerKeepsTickingWhileTheAboutBoxIsUp) {
+TEST_F(TitleRow, SavesAreBackedUpWhileTheAboutBoxIsUp) {
+    testing_files::MakeDirs(UserFolder() + "/Backups");
+    testing_files::MakeDirs(InstallFolder());
+    testing_files::WriteScript(InstallFolder() + "/gta_sa.exe", "#!/bin/sh\nexec sleep 100\n");
+    PickUserFolder(UserFolder());
+    PickInstallFolder(InstallFolder());
+    AutoBackupBox()->SetValue(true);
+    BackupDelayInput()->SetValue(50);
+    Click(BrimvaleFrame::ID_BUTTON2);
+    ASSERT_TRUE(frame->IsAutoBackupRunning());
     // The test program answers every modal dialog without showing it, so the box is shown here
     // the way a modal one is, with an event loop of its own that a one-shot timer ends.
-    int ticks = 0;
-    const auto count = [&ticks](wxTimerEvent&) { ++ticks; };
-    frame->Bind(wxEVT_TIMER, count, BrimvaleFrame::ID_AUTOBACKUPTIMER);
-    frame->AutoBackupTimer.Start(50);
-    int ticksWhileUp = -1;
+    size_t backupsWhileUp = 0;
     wxTEST_DIALOG(Click(BrimvaleFrame::ID_BITMAPBUTTON2), ExpectAbout([&](AboutDialog* about) {
-                      const int before = ticks;
                       about->Show();
+                      testing_files::WriteFile(UserFolder() + "/GTASAsf4.b", "saved meanwhile");
                       wxGUIEventLoop loop;
                       wxTimer end;
                       end.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
                       end.StartOnce(600);
                       loop.Run();
                       about->Hide();
-                      ticksWhileUp = ticks - before;
+                      backupsWhileUp = testing_files::Entries(UserFolder() + "/Backups").size();
                   }));
-    frame->AutoBackupTimer.Stop();
-    frame->Unbind(wxEVT_TIMER, count, BrimvaleFrame::ID_AUTOBACKUPTIMER);
-    EXPECT_GE(ticksWhileUp, 5);
+    EXPECT_EQ(1u, backupsWhileUp);
+    EXPECT_TRUE(Errors().empty());
 }

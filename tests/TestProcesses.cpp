@@ -1,0 +1,161 @@
+#include "tests/TestProcesses.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace testing_processes {
+namespace {
+
+struct ProcInfo {
+    char state = 0;
+    long ppid = 0;
+    long pgrp = 0;
+    std::string command;
+};
+
+bool ReadInfo(long pid, ProcInfo& info) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line))
+        return false;
+    const auto open = line.find('(');
+    const auto close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos)
+        return false;
+    info.command = line.substr(open + 1, close - open - 1);
+    std::istringstream rest(line.substr(close + 1));
+    rest >> info.state >> info.ppid >> info.pgrp;
+    return static_cast<bool>(rest);
+}
+
+// Every process below this one, zombies included.
+std::map<long, ProcInfo> Descendants() {
+    std::map<long, ProcInfo> all;
+    if (DIR* proc = ::opendir("/proc")) {
+        while (const dirent* entry = ::readdir(proc)) {
+            char* end = nullptr;
+            const long pid = std::strtol(entry->d_name, &end, 10);
+            ProcInfo info;
+            if (pid > 0 && *end == '\0' && ReadInfo(pid, info))
+                all[pid] = info;
+        }
+        ::closedir(proc);
+    }
+    std::map<long, ProcInfo> below;
+    const long self = ::getpid();
+    for (const auto& [pid, info] : all) {
+        // Walk up the parent links; a loop cannot be longer than the table.
+        long up = info.ppid;
+        for (size_t steps = 0; up > 1 && steps < all.size(); ++steps) {
+            if (up == self) {
+                below[pid] = info;
+                break;
+            }
+            const auto parent = all.find(up);
+            if (parent == all.end())
+                break;
+            up = parent->second.ppid;
+        }
+    }
+    return below;
+}
+
+std::vector<std::string> Live(const std::map<long, ProcInfo>& processes) {
+    std::vector<std::string> live;
+    for (const auto& [pid, info] : processes) {
+        if (info.state != 'Z' && info.state != 'X')
+            live.push_back(std::to_string(pid) + " " + info.command);
+    }
+    return live;
+}
+
+} // namespace
+
+void KillDescendants() {
+    for (const auto& [pid, info] : Descendants()) {
+        if (info.state == 'Z' || info.state == 'X')
+            continue;
+        if (info.pgrp == pid)
+            ::kill(static_cast<pid_t>(-pid), SIGKILL);
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+}
+
+void BecomeSubreaper() {
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+std::vector<std::string> LiveDescendants() {
+    return Live(Descendants());
+}
+
+std::vector<std::string> EndDescendants(int graceMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
+    for (;;) {
+        KillDescendants();
+        const std::map<long, ProcInfo> processes = Descendants();
+        // Reap the zombies among our own children: nothing else will once their test is over.
+        for (const auto& [pid, info] : processes) {
+            if (info.ppid == ::getpid())
+                ::waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG);
+        }
+        std::vector<std::string> live = Live(Descendants());
+        if (live.empty() || std::chrono::steady_clock::now() >= end)
+            return live;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+namespace {
+
+// What tests left running, by test; reported as failures when the run ends.
+std::vector<std::string>& Leftovers() {
+    static std::vector<std::string> leftovers;
+    return leftovers;
+}
+
+class EndLeftoversAfterEachTest : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo& test) override {
+        const std::vector<std::string> live = LiveDescendants();
+        if (live.empty())
+            return;
+        const std::vector<std::string> survivors = EndDescendants();
+        for (const std::string& process : live)
+            Leftovers().push_back(std::string(test.test_suite_name()) + "." + test.name() +
+                                  " left running: " + process);
+        for (const std::string& process : survivors)
+            Leftovers().push_back("could not be ended: " + process);
+    }
+};
+
+class NoProcessLeftBehind : public ::testing::Environment {
+    void SetUp() override { BecomeSubreaper(); }
+    void TearDown() override {
+        for (const std::string& process : EndDescendants())
+            Leftovers().push_back("still running at the end: " + process);
+        for (const std::string& leftover : Leftovers())
+            ADD_FAILURE() << leftover;
+    }
+};
+
+} // namespace
+
+void InstallProcessGuard() {
+    BecomeSubreaper();
+    ::testing::AddGlobalTestEnvironment(new NoProcessLeftBehind);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new EndLeftoversAfterEachTest);
+}
+
+} // namespace testing_processes

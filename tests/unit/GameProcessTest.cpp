@@ -1,0 +1,355 @@
+// The game as a process: real /bin/sh scripts started, followed to their end through the event
+// loop and stopped; a fake probe and clock where a test plays a game that will not die.
+#include "core/game/GameProcess.h"
+#include "core/platform/Processes.h"
+#include "tests/FakeWorld.h"
+#include "tests/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using game::GameProcess;
+using game::LaunchSpec;
+using testing_files::Exists;
+using testing_files::MakeDirs;
+using testing_files::ReadFile;
+using testing_files::TempDir;
+using testing_files::WriteFile;
+using testing_files::WriteScript;
+using testing_world::FakeClock;
+using testing_world::FakeProbe;
+
+namespace {
+
+// Anything of process `pid` left in /proc, a zombie included: gone once it has been reaped.
+bool Unreaped(long pid) {
+    return Exists("/proc/" + std::to_string(pid));
+}
+
+class GameProcessTest : public ::testing::Test {
+protected:
+    GameProcessTest() : activate_(&loop_) {
+        game.SetEndHandler([this](int exitCode) { ends.push_back(exitCode); });
+    }
+
+    void TearDown() override { EndGame(); }
+
+    // Runs the event loop until `condition` holds or `timeoutMs` passed; true when it held.
+    bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            if (condition())
+                return true;
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            loop_.DispatchTimeout(10);
+            if (wxTheApp)
+                wxTheApp->ProcessPendingEvents();
+        }
+    }
+
+    // A script in the temporary folder, `body` after the shell line.
+    wxString Script(const wxString& name, const std::string& body) {
+        const wxString path = dir / name;
+        WriteScript(path, "#!/bin/sh\n" + body);
+        return path;
+    }
+
+    LaunchSpec Spec(std::vector<wxString> argv) {
+        LaunchSpec spec;
+        spec.argv = std::move(argv);
+        spec.workingFolder = dir.path();
+        return spec;
+    }
+
+    // Starts the game and runs the loop until its end is seen; false when it did not start or
+    // did not end in time.
+    bool RunToEnd(const LaunchSpec& spec) {
+        const size_t before = ends.size();
+        if (!game.Start(spec))
+            return false;
+        return PumpUntil([&] { return ends.size() > before && !game.IsRunning(); });
+    }
+
+    // Stops a game still running with the real probe and waits for its end, so that no test
+    // leaves one behind, whatever it asserted.
+    void EndGame() {
+        probe.isRunning = nullptr;
+        probe.kill = nullptr;
+        if (!game.IsRunning())
+            return;
+        const size_t before = ends.size();
+        bool finished = false;
+        game.Stop([&](bool) { finished = true; });
+        EXPECT_TRUE(PumpUntil([&] { return finished && ends.size() > before; }));
+    }
+
+    wxConsoleEventLoop loop_;
+    wxEventLoopActivator activate_;
+    TempDir dir;
+    FakeClock clock;
+    FakeProbe probe;
+    GameProcess game{probe, clock};
+    std::vector<int> ends; // exit codes passed to the end handler, in order
+};
+
+TEST_F(GameProcessTest, ArgumentsWorkingFolderAndEnvironmentReachTheGame) {
+    MakeDirs(dir / "game folder");
+    MakeDirs(dir / "work here");
+    const wxString program = dir / "game folder/the game.sh";
+    WriteScript(program, "#!/bin/sh\n"
+                         "printf '%s\\n' \"$#\" \"$@\" > args.txt\n"
+                         "pwd > cwd.txt\n"
+                         "printf '%s|%s|%s' \"$BRIMVALE_ADDED\" \"$BRIMVALE_REPLACED\" "
+                         "\"$BRIMVALE_KEPT\" > env.txt\n");
+    wxSetEnv("BRIMVALE_REPLACED", "old");
+    wxSetEnv("BRIMVALE_KEPT", "kept");
+
+    struct Case {
+        const char* name;
+        std::map<wxString, wxString> environment;
+        std::string seen;
+    };
+    const Case cases[] = {
+        {"nothing added", {}, "|old|kept"},
+        {"added and replaced",
+         {{"BRIMVALE_ADDED", "added value"}, {"BRIMVALE_REPLACED", "new"}},
+         "added value|new|kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchSpec spec = Spec({program, "two words", "", "it's \"quoted\"", "$HOME", "*"});
+        spec.workingFolder = dir / "work here";
+        spec.environment = c.environment;
+        ASSERT_TRUE(RunToEnd(spec));
+        EXPECT_EQ("5\ntwo words\n\nit's \"quoted\"\n$HOME\n*\n",
+                  ReadFile(dir / "work here/args.txt"));
+        EXPECT_EQ(std::string((dir / "work here").utf8_str()) + "\n",
+                  ReadFile(dir / "work here/cwd.txt"));
+        EXPECT_EQ(c.seen, ReadFile(dir / "work here/env.txt"));
+        // The additions are the game's alone.
+        wxString value;
+        EXPECT_FALSE(wxGetEnv("BRIMVALE_ADDED", &value));
+        ASSERT_TRUE(wxGetEnv("BRIMVALE_REPLACED", &value));
+        EXPECT_EQ("old", value);
+    }
+    wxUnsetEnv("BRIMVALE_REPLACED");
+    wxUnsetEnv("BRIMVALE_KEPT");
+}
+
+TEST_F(GameProcessTest, EndHandlerGetsTheExitCodeAndTheGameStopsRunning) {
+    const std::pair<std::string, int> cases[] = {
+        {"exit 0", 0},
+        {"exit 3", 3},
+        {"kill -KILL $$", -9},
+    };
+    for (const auto& [body, code] : cases) {
+        SCOPED_TRACE(body);
+        ends.clear();
+        ASSERT_TRUE(game.Start(Spec({Script("game.sh", body + "\n")})));
+        EXPECT_TRUE(game.IsRunning());
+        EXPECT_GT(game.Pid(), 0);
+        ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+        EXPECT_EQ(std::vector<int>{code}, ends);
+        EXPECT_FALSE(game.IsRunning());
+    }
+}
+
+TEST_F(GameProcessTest, PriorityBecomesTheGamesNiceValue) {
+    // The test program runs as root, so raising the priority is allowed.
+    const std::pair<int, std::string> cases[] = {
+        {0, "19\n"}, {25, "9\n"}, {50, "0\n"}, {75, "-10\n"}, {100, "-20\n"},
+    };
+    const wxString program = Script("game.sh", "nice > nice.txt\n");
+    for (const auto& [priority, nice] : cases) {
+        SCOPED_TRACE(priority);
+        LaunchSpec spec = Spec({program});
+        spec.priority = priority;
+        ASSERT_TRUE(RunToEnd(spec));
+        EXPECT_EQ(nice, ReadFile(dir / "nice.txt"));
+    }
+}
+
+// The system starts a process before it finds out that the program cannot run: the start
+// succeeds and the game ends at once with -1.
+TEST_F(GameProcessTest, ProgramThatCannotBeExecutedEndsAtOnceWithMinusOne) {
+    WriteFile(dir / "not executable.sh", "#!/bin/sh\nexit 0\n");
+    MakeDirs(dir / "a folder");
+    const wxString cases[] = {dir / "missing", dir / "not executable.sh", dir / "a folder"};
+    for (const wxString& program : cases) {
+        SCOPED_TRACE(program.utf8_str());
+        ends.clear();
+        ASSERT_TRUE(game.Start(Spec({program})));
+        ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+        ASSERT_EQ(1u, ends.size());
+        EXPECT_EQ(-1, ends[0]);
+        EXPECT_FALSE(game.IsRunning());
+    }
+    // With nothing to start at all, nothing starts.
+    EXPECT_FALSE(game.Start(LaunchSpec{}));
+    EXPECT_FALSE(game.IsRunning());
+}
+
+TEST_F(GameProcessTest, StopRightAfterStartLeavesNothingOfTheGameAlive) {
+    // The game starts a child of its own first, then keeps starting short-lived ones.
+    const wxString program = Script("game.sh", "sleep 1000 &\n"
+                                               "echo $! > \"$1\"\n"
+                                               "while :; do sleep 1; done\n");
+    // Fifty stops with no delay at all, then stops spread over the game's first milliseconds,
+    // while it makes its group and starts its child.
+    for (int round = 0; round < 70; ++round) {
+        const int delayMs = round < 50 ? 0 : round - 50;
+        SCOPED_TRACE(::testing::Message() << "round " << round << ", delay " << delayMs);
+        const wxString childFile = dir / wxString::Format("child%d", round);
+        ends.clear();
+        ASSERT_TRUE(game.Start(Spec({program, childFile})));
+        const long pid = game.Pid();
+        if (delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        int done = 0;
+        bool stopped = false;
+        game.Stop([&](bool result) {
+            ++done;
+            stopped = result;
+        });
+        ASSERT_TRUE(PumpUntil([&] { return done > 0; }));
+        EXPECT_TRUE(stopped);
+        // Nothing of the group may be left at the moment the stop says it is done.
+        EXPECT_FALSE(platform::ProcessIsAlive(pid));
+        EXPECT_FALSE(platform::GroupIsAlive(pid));
+        const std::string child = ReadFile(childFile);
+        if (!child.empty()) {
+            EXPECT_FALSE(platform::ProcessIsAlive(std::stol(child))) << child;
+        }
+        EXPECT_FALSE(game.IsRunning());
+        EXPECT_FALSE(game.IsStopping());
+        // The game's own end is still passed on, once, with the signal that ended it.
+        ASSERT_TRUE(PumpUntil([&] { return !ends.empty() && !Unreaped(pid); }));
+        EXPECT_EQ(std::vector<int>{-9}, ends);
+        EXPECT_EQ(1, done);
+    }
+}
+
+TEST_F(GameProcessTest, StopTakesTheChildrenTheGameStarted) {
+    const wxString program =
+        Script("game.sh", "sleep 1000 &\necho $! > child\nwhile :; do sleep 1; done\n");
+    ASSERT_TRUE(game.Start(Spec({program})));
+    ASSERT_TRUE(PumpUntil([&] { return !ReadFile(dir / "child").empty(); }));
+    const long child = std::stol(ReadFile(dir / "child"));
+    ASSERT_TRUE(platform::ProcessIsAlive(child));
+    bool stopped = false;
+    game.Stop([&](bool result) { stopped = result; });
+    ASSERT_TRUE(PumpUntil([&] { return stopped; }));
+    EXPECT_FALSE(platform::ProcessIsAlive(child));
+    EXPECT_FALSE(platform::GroupIsAlive(game.Pid()));
+    EXPECT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+}
+
+TEST_F(GameProcessTest, GameThatWillNotDieIsGivenUpAtTheDeadline) {
+    ASSERT_TRUE(game.Start(Spec({Script("game.sh", "exec sleep 1000\n")})));
+    probe.isRunning = [](long) { return true; };
+    probe.kill = [](long) { return true; }; // the signal is "sent" but changes nothing
+
+    std::vector<bool> results;
+    game.Stop([&](bool stopped) { results.push_back(stopped); });
+    EXPECT_TRUE(game.IsStopping());
+    EXPECT_GE(probe.kills, 1);
+
+    const int killsBefore = probe.kills;
+    clock.Advance(GameProcess::StopDeadlineMs - 1);
+    game.PollStop();
+    EXPECT_TRUE(results.empty());
+    EXPECT_TRUE(game.IsStopping());
+    EXPECT_GT(probe.kills, killsBefore); // each look sends the signal again
+
+    // A second stop while the first is in progress is ignored: no signal, no new deadline, and
+    // its own callback is never called.
+    const int kills = probe.kills;
+    bool secondCalled = false;
+    game.Stop([&](bool) { secondCalled = true; });
+    EXPECT_EQ(kills, probe.kills);
+
+    clock.Advance(1);
+    game.PollStop();
+    EXPECT_EQ(std::vector<bool>{false}, results);
+    EXPECT_FALSE(game.IsStopping());
+    EXPECT_TRUE(game.IsRunning());
+    EXPECT_FALSE(secondCalled);
+    // Nothing more happens after the stop gave up.
+    game.PollStop();
+    EXPECT_EQ(1u, results.size());
+    EXPECT_TRUE(ends.empty());
+
+    // A new stop once the game can die again ends it.
+    probe.isRunning = nullptr;
+    probe.kill = nullptr;
+    bool stopped = false;
+    game.Stop([&](bool result) { stopped = result; });
+    ASSERT_TRUE(PumpUntil([&] { return stopped; }));
+    EXPECT_FALSE(game.IsRunning());
+    EXPECT_FALSE(secondCalled);
+}
+
+TEST_F(GameProcessTest, LateEndOfAnEarlierGameDoesNotReachTheNextOne) {
+    const wxString program = Script("game.sh", "exec sleep 1000\n");
+    ASSERT_TRUE(game.Start(Spec({program})));
+    const long first = game.Pid();
+    // The probe answers "gone" at once, so the stop is done (and the next game started) before
+    // the event loop has seen the first game end.
+    probe.isRunning = [](long) { return false; };
+    long second = 0;
+    game.Stop([&](bool stopped) {
+        EXPECT_TRUE(stopped);
+        ASSERT_TRUE(game.Start(Spec({program})));
+        second = game.Pid();
+    });
+    ASSERT_GT(second, 0);
+    ASSERT_NE(first, second);
+    probe.isRunning = nullptr;
+
+    ASSERT_TRUE(PumpUntil([&] { return !Unreaped(first); }));
+    EXPECT_TRUE(ends.empty());
+    EXPECT_TRUE(game.IsRunning());
+    EXPECT_EQ(second, game.Pid());
+
+    // The second game's own end still comes through.
+    ASSERT_TRUE(platform::KillGroupAndLeader(second));
+    ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+    EXPECT_EQ(std::vector<int>{-9}, ends);
+    EXPECT_FALSE(game.IsRunning());
+}
+
+TEST_F(GameProcessTest, EndAfterTheObjectIsGoneIsNotPassedOn) {
+    int called = 0;
+    long pid = 0;
+    {
+        GameProcess gone(probe, clock);
+        gone.SetEndHandler([&](int) { ++called; });
+        ASSERT_TRUE(gone.Start(Spec({Script("game.sh", "exec sleep 1000\n")})));
+        pid = gone.Pid();
+    }
+    ASSERT_TRUE(platform::KillGroupAndLeader(pid));
+    ASSERT_TRUE(PumpUntil([&] { return !Unreaped(pid); }));
+    EXPECT_EQ(0, called);
+}
+
+TEST_F(GameProcessTest, StopWithoutAGameIsDoneAtOnce) {
+    std::vector<bool> results;
+    game.Stop([&](bool stopped) { results.push_back(stopped); });
+    EXPECT_EQ(std::vector<bool>{true}, results);
+    EXPECT_FALSE(game.IsStopping());
+    EXPECT_FALSE(game.IsRunning());
+}
+
+} // namespace
