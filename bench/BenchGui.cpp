@@ -1,11 +1,18 @@
-// Benchmarks that need the real windows. Run under a display (xvfb-run -a when there is none):
-//   brimvale_bench startup                start-up of Brimvale against a minimal frame
-//   brimvale_bench backups-list           ReloadBackupList over 5,000 and 10,000 backups
-//   brimvale_bench idle-tick [seconds]    cost of a watcher tick that finds nothing new
-#include "core/saves/BackupOps.h"
-#include "tests/TestFiles.h"
+// Start-up of Brimvale against a frame with the same controls and nothing behind them. Run
+// under a display (xvfb-run -a when there is none): brimvale_bench startup
+#include "gui/FolderPicker.h"
 #include "gui/MainFrame.h"
+#include "tests/TestFiles.h"
 
+#include <wx/artprov.h>
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/spinctrl.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/filepicker.h>
@@ -54,7 +61,7 @@ public:
 
 private:
     void OnIdle(wxIdleEvent&) {
-        if (!window_->IsShownOnScreen() || (frame_ && frame_->StartConfigTimer.IsRunning()))
+        if (!window_->IsShownOnScreen() || (frame_ && !frame_->HasStarted()))
             return;
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
@@ -113,142 +120,46 @@ void Startup(const char* self) {
                 Median(appMs) / Median(minMs), Median(appKb) / Median(minKb));
 }
 
-// The work that cannot be avoided: list the folders and read 21 bytes of each one's first file.
-double PlainListing(const std::string& backups) {
-    const auto start = Clock::now();
-    size_t names = 0;
-    DIR* dir = opendir(backups.c_str());
-    while (const dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        const std::string folder = backups + "/" + entry->d_name;
-        DIR* inner = opendir(folder.c_str());
-        if (!inner)
-            continue;
-        while (const dirent* file = readdir(inner)) {
-            if (file->d_name[0] == '.')
-                continue;
-            const int fd = open((folder + "/" + file->d_name).c_str(), O_RDONLY);
-            char name[21];
-            if (fd >= 0 && pread(fd, name, sizeof name, 9) > 0)
-                ++names;
-            if (fd >= 0)
-                close(fd);
-            break;
-        }
-        closedir(inner);
+// A frame with the same controls at the same places, and nothing behind them.
+void BuildMinimalFrame(wxFrame* frame) {
+    auto* panel = new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxSize(550, 290));
+    new wxStaticBox(panel, wxID_ANY, "--------> Options <--------", wxPoint(15, 44),
+                    wxSize(221, 124));
+    new wxCheckBox(panel, wxID_ANY, "Auto-Backup Save Files", wxPoint(26, 80), wxSize(202, 20));
+    new wxCheckBox(panel, wxID_ANY, "Delete CLEO saves", wxPoint(26, 60), wxSize(202, 20));
+    new wxButton(panel, wxID_ANY, "Incompatible file!", wxPoint(16, 256), wxSize(259, 26));
+    new wxButton(panel, wxID_ANY, "Run GTA San Andreas", wxPoint(275, 256), wxSize(259, 26));
+    for (const int y : {227, 187}) {
+        new FolderPicker(panel, wxID_ANY, "Select a directory...", wxPoint(506, y), wxSize(28, 24),
+                         wxDIRP_DIR_MUST_EXIST | wxDIRP_SMALL, "picker");
+        new wxTextCtrl(panel, wxID_ANY, "Select a directory...", wxPoint(40, y), wxSize(460, 24),
+                       wxTE_READONLY);
+        new wxStaticBitmap(panel, wxID_ANY,
+                           wxArtProvider::GetBitmap(wxART_CROSS_MARK, wxART_OTHER, wxSize(16, 16)),
+                           wxPoint(16, y + 4), wxSize(16, 16));
     }
-    closedir(dir);
-    if (names == 0)
-        std::printf("(nothing read)\n");
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-BrimvaleFrame* MakeFrame(const testing_files::TempDir& root) {
-    setenv("HOME", root.path().fn_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").fn_str(), 1);
-    auto* frame = new BrimvaleFrame(nullptr, wxID_ANY);
-    frame->StartConfigTimer.Stop();
-    frame->Show();
-    return frame;
-}
-
-void BackupsList() {
-    double reload5000 = 0;
-    for (const int count : {5000, 10000}) {
-        testing_files::TempDir root;
-        const wxString backups = root / "user/Backups";
-        testing_files::MakeDirs(backups);
-        const std::string save = std::string(9, 'h') + "Grove Street" + std::string(20, '\0');
-        for (int i = 0; i < count; ++i) {
-            const wxString folder =
-                backups + wxString::Format("/2021-2-%d_09-05-%05d", 1 + i % 28, i);
-            testing_files::MakeDirs(folder);
-            testing_files::WriteFile(folder + wxString::Format("/GTASAsf%d.b", 1 + i % 8), save);
-        }
-        BrimvaleFrame* frame = MakeFrame(root);
-        frame->DirPickerCtrl1->SetPath(root / "user");
-        std::vector<double> reload, plain, listing;
-        for (int run = 0; run < 5; ++run) {
-            plain.push_back(PlainListing(std::string(backups.fn_str())));
-            const auto start = Clock::now();
-            frame->ReloadBackupList();
-            reload.push_back(
-                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-            const auto listStart = Clock::now();
-            const auto rows = saves::ListBackups(backups);
-            listing.push_back(
-                std::chrono::duration<double, std::milli>(Clock::now() - listStart).count());
-        }
-        if (frame->Grid1->GetNumberRows() != count)
-            std::printf("wrong row count %d\n", frame->Grid1->GetNumberRows());
-        std::printf("backups-list, %5d backups, median of 5: ReloadBackupList %8.1f ms, plain "
-                    "loop %8.1f ms, ratio %.2fx (target at most 2x)\n",
-                    count, Median(reload), Median(plain), Median(reload) / Median(plain));
-        std::printf("  of which reading the folders (no grid) %.1f ms\n", Median(listing));
-        if (count == 5000)
-            reload5000 = Median(reload);
-        else
-            std::printf("backups-list, 10,000 / 5,000 backups: %.2fx (target at most 2.2x)\n",
-                        Median(reload) / reload5000);
-        delete frame;
-    }
-}
-
-void IdleTick(int seconds) {
-    testing_files::TempDir root;
-    testing_files::MakeDirs(root / "user/Backups");
-    for (int slot = 1; slot <= 8; ++slot)
-        testing_files::WriteFile(root / wxString::Format("user/GTASAsf%d.b", slot), "save");
-    testing_files::MakeDirs(root / "config/Quenlyn's Lab");
-    testing_files::WriteFile(root / "config/Quenlyn's Lab/Brimvale.conf", "FirstRun=0\n");
-    BrimvaleFrame* frame = MakeFrame(root);
-    frame->DirPickerCtrl1->SetPath(root / "user");
-    // The first ticks take the backups, one second's folder at a time.
-    const auto setupEnd = Clock::now() + std::chrono::seconds(12);
-    do {
-        wxTimerEvent event(frame->AutoBackupTimer);
-        frame->OnAutoBackupTrigger(event);
-        wxMilliSleep(50);
-    } while (frame->BackupPending && Clock::now() < setupEnd);
-    // Time of one idle tick, many times over.
-    const int ticks = 20000;
-    const auto start = Clock::now();
-    for (int i = 0; i < ticks; ++i) {
-        wxTimerEvent event(frame->AutoBackupTimer);
-        frame->OnAutoBackupTrigger(event);
-    }
-    const double us =
-        std::chrono::duration<double, std::micro>(Clock::now() - start).count() / ticks;
-    std::printf("idle watcher tick: %.1f us each (8 slots saved, nothing new)\n", us);
-
-    // The real timer at 200 ms for `seconds` in a real event loop, against the same loop
-    // without the watcher: the difference is the watcher's share of one core.
-    auto cpu = [] {
-        rusage u{};
-        getrusage(RUSAGE_SELF, &u);
-        return u.ru_utime.tv_sec + u.ru_stime.tv_sec +
-               (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-    };
-    auto runLoop = [seconds] {
-        wxGUIEventLoop loop;
-        wxTimer stop;
-        stop.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
-        stop.StartOnce(seconds * 1000);
-        loop.Run();
-    };
-    double before = cpu();
-    runLoop();
-    const double idleLoop = cpu() - before;
-    frame->AutoBackupTimer.Start(200);
-    before = cpu();
-    runLoop();
-    const double withWatcher = cpu() - before;
-    frame->AutoBackupTimer.Stop();
-    std::printf("event loop for %d s: %.3f s CPU without the watcher, %.3f s with it at 200 ms: "
-                "the watcher takes %.4f%% of one core (target under 0.1%%)\n",
-                seconds, idleLoop, withWatcher, 100.0 * (withWatcher - idleLoop) / seconds);
-    delete frame;
+    new wxStaticText(panel, wxID_ANY, "GTA San Andreas Install Folder", wxPoint(16, 170),
+                     wxSize(518, 16));
+    new wxStaticText(panel, wxID_ANY, "GTA San Andreas User Files", wxPoint(16, 211),
+                     wxSize(518, 16));
+    new wxBitmapButton(panel, wxID_ANY, wxArtProvider::GetBitmap(wxART_QUIT, wxART_BUTTON),
+                       wxPoint(518, 8), wxSize(24, 23));
+    new wxBitmapButton(panel, wxID_ANY, wxArtProvider::GetBitmap(wxART_HELP_FOLDER, wxART_OTHER),
+                       wxPoint(8, 8), wxSize(24, 23));
+    new wxStaticText(panel, wxID_ANY, "Brimvale v1", wxPoint(48, 8), wxSize(454, 34));
+    auto* grid = new wxGrid(panel, wxID_ANY, wxPoint(244, 46), wxSize(290, 98));
+    grid->CreateGrid(0, 2);
+    new wxStaticText(panel, wxID_ANY, "Process Priority:", wxPoint(24, 141), wxSize(108, 16));
+    new wxSpinCtrl(panel, wxID_ANY, "50", wxPoint(132, 133), wxSize(98, 32), wxSP_HORIZONTAL, 0,
+                   100, 50);
+    new wxSpinCtrl(panel, wxID_ANY, "4000", wxPoint(132, 101), wxSize(98, 32), wxSP_HORIZONTAL, 1,
+                   600000, 4000);
+    new wxStaticText(panel, wxID_ANY, "Backup delay:", wxPoint(24, 109), wxSize(108, 16));
+    new wxButton(panel, wxID_ANY, "Restore", wxPoint(268, 144), wxSize(89, 24));
+    new wxButton(panel, wxID_ANY, "Delete", wxPoint(357, 144), wxSize(88, 24));
+    new wxButton(panel, wxID_ANY, "Delete All", wxPoint(445, 144), wxSize(89, 24));
+    new wxBitmapButton(panel, wxID_ANY, wxArtProvider::GetBitmap(wxART_LIST_VIEW, wxART_BUTTON),
+                       wxPoint(244, 144), wxSize(24, 24));
 }
 
 class BenchApp : public wxApp {
@@ -256,7 +167,7 @@ public:
     bool OnInit() override {
         wxInitAllImageHandlers();
         if (Mode == "startup-probe") {
-            auto* frame = new BrimvaleFrame(nullptr, wxID_ANY);
+            auto* frame = new BrimvaleFrame(nullptr);
             frame->Show();
             SetTopWindow(frame);
             new StartupProbe(frame, frame);
@@ -264,8 +175,8 @@ public:
         }
         if (Mode == "minimal-probe") {
             auto* frame = new wxFrame(nullptr, wxID_ANY, "minimal");
-            new wxPanel(frame);
-            frame->SetClientSize(490, 290);
+            frame->SetClientSize(550, 290);
+            BuildMinimalFrame(frame);
             frame->Centre();
             frame->Show();
             SetTopWindow(frame);
@@ -273,18 +184,6 @@ public:
             return true;
         }
         return true;
-    }
-    int OnRun() override {
-        if (Mode == "startup-probe" || Mode == "minimal-probe")
-            return wxApp::OnRun();
-        wxGUIEventLoop loop;
-        wxEventLoopActivator activate(&loop);
-        if (Mode == "backups-list")
-            BackupsList();
-        else if (Mode == "idle-tick")
-            IdleTick(Args.empty() ? 60 : std::atoi(Args[0].c_str()));
-        std::fflush(stdout);
-        std::_Exit(0);
     }
 };
 
@@ -301,7 +200,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (Mode.empty()) {
-        std::fprintf(stderr, "usage: %s startup | backups-list | idle-tick [seconds] | identify\n",
+        std::fprintf(stderr, "usage: %s startup\n",
                      argv[0]);
         return 2;
     }

@@ -375,6 +375,7 @@ void BrimvaleFrame::RunStartup() {
         gameButtons_->IdentifyExe();
     if (wxDirExists(userFolder))
         saveWatcher_->TakeBaseline(userFolder);
+    started_ = true;
 }
 
 void BrimvaleFrame::OnClose(wxCloseEvent& event) {

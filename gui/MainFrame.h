@@ -83,6 +83,9 @@ public:
     // (found on the first run), the backups list, the executable, the saves already there.
     void RunStartup();
 
+    // Whether the start-up step has run.
+    bool HasStarted() const { return started_; }
+
     // What tests look at beyond the controls.
     long GamePid() const;
     bool IsGameRunning() const;
@@ -106,6 +109,7 @@ private:
     std::unique_ptr<wxConfigBase> settings_;
     bool firstRun_ = true;
     bool closing_ = false;
+    bool started_ = false;
 
     wxCheckBox* autoBackupBox_ = nullptr;
     wxCheckBox* deleteCleoSavesBox_ = nullptr;

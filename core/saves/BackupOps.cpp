@@ -67,7 +67,7 @@ std::vector<BackupRow> ListBackups(const wxString& backupsFolder) {
         std::string first;
         if (FirstEntry(folder, first)) {
             const wxString firstName(first.c_str(), *wxConvFileName);
-            row.name = ReadSaveName(wxString((folder + "/" + first).c_str(), *wxConvFileName));
+            row.name = ReadSaveName(folder + "/" + first);
             row.slot = SlotFromEntryName(firstName);
         }
         rows.push_back(row);

@@ -47,17 +47,25 @@ wxString MakeStamp(const wxDateTime& localTime) {
 }
 
 wxString SlotFromEntryName(const wxString& name) {
-    for (int slot = 1; slot <= SlotCount; ++slot) {
-        if (name == SlotFileName(SlotText(slot)))
-            return SlotText(slot);
-    }
-    return wxString();
+    // "GTASAsf" + one digit from 1 to 8 + ".b", checked in place: the list does this per row.
+    static const wxString prefix = "GTASAsf";
+    if (name.length() != prefix.length() + 3 || !name.StartsWith(prefix))
+        return wxString();
+    const wxUniChar digit = name[prefix.length()];
+    if (digit < '1' || digit > '0' + SlotCount || name[prefix.length() + 1] != '.' ||
+        name[prefix.length() + 2] != 'b')
+        return wxString();
+    return wxString(digit);
 }
 
 wxString ReadSaveName(const wxString& path) {
+    return ReadSaveName(std::string(path.fn_str()));
+}
+
+wxString ReadSaveName(const std::string& path) {
     wxString name;
     // Non-blocking, so that something other than a file (a pipe) cannot hold up the list.
-    const int fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return name;
     unsigned char bytes[21];

@@ -5,6 +5,8 @@
 #include <wx/datetime.h>
 #include <wx/string.h>
 
+#include <string>
+
 namespace saves {
 
 constexpr int SlotCount = 8;
@@ -29,5 +31,7 @@ wxString SlotFromEntryName(const wxString& name);
 // The save's name: bytes 9 to 29 of the file, up to the first zero byte or the end of the file,
 // each byte taken as ISO 8859-1. Empty when the file cannot be read.
 wxString ReadSaveName(const wxString& path);
+// The same for a path already in the system's encoding.
+wxString ReadSaveName(const std::string& path);
 
 } // namespace saves

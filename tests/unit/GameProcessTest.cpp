@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -167,9 +168,11 @@ TEST_F(GameProcessTest, EndHandlerGetsTheExitCodeAndTheGameStopsRunning) {
 }
 
 TEST_F(GameProcessTest, PriorityBecomesTheGamesNiceValue) {
-    // The test program runs as root, so raising the priority is allowed.
+    // The test program runs as root, so raising the priority is allowed. The values next to
+    // normal and to the top of the scale are where a mapping that rounds the other way shows.
     const std::pair<int, std::string> cases[] = {
-        {0, "19\n"}, {25, "9\n"}, {50, "0\n"}, {75, "-10\n"}, {100, "-20\n"},
+        {0, "19\n"},   {25, "9\n"},   {49, "0\n"},    {50, "0\n"},
+        {75, "-10\n"}, {99, "-19\n"}, {100, "-20\n"},
     };
     const wxString program = Script("game.sh", "nice > nice.txt\n");
     for (const auto& [priority, nice] : cases) {
@@ -280,7 +283,7 @@ TEST_F(GameProcessTest, GameThatWillNotDieIsGivenUpAtTheDeadline) {
     game.Stop([&](bool) { secondCalled = true; });
     EXPECT_EQ(kills, probe.kills);
 
-    clock.Advance(1);
+    clock.Advance(2);
     game.PollStop();
     EXPECT_EQ(std::vector<bool>{false}, results);
     EXPECT_FALSE(game.IsStopping());
@@ -331,14 +334,17 @@ TEST_F(GameProcessTest, LateEndOfAnEarlierGameDoesNotReachTheNextOne) {
 }
 
 TEST_F(GameProcessTest, EndAfterTheObjectIsGoneIsNotPassedOn) {
+    // The object lives in memory that stays untouched after it is destroyed, so that an end
+    // passed on to it all the same would still reach its handler and show here.
+    alignas(GameProcess) unsigned char memory[sizeof(GameProcess)];
     int called = 0;
-    long pid = 0;
-    {
-        GameProcess gone(probe, clock);
-        gone.SetEndHandler([&](int) { ++called; });
-        ASSERT_TRUE(gone.Start(Spec({Script("game.sh", "exec sleep 1000\n")})));
-        pid = gone.Pid();
-    }
+    auto* gone = new (memory) GameProcess(probe, clock);
+    gone->SetEndHandler([&called](int) { ++called; });
+    const bool started = gone->Start(Spec({Script("game.sh", "exec sleep 1000\n")}));
+    const long pid = gone->Pid();
+    gone->~GameProcess();
+    ASSERT_TRUE(started);
+
     ASSERT_TRUE(platform::KillGroupAndLeader(pid));
     ASSERT_TRUE(PumpUntil([&] { return !Unreaped(pid); }));
     EXPECT_EQ(0, called);

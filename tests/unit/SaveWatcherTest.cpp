@@ -168,8 +168,10 @@ TEST_F(SaveWatcherTest, TwoSavesInOneSecondGoIntoTwoFolders) {
     WriteSave(Slot(1), "one", 1600000000);
     WriteSave(Slot(2), "two", 1600000001);
 
+    // The second save's backup would go into the first one's folder: it waits, and that is no
+    // failure, however often the watcher looks within the same second.
     EXPECT_EQ((Copies{{1, Second0}}), Tick());
-    // Still the same second: the other save waits, and that is no failure.
+    EXPECT_TRUE(failures.empty());
     EXPECT_EQ(Copies{}, Tick());
     EXPECT_TRUE(failures.empty());
     clock.Advance(1000);
