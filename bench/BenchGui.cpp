@@ -4,22 +4,22 @@
 #include "gui/MainFrame.h"
 #include "tests/TestFiles.h"
 
+#include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/spinctrl.h>
-#include <wx/statbmp.h>
-#include <wx/statbox.h>
-#include <wx/stattext.h>
-#include <wx/textctrl.h>
-#include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/filepicker.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
 #include <wx/image.h>
 #include <wx/panel.h>
+#include <wx/spinctrl.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -116,7 +116,7 @@ void Startup(const char* self) {
     std::printf("startup, median of %d runs (process start to window shown and idle):\n", runs);
     std::printf("  Brimvale        %7.1f ms  %7.0f KiB peak\n", Median(appMs), Median(appKb));
     std::printf("  minimal frame   %7.1f ms  %7.0f KiB peak\n", Median(minMs), Median(minKb));
-    std::printf("  ratio           %7.2fx    %7.2fx  (target: at most 1.30x on both)\n",
+    std::printf("  ratio           %7.2fx    %7.2fx  (target: at most 1.2x on both)\n",
                 Median(appMs) / Median(minMs), Median(appKb) / Median(minKb));
 }
 
@@ -200,8 +200,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (Mode.empty()) {
-        std::fprintf(stderr, "usage: %s startup\n",
-                     argv[0]);
+        std::fprintf(stderr, "usage: %s startup\n", argv[0]);
         return 2;
     }
     int one = 1;

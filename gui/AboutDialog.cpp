@@ -27,8 +27,7 @@ const long AboutDialog::ID_HYPERLINKCTRL2 = wxNewId();
 const long AboutDialog::ID_HYPERLINKCTRL3 = wxNewId();
 const long AboutDialog::ID_HYPERLINKCTRL4 = wxNewId();
 
-wxBEGIN_EVENT_TABLE(AboutDialog, wxDialog)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(AboutDialog, wxDialog) wxEND_EVENT_TABLE()
 
 wxString BuildDateFromCompilerDate(const char* date) {
     wxString result;
@@ -114,11 +113,11 @@ AboutDialog::AboutDialog(wxWindow* parent) {
     SetBackgroundColour(wxColour(0, 0, 0));
 
     auto* creditText = new wxStaticText(this, ID_STATICTEXT1, wxEmptyString, wxPoint(8, 80),
-                                   wxSize(312, 16), wxALIGN_CENTRE, "ID_STATICTEXT1");
+                                        wxSize(312, 16), wxALIGN_CENTRE, "ID_STATICTEXT1");
     creditText->SetLabel(_(about::Credit) + " (" + buildDate_ + ")");
 
     logo_ = new wxGenericAnimationCtrl(this, wxID_ANY, wxNullAnimation, wxPoint(8, 10),
-                                               wxSize(312, 56), wxAC_DEFAULT_STYLE, "wxID_ANY");
+                                       wxSize(312, 56), wxAC_DEFAULT_STYLE, "wxID_ANY");
 
     // The still picture shown while the logo is not playing. Without it the control simply
     // shows nothing then, so a missing or broken one is passed over without a message.
@@ -146,22 +145,22 @@ AboutDialog::AboutDialog(wxWindow* parent) {
         this, ID_STATICTEXT3, _("Made using the wxWidgets GUI Library (v3.1.4)"), wxPoint(0, 120),
         wxSize(ClientWidth, 16), wxALIGN_CENTRE, "ID_STATICTEXT3");
     auto* closingText = new wxStaticText(this, ID_STATICTEXT4, _(about::Closing), wxPoint(8, 160),
-                                   wxSize(312, 16), wxALIGN_CENTRE, "ID_STATICTEXT4");
+                                         wxSize(312, 16), wxALIGN_CENTRE, "ID_STATICTEXT4");
 
     // The toolkit's own links: GTK's are buttons, whose padding leaves no room for four in a row.
     const long linkStyle = wxHL_CONTEXTMENU | wxHL_ALIGN_CENTRE;
     auto* studioLink = new wxGenericHyperlinkCtrl(this, ID_HYPERLINKCTRL1, _(about::StudioName),
-                                                about::WebSite, wxPoint(16, 144), wxSize(104, 15),
-                                                linkStyle, "ID_HYPERLINKCTRL1");
+                                                  about::WebSite, wxPoint(16, 144), wxSize(104, 15),
+                                                  linkStyle, "ID_HYPERLINKCTRL1");
     auto* donateLink = new wxGenericHyperlinkCtrl(this, ID_HYPERLINKCTRL2, _("Donate"),
-                                                about::DonationPage, wxPoint(264, 144),
-                                                wxSize(48, 15), linkStyle, "ID_HYPERLINKCTRL2");
-    auto* firstSocialLink = new wxGenericHyperlinkCtrl(this, ID_HYPERLINKCTRL3, _("Twitter 1"),
-                                                about::FirstSocialPage, wxPoint(128, 144),
-                                                wxSize(56, 15), linkStyle, "ID_HYPERLINKCTRL3");
-    auto* secondSocialLink = new wxGenericHyperlinkCtrl(this, ID_HYPERLINKCTRL4, _("Twitter 2"),
-                                                about::SecondSocialPage, wxPoint(192, 144),
-                                                wxSize(56, 15), linkStyle, "ID_HYPERLINKCTRL4");
+                                                  about::DonationPage, wxPoint(264, 144),
+                                                  wxSize(48, 15), linkStyle, "ID_HYPERLINKCTRL2");
+    auto* firstSocialLink = new wxGenericHyperlinkCtrl(
+        this, ID_HYPERLINKCTRL3, _("Twitter 1"), about::FirstSocialPage, wxPoint(128, 144),
+        wxSize(56, 15), linkStyle, "ID_HYPERLINKCTRL3");
+    auto* secondSocialLink = new wxGenericHyperlinkCtrl(
+        this, ID_HYPERLINKCTRL4, _("Twitter 2"), about::SecondSocialPage, wxPoint(192, 144),
+        wxSize(56, 15), linkStyle, "ID_HYPERLINKCTRL4");
     // In the system's colour for links, as GTK's own links have it.
     for (wxGenericHyperlinkCtrl* link :
          {studioLink, donateLink, firstSocialLink, secondSocialLink}) {

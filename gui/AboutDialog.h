@@ -39,7 +39,7 @@ public:
     static const long ID_STATICTEXT1; // the credit line
     static const long ID_STATICTEXT2;
     static const long ID_STATICTEXT3;
-    static const long ID_STATICTEXT4; // the closing line
+    static const long ID_STATICTEXT4;    // the closing line
     static const long ID_HYPERLINKCTRL1; // the studio's site
     static const long ID_HYPERLINKCTRL2; // donations
     static const long ID_HYPERLINKCTRL3; // the first social page

@@ -52,10 +52,10 @@ public:
 
     // Window ids, allocated once at program start in this order.
     static const long ID_STATICBOX1;
-    static const long ID_CHECKBOX1; // Auto-Backup Save Files
-    static const long ID_CHECKBOX2; // Delete CLEO saves
-    static const long ID_BUTTON1;   // LargeAddress
-    static const long ID_BUTTON2;   // Run / Kill
+    static const long ID_CHECKBOX1;      // Auto-Backup Save Files
+    static const long ID_CHECKBOX2;      // Delete CLEO saves
+    static const long ID_BUTTON1;        // LargeAddress
+    static const long ID_BUTTON2;        // Run / Kill
     static const long ID_DIRPICKERCTRL1; // user files
     static const long ID_TEXTCTRL1;      // install folder text
     static const long ID_DIRPICKERCTRL2; // install folder
@@ -70,9 +70,9 @@ public:
     static const long ID_SPINCTRL2; // priority
     static const long ID_SPINCTRL1; // backup delay
     static const long ID_STATICTEXT4;
-    static const long ID_BUTTON3; // Restore
-    static const long ID_BUTTON4; // Delete
-    static const long ID_BUTTON5; // Delete All
+    static const long ID_BUTTON3;       // Restore
+    static const long ID_BUTTON4;       // Delete
+    static const long ID_BUTTON5;       // Delete All
     static const long ID_STATICBITMAP1; // install folder mark
     static const long ID_STATICBITMAP2; // user files mark
     static const long ID_BITMAPBUTTON3; // Reload list

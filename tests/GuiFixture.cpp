@@ -1,7 +1,7 @@
 #include "tests/GuiFixture.h"
 
-#include "tests/TestProcesses.h"
 #include "core/platform/UserPaths.h"
+#include "tests/TestProcesses.h"
 
 #include <wx/app.h>
 #include <wx/filepicker.h>

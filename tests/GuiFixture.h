@@ -11,11 +11,11 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/grid.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
-#include <wx/log.h>
-#include <wx/msgdlg.h>
 #include <wx/testing.h>
 
 #include <functional>

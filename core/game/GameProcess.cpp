@@ -45,8 +45,7 @@ bool GameProcess::Start(const LaunchSpec& spec) {
     for (const wxString& argument : spec.argv)
         argv.push_back(argument.wc_str());
     argv.push_back(nullptr);
-    const long pid =
-        wxExecute(argv.data(), wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER, process, &env);
+    const long pid = wxExecute(argv.data(), wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER, process, &env);
     if (pid <= 0) {
         // Nothing started, so no end event will come for this object.
         delete process;

@@ -19,9 +19,9 @@ class wxProcess;
 namespace game {
 
 struct LaunchSpec {
-    std::vector<wxString> argv;     // the program first, then its arguments, each passed whole
-    wxString workingFolder;         // the game loads its data relative to it
-    int priority = 50;              // the player's scale: 0 lowest, 50 normal, 100 highest
+    std::vector<wxString> argv; // the program first, then its arguments, each passed whole
+    wxString workingFolder;     // the game loads its data relative to it
+    int priority = 50;          // the player's scale: 0 lowest, 50 normal, 100 highest
     std::map<wxString, wxString> environment; // added to (or replacing in) this program's own
 };
 

@@ -1,7 +1,7 @@
 #include "core/saves/BackupOps.h"
 
-#include "core/saves/SaveSlots.h"
 #include "core/platform/FileOps.h"
+#include "core/saves/SaveSlots.h"
 
 #include <dirent.h>
 #include <ftw.h>

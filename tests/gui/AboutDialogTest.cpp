@@ -83,8 +83,10 @@ TEST_F(About, IsABlackStayOnTopBoxWithWhiteText) {
     EXPECT_EQ(*wxBLACK, about->GetBackgroundColour());
 
     const std::pair<wxStaticText*, const char*> texts[] = {
-        {TextOf(&*about, AboutDialog::ID_STATICTEXT2), "Custom Launcher for Grand Theft Auto: San Andreas"},
-        {TextOf(&*about, AboutDialog::ID_STATICTEXT3), "Made using the wxWidgets GUI Library (v3.1.4)"},
+        {TextOf(&*about, AboutDialog::ID_STATICTEXT2),
+         "Custom Launcher for Grand Theft Auto: San Andreas"},
+        {TextOf(&*about, AboutDialog::ID_STATICTEXT3),
+         "Made using the wxWidgets GUI Library (v3.1.4)"},
         {TextOf(&*about, AboutDialog::ID_STATICTEXT4), about::Closing},
     };
     for (const auto& t : texts)
@@ -114,16 +116,21 @@ TEST_F(About, EveryTextIsWhollyInsideTheBoxInItsOrder) {
     EXPECT_EQ(wxRect(8, 10, 312, 56), about->Logo()->GetRect());
 
     // Top to bottom: logo, credit line, two text lines, the row of links, the closing line.
-    const std::vector<wxWindow*> rows = {about->Logo(),  TextOf(&*about, AboutDialog::ID_STATICTEXT1),
-                                         TextOf(&*about, AboutDialog::ID_STATICTEXT2),    TextOf(&*about, AboutDialog::ID_STATICTEXT3),
-                                         LinkOf(&*about, AboutDialog::ID_HYPERLINKCTRL1), TextOf(&*about, AboutDialog::ID_STATICTEXT4)};
+    const std::vector<wxWindow*> rows = {about->Logo(),
+                                         TextOf(&*about, AboutDialog::ID_STATICTEXT1),
+                                         TextOf(&*about, AboutDialog::ID_STATICTEXT2),
+                                         TextOf(&*about, AboutDialog::ID_STATICTEXT3),
+                                         LinkOf(&*about, AboutDialog::ID_HYPERLINKCTRL1),
+                                         TextOf(&*about, AboutDialog::ID_STATICTEXT4)};
     for (size_t i = 1; i < rows.size(); ++i)
         EXPECT_LT(rows[i - 1]->GetRect().GetBottom(), rows[i]->GetRect().GetTop())
             << rows[i]->GetLabel();
 
     // Left to right in one row: the studio, the two social pages, the donation page.
-    const std::vector<wxWindow*> links = {LinkOf(&*about, AboutDialog::ID_HYPERLINKCTRL1), LinkOf(&*about, AboutDialog::ID_HYPERLINKCTRL3),
-                                          LinkOf(&*about, AboutDialog::ID_HYPERLINKCTRL4), LinkOf(&*about, AboutDialog::ID_HYPERLINKCTRL2)};
+    const std::vector<wxWindow*> links = {LinkOf(&*about, AboutDialog::ID_HYPERLINKCTRL1),
+                                          LinkOf(&*about, AboutDialog::ID_HYPERLINKCTRL3),
+                                          LinkOf(&*about, AboutDialog::ID_HYPERLINKCTRL4),
+                                          LinkOf(&*about, AboutDialog::ID_HYPERLINKCTRL2)};
     for (size_t i = 1; i < links.size(); ++i) {
         EXPECT_EQ(links[0]->GetPosition().y, links[i]->GetPosition().y) << links[i]->GetLabel();
         EXPECT_LT(links[i - 1]->GetRect().GetRight(), links[i]->GetRect().GetLeft())

@@ -10,8 +10,8 @@
 #include <wx/spinctrl.h>
 
 #include <chrono>
-#include <memory>
 #include <csignal>
+#include <memory>
 
 using testing_files::Exists;
 using testing_files::ReadFile;

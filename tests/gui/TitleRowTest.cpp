@@ -192,21 +192,21 @@ TEST_F(TitleRow, AboutOpensANewAboutBoxWithItsLogoPlayingAtEveryPress) {
     int shown = 0;
     int destroyed = 0;
     for (int press = 1; press <= 2; ++press) {
-        wxTEST_DIALOG(
-            Click(BrimvaleFrame::ID_BITMAPBUTTON2), ExpectAbout([&](AboutDialog* about) {
-                ++shown;
-                // The box of the press before is gone: this one is new.
-                EXPECT_EQ(press - 1, destroyed);
-                about->Bind(wxEVT_DESTROY, [&destroyed, about](wxWindowDestroyEvent& event) {
-                    if (event.GetEventObject() == about)
-                        ++destroyed;
-                    event.Skip();
-                });
-                EXPECT_TRUE(about->Logo()->IsPlaying());
-                // The first picture is up at once, not the still one.
-                EXPECT_TRUE(SameImage(firstFrame,
-                                      about->Logo()->GetBackingStore().ConvertToImage()));
-            }));
+        wxTEST_DIALOG(Click(BrimvaleFrame::ID_BITMAPBUTTON2), ExpectAbout([&](AboutDialog* about) {
+                          ++shown;
+                          // The box of the press before is gone: this one is new.
+                          EXPECT_EQ(press - 1, destroyed);
+                          about->Bind(wxEVT_DESTROY,
+                                      [&destroyed, about](wxWindowDestroyEvent& event) {
+                                          if (event.GetEventObject() == about)
+                                              ++destroyed;
+                                          event.Skip();
+                                      });
+                          EXPECT_TRUE(about->Logo()->IsPlaying());
+                          // The first picture is up at once, not the still one.
+                          EXPECT_TRUE(SameImage(firstFrame,
+                                                about->Logo()->GetBackingStore().ConvertToImage()));
+                      }));
         EXPECT_EQ(press, shown);
         EXPECT_EQ(press, destroyed);
     }

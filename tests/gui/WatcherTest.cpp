@@ -2,8 +2,8 @@
 // timer ticks.
 #include "tests/GuiFixture.h"
 
-#include "core/saves/SaveSlots.h"
 #include "core/platform/FileTimes.h"
+#include "core/saves/SaveSlots.h"
 
 #include <wx/checkbox.h>
 #include <wx/config.h>

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <functional>
 #include <map>
-#include <memory>
 #include <new>
 #include <string>
 #include <thread>
@@ -116,6 +115,12 @@ TEST_F(GameProcessTest, ArgumentsWorkingFolderAndEnvironmentReachTheGame) {
                          "\"$BRIMVALE_KEPT\" > env.txt\n");
     wxSetEnv("BRIMVALE_REPLACED", "old");
     wxSetEnv("BRIMVALE_KEPT", "kept");
+    struct Restore {
+        ~Restore() {
+            wxUnsetEnv("BRIMVALE_REPLACED");
+            wxUnsetEnv("BRIMVALE_KEPT");
+        }
+    } restore;
 
     struct Case {
         const char* name;
@@ -145,8 +150,6 @@ TEST_F(GameProcessTest, ArgumentsWorkingFolderAndEnvironmentReachTheGame) {
         ASSERT_TRUE(wxGetEnv("BRIMVALE_REPLACED", &value));
         EXPECT_EQ("old", value);
     }
-    wxUnsetEnv("BRIMVALE_REPLACED");
-    wxUnsetEnv("BRIMVALE_KEPT");
 }
 
 TEST_F(GameProcessTest, EndHandlerGetsTheExitCodeAndTheGameStopsRunning) {

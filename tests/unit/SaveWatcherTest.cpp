@@ -12,11 +12,13 @@
 
 #include <wx/filename.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <map>
 #include <set>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -36,7 +38,6 @@ namespace {
 // The stamps of the fake clock's first seconds.
 const std::string Second0 = "2021-2-27_09-05-07";
 const std::string Second1 = "2021-2-27_09-05-08";
-const std::string Second2 = "2021-2-27_09-05-09";
 
 // The system's view of the files unless a test gives its own answer.
 class TestView : public saves::SaveFileView {
@@ -56,9 +57,8 @@ public:
 using Copies = std::vector<std::pair<int, std::string>>; // slot, stamp
 
 // A user folder with its Backups folder, watched with a fake clock and no game running.
-class SaveWatcherTest : public ::testing::Test {
-protected:
-    SaveWatcherTest() { MakeDirs(Backups()); }
+struct Watched {
+    Watched() { MakeDirs(Backups()); }
 
     wxString User() const { return dir.path(); }
     wxString Backups() const { return saves::BackupsFolderPath(User()); }
@@ -75,7 +75,7 @@ protected:
         ASSERT_EQ(0, ::utimensat(AT_FDCWD, Native(path).c_str(), times, 0));
     }
 
-    // One tick; what it copied, as (slot, stamp), and the failures it reported.
+    // One tick; what it copied, as (slot, stamp). The failures it reported go to `failures`.
     Copies Tick() {
         const saves::TickResult result = watcher.Tick(User(), 0);
         failures = result.newFailures;
@@ -106,6 +106,8 @@ protected:
     saves::SaveWatcher watcher{view, clock};
     std::vector<int> failures; // of the latest Tick
 };
+
+class SaveWatcherTest : public ::testing::Test, protected Watched {};
 
 TEST_F(SaveWatcherTest, ChangedSaveIsCopiedOnceAndTheBaselineNotAtAll) {
     WriteSave(Slot(1), "first save", 1600000000, 250);
@@ -186,66 +188,75 @@ TEST_F(SaveWatcherTest, TwoSavesInOneSecondGoIntoTwoFolders) {
 }
 
 TEST_F(SaveWatcherTest, FailedBackupIsReportedOnceAndRetriedUntilItWorks) {
+    auto mountSmall = [](const wxString& b) {
+        return ::mount("tmpfs", Native(b).c_str(), "tmpfs", 0, "size=64k") == 0;
+    };
+    auto unmount = [](const wxString& b) { return ::umount2(Native(b).c_str(), MNT_DETACH) == 0; };
     struct Case {
         const char* name;
         std::function<bool(const wxString& backups)> breakIt;
         std::function<bool(const wxString& backups)> mend;
+        bool mayBeRefused; // a mount needs privileges a test machine may not give
     };
     const Case cases[] = {
         {"no Backups folder", [](const wxString& b) { return saves::RemoveFolderTree(b); },
-         [](const wxString& b) { return wxFileName::Mkdir(b); }},
+         [](const wxString& b) { return wxFileName::Mkdir(b); }, false},
         {"Backups folder cannot be changed",
          [](const wxString& b) { return SetImmutable(b, true); },
-         [](const wxString& b) { return SetImmutable(b, false); }},
+         [](const wxString& b) { return SetImmutable(b, false); }, false},
+        // The backup folder is made, but the copy runs out of room half way.
+        {"Backups folder full", mountSmall, unmount, true},
     };
+    // Saves of about the real size, too big for the small file system.
+    auto save = [](char fill) { return std::string(200 * 1024, fill); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir user;
-        const wxString backups = saves::BackupsFolderPath(user.path());
-        MakeDirs(backups);
-        FakeClock clock;
-        TestView view(probe);
+        Watched w;
+        struct Unmount {
+            wxString path;
+            ~Unmount() { ::umount2(Native(path).c_str(), MNT_DETACH); }
+        } unmountAtEnd{w.Backups()};
         // The folder shows the first writes only: every retry after that is the watcher's own.
         bool quiet = false;
-        view.maybeChanged = [&](const wxString&) { return !quiet; };
-        saves::SaveWatcher watcher(view, clock);
-        auto slot = [&](int n) { return saves::SlotFilePath(user.path(), saves::SlotText(n)); };
-        auto tick = [&](std::vector<int> expectedFailures) {
-            const saves::TickResult result = watcher.Tick(user.path(), 0);
-            EXPECT_EQ(expectedFailures, result.newFailures);
-            Copies copies;
-            for (const saves::SlotBackup& copy : result.copied)
-                copies.emplace_back(copy.slot, std::string(copy.stamp.utf8_str()));
-            clock.Advance(1000);
+        w.view.maybeChanged = [&](const wxString&) { return !quiet; };
+        auto tick = [&](const std::vector<int>& expectedFailures) {
+            const Copies copies = w.Tick();
+            EXPECT_EQ(expectedFailures, w.failures);
+            w.clock.Advance(1000);
             return copies;
         };
 
-        watcher.TakeBaseline(user.path());
-        WriteSave(slot(1), "one", 1600000000);
-        WriteSave(slot(2), "two", 1600000001);
-        ASSERT_TRUE(c.breakIt(backups));
+        w.watcher.TakeBaseline(w.User());
+        w.WriteSave(w.Slot(1), save('1'), 1600000000);
+        w.WriteSave(w.Slot(2), save('2'), 1600000001);
+        if (!c.breakIt(w.Backups())) {
+            if (c.mayBeRefused)
+                GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+            FAIL() << "could not make the backup fail";
+        }
         EXPECT_EQ(Copies{}, tick({1, 2}));
         quiet = true;
         EXPECT_EQ(Copies{}, tick({}));
         EXPECT_EQ(Copies{}, tick({}));
-        ASSERT_TRUE(c.mend(backups));
-        EXPECT_EQ(std::set<std::string>{}, Entries(backups)); // no half-made backup left
+        EXPECT_EQ(std::set<std::string>{}, Entries(w.Backups())); // no half-made backup left
+        ASSERT_TRUE(c.mend(w.Backups()));
 
         EXPECT_EQ((Copies{{1, "2021-2-27_09-05-10"}}), tick({}));
         EXPECT_EQ((Copies{{2, "2021-2-27_09-05-11"}}), tick({}));
         EXPECT_EQ(Copies{}, tick({}));
-        EXPECT_EQ(ReadFile(slot(2)), ReadFile(saves::BackupCopyPath(
-                                         user.path(), "2021-2-27_09-05-11", saves::SlotText(2))));
+        w.ExpectBackup("2021-2-27_09-05-10", 1, w.Slot(1));
+        w.ExpectBackup("2021-2-27_09-05-11", 2, w.Slot(2));
 
         // A later save that fails is a new failure, reported once again.
-        ASSERT_TRUE(c.breakIt(backups));
+        ASSERT_TRUE(c.breakIt(w.Backups()));
         quiet = false;
-        WriteSave(slot(1), "one again", 1600000100);
+        w.WriteSave(w.Slot(1), save('3'), 1600000100);
         EXPECT_EQ(Copies{}, tick({1}));
         quiet = true;
         EXPECT_EQ(Copies{}, tick({}));
-        ASSERT_TRUE(c.mend(backups));
+        ASSERT_TRUE(c.mend(w.Backups()));
         EXPECT_EQ((Copies{{1, "2021-2-27_09-05-15"}}), tick({}));
+        w.ExpectBackup("2021-2-27_09-05-15", 1, w.Slot(1));
     }
 }
 
@@ -279,39 +290,28 @@ TEST_F(SaveWatcherTest, SlotLinkedToAFileElsewhereIsSeenThoughTheFolderShowsNoth
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir user;
+        Watched w;
         TempDir elsewhere;
-        MakeDirs(saves::BackupsFolderPath(user.path()));
-        const wxString slot = saves::SlotFilePath(user.path(), saves::SlotText(6));
-        const wxString save = c.link ? elsewhere / "real save.b" : slot;
-        WriteSave(save, "old", 1600000000);
+        const wxString save = c.link ? elsewhere / "real save.b" : w.Slot(6);
+        w.WriteSave(save, "old", 1600000000);
         if (c.link) {
-            ASSERT_EQ(0, ::symlink(Native(save).c_str(), Native(slot).c_str()));
+            ASSERT_EQ(0, ::symlink(Native(save).c_str(), Native(w.Slot(6)).c_str()));
         }
-        FakeClock clock;
-        TestView view(probe);
         int calls = 0;
-        view.maybeChanged = [&](const wxString&) { return ++calls == 1; };
-        saves::SaveWatcher watcher(view, clock);
-        watcher.TakeBaseline(user.path());
-        EXPECT_TRUE(watcher.Tick(user.path(), 0).copied.empty());
+        w.view.maybeChanged = [&](const wxString&) { return ++calls == 1; };
+        w.watcher.TakeBaseline(w.User());
+        EXPECT_EQ(Copies{}, w.Tick());
 
-        WriteSave(save, "new", 1600000100, 7);
-        clock.Advance(1000);
-        const saves::TickResult result = watcher.Tick(user.path(), 0);
-        Copies copies;
-        for (const saves::SlotBackup& copy : result.copied)
-            copies.emplace_back(copy.slot, std::string(copy.stamp.utf8_str()));
-        EXPECT_EQ(c.copied, copies);
+        w.WriteSave(save, "new", 1600000100, 7);
+        w.clock.Advance(1000);
+        EXPECT_EQ(c.copied, w.Tick());
         if (!c.link)
             continue;
         // The backup holds the save itself, not a second link to it.
-        const wxString copy = saves::BackupCopyPath(user.path(), Second1, saves::SlotText(6));
+        w.ExpectBackup(Second1, 6, save);
         struct stat info {};
-        ASSERT_EQ(0, ::lstat(Native(copy).c_str(), &info));
+        ASSERT_EQ(0, ::lstat(Native(w.Copy(Second1, 6)).c_str(), &info));
         EXPECT_TRUE(S_ISREG(info.st_mode));
-        EXPECT_EQ("new", ReadFile(copy));
-        EXPECT_EQ(platform::ModificationTime(save), platform::ModificationTime(copy));
     }
 }
 
