@@ -14,21 +14,43 @@ AutoBackup::~AutoBackup() {
 }
 
 void AutoBackup::Start(int intervalMs) {
-    if (!timer_.IsRunning())
-        timer_.Start(intervalMs, wxTIMER_CONTINUOUS);
+    if (timer_.IsRunning() && lastPassLooksLeft_ == 0)
+        return;
+    lastPassLooksLeft_ = 0;
+    watcher_.StartWatching(userFolder_());
+    timer_.Start(intervalMs, wxTIMER_CONTINUOUS);
 }
 
-void AutoBackup::Stop() {
-    if (timer_.IsRunning())
-        timer_.Stop();
+void AutoBackup::Finish(std::function<void()> done) {
+    if (!timer_.IsRunning()) {
+        if (done)
+            done();
+        return;
+    }
+    if (done)
+        finished_ = std::move(done);
+    if (lastPassLooksLeft_ > 0)
+        return; // already on its last pass
+    lastPassLooksLeft_ = LastPassLooks;
+    timer_.Start(LastPassIntervalMs, wxTIMER_CONTINUOUS);
+    Tick();
 }
 
 void AutoBackup::Tick() {
-    const saves::TickResult result = watcher_.Tick(userFolder_(), gamePid_());
+    const bool lastPass = lastPassLooksLeft_ > 0;
+    const saves::TickResult result = watcher_.Tick(userFolder_(), gamePid_(), lastPass);
     for (const int slot : result.newFailures)
         wxLogError(_("Can't backup the save of slot %s!"), saves::SlotText(slot));
     for (size_t i = 0; i < result.copied.size(); ++i) {
         if (onBackup_)
             onBackup_();
+    }
+    if (lastPass && (!watcher_.HasPending() || --lastPassLooksLeft_ == 0)) {
+        lastPassLooksLeft_ = 0;
+        timer_.Stop();
+        auto done = std::move(finished_);
+        finished_ = nullptr;
+        if (done)
+            done();
     }
 }

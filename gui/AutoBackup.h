@@ -16,12 +16,19 @@ public:
 
     // Start ticking every `intervalMs`, unless already ticking.
     void Start(int intervalMs);
-    void Stop();
+    // The game has ended: one last pass takes every save changed since the last backup; a save
+    // still held open is waited for, a few seconds at most. Then the ticking stops and `done`
+    // is called (at once when nothing was ticking).
+    void Finish(std::function<void()> done = nullptr);
     bool IsRunning() const { return timer_.IsRunning(); }
     int Interval() const { return timer_.GetInterval(); }
 
     // One tick now.
     void Tick();
+
+    // How long the last pass waits for a save still held open, and how often it looks.
+    static constexpr int LastPassLooks = 20;
+    static constexpr int LastPassIntervalMs = 250;
 
     // Told once for every backup taken.
     void SetOnBackup(std::function<void()> handler) { onBackup_ = std::move(handler); }
@@ -31,5 +38,7 @@ private:
     std::function<wxString()> userFolder_;
     std::function<long()> gamePid_;
     std::function<void()> onBackup_;
+    std::function<void()> finished_;
+    int lastPassLooksLeft_ = 0; // above zero while the last pass waits
     wxTimer timer_;
 };

@@ -6,6 +6,7 @@
 
 #include <wx/button.h>
 #include <wx/dir.h>
+#include <wx/filename.h>
 #include <wx/filefn.h>
 #include <wx/grid.h>
 #include <wx/log.h>
@@ -18,45 +19,99 @@ BackupsPanel::BackupsPanel(wxGrid* grid, wxButton* reloadButton, wxButton* resto
     restoreButton->Bind(wxEVT_BUTTON, &BackupsPanel::OnRestore, this);
     deleteButton->Bind(wxEVT_BUTTON, &BackupsPanel::OnDelete, this);
     deleteAllButton->Bind(wxEVT_BUTTON, &BackupsPanel::OnDeleteAll, this);
+    grid_->Bind(wxEVT_GRID_SELECT_CELL, &BackupsPanel::OnCellChosen, this);
+}
+
+void BackupsPanel::OnCellChosen(wxGridEvent& event) {
+    event.Skip();
+    if (!reloading_)
+        chosen_ = true;
 }
 
 void BackupsPanel::Reload() {
     const wxString userFolder = userFolder_();
-    const wxString backups = saves::BackupsFolderPath(userFolder);
-    if (!wxDirExists(userFolder) || !wxDirExists(backups))
+    if (!wxDirExists(userFolder))
         return;
-    const std::vector<saves::BackupRow> rows = saves::ListBackups(backups);
+    // The backup chosen before, to find it again among the new rows.
+    const int before = ChosenRow();
+    const bool hadRows = !rows_.empty();
+    saves::BackupRow previous;
+    if (before >= 0)
+        previous = rows_[static_cast<size_t>(before)];
+    // A backups folder that went away leaves an empty list, not rows of backups that are gone.
+    const wxString backups = saves::BackupsFolderPath(userFolder);
+    rows_ = wxDirExists(backups) ? saves::ListBackups(backups) : std::vector<saves::BackupRow>();
 
+    reloading_ = true;
     grid_->BeginBatch();
     if (grid_->GetNumberRows() > 0)
         grid_->DeleteRows(0, grid_->GetNumberRows());
-    if (!rows.empty())
-        grid_->AppendRows(static_cast<int>(rows.size()));
-    for (size_t i = 0; i < rows.size(); ++i) {
+    if (!rows_.empty())
+        grid_->AppendRows(static_cast<int>(rows_.size()));
+    int found = -1;
+    for (size_t i = 0; i < rows_.size(); ++i) {
         const int row = static_cast<int>(i);
-        grid_->SetCellValue(row, 1, rows[i].stamp);
-        grid_->SetCellValue(row, 0, rows[i].name);
-        if (!rows[i].slot.empty())
-            grid_->SetRowLabelValue(row, rows[i].slot);
+        grid_->SetCellValue(row, 1, rows_[i].stamp);
+        grid_->SetCellValue(row, 0, rows_[i].name);
+        if (!rows_[i].slot.empty())
+            grid_->SetRowLabelValue(row, rows_[i].slot);
+        if (before >= 0 && rows_[i].stamp == previous.stamp && rows_[i].slot == previous.slot)
+            found = row;
     }
     grid_->EndBatch();
-    if (!rows.empty())
+    if (found >= 0) {
+        grid_->SetGridCursor(found, 0);
+        grid_->SelectRow(found);
+        grid_->MakeCellVisible(found, 0);
+    } else if (!hadRows && !rows_.empty()) {
+        // The first list: the first row is the one the buttons act on, as ever.
         grid_->SetGridCursor(0, 0);
+        chosen_ = true;
+    } else {
+        grid_->ClearSelection();
+        chosen_ = false;
+    }
+    reloading_ = false;
 }
 
 int BackupsPanel::ChosenRow() const {
-    return grid_->GetGridCursorRow() < 0 ? 0 : grid_->GetGridCursorRow();
+    const int row = grid_->GetGridCursorRow();
+    if (!chosen_ || row < 0 || row >= static_cast<int>(rows_.size()))
+        return -1;
+    return row;
+}
+
+bool BackupsPanel::RowIsGone(int row) {
+    const wxString folder =
+        saves::BackupFolderPath(userFolder_(), rows_[static_cast<size_t>(row)].stamp);
+    if (wxFileName::Exists(folder, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
+        return false;
+    wxLogError(_("This backup is gone: the list has been reloaded."));
+    Reload();
+    return true;
 }
 
 void BackupsPanel::OnReload(wxCommandEvent&) {
     Reload();
 }
 
+// The row Restore and Delete act on, or -1 after telling the player why there is none.
+int BackupsPanel::RowToActOn() {
+    if (rows_.empty())
+        return -1;
+    const int row = ChosenRow();
+    if (row < 0) {
+        wxLogError(_("Select a backup first."));
+        return -1;
+    }
+    return RowIsGone(row) ? -1 : row;
+}
+
 void BackupsPanel::OnRestore(wxCommandEvent&) {
     const wxString userFolder = userFolder_();
-    if (grid_->GetNumberRows() == 0 || !wxDirExists(saves::BackupsFolderPath(userFolder)))
+    const int row = RowToActOn();
+    if (row < 0)
         return;
-    const int row = ChosenRow();
     const wxString slot = grid_->GetRowLabelValue(row);
     const wxString stamp = grid_->GetCellValue(row, 1);
     if (!saves::RestoreBackup(userFolder, stamp, slot))
@@ -65,9 +120,9 @@ void BackupsPanel::OnRestore(wxCommandEvent&) {
 
 void BackupsPanel::OnDelete(wxCommandEvent&) {
     const wxString userFolder = userFolder_();
-    if (grid_->GetNumberRows() == 0 || !wxDirExists(saves::BackupsFolderPath(userFolder)))
+    const int row = RowToActOn();
+    if (row < 0)
         return;
-    const int row = ChosenRow();
     const wxString stamp = grid_->GetCellValue(row, 1);
     const bool removed = saves::IsPlainEntryName(stamp) &&
                          saves::RemoveFolderTree(saves::BackupFolderPath(userFolder, stamp));
@@ -94,7 +149,10 @@ void BackupsPanel::OnDeleteAll(wxCommandEvent&) {
             }
         }
     }
+    bool allRemoved = true;
     for (const wxString& folder : folders)
-        saves::RemoveFolderTree(platform::JoinPath(backups, folder));
+        allRemoved = saves::RemoveFolderTree(platform::JoinPath(backups, folder)) && allRemoved;
+    if (!allRemoved)
+        wxLogError(_("Some backups could not be deleted!"));
     Reload();
 }

@@ -14,6 +14,7 @@
 
 #include "core/platform/Paths.h"
 #include "core/platform/Resources.h"
+#include "core/saves/BackupOps.h"
 #include "core/saves/SaveSlots.h"
 #include "core/settings/SettingsStore.h"
 
@@ -276,7 +277,8 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
         if (autoBackupBox_->GetValue())
             autoBackup_->Start(backupDelayInput_->GetValue());
     });
-    gameButtons_->SetOnGameStopped([this] { autoBackup_->Stop(); });
+    // When the game has ended, a last pass takes what it saved meanwhile.
+    gameButtons_->SetOnGameStopped([this] { autoBackup_->Finish(); });
     autoBackup_->SetOnBackup([this] { backupsPanel_->Reload(); });
 
     startupTimer_.SetOwner(this, ID_STARTCONFIGTIMER);
@@ -376,6 +378,9 @@ void BrimvaleFrame::RunStartup() {
         FindWindow(ID_GRID1)->Disable();
         autoBackupBox_->Disable();
     }
+    // What a run of the program that was cut short left half-done is finished or undone first.
+    if (wxDirExists(userFolder))
+        saves::RecoverInterruptedWork(userFolder);
     const wxString backups = saves::BackupsFolderPath(userFolder);
     if (wxDirExists(userFolder) && !wxDirExists(backups)) {
         wxLogNull quiet; // a failure here is silent: the list is then simply not filled
@@ -400,15 +405,15 @@ void BrimvaleFrame::OnClose(wxCloseEvent& event) {
     closing_ = true;
     SaveSettings();
     if (!game_->IsRunning()) {
-        FinishClose();
+        // A last pass after a game that ended just before is let finish.
+        autoBackup_->Finish([this] { FinishClose(); });
         return;
     }
     // The window keeps painting while the game is awaited.
     game_->Stop([this](bool stopped) {
         if (!stopped)
             wxLogError(_("Error Killing the GTASA Process! Aborting..."));
-        autoBackup_->Stop();
-        FinishClose();
+        autoBackup_->Finish([this] { FinishClose(); });
     });
 }
 

@@ -1,5 +1,8 @@
 #include "tests/TestFiles.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/saves/BackupOps.h"
 
 #include <cstdlib>
@@ -71,6 +74,24 @@ bool SetImmutable(const wxString& path, bool immutable) {
 void WriteScript(const wxString& path, const std::string& body) {
     WriteFile(path, body);
     ::chmod(path.fn_str(), 0755);
+}
+
+std::string CompleteSave(const std::string& name, unsigned seed) {
+    std::string bytes(202752, '\0');
+    uint32_t state = seed * 2654435761u + 7;
+    for (size_t i = 0; i + 4 < bytes.size(); ++i) {
+        state = state * 1664525u + 1013904223u;
+        bytes[i] = static_cast<char>(state >> 24);
+    }
+    const std::string field = name.substr(0, 20);
+    std::copy(field.begin(), field.end(), bytes.begin() + 9);
+    bytes[9 + field.size()] = '\0';
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 4 < bytes.size(); ++i)
+        sum += static_cast<unsigned char>(bytes[i]);
+    for (int i = 0; i < 4; ++i)
+        bytes[bytes.size() - 4 + i] = static_cast<char>(sum >> (8 * i));
+    return bytes;
 }
 
 } // namespace testing_files

@@ -1,5 +1,6 @@
 #include "core/game/ExeIdentity.h"
 
+#include "core/platform/FileOps.h"
 #include "core/platform/FileTimes.h"
 
 #include <wx/file.h>
@@ -98,15 +99,8 @@ int ReadFlagByte(const wxString& path) {
 }
 
 bool WriteFlagByte(const wxString& path, unsigned char value) {
-    wxFile file;
-    if (!file.Open(path, wxFile::read_write, wxS_DEFAULT))
-        return false;
-    // A file too short to have the byte is no executable of ours: never grow it.
-    if (file.Length() <= FlagOffset || file.Seek(FlagOffset, wxFromStart) != FlagOffset)
-        return false;
-    const bool written = file.Write(&value, 1) == 1;
-    const bool flushed = file.Flush();
-    return written && flushed && file.Close();
+    // A file too short to have the byte is no executable of ours: it is never grown.
+    return platform::PatchByteByCopy(path, FlagOffset, value);
 }
 
 Identification Identify(const wxString& path) {

@@ -19,11 +19,29 @@ int NiceForPriority(int priority) {
     return ((50 - priority) * 19) / 50;
 }
 
+namespace {
+// The nice value the toolkit gives a child for its own priority value on this system (its scale
+// runs from -20 at 0 to 19 at 100; 0 means it leaves the priority alone).
+int ToolkitNice(int toolkitPriority) {
+    if (toolkitPriority <= 50)
+        return (2 * toolkitPriority) / 5 - 20;
+    if (toolkitPriority < 55)
+        return 1;
+    return (2 * toolkitPriority) / 5 - 21;
+}
+} // namespace
+
 int ToolkitPriorityFor(int priority) {
 #ifdef __WINDOWS__
     return priority;
 #else
-    return 100 - std::clamp(priority, 0, 100);
+    // The toolkit value whose nice value is the one the player's priority stands for.
+    const int nice = NiceForPriority(priority);
+    for (int toolkit = 0; toolkit <= 100; ++toolkit) {
+        if (ToolkitNice(toolkit) == nice)
+            return toolkit;
+    }
+    return 50;
 #endif
 }
 

@@ -1,6 +1,8 @@
 #include "core/platform/FileOps.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -114,12 +116,15 @@ wxString TemporaryNameBeside(const wxString& path, const wxString& purpose) {
 bool CopyFileNoReplace(const wxString& from, const wxString& to) {
     const std::string source = Native(from);
     const std::string target = Native(to);
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without blocking, so that a pipe in the place of a file cannot hold the program
+    // up; only a regular file is copied.
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!in.ok())
         return false;
     struct stat info {};
     if (::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
+    ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
     // Refuse early when the target is there, so nothing is written for nothing.
     struct stat existing {};
     if (::lstat(target.c_str(), &existing) == 0)
@@ -148,6 +153,44 @@ bool CopyFileNoReplace(const wxString& from, const wxString& to) {
     return ok;
 }
 
+bool PatchByteByCopy(const wxString& path, long offset, unsigned char value) {
+    // A link is followed: the file it names is the one patched, in its own folder.
+    char resolved[PATH_MAX];
+    if (!::realpath(Native(path).c_str(), resolved))
+        return false;
+    const std::string target = resolved;
+    Fd in(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (!in.ok() || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size <= offset)
+        return false;
+    // Only a file we may write is patched, as writing it in place would require.
+    if (::access(target.c_str(), W_OK) != 0)
+        return false;
+    ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
+    const std::string temporary = Native(TemporaryNameBeside(wxString(target), "patch"));
+    Fd out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!out.ok())
+        return false;
+    bool ok = CopyContents(in.get(), out.get()) &&
+              ::pwrite(out.get(), &value, 1, static_cast<off_t>(offset)) == 1;
+    if (ok) {
+        ::fchmod(out.get(), info.st_mode & 07777);
+        (void)!::fchown(out.get(), info.st_uid, info.st_gid);
+        ok = ::fsync(out.get()) == 0;
+    }
+    ok = out.close() && ok;
+    // The patched copy takes the name in one step; the old bytes stay with any other name
+    // (a hard link) the file had.
+    if (ok)
+        ok = ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok)
+        ::unlink(temporary.c_str());
+    else
+        SyncFolderOf(target);
+    return ok;
+}
+
 bool MoveFileNoReplace(const wxString& from, const wxString& to) {
     const std::string source = Native(from);
     struct stat info {};
@@ -156,6 +199,71 @@ bool MoveFileNoReplace(const wxString& from, const wxString& to) {
     if (!RenameNoReplace(source, Native(to)))
         return false;
     SyncFolderOf(Native(to));
+    return true;
+}
+
+bool LinkOrCopyNoReplace(const wxString& from, const wxString& to) {
+    if (::link(Native(from).c_str(), Native(to).c_str()) == 0) {
+        SyncFolderOf(Native(to));
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    return CopyFileNoReplace(from, to);
+}
+
+bool ReplaceFile(const wxString& from, const wxString& to) {
+    struct stat info {};
+    if (::lstat(Native(from).c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+        return false;
+    if (::rename(Native(from).c_str(), Native(to).c_str()) != 0)
+        return false;
+    SyncFolderOf(Native(to));
+    return true;
+}
+
+bool CreateMarker(const wxString& path) {
+    Fd fd(::open(Native(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd.ok() || !fd.close())
+        return false;
+    SyncFolderOf(Native(path));
+    return true;
+}
+
+wxString FileLinkLeadsTo(const wxString& path) {
+    struct stat info {};
+    if (::lstat(Native(path).c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    if (!::realpath(Native(path).c_str(), resolved))
+        return wxString();
+    return wxString(resolved, *wxConvFileName);
+}
+
+bool ParseTemporaryName(const wxString& name, wxString* original, wxString* purpose, long* pid) {
+    // ".<original>.<purpose>-<pid>-<counter>"
+    if (!name.StartsWith("."))
+        return false;
+    const size_t lastDash = name.rfind('-');
+    if (lastDash == wxString::npos || lastDash == 0)
+        return false;
+    const size_t pidDash = name.rfind('-', lastDash - 1);
+    if (pidDash == wxString::npos)
+        return false;
+    const size_t purposeDot = name.rfind('.', pidDash);
+    if (purposeDot == wxString::npos || purposeDot <= 1)
+        return false;
+    long number = 0;
+    unsigned long counter = 0;
+    if (!name.Mid(pidDash + 1, lastDash - pidDash - 1).ToLong(&number) ||
+        !name.Mid(lastDash + 1).ToULong(&counter))
+        return false;
+    if (original)
+        *original = name.Mid(1, purposeDot - 1);
+    if (purpose)
+        *purpose = name.Mid(purposeDot + 1, pidDash - purposeDot - 1);
+    if (pid)
+        *pid = number;
     return true;
 }
 
@@ -172,8 +280,10 @@ bool ExchangeFiles(const wxString& a, const wxString& b) {
 }
 
 bool IsTemporaryName(const wxString& name) {
-    return name.StartsWith(".") &&
-           (name.Contains(".copy-") || name.Contains(".restore-") || name.Contains(".old-"));
+    wxString purpose;
+    return ParseTemporaryName(name, nullptr, &purpose, nullptr) &&
+           (purpose == "copy" || purpose == "restore" || purpose == "old" || purpose == "none" ||
+            purpose == "patch");
 }
 
 bool RemoveFile(const wxString& path) {

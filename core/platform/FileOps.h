@@ -12,8 +12,31 @@ namespace platform {
 // the source's modification time and permission bits.
 bool CopyFileNoReplace(const wxString& from, const wxString& to);
 
+// Write `value` at `offset` of the file `path` (or of the file a link there names) by writing a
+// patched copy beside it and putting that in place in one step: a failure leaves the file as it
+// was, and another name of the same file (a hard link) keeps the old bytes. The file keeps its
+// permission bits. False for a file without that offset, or one that may not be written.
+bool PatchByteByCopy(const wxString& path, long offset, unsigned char value);
+
 // Rename `from` to `to`, failing if `to` exists. Atomic: never replaces anything.
 bool MoveFileNoReplace(const wxString& from, const wxString& to);
+
+// Give the file `from` the second name `to` (a hard link), or where the file system cannot,
+// copy it there; never replaces an existing `to`.
+bool LinkOrCopyNoReplace(const wxString& from, const wxString& to);
+
+// Rename the file `from` to `to` in one step, replacing what `to` was.
+bool ReplaceFile(const wxString& from, const wxString& to);
+
+// Create an empty file at `path`, failing if anything is there; it is on disk when this returns.
+bool CreateMarker(const wxString& path);
+
+// For a symbolic link, the file it leads to (empty when it leads nowhere); otherwise `path`.
+wxString FileLinkLeadsTo(const wxString& path);
+
+// Take a name TemporaryNameBeside made apart: the name it stands beside, its purpose and the
+// process that made it. False for any other name.
+bool ParseTemporaryName(const wxString& name, wxString* original, wxString* purpose, long* pid);
 
 // Swap two existing files in one step, so that neither name is ever missing. False where the
 // file system cannot do that (the caller then takes another way) or either file is missing.

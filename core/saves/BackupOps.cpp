@@ -1,6 +1,8 @@
 #include "core/saves/BackupOps.h"
 
 #include "core/platform/FileOps.h"
+#include "core/platform/Paths.h"
+#include "core/platform/Processes.h"
 #include "core/saves/SaveSlots.h"
 
 #include <dirent.h>
@@ -11,6 +13,8 @@
 #include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+
+#include <set>
 
 namespace saves {
 
@@ -81,12 +85,23 @@ bool IsPlainEntryName(const wxString& name) {
            name.find(wxFILE_SEP_PATH) == wxString::npos;
 }
 
-bool RestoreBackup(const wxString& userFolder, const wxString& stamp, const wxString& slot) {
+bool RestoreBackup(const wxString& userFolder, const wxString& stamp, const wxString& slot,
+                   const std::function<void(RestoreStep)>& afterStep) {
     if (!IsPlainEntryName(stamp) || SlotFromEntryName(SlotFileName(slot)).empty())
         return false;
+    auto reached = [&afterStep](RestoreStep step) {
+        if (afterStep)
+            afterStep(step);
+    };
     const wxString copy = BackupCopyPath(userFolder, stamp, slot);
-    const wxString slotFile = SlotFilePath(userFolder, slot);
+    // A slot that is a link (to a synced folder, say) is restored into the file it leads to.
+    const wxString slotFile = platform::FileLinkLeadsTo(SlotFilePath(userFolder, slot));
     const wxString bakFile = BakFilePath(userFolder, slot);
+    if (slotFile.empty())
+        return false;
+    auto exists = [](const wxString& path) {
+        return wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
+    };
 
     // 1. The restored save, complete and on disk, under a temporary name beside the slot. The
     //    copy refuses a backup copy that is missing, unreadable or no file, before anything is
@@ -94,54 +109,162 @@ bool RestoreBackup(const wxString& userFolder, const wxString& stamp, const wxSt
     const wxString incoming = platform::TemporaryNameBeside(slotFile, "restore");
     if (!platform::CopyFileNoReplace(copy, incoming))
         return false;
+    reached(RestoreStep::Copied);
 
-    auto exists = [](const wxString& path) {
-        return wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
-    };
-
-    // 2. The old .bak steps aside (it is deleted only once the restore has succeeded).
-    wxString oldBak;
-    if (exists(bakFile)) {
-        oldBak = platform::TemporaryNameBeside(bakFile, "old");
-        if (!platform::MoveFileNoReplace(bakFile, oldBak)) {
-            platform::RemoveFile(incoming);
-            return false;
-        }
+    // 2. The old .bak steps aside (it is deleted only once the restore has succeeded); when
+    //    there is none, a marker says so, so that an interrupted restore can be undone.
+    const bool hadBak = exists(bakFile);
+    const wxString aside = platform::TemporaryNameBeside(bakFile, hadBak ? "old" : "none");
+    if (!(hadBak ? platform::MoveFileNoReplace(bakFile, aside) : platform::CreateMarker(aside))) {
+        platform::RemoveFile(incoming);
+        return false;
     }
-    auto putBackOldBak = [&] {
-        if (!oldBak.empty())
-            platform::MoveFileNoReplace(oldBak, bakFile);
+    auto putBackAside = [&] {
+        if (hadBak)
+            platform::MoveFileNoReplace(aside, bakFile);
+        else
+            platform::RemoveFile(aside);
     };
+    reached(RestoreStep::BakAside);
 
-    // 3. The restored save takes the slot and the current save becomes the .bak. Where the file
-    //    system can swap two files in one step the slot is never without a save, even if the
-    //    program stops half-way.
+    // 3. The current save becomes the .bak as a second name of the same file (or a copy), so
+    //    the slot keeps it until the next step.
     const bool hadSave = exists(slotFile);
-    if (hadSave && platform::ExchangeFiles(incoming, slotFile)) {
-        // `incoming` now holds the save that was in the slot.
-        if (!platform::MoveFileNoReplace(incoming, bakFile)) {
-            platform::ExchangeFiles(incoming, slotFile);
-            platform::RemoveFile(incoming);
-            putBackOldBak();
-            return false;
-        }
-    } else {
-        if (hadSave && !platform::MoveFileNoReplace(slotFile, bakFile)) {
-            putBackOldBak();
-            platform::RemoveFile(incoming);
-            return false;
-        }
-        if (!platform::MoveFileNoReplace(incoming, slotFile)) {
-            if (hadSave)
-                platform::MoveFileNoReplace(bakFile, slotFile);
-            putBackOldBak();
-            platform::RemoveFile(incoming);
-            return false;
+    if (hadSave && !platform::LinkOrCopyNoReplace(slotFile, bakFile)) {
+        putBackAside();
+        platform::RemoveFile(incoming);
+        return false;
+    }
+    reached(RestoreStep::SaveKept);
+
+    // 4. The restored save takes the slot in one step: the slot is never without a save.
+    if (!platform::ReplaceFile(incoming, slotFile)) {
+        if (hadSave)
+            platform::RemoveFile(bakFile);
+        putBackAside();
+        platform::RemoveFile(incoming);
+        return false;
+    }
+    reached(RestoreStep::Restored);
+
+    // 5. Done: the old .bak (or the marker) goes.
+    platform::RemoveFile(aside);
+    return true;
+}
+
+namespace {
+
+bool IsStale(long pid) {
+    return pid != static_cast<long>(::getpid()) && !platform::ProcessIsAlive(pid);
+}
+
+// The temporaries of stale processes in `folder`: name -> (original, purpose, pid).
+struct Temporary {
+    wxString name;
+    wxString original;
+    wxString purpose;
+    long pid = 0;
+};
+
+std::vector<Temporary> StaleTemporaries(const wxString& folder) {
+    std::vector<Temporary> found;
+    wxDir dir;
+    if (!wxDirExists(folder) || !dir.Open(folder))
+        return found;
+    wxString name;
+    for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); more;
+         more = dir.GetNext(&name)) {
+        Temporary temporary;
+        temporary.name = name;
+        if (platform::ParseTemporaryName(name, &temporary.original, &temporary.purpose,
+                                         &temporary.pid) &&
+            IsStale(temporary.pid))
+            found.push_back(temporary);
+    }
+    return found;
+}
+
+// Finish or undo a restore of `slot` that process `pid` left half-done.
+void RecoverRestore(const wxString& userFolder, const wxString& slot, long pid,
+                    const std::vector<Temporary>& beside, const std::vector<Temporary>& inSlot) {
+    const wxString bakFile = BakFilePath(userFolder, slot);
+    const wxString slotFile = platform::FileLinkLeadsTo(SlotFilePath(userFolder, slot));
+    const wxString slotFolder = wxFileName(slotFile).GetPath();
+    const wxString bakName = wxFileName(bakFile).GetFullName();
+    const wxString slotName = wxFileName(slotFile).GetFullName();
+    wxString aside, incoming;
+    bool hadBak = false;
+    for (const Temporary& t : beside) {
+        if (t.pid == pid && t.original == bakName && (t.purpose == "old" || t.purpose == "none")) {
+            aside = platform::JoinPath(userFolder, t.name);
+            hadBak = t.purpose == "old";
         }
     }
-    if (!oldBak.empty())
-        platform::RemoveFile(oldBak);
-    return true;
+    for (const Temporary& t : inSlot) {
+        if (t.pid == pid && t.original == slotName && t.purpose == "restore")
+            incoming = platform::JoinPath(slotFolder, t.name);
+    }
+    if (!aside.empty() && incoming.empty()) {
+        // The restored save had taken the slot: only the clearing up was left.
+        platform::RemoveFile(aside);
+        return;
+    }
+    if (!aside.empty()) {
+        // The slot still holds the save it had; a .bak present now is its second name, made
+        // by the restore, and the .bak from before is put back.
+        if (wxFileName::Exists(bakFile, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
+            platform::RemoveFile(bakFile);
+        if (hadBak)
+            platform::MoveFileNoReplace(aside, bakFile);
+        else
+            platform::RemoveFile(aside);
+    }
+    if (!incoming.empty())
+        platform::RemoveFile(incoming);
+}
+
+} // namespace
+
+void RecoverInterruptedWork(const wxString& userFolder) {
+    if (!wxDirExists(userFolder))
+        return;
+    const std::vector<Temporary> beside = StaleTemporaries(userFolder);
+    for (int number = 1; number <= SlotCount; ++number) {
+        const wxString slot = SlotText(number);
+        const wxString slotFile = platform::FileLinkLeadsTo(SlotFilePath(userFolder, slot));
+        if (slotFile.empty())
+            continue;
+        const wxString slotFolder = wxFileName(slotFile).GetPath();
+        const std::vector<Temporary> inSlot =
+            slotFolder == userFolder ? beside : StaleTemporaries(slotFolder);
+        std::set<long> pids;
+        for (const Temporary& t : beside)
+            pids.insert(t.pid);
+        for (const Temporary& t : inSlot)
+            pids.insert(t.pid);
+        for (const long pid : pids)
+            RecoverRestore(userFolder, slot, pid, beside, inSlot);
+    }
+    // What else such a process left: copies cut short, beside the saves and in the backups.
+    for (const Temporary& t : StaleTemporaries(userFolder)) {
+        if (t.purpose == "copy" || t.purpose == "patch")
+            platform::RemoveFile(platform::JoinPath(userFolder, t.name));
+    }
+    const wxString backups = BackupsFolderPath(userFolder);
+    for (const BackupRow& row : ListBackups(backups)) {
+        const wxString folder = platform::JoinPath(backups, row.stamp);
+        const std::vector<Temporary> left = StaleTemporaries(folder);
+        if (left.empty())
+            continue;
+        for (const Temporary& t : left)
+            platform::RemoveFile(platform::JoinPath(folder, t.name));
+        // A backup folder that held nothing but the copy cut short goes with it.
+        wxDir dir(folder);
+        if (dir.IsOpened() && !dir.HasFiles() && !dir.HasSubDirs()) {
+            dir.Close();
+            wxFileName::Rmdir(folder);
+        }
+    }
 }
 
 namespace {
@@ -162,7 +285,9 @@ bool RemoveFolderTree(const wxString& folder) {
         return false;
     if (!S_ISDIR(info.st_mode)) // a link to a folder: remove the link alone
         return ::unlink(path.c_str()) == 0;
-    ::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    // Links are removed, not followed, and another file system mounted inside is not entered
+    // (its mount point cannot be removed, so the removal is reported as incomplete).
+    ::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
     return ::lstat(path.c_str(), &info) != 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include <wx/string.h>
 
+#include <functional>
 #include <vector>
 
 namespace saves {
@@ -20,10 +21,22 @@ std::vector<BackupRow> ListBackups(const wxString& backupsFolder);
 // True when `name` is a single folder entry name (no separator, not "." or "..").
 bool IsPlainEntryName(const wxString& name);
 
+// The steps of a restore, for tests that stop it half-way.
+enum class RestoreStep { Copied, BakAside, SaveKept, Restored };
+
 // Put the backup `stamp` of slot `slot` back into its slot, keeping the save it replaces as the
-// slot's .bak file. All or nothing: the copy is made beside the slot first, and only then are
-// the old .bak and the current save moved; on any failure everything is put back as it was.
-bool RestoreBackup(const wxString& userFolder, const wxString& stamp, const wxString& slot);
+// slot's .bak file. All or nothing: the copy is made beside the slot first, the old .bak steps
+// aside, the current save gets the .bak name as a second name, and the copy takes the slot in
+// one step; on any failure everything is put back as it was. A restore cut short (the program
+// killed) is finished or undone by RecoverInterruptedWork at the next start. `afterStep` is told
+// each step reached.
+bool RestoreBackup(const wxString& userFolder, const wxString& stamp, const wxString& slot,
+                   const std::function<void(RestoreStep)>& afterStep = nullptr);
+
+// At start: finish or undo the restores that a program which is no longer running left
+// half-done in `userFolder`, so that no save and no .bak is lost, and remove the temporary files
+// it left (in the backups too, with a backup folder that held nothing else).
+void RecoverInterruptedWork(const wxString& userFolder);
 
 // Remove `folder` with everything in it. Symbolic links are removed, never followed, so nothing
 // outside the folder is touched. Returns false if anything is left.

@@ -8,6 +8,9 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace saves {
 
 using platform::JoinPath;
@@ -74,6 +77,34 @@ wxString ReadSaveName(const std::string& path) {
     for (ssize_t i = 0; i < count && bytes[i] != 0; ++i)
         name += wxUniChar(static_cast<unsigned>(bytes[i]));
     return name;
+}
+
+bool IsCompleteSave(const wxString& path) {
+    const int fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    std::vector<unsigned char> bytes(SaveSize + 1);
+    size_t got = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+        if (got == bytes.size())
+            break;
+    }
+    ::close(fd);
+    if (got != static_cast<size_t>(SaveSize))
+        return false;
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 4 < got; ++i)
+        sum += bytes[i];
+    const size_t end = got - 4;
+    const uint32_t stored = static_cast<uint32_t>(bytes[end]) |
+                            static_cast<uint32_t>(bytes[end + 1]) << 8 |
+                            static_cast<uint32_t>(bytes[end + 2]) << 16 |
+                            static_cast<uint32_t>(bytes[end + 3]) << 24;
+    return sum == stored;
 }
 
 } // namespace saves

@@ -28,6 +28,11 @@ wxString MakeStamp(const wxDateTime& localTime);
 // "1" to "8" for the eight slot file names (exact, case-sensitive), otherwise empty.
 wxString SlotFromEntryName(const wxString& name);
 
+// A whole save of the game's own format: SaveSize bytes, the last four of which hold the sum of
+// all the bytes before them (an unsigned 32-bit number, little-endian).
+constexpr long SaveSize = 202752;
+bool IsCompleteSave(const wxString& path);
+
 // The save's name: bytes 9 to 29 of the file, up to the first zero byte or the end of the file,
 // each byte taken as ISO 8859-1. Empty when the file cannot be read.
 wxString ReadSaveName(const wxString& path);

@@ -31,9 +31,24 @@ bool SaveFileView::IsLink(const wxString& path) {
 }
 
 bool SaveFileView::BeingWritten(const wxString& path, long gamePid) {
-    // An open file does not stop others from opening it for writing here, so also ask whether
-    // a process of the game still holds it open.
-    return !wxFileName::IsFileWritable(path) || probe_.HoldsForWriting(gamePid, path);
+    // An open file does not stop others from opening it for writing here, so ask whether a
+    // process of the game still holds it open. (A read-only save is finished all the same.)
+    return probe_.HoldsForWriting(gamePid, path);
+}
+
+std::vector<wxDateTime> SaveFileView::BackupTimes(const wxString& userFolder, int slot) {
+    std::vector<wxDateTime> times;
+    const wxString slotText = SlotText(slot);
+    for (const BackupRow& row : ListBackups(BackupsFolderPath(userFolder))) {
+        if (row.slot != slotText)
+            continue;
+        bool exists = false;
+        const wxDateTime time =
+            platform::ModificationTime(BackupCopyPath(userFolder, row.stamp, slotText), &exists);
+        if (exists)
+            times.push_back(time);
+    }
+    return times;
 }
 
 void SaveWatcher::TakeBaseline(const wxString& userFolder) {
@@ -46,10 +61,28 @@ void SaveWatcher::TakeBaseline(const wxString& userFolder) {
     }
 }
 
-TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid) {
+void SaveWatcher::StartWatching(const wxString& userFolder) {
+    for (int slot = 1; slot <= SlotCount; ++slot) {
+        bool exists = false;
+        const wxDateTime written =
+            files_.ModificationTime(SlotFilePath(userFolder, SlotText(slot)), &exists);
+        if (!exists || !SameTime(written, seen_[slot - 1]))
+            continue;
+        // Copies keep the save's modification time: a backup with it holds this save.
+        bool backedUp = false;
+        for (const wxDateTime& time : files_.BackupTimes(userFolder, slot))
+            backedUp = backedUp || SameTime(time, written);
+        if (!backedUp) {
+            seen_[slot - 1] = wxDateTime();
+            pending_ = true;
+        }
+    }
+}
+
+TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool lastPass) {
     TickResult result;
     // Nothing happened in the folder and no save is waiting: nothing can have changed.
-    if (!files_.MaybeChanged(userFolder) && !pending_ && !slotLinks_)
+    if (!files_.MaybeChanged(userFolder) && !pending_ && !slotLinks_ && !lastPass)
         return result;
     pending_ = false;
     slotLinks_ = false;
@@ -67,10 +100,28 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid) {
             continue;
         }
         const wxDateTime seen = files_.ModificationTime(path, nullptr);
+        // A file that is no whole save of the game's format (a save editor's, a mod's, or one
+        // whose writer let go of it half-way) is taken only once it has stayed as it is.
+        if (!lastPass && !files_.LooksComplete(path)) {
+            if (SameTime(settling_[slot - 1], seen)) {
+                ++steadyTicks_[slot - 1];
+            } else {
+                settling_[slot - 1] = seen;
+                steadyTicks_[slot - 1] = 0;
+            }
+            if (steadyTicks_[slot - 1] < 2) {
+                pending_ = true;
+                continue;
+            }
+        }
         lastStamp_ = MakeStamp(clock_.Now());
-        const wxString folder = BackupFolderPath(userFolder, lastStamp_);
+        wxString folder = BackupFolderPath(userFolder, lastStamp_);
         // A backup of another slot took this second's folder: try again at a later tick, when
-        // the stamp is new.
+        // the stamp is new. The last pass has no later tick: it takes the next free second.
+        for (int ahead = 1; lastPass && ExistsNoFollow(folder) && ahead <= SlotCount; ++ahead) {
+            lastStamp_ = MakeStamp(clock_.Now() + wxTimeSpan::Seconds(ahead));
+            folder = BackupFolderPath(userFolder, lastStamp_);
+        }
         if (ExistsNoFollow(folder)) {
             pending_ = true;
             continue;
@@ -85,6 +136,10 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid) {
         bool created = false;
         {
             wxLogNull quiet; // the failure is the caller's to report, in the program's words
+            // A backups folder removed meanwhile is made again.
+            const wxString backups = BackupsFolderPath(userFolder);
+            if (!ExistsNoFollow(backups))
+                wxFileName::Mkdir(backups, wxS_DIR_DEFAULT, 0);
             created = wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, 0);
         }
         if (!created) {
@@ -108,6 +163,8 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid) {
         }
         seen_[slot - 1] = seen;
         failed_[slot - 1] = wxDateTime();
+        settling_[slot - 1] = wxDateTime();
+        steadyTicks_[slot - 1] = 0;
         result.copied.push_back({slot, lastStamp_});
     }
     return result;

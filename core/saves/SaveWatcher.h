@@ -28,6 +28,10 @@ public:
     virtual bool IsLink(const wxString& path);
     // The game (or anyone, where the system says so) is still writing the file.
     virtual bool BeingWritten(const wxString& path, long gamePid);
+    // The file is a whole save of the game's own format.
+    virtual bool LooksComplete(const wxString& path) { return IsCompleteSave(path); }
+    // The backup copies there are of slot `slot`: their modification times.
+    virtual std::vector<wxDateTime> BackupTimes(const wxString& userFolder, int slot);
 
 private:
     platform::ProcessProbe& probe_;
@@ -53,8 +57,18 @@ public:
     // Take the saves that are in `userFolder` now as seen, so they are not copied.
     void TakeBaseline(const wxString& userFolder);
 
+    // The watching begins (a game starts): a save that matches none of its slot's backups is
+    // backed up at the next tick, even if it was there before.
+    void StartWatching(const wxString& userFolder);
+
     // One look at the eight slots of `userFolder`, with the game `gamePid` as their writer.
-    TickResult Tick(const wxString& userFolder, long gamePid);
+    // A save of the game's own format is taken once its writer has let go of it; any other file
+    // once it has also stayed unchanged for two more ticks. The last pass, after the game has
+    // ended, takes every changed save its writer let go of as it is.
+    TickResult Tick(const wxString& userFolder, long gamePid, bool lastPass = false);
+
+    // Whether a save is waiting: for its writer, a steady state or a new stamp.
+    bool HasPending() const { return pending_; }
 
     // The stamp of the latest backup attempt.
     const wxString& LastStamp() const { return lastStamp_; }
@@ -64,6 +78,8 @@ private:
     platform::Clock& clock_;
     wxDateTime seen_[SlotCount];   // the save of each slot last taken as backed up
     wxDateTime failed_[SlotCount]; // the save of each slot whose failure was reported
+    wxDateTime settling_[SlotCount]; // an unfinished-looking save being watched for change
+    int steadyTicks_[SlotCount] = {}; // how many ticks it has stayed as it is
     bool pending_ = false;         // a save is waiting for its writer or a new stamp
     bool slotLinks_ = false;       // a slot is a link, so the folder's silence proves nothing
     wxString lastStamp_;

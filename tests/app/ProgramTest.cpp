@@ -2,6 +2,7 @@
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <wx/utils.h>
 
 #include <X11/Xlib.h>
 
@@ -25,36 +26,41 @@ using testing_files::WriteFile;
 
 namespace {
 
+// Ids of the windows whose title contains `name`.
+std::string WindowsNamed(const std::string& name);
+
 // The program in a home and settings folder of its own.
 class Program {
 public:
-    Program(const TempDir& root, std::vector<std::string> args, bool display = true) {
-        const std::string home = std::string((root / "home").fn_str());
-        const std::string config = std::string((root / "config").fn_str());
+    Program(const TempDir& root, std::vector<std::string> args, bool display = true)
+        : home_((root / "home").fn_str()), config_((root / "config").fn_str()),
+          errors_((root / "stderr.txt").fn_str()), args_(std::move(args)), display_(display) {
         testing_files::MakeDirs(root / "home");
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::setenv("HOME", home.c_str(), 1);
-            ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-            ::unsetenv("USERPROFILE");
-            if (!display)
-                ::unsetenv("DISPLAY");
-            std::vector<char*> argv;
-            std::string exe = BRIMVALE_EXE;
-            argv.push_back(exe.data());
-            for (std::string& arg : args)
-                argv.push_back(arg.data());
-            argv.push_back(nullptr);
-            std::freopen("/dev/null", "w", stderr);
-            ::execv(exe.c_str(), argv.data());
-            ::_exit(127);
-        }
+        Launch();
     }
     ~Program() {
         if (!status_) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
+    }
+    // Whether a window titled `name` is up within `ms`. Under a heavy load the display may
+    // refuse a connection now and then ("Unable to initialize GTK+"): the program is then
+    // started once more, as a player would.
+    bool ShowsWindow(const std::string& name, int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        int relaunches = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            if (!WindowsNamed(name).empty())
+                return true;
+            if (WaitExit(0) && relaunches < 2 &&
+                ReadFile(wxString(errors_)).find("Unable to initialize GTK") != std::string::npos) {
+                ++relaunches;
+                Launch();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
     }
     // The wait status once the program has ended within `ms`, otherwise nothing.
     std::optional<int> WaitExit(int ms) {
@@ -73,6 +79,32 @@ public:
     pid_t pid() const { return pid_; }
 
 private:
+    void Launch() {
+        status_.reset();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setenv("HOME", home_.c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+            ::unsetenv("USERPROFILE");
+            if (!display_)
+                ::unsetenv("DISPLAY");
+            std::vector<char*> argv;
+            std::string exe = BRIMVALE_EXE;
+            argv.push_back(exe.data());
+            for (std::string& arg : args_)
+                argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            std::freopen(errors_.c_str(), "w", stderr);
+            ::execv(exe.c_str(), argv.data());
+            ::_exit(127);
+        }
+    }
+
+    std::string home_;
+    std::string config_;
+    std::string errors_;
+    std::vector<std::string> args_;
+    bool display_;
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
@@ -222,7 +254,7 @@ TEST(Program, SecondInstanceOfTheSameUserIsRefusedAndUninstallStillWorks) {
     TempDir root;
     WriteNotFirstRun(root);
     Program first(root, {});
-    ASSERT_TRUE(WaitForWindow("Quenlyn.s Brimvale", 5000));
+    ASSERT_TRUE(first.ShowsWindow("Quenlyn.s Brimvale", 5000));
     ASSERT_FALSE(first.WaitExit(300).has_value());
 
     Program second(root, {});
@@ -261,10 +293,24 @@ TEST(Program, LockOfAKilledInstanceDoesNotLockThePlayerOut) {
     WriteNotFirstRun(root);
     {
         Program crashed(root, {});
-        ASSERT_TRUE(WaitForWindow("Quenlyn.s Brimvale", 5000));
+        ASSERT_TRUE(crashed.ShowsWindow("Quenlyn.s Brimvale", 5000));
     } // killed with SIGKILL here
     Program next(root, {});
-    EXPECT_FALSE(next.WaitExit(2000).has_value()) << "refused after a crash";
+    EXPECT_TRUE(next.ShowsWindow("Quenlyn.s Brimvale", 5000)) << "refused after a crash";
+    EXPECT_FALSE(next.WaitExit(500).has_value()) << "refused after a crash";
+}
+
+TEST(Program, LockFileNamingALiveProcessDoesNotLockThePlayerOut) {
+    // A lock file left from before (a reboot, another program's lock) naming a process that
+    // lives (this test) is no lock: only a running instance holds one.
+    TempDir root;
+    WriteNotFirstRun(root);
+    testing_files::MakeDirs(root / "home");
+    WriteFile(root / ("home/BrimvaleInstance" + wxGetUserId() + "_Guard"),
+              std::to_string(::getpid()) + "\n");
+    Program program(root, {});
+    EXPECT_TRUE(program.ShowsWindow("Quenlyn.s Brimvale", 5000));
+    EXPECT_FALSE(program.WaitExit(500).has_value());
 }
 
 TEST(Program, CrashKeepsTheLastSettingsAndTheGreetingComesBack) {
@@ -273,7 +319,7 @@ TEST(Program, CrashKeepsTheLastSettingsAndTheGreetingComesBack) {
     WriteFile(SettingsFile(root), "FirstRun=1\nProcessPriority=20\nStayOnTop=0\n");
     for (int start = 0; start < 2; ++start) {
         Program program(root, {});
-        ASSERT_TRUE(WaitForWindow("Hello!", 5000)) << "start " << start;
+        ASSERT_TRUE(program.ShowsWindow("Hello!", 5000)) << "start " << start;
         ::kill(program.pid(), SIGKILL);
         program.WaitExit(3000);
         const std::string stored = ReadFile(SettingsFile(root));
@@ -294,7 +340,7 @@ TEST(Program, QuitButtonAndCloseRequestSaveStopTheGameAndEndWithStatusZero) {
         WriteFile(SettingsFile(root), "FirstRun=0\nProcessPriority=60\nGTAInstallFolder=" +
                                           std::string(install.fn_str()) + "\n");
         Program program(root, {});
-        ASSERT_TRUE(WaitForWindow("Quenlyn.s Brimvale", 5000));
+        ASSERT_TRUE(program.ShowsWindow("Quenlyn.s Brimvale", 5000));
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         // The fake game is no known build: the program says so first.
         ASSERT_TRUE(WaitForWindow("Brimvale Error", 5000));

@@ -66,18 +66,18 @@ protected:
         return path;
     }
 
-    LaunchSpec Spec(std::vector<wxString> argv) {
-        LaunchSpec spec;
-        spec.argv = std::move(argv);
-        spec.workingFolder = dir.path();
-        return spec;
+    LaunchSpec Launch(std::vector<wxString> argv) {
+        LaunchSpec launch;
+        launch.argv = std::move(argv);
+        launch.workingFolder = dir.path();
+        return launch;
     }
 
     // Starts the game and runs the loop until its end is seen; false when it did not start or
     // did not end in time.
-    bool RunToEnd(const LaunchSpec& spec) {
+    bool RunToEnd(const LaunchSpec& launch) {
         const size_t before = ends.size();
-        if (!game.Start(spec))
+        if (!game.Start(launch))
             return false;
         return PumpUntil([&] { return ends.size() > before && !game.IsRunning(); });
     }
@@ -135,10 +135,10 @@ TEST_F(GameProcessTest, ArgumentsWorkingFolderAndEnvironmentReachTheGame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LaunchSpec spec = Spec({program, "two words", "", "it's \"quoted\"", "$HOME", "*"});
-        spec.workingFolder = dir / "work here";
-        spec.environment = c.environment;
-        ASSERT_TRUE(RunToEnd(spec));
+        LaunchSpec launch = Launch({program, "two words", "", "it's \"quoted\"", "$HOME", "*"});
+        launch.workingFolder = dir / "work here";
+        launch.environment = c.environment;
+        ASSERT_TRUE(RunToEnd(launch));
         EXPECT_EQ("5\ntwo words\n\nit's \"quoted\"\n$HOME\n*\n",
                   ReadFile(dir / "work here/args.txt"));
         EXPECT_EQ(std::string((dir / "work here").utf8_str()) + "\n",
@@ -161,7 +161,7 @@ TEST_F(GameProcessTest, EndHandlerGetsTheExitCodeAndTheGameStopsRunning) {
     for (const auto& [body, code] : cases) {
         SCOPED_TRACE(body);
         ends.clear();
-        ASSERT_TRUE(game.Start(Spec({Script("game.sh", body + "\n")})));
+        ASSERT_TRUE(game.Start(Launch({Script("game.sh", body + "\n")})));
         EXPECT_TRUE(game.IsRunning());
         EXPECT_GT(game.Pid(), 0);
         ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
@@ -180,9 +180,9 @@ TEST_F(GameProcessTest, PriorityBecomesTheGamesNiceValue) {
     const wxString program = Script("game.sh", "nice > nice.txt\n");
     for (const auto& [priority, nice] : cases) {
         SCOPED_TRACE(priority);
-        LaunchSpec spec = Spec({program});
-        spec.priority = priority;
-        ASSERT_TRUE(RunToEnd(spec));
+        LaunchSpec launch = Launch({program});
+        launch.priority = priority;
+        ASSERT_TRUE(RunToEnd(launch));
         EXPECT_EQ(nice, ReadFile(dir / "nice.txt"));
     }
 }
@@ -196,7 +196,7 @@ TEST_F(GameProcessTest, ProgramThatCannotBeExecutedEndsAtOnceWithMinusOne) {
     for (const wxString& program : cases) {
         SCOPED_TRACE(program.utf8_str());
         ends.clear();
-        ASSERT_TRUE(game.Start(Spec({program})));
+        ASSERT_TRUE(game.Start(Launch({program})));
         ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
         ASSERT_EQ(1u, ends.size());
         EXPECT_EQ(-1, ends[0]);
@@ -219,7 +219,7 @@ TEST_F(GameProcessTest, StopRightAfterStartLeavesNothingOfTheGameAlive) {
         SCOPED_TRACE(::testing::Message() << "round " << round << ", delay " << delayMs);
         const wxString childFile = dir / wxString::Format("child%d", round);
         ends.clear();
-        ASSERT_TRUE(game.Start(Spec({program, childFile})));
+        ASSERT_TRUE(game.Start(Launch({program, childFile})));
         const long pid = game.Pid();
         if (delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
@@ -250,7 +250,7 @@ TEST_F(GameProcessTest, StopRightAfterStartLeavesNothingOfTheGameAlive) {
 TEST_F(GameProcessTest, StopTakesTheChildrenTheGameStarted) {
     const wxString program =
         Script("game.sh", "sleep 1000 &\necho $! > child\nwhile :; do sleep 1; done\n");
-    ASSERT_TRUE(game.Start(Spec({program})));
+    ASSERT_TRUE(game.Start(Launch({program})));
     ASSERT_TRUE(PumpUntil([&] { return !ReadFile(dir / "child").empty(); }));
     const long child = std::stol(ReadFile(dir / "child"));
     ASSERT_TRUE(platform::ProcessIsAlive(child));
@@ -263,7 +263,7 @@ TEST_F(GameProcessTest, StopTakesTheChildrenTheGameStarted) {
 }
 
 TEST_F(GameProcessTest, GameThatWillNotDieIsGivenUpAtTheDeadline) {
-    ASSERT_TRUE(game.Start(Spec({Script("game.sh", "exec sleep 1000\n")})));
+    ASSERT_TRUE(game.Start(Launch({Script("game.sh", "exec sleep 1000\n")})));
     probe.isRunning = [](long) { return true; };
     probe.kill = [](long) { return true; }; // the signal is "sent" but changes nothing
 
@@ -309,7 +309,7 @@ TEST_F(GameProcessTest, GameThatWillNotDieIsGivenUpAtTheDeadline) {
 
 TEST_F(GameProcessTest, LateEndOfAnEarlierGameDoesNotReachTheNextOne) {
     const wxString program = Script("game.sh", "exec sleep 1000\n");
-    ASSERT_TRUE(game.Start(Spec({program})));
+    ASSERT_TRUE(game.Start(Launch({program})));
     const long first = game.Pid();
     // The probe answers "gone" at once, so the stop is done (and the next game started) before
     // the event loop has seen the first game end.
@@ -317,7 +317,7 @@ TEST_F(GameProcessTest, LateEndOfAnEarlierGameDoesNotReachTheNextOne) {
     long second = 0;
     game.Stop([&](bool stopped) {
         EXPECT_TRUE(stopped);
-        ASSERT_TRUE(game.Start(Spec({program})));
+        ASSERT_TRUE(game.Start(Launch({program})));
         second = game.Pid();
     });
     ASSERT_GT(second, 0);
@@ -343,7 +343,7 @@ TEST_F(GameProcessTest, EndAfterTheObjectIsGoneIsNotPassedOn) {
     int called = 0;
     auto* gone = new (memory) GameProcess(probe, clock);
     gone->SetEndHandler([&called](int) { ++called; });
-    const bool started = gone->Start(Spec({Script("game.sh", "exec sleep 1000\n")}));
+    const bool started = gone->Start(Launch({Script("game.sh", "exec sleep 1000\n")}));
     const long pid = gone->Pid();
     gone->~GameProcess();
     ASSERT_TRUE(started);
