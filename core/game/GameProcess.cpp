@@ -10,6 +10,7 @@ namespace game {
 GameProcess::GameProcess(platform::ProcessProbe& probe, platform::Clock& clock)
     : probe_(probe), clock_(clock) {
     stopTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PollStop(); });
+    followTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PollFollow(); });
 }
 
 GameProcess::~GameProcess() {
@@ -17,6 +18,7 @@ GameProcess::~GameProcess() {
     // when our handler (which then does nothing) lets the event through.
     *alive_ = false;
     stopTimer_.Stop();
+    followTimer_.Stop();
 }
 
 bool GameProcess::Start(const LaunchSpec& spec) {
@@ -54,6 +56,8 @@ bool GameProcess::Start(const LaunchSpec& spec) {
     process_ = process;
     pid_ = pid;
     running_ = true;
+    following_ = false;
+    followTimer_.Stop();
     return true;
 }
 
@@ -62,11 +66,37 @@ void GameProcess::OnProcessEnded(wxProcess* process, int exitCode) {
     if (process != process_)
         return;
     process_ = nullptr;
-    // During a stop, the game counts as running until its whole group is gone.
-    if (!IsStopping())
-        running_ = false;
+    // During a stop, the game counts as running until all of it is gone.
+    if (IsStopping()) {
+        if (onEnd_)
+            onEnd_(exitCode);
+        return;
+    }
+    // A game that leaves processes behind (a launcher that started the real game and ended)
+    // runs on until the last of them has ended.
+    if (probe_.IsRunning(pid_)) {
+        following_ = true;
+        exitCode_ = exitCode;
+        followTimer_.Start(FollowPollMs);
+        return;
+    }
+    running_ = false;
     if (onEnd_)
         onEnd_(exitCode);
+}
+
+void GameProcess::PollFollow() {
+    if (!following_ || IsStopping() || probe_.IsRunning(pid_))
+        return;
+    EndFollowing();
+}
+
+void GameProcess::EndFollowing() {
+    following_ = false;
+    followTimer_.Stop();
+    running_ = false;
+    if (onEnd_)
+        onEnd_(exitCode_);
 }
 
 void GameProcess::Stop(std::function<void(bool)> done) {
@@ -103,6 +133,9 @@ void GameProcess::FinishStop(bool stopped) {
     stopDone_ = nullptr;
     if (done)
         done(stopped);
+    // The game's own process had ended before: its end, with its exit code, is told now.
+    if (stopped && following_)
+        EndFollowing();
 }
 
 } // namespace game

@@ -31,6 +31,8 @@ public:
     static constexpr int64_t StopDeadlineMs = 10000;
     // How often a stop in progress looks again.
     static constexpr int StopPollMs = 50;
+    // How often the processes a game left behind are looked at.
+    static constexpr int FollowPollMs = 500;
 
     GameProcess(platform::ProcessProbe& probe, platform::Clock& clock);
     ~GameProcess();
@@ -41,13 +43,15 @@ public:
     // False when the system could not start it.
     bool Start(const LaunchSpec& spec);
 
-    // From a successful start until the game's end is seen or a stop finished.
+    // From a successful start until nothing of the game is left (its own process, its group
+    // and everything it started) or a stop finished.
     bool IsRunning() const { return running_; }
     // The process id of the latest game, 0 before the first.
     long Pid() const { return pid_; }
 
-    // Called with the exit code when the latest game's own process ends (by itself or killed;
-    // a signal gives minus its number). Ends of earlier games are not passed on.
+    // Called with the exit code of the latest game's own process (by itself or killed; a signal
+    // gives minus its number) once nothing of the game is left, or at once during a stop. Ends
+    // of earlier games are not passed on.
     void SetEndHandler(std::function<void(int exitCode)> handler) { onEnd_ = std::move(handler); }
 
     // Kill the game with its group and wait, from the event loop, until nothing of it is left;
@@ -63,6 +67,8 @@ public:
 private:
     void OnProcessEnded(wxProcess* process, int exitCode);
     void FinishStop(bool stopped);
+    void PollFollow();
+    void EndFollowing();
 
     platform::ProcessProbe& probe_;
     platform::Clock& clock_;
@@ -73,6 +79,9 @@ private:
     std::function<void(bool)> stopDone_;
     int64_t stopDeadline_ = 0;
     wxTimer stopTimer_;
+    bool following_ = false; // the game's own process ended, others of it live on
+    int exitCode_ = 0;       // its exit code, told when they are gone
+    wxTimer followTimer_;
     // Tells the end handlers of processes still running whether this object is still there.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

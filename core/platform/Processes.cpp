@@ -6,6 +6,10 @@
 #include <dirent.h>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -20,6 +24,25 @@ namespace platform {
 namespace {
 
 // Fields of /proc/PID/stat after the command name: state, ppid, pgrp, ... (man 5 proc).
+bool ReadEntry(long pid, ProcessEntry& entry) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line))
+        return false;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos)
+        return false;
+    std::istringstream rest(line.substr(close + 1));
+    entry.pid = pid;
+    rest >> entry.state >> entry.ppid >> entry.pgrp;
+    // Field 22, the start time, tells a process from a later one with the same id.
+    std::string skip;
+    for (int field = 6; field < 22 && rest; ++field)
+        rest >> skip;
+    rest >> entry.start;
+    return static_cast<bool>(rest);
+}
+
 bool ReadStat(long pid, char& state, long& pgrp) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
@@ -93,11 +116,8 @@ bool GroupIsAlive(long pgid) {
     return pgid > 0 && AnyOfGroup(pgid, [](long) { return true; });
 }
 
-bool GroupHoldsFileForWriting(long pgid, const wxString& path) {
-    struct stat target {};
-    if (pgid <= 0 || ::stat(path.fn_str(), &target) != 0)
-        return false;
-    return AnyOfGroup(pgid, [&target](long pid) {
+namespace {
+bool HoldsTarget(long pid, const struct stat& target) {
         const std::string base = "/proc/" + std::to_string(pid);
         DIR* fds = ::opendir((base + "/fd").c_str());
         if (!fds)
@@ -117,7 +137,19 @@ bool GroupHoldsFileForWriting(long pgid, const wxString& path) {
         }
         ::closedir(fds);
         return held;
-    });
+}
+} // namespace
+
+bool ProcessHoldsFileForWriting(long pid, const wxString& path) {
+    struct stat target {};
+    return pid > 0 && ::stat(path.fn_str(), &target) == 0 && HoldsTarget(pid, target);
+}
+
+bool GroupHoldsFileForWriting(long pgid, const wxString& path) {
+    struct stat target {};
+    if (pgid <= 0 || ::stat(path.fn_str(), &target) != 0)
+        return false;
+    return AnyOfGroup(pgid, [&target](long pid) { return HoldsTarget(pid, target); });
 }
 
 int NiceOfProcess(long pid) {
@@ -137,6 +169,113 @@ wxString FindInPath(const wxString& program) {
             return candidate;
     }
     return wxString();
+}
+
+std::vector<ProcessEntry> ListProcesses() {
+    std::vector<ProcessEntry> entries;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return entries;
+    while (const dirent* item = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(item->d_name, &end, 10);
+        ProcessEntry entry;
+        if (pid > 0 && *end == '\0' && ReadEntry(pid, entry))
+            entries.push_back(entry);
+    }
+    ::closedir(proc);
+    return entries;
+}
+
+std::vector<ProcessEntry> FollowTree(long leader, const std::vector<ProcessEntry>& known,
+                                     const std::vector<ProcessEntry>& processes) {
+    std::map<long, const ProcessEntry*> byPid;
+    for (const ProcessEntry& entry : processes)
+        byPid[entry.pid] = &entry;
+    auto isKnown = [&known](const ProcessEntry& entry) {
+        for (const ProcessEntry& k : known) {
+            if (k.pid == entry.pid && k.start == entry.start)
+                return true;
+        }
+        return false;
+    };
+    std::set<long> inTree;
+    for (const ProcessEntry& entry : processes) {
+        if (entry.pid == leader || entry.pgrp == leader || isKnown(entry))
+            inTree.insert(entry.pid);
+    }
+    // Then every descendant of those, through the parent links.
+    for (const ProcessEntry& entry : processes) {
+        long up = entry.ppid;
+        for (size_t steps = 0; up > 1 && steps < processes.size(); ++steps) {
+            if (inTree.count(up)) {
+                inTree.insert(entry.pid);
+                break;
+            }
+            const auto parent = byPid.find(up);
+            if (parent == byPid.end())
+                break;
+            up = parent->second->ppid;
+        }
+    }
+    std::vector<ProcessEntry> tree;
+    for (const ProcessEntry& entry : processes) {
+        if (inTree.count(entry.pid))
+            tree.push_back(entry);
+    }
+    return tree;
+}
+
+void AdoptOrphans() {
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+std::vector<ProcessEntry> ProcessProbe::Follow(long pid) const {
+    if (pid <= 0)
+        return {};
+    std::vector<ProcessEntry>& known = known_[pid];
+    std::vector<ProcessEntry> tree = FollowTree(pid, known, ListProcesses());
+    std::vector<ProcessEntry> live;
+    for (const ProcessEntry& entry : tree) {
+        if (entry.state == 'Z' || entry.state == 'X' || entry.state == 'x') {
+            // An orphan of the game that came to us and ended: ours to reap. The game's own
+            // process is the toolkit's.
+            if (entry.pid != pid && entry.ppid == static_cast<long>(::getpid()))
+                ::waitpid(static_cast<pid_t>(entry.pid), nullptr, WNOHANG);
+            continue;
+        }
+        live.push_back(entry);
+    }
+    if (live.empty())
+        known_.erase(pid);
+    else
+        known = live;
+    return live;
+}
+
+bool ProcessProbe::IsRunning(long pid) const {
+    return !Follow(pid).empty();
+}
+
+bool ProcessProbe::Kill(long pid) {
+    bool reached = KillGroupAndLeader(pid);
+    for (const ProcessEntry& entry : Follow(pid)) {
+        // A process that made a group of its own takes its group with it.
+        if (entry.pgrp == entry.pid)
+            reached = ::kill(static_cast<pid_t>(-entry.pid), SIGKILL) == 0 || reached;
+        reached = ::kill(static_cast<pid_t>(entry.pid), SIGKILL) == 0 || reached;
+    }
+    return reached;
+}
+
+bool ProcessProbe::HoldsForWriting(long pid, const wxString& path) const {
+    if (GroupHoldsFileForWriting(pid, path))
+        return true;
+    for (const ProcessEntry& entry : Follow(pid)) {
+        if (entry.pgrp != pid && ProcessHoldsFileForWriting(entry.pid, path))
+            return true;
+    }
+    return false;
 }
 
 bool KillGroupAndLeader(long pid) {

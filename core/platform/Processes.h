@@ -3,6 +3,9 @@
 
 #include <wx/string.h>
 
+#include <map>
+#include <vector>
+
 namespace platform {
 
 // True while `pid` names a live process. A process that has ended but is not reaped yet
@@ -25,18 +28,46 @@ wxString FindInPath(const wxString& program);
 // child may not have made its group yet. True when a signal reached a process.
 bool KillGroupAndLeader(long pid);
 
+// True if process `pid` holds `path` open for writing.
+bool ProcessHoldsFileForWriting(long pid, const wxString& path);
+
+// One process as the system lists it.
+struct ProcessEntry {
+    long pid = 0;
+    long ppid = 0;
+    long pgrp = 0;
+    unsigned long long start = 0; // tells it from a later process with the same id
+    char state = 0;
+};
+
+// Every process there is now.
+std::vector<ProcessEntry> ListProcesses();
+
+// Of `processes`, the game started as `leader`: the leader, its process group, the processes
+// in `known` (seen before, matched by id and start time) and every descendant of those.
+std::vector<ProcessEntry> FollowTree(long leader, const std::vector<ProcessEntry>& known,
+                                     const std::vector<ProcessEntry>& processes);
+
+// Make this program the parent of every orphan among its descendants, so that a process the
+// game leaves behind (its own parent gone, or in a session of its own) stays findable.
+void AdoptOrphans();
+
 // What the program asks the system about a game it started. Tests give their own.
 class ProcessProbe {
 public:
     virtual ~ProcessProbe() = default;
-    // True while `pid` or any process of the group it leads is alive.
-    virtual bool IsRunning(long pid) const { return ProcessIsAlive(pid) || GroupIsAlive(pid); }
-    // Kill `pid` and its group; see KillGroupAndLeader.
-    virtual bool Kill(long pid) { return KillGroupAndLeader(pid); }
-    // True if a process of the group `pid` leads holds `path` open for writing.
-    virtual bool HoldsForWriting(long pid, const wxString& path) const {
-        return GroupHoldsFileForWriting(pid, path);
-    }
+    // True while anything of the game started as `pid` lives: itself, its group, or any
+    // descendant, even one that left the group or whose parent ended.
+    virtual bool IsRunning(long pid) const;
+    // Kill all of that; true when a signal reached a process.
+    virtual bool Kill(long pid);
+    // True if any process of that game holds `path` open for writing.
+    virtual bool HoldsForWriting(long pid, const wxString& path) const;
+
+private:
+    // The live processes of each game, as last seen.
+    std::vector<ProcessEntry> Follow(long pid) const;
+    mutable std::map<long, std::vector<ProcessEntry>> known_;
 };
 
 } // namespace platform

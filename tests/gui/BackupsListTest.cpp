@@ -1,6 +1,8 @@
 // The backups grid and the Restore, Delete and Delete All buttons on real folders.
 #include "tests/GuiFixture.h"
 
+#include "core/saves/BackupOps.h"
+
 #include <wx/dir.h>
 #include <wx/grid.h>
 
@@ -91,21 +93,70 @@ TEST_F(BackupsList, RowsShowNameStampAndSlotOfEveryBackupFolder) {
     EXPECT_EQ(5, Grid()->GetNumberRows());
 }
 
-TEST_F(BackupsList, MissingFoldersLeaveTheGridAsItWas) {
+TEST_F(BackupsList, MissingFoldersShowNoBackupsThatAreGone) {
     Backup("a", {{"GTASAsf1.b", Save("one")}});
     ReloadList();
     ASSERT_EQ(1, Grid()->GetNumberRows());
-    const wxString removed[] = {Backups(), UserFolder()};
-    for (const wxString& folder : removed) {
+    // Backups gone: its rows go too. The user-files folder gone (a drive unplugged, say): the
+    // list stays as it was until the folder is back or another is chosen.
+    const std::pair<wxString, int> cases[] = {{Backups(), 0}, {UserFolder(), 1}};
+    for (const auto& [folder, rows] : cases) {
         testing_files::TempDir keep;
         ASSERT_EQ(0, ::rename(folder.fn_str(), (keep / "x").fn_str()));
         ReloadList();
-        EXPECT_EQ(1, Grid()->GetNumberRows());
-        Click(BrimvaleFrame::ID_BUTTON5); // Delete All does nothing either
-        EXPECT_EQ(1, Grid()->GetNumberRows());
+        EXPECT_EQ(rows, Grid()->GetNumberRows()) << folder;
+        Click(BrimvaleFrame::ID_BUTTON5); // Delete All has nothing to delete
+        EXPECT_EQ(rows, Grid()->GetNumberRows()) << folder;
         ASSERT_EQ(0, ::rename((keep / "x").fn_str(), folder.fn_str()));
+        ReloadList();
+        EXPECT_EQ(1, Grid()->GetNumberRows()) << folder;
     }
     EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(BackupsList, ActionOnABackupThatIsGoneReloadsAndSaysSo) {
+    Backup("kept", {{"GTASAsf1.b", Save("one")}});
+    Backup("removed meanwhile", {{"GTASAsf2.b", Save("two")}});
+    WriteFile(User("GTASAsf2.b"), "current");
+    ReloadList();
+    for (const long button : {BrimvaleFrame::ID_BUTTON3, BrimvaleFrame::ID_BUTTON4}) {
+        Backup("removed meanwhile", {{"GTASAsf2.b", Save("two")}});
+        ReloadList();
+        Choose("removed meanwhile");
+        ASSERT_TRUE(saves::RemoveFolderTree(Backups() + "/removed meanwhile"));
+        Errors().clear();
+        Click(button);
+        EXPECT_EQ(std::vector<wxString>{"This backup is gone: the list has been reloaded."},
+                  Errors());
+        EXPECT_EQ(std::set<wxString>{"kept"}, Stamps());
+        EXPECT_EQ("current", ReadFile(User("GTASAsf2.b")));
+        EXPECT_TRUE(Exists(Backups() + "/kept"));
+    }
+}
+
+TEST_F(BackupsList, ReloadKeepsTheChosenBackupChosen) {
+    for (const char* stamp : {"b", "a", "c"})
+        Backup(stamp, {{"GTASAsf3.b", Save(stamp)}});
+    ReloadList();
+    Choose("c");
+    // New backups come and the rows move: the choice stays with backup "c".
+    Backup("d", {{"GTASAsf6.b", Save("d")}});
+    Backup("0", {{"GTASAsf6.b", Save("0")}});
+    ReloadList();
+    const int row = Grid()->GetGridCursorRow();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ("c", Grid()->GetCellValue(row, 1));
+    EXPECT_TRUE(Grid()->IsInSelection(row, 0));
+    // Deleted: nothing is chosen, and the buttons say so instead of acting on another row.
+    Click(BrimvaleFrame::ID_BUTTON4);
+    EXPECT_EQ((std::set<wxString>{"a", "b", "d", "0"}), Stamps());
+    EXPECT_FALSE(Grid()->IsSelection());
+    Errors().clear();
+    Click(BrimvaleFrame::ID_BUTTON4);
+    Click(BrimvaleFrame::ID_BUTTON3);
+    EXPECT_EQ(std::vector<wxString>(2, "Select a backup first."), Errors());
+    EXPECT_EQ((std::set<wxString>{"a", "b", "d", "0"}), Stamps());
+    EXPECT_FALSE(Exists(User("GTASAsf3.b")));
 }
 
 TEST_F(BackupsList, RestorePutsTheBackupInItsSlotAndKeepsTheReplacedSave) {
@@ -180,11 +231,6 @@ TEST_F(BackupsList, DeleteRemovesTheCursorRowsBackupAndReloads) {
     Click(BrimvaleFrame::ID_BUTTON4);
     EXPECT_FALSE(Exists(Backups() + "/second"));
     EXPECT_EQ((std::set<wxString>{"first", "third"}), Stamps());
-    // Pressed again without choosing: the first row's backup goes.
-    const wxString firstRow = Grid()->GetCellValue(0, 1);
-    Click(BrimvaleFrame::ID_BUTTON4);
-    EXPECT_FALSE(Exists(Backups() + "/" + firstRow));
-    EXPECT_EQ(1, Grid()->GetNumberRows());
     EXPECT_TRUE(Errors().empty());
 }
 

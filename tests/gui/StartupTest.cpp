@@ -135,7 +135,7 @@ TEST_F(Startup, StoredFoldersAreTakenAndPrepared) {
     Errors().clear();
     frame->AutoBackupTick();
     EXPECT_TRUE(testing_files::Entries(UserFolder() + "/Backups").empty());
-    WriteFile(UserFolder() + "/GTASAsf2.b", "two");
+    WriteFile(UserFolder() + "/GTASAsf2.b", testing_files::CompleteSave("two"));
     frame->AutoBackupTick();
     EXPECT_EQ(1u, testing_files::Entries(UserFolder() + "/Backups").size());
     EXPECT_TRUE(Errors().empty());

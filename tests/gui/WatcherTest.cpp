@@ -3,6 +3,8 @@
 #include "tests/GuiFixture.h"
 
 #include "core/platform/FileTimes.h"
+#include "core/platform/FileOps.h"
+#include "core/saves/BackupOps.h"
 #include "core/saves/SaveSlots.h"
 
 #include <wx/checkbox.h>
@@ -73,7 +75,7 @@ TEST_F(Watcher, UnchangedSavesAreNotBackedUp) {
 }
 
 TEST_F(Watcher, ChangedSaveIsCopiedOnceIntoANewStampedFolderAndListed) {
-    const std::string save = std::string(9, 'h') + "Grove Street" + std::string(1, '\0') + "rest";
+    const std::string save = testing_files::CompleteSave("Grove Street", 2);
     WriteFile(Slot(2), save);
     Tick();
     auto backups = BackupsOnDisk();
@@ -94,8 +96,10 @@ TEST_F(Watcher, ChangedSaveIsCopiedOnceIntoANewStampedFolderAndListed) {
 }
 
 TEST_F(Watcher, TwoSavesFoundInTheSameSecondAreBothBackedUp) {
-    WriteFile(Slot(3), "three");
-    WriteFile(Slot(6), "six");
+    const std::string three = testing_files::CompleteSave("three", 3);
+    const std::string six = testing_files::CompleteSave("six", 6);
+    WriteFile(Slot(3), three);
+    WriteFile(Slot(6), six);
     Tick(); // slot 3 takes this second's folder; slot 6 must wait for a new stamp
     EXPECT_EQ(1u, BackupsOnDisk().size());
     Tick();
@@ -106,13 +110,13 @@ TEST_F(Watcher, TwoSavesFoundInTheSameSecondAreBothBackedUp) {
     std::map<wxString, std::string> copied;
     for (const auto& backup : BackupsOnDisk())
         copied.insert(backup.second.begin(), backup.second.end());
-    EXPECT_EQ((std::map<wxString, std::string>{{"GTASAsf3.b", "three"}, {"GTASAsf6.b", "six"}}),
+    EXPECT_EQ((std::map<wxString, std::string>{{"GTASAsf3.b", three}, {"GTASAsf6.b", six}}),
               copied);
     EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(Watcher, DeletedSlotIsSkippedAndARecreatedOneIsCopied) {
-    WriteFile(Slot(4), "first");
+    WriteFile(Slot(4), testing_files::CompleteSave("first", 4));
     Touch(Slot(4), 1000000);
     Tick();
     ASSERT_EQ(1u, BackupsOnDisk().size());
@@ -120,20 +124,21 @@ TEST_F(Watcher, DeletedSlotIsSkippedAndARecreatedOneIsCopied) {
     Tick();
     EXPECT_EQ(1u, BackupsOnDisk().size());
     clock->Advance(1000); // a new second, so a new stamp
-    WriteFile(Slot(4), "second");
+    WriteFile(Slot(4), testing_files::CompleteSave("second", 5));
     Touch(Slot(4), 2000000);
     Tick();
     EXPECT_EQ(2u, BackupsOnDisk().size());
 }
 
-TEST_F(Watcher, MissingBackupsFolderIsReportedOncePerSave) {
-    wxRmdir(Backups());
-    WriteFile(Slot(1), "save");
+TEST_F(Watcher, BackupsFolderRemovedMeanwhileIsMadeAgain) {
+    ASSERT_TRUE(saves::RemoveFolderTree(Backups()));
+    const std::string save = testing_files::CompleteSave("after the removal", 1);
+    WriteFile(Slot(1), save);
     Tick();
-    Tick();
-    Tick();
-    EXPECT_EQ(std::vector<wxString>{"Can't backup the save of slot 1!"}, Errors());
-    EXPECT_FALSE(Exists(Backups()));
+    ASSERT_EQ(1u, BackupsOnDisk().size());
+    EXPECT_EQ(save, BackupsOnDisk().begin()->second.at("GTASAsf1.b"));
+    EXPECT_EQ(1, Grid()->GetNumberRows());
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(Watcher, FailedCopyIsReportedAndLeavesNoFolderBehind) {
@@ -142,9 +147,17 @@ TEST_F(Watcher, FailedCopyIsReportedAndLeavesNoFolderBehind) {
     testing_files::MakeDirs(small);
     if (::mount("tmpfs", small.fn_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "cannot mount a small file system here";
+    struct Unmount {
+        wxString path;
+        ~Unmount() { ::umount(path.fn_str()); }
+    } unmount{small};
     testing_files::MakeDirs(small + "/Backups");
     PickUserFolder(small);
+    // No save of the game's own format (it would not fit): taken once it has stayed as it is.
     WriteFile(small + "/GTASAsf1.b", std::string(40 * 1024, 's'));
+    Tick();
+    Tick();
+    EXPECT_TRUE(Errors().empty());
     Tick();
     EXPECT_EQ(std::vector<wxString>{"Can't backup the save of slot 1!"}, Errors());
     wxDir backups(small + "/Backups");
@@ -153,7 +166,6 @@ TEST_F(Watcher, FailedCopyIsReportedAndLeavesNoFolderBehind) {
     EXPECT_EQ(std::string(40 * 1024, 's'), ReadFile(small + "/GTASAsf1.b"));
     Tick(); // the same save is not reported again
     EXPECT_EQ(1u, Errors().size());
-    ::umount(small.fn_str());
 }
 
 TEST_F(Watcher, GameWritingASaveInPiecesIsBackedUpOnceCompleteAndAgainWhenRewritten) {
@@ -193,7 +205,8 @@ TEST_F(Watcher, GameWritingASaveInPiecesIsBackedUpOnceCompleteAndAgainWhenRewrit
 }
 
 TEST_F(Watcher, BackupThatCannotBeMadeIsReportedOnceAndTakenWhenItCanBe) {
-    WriteFile(Slot(7), "seven");
+    const std::string seven = testing_files::CompleteSave("seven", 7);
+    WriteFile(Slot(7), seven);
     ASSERT_TRUE(testing_files::SetImmutable(Backups())); // no folder can be made in it
     Tick();
     Tick();
@@ -201,7 +214,52 @@ TEST_F(Watcher, BackupThatCannotBeMadeIsReportedOnceAndTakenWhenItCanBe) {
     EXPECT_TRUE(BackupsOnDisk().empty());
     ASSERT_TRUE(testing_files::SetImmutable(Backups(), false));
     Tick();
-    EXPECT_EQ((std::map<wxString, std::string>{{"GTASAsf7.b", "seven"}}),
+    EXPECT_EQ((std::map<wxString, std::string>{{"GTASAsf7.b", seven}}),
               BackupsOnDisk().begin()->second);
     EXPECT_EQ(1u, Errors().size());
+}
+
+TEST_F(Watcher, SaveWrittenJustBeforeTheGameEndsIsBackedUp) {
+    // The game saves and quits at once; no tick of the (long) delay comes in between.
+    wxSetEnv("SAVES", UserFolder());
+    testing_files::WriteFile(Root() / "last.sav", testing_files::CompleteSave("last words", 9));
+    wxSetEnv("LAST", Root() / "last.sav");
+    testing_files::WriteScript(InstallFolder() + "/gta_sa.exe",
+                               "#!/bin/sh\ncat \"$LAST\" > \"$SAVES/GTASAsf5.b\"\nexit 0\n");
+    AutoBackupBox()->SetValue(true);
+    BackupDelayInput()->SetValue(600000);
+    Click(BrimvaleFrame::ID_BUTTON2);
+    ASSERT_TRUE(PumpUntil([this] { return !frame->IsAutoBackupRunning(); }, 5000));
+    ASSERT_EQ(1u, BackupsOnDisk().size());
+    EXPECT_EQ(testing_files::CompleteSave("last words", 9),
+              BackupsOnDisk().begin()->second.at("GTASAsf5.b"));
+    EXPECT_EQ(1, Grid()->GetNumberRows());
+    EXPECT_TRUE(Errors().empty());
+    wxUnsetEnv("SAVES");
+    wxUnsetEnv("LAST");
+}
+
+TEST_F(Watcher, SaveThatMatchesNoBackupIsTakenWhenTheGameStarts) {
+    // Saved while no game of ours ran (or by a game cut off before its backup): there at
+    // start-up, but in no backup.
+    frame->Settings().Write("FirstRun", false);
+    frame->Settings().Write("GTAUserFolder", UserFolder());
+    const std::string unsaved = testing_files::CompleteSave("never backed up", 3);
+    WriteFile(Slot(3), unsaved);
+    WriteFile(Slot(4), testing_files::CompleteSave("backed up", 4));
+    RunStartConfig();
+    testing_files::MakeDirs(Backups() + "/2021-1-1_00-00-00");
+    ASSERT_TRUE(platform::CopyFileNoReplace(Slot(4), Backups() + "/2021-1-1_00-00-00/GTASAsf4.b"));
+    testing_files::WriteScript(InstallFolder() + "/gta_sa.exe", "#!/bin/sh\nexec sleep 100\n");
+    AutoBackupBox()->SetValue(true);
+    BackupDelayInput()->SetValue(50);
+    Click(BrimvaleFrame::ID_BUTTON2);
+    ASSERT_TRUE(PumpUntil([this] { return BackupsOnDisk().size() == 2; }, 3000));
+    Pump(200);
+    std::map<wxString, std::string> copied;
+    for (const auto& backup : BackupsOnDisk())
+        copied.insert(backup.second.begin(), backup.second.end());
+    EXPECT_EQ(unsaved, copied.at("GTASAsf3.b"));
+    EXPECT_EQ(2u, BackupsOnDisk().size());
+    EXPECT_TRUE(Errors().empty());
 }

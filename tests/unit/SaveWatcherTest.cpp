@@ -13,6 +13,8 @@
 #include <wx/filename.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -20,11 +22,14 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
+using testing_files::CompleteSave;
 using testing_files::Entries;
+using testing_files::Exists;
 using testing_files::MakeDirs;
 using testing_files::Native;
 using testing_files::ReadFile;
@@ -35,9 +40,15 @@ using testing_world::FakeClock;
 
 namespace {
 
-// The stamps of the fake clock's first seconds.
-const std::string Second0 = "2021-2-27_09-05-07";
-const std::string Second1 = "2021-2-27_09-05-08";
+// The stamp of the fake clock's second `second` (0 is where it starts).
+std::string StampAt(int second) {
+    char text[32];
+    std::snprintf(text, sizeof text, "2021-2-27_09-05-%02d", 7 + second);
+    return text;
+}
+
+const std::string Second0 = StampAt(0);
+const std::string Second1 = StampAt(1);
 
 // The system's view of the files unless a test gives its own answer.
 class TestView : public saves::SaveFileView {
@@ -45,12 +56,19 @@ public:
     using SaveFileView::SaveFileView;
     std::function<bool(const wxString& path)> beingWritten;
     std::function<bool(const wxString& folder)> maybeChanged;
+    // Told before each question about a file's time, so a test can change the file just then.
+    std::function<void(const wxString& path)> beforeTime;
 
     bool BeingWritten(const wxString& path, long gamePid) override {
         return beingWritten ? beingWritten(path) : SaveFileView::BeingWritten(path, gamePid);
     }
     bool MaybeChanged(const wxString& folder) override {
         return maybeChanged ? maybeChanged(folder) : SaveFileView::MaybeChanged(folder);
+    }
+    wxDateTime ModificationTime(const wxString& path, bool* exists) override {
+        if (beforeTime)
+            beforeTime(path);
+        return SaveFileView::ModificationTime(path, exists);
     }
 };
 
@@ -63,6 +81,9 @@ struct Watched {
     wxString User() const { return dir.path(); }
     wxString Backups() const { return saves::BackupsFolderPath(User()); }
     wxString Slot(int slot) const { return saves::SlotFilePath(User(), saves::SlotText(slot)); }
+    wxString Folder(const std::string& stamp) const {
+        return saves::BackupFolderPath(User(), wxString::FromUTF8(stamp));
+    }
     wxString Copy(const std::string& stamp, int slot) const {
         return saves::BackupCopyPath(User(), wxString::FromUTF8(stamp), saves::SlotText(slot));
     }
@@ -71,13 +92,16 @@ struct Watched {
     static void WriteSave(const wxString& path, const std::string& bytes, time_t seconds,
                           long ms = 0) {
         WriteFile(path, bytes);
+        SetTime(path, seconds, ms);
+    }
+    static void SetTime(const wxString& path, time_t seconds, long ms = 0) {
         const struct timespec times[2] = {{seconds, ms * 1000000}, {seconds, ms * 1000000}};
         ASSERT_EQ(0, ::utimensat(AT_FDCWD, Native(path).c_str(), times, 0));
     }
 
     // One tick; what it copied, as (slot, stamp). The failures it reported go to `failures`.
-    Copies Tick() {
-        const saves::TickResult result = watcher.Tick(User(), 0);
+    Copies Tick(bool lastPass = false, long gamePid = 0) {
+        const saves::TickResult result = watcher.Tick(User(), gamePid, lastPass);
         failures = result.newFailures;
         Copies copies;
         for (const saves::SlotBackup& copy : result.copied)
@@ -90,8 +114,7 @@ struct Watched {
     void ExpectBackup(const std::string& stamp, int slot, const wxString& save) {
         SCOPED_TRACE(stamp);
         const std::string name(saves::SlotFileName(saves::SlotText(slot)).utf8_str());
-        EXPECT_EQ(std::set<std::string>{name},
-                  Entries(saves::BackupFolderPath(User(), wxString::FromUTF8(stamp))));
+        EXPECT_EQ(std::set<std::string>{name}, Entries(Folder(stamp)));
         EXPECT_EQ(ReadFile(save), ReadFile(Copy(stamp, slot)));
         bool exists = false;
         const wxDateTime copied = platform::ModificationTime(Copy(stamp, slot), &exists);
@@ -110,14 +133,15 @@ struct Watched {
 class SaveWatcherTest : public ::testing::Test, protected Watched {};
 
 TEST_F(SaveWatcherTest, ChangedSaveIsCopiedOnceAndTheBaselineNotAtAll) {
-    WriteSave(Slot(1), "first save", 1600000000, 250);
-    WriteSave(Slot(2), "second save", 1600000100, 500);
+    const std::string first = CompleteSave("first save", 1);
+    WriteSave(Slot(1), first, 1600000000, 250);
+    WriteSave(Slot(2), CompleteSave("second save", 2), 1600000100, 500);
     watcher.TakeBaseline(User());
     EXPECT_EQ(Copies{}, Tick());
     EXPECT_EQ(std::set<std::string>{}, Entries(Backups()));
 
     // The game saves into slot 2: same size, new bytes, a time with milliseconds.
-    WriteSave(Slot(2), "second SAVE", 1600000200, 123);
+    WriteSave(Slot(2), CompleteSave("second SAVE", 3), 1600000200, 123);
     EXPECT_EQ((Copies{{2, Second0}}), Tick());
     EXPECT_TRUE(failures.empty());
     EXPECT_EQ(Second0, std::string(watcher.LastStamp().utf8_str()));
@@ -133,42 +157,113 @@ TEST_F(SaveWatcherTest, ChangedSaveIsCopiedOnceAndTheBaselineNotAtAll) {
 
     // A save written into an empty slot is new too; only its time tells a rewrite with the
     // same bytes from the save already seen.
-    WriteSave(Slot(5), "fifth save", 1600000300);
-    WriteSave(Slot(1), "first save", 1600000000, 251);
-    EXPECT_EQ((Copies{{1, "2021-2-27_09-05-10"}}), Tick());
+    WriteSave(Slot(5), CompleteSave("fifth save", 5), 1600000300);
+    WriteSave(Slot(1), first, 1600000000, 251);
+    EXPECT_EQ((Copies{{1, StampAt(3)}}), Tick());
     clock.Advance(1000);
-    EXPECT_EQ((Copies{{5, "2021-2-27_09-05-11"}}), Tick());
-    ExpectBackup("2021-2-27_09-05-10", 1, Slot(1));
-    ExpectBackup("2021-2-27_09-05-11", 5, Slot(5));
+    EXPECT_EQ((Copies{{5, StampAt(4)}}), Tick());
+    ExpectBackup(StampAt(3), 1, Slot(1));
+    ExpectBackup(StampAt(4), 5, Slot(5));
 }
 
 TEST_F(SaveWatcherTest, SaveHeldByItsWriterIsCopiedOnlyOnceReleased) {
-    WriteSave(Slot(3), "old", 1600000000);
-    watcher.TakeBaseline(User());
-    bool held = true;
-    view.beingWritten = [&](const wxString& path) { return held && path == Slot(3); };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int ticksAfterRelease; // between the writer letting go and the copy
+    };
+    const Case cases[] = {
+        {"a whole save", CompleteSave("new", 2), 0},
+        // Its steadiness counts from the tick that finds it let go of.
+        {"a file of another kind", "new", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Watched w;
+        w.WriteSave(w.Slot(3), CompleteSave("old", 1), 1600000000);
+        w.watcher.TakeBaseline(w.User());
+        bool held = true;
+        w.view.beingWritten = [&](const wxString& path) { return held && path == w.Slot(3); };
 
-    WriteSave(Slot(3), "new", 1600000100);
-    for (int tick = 0; tick < 3; ++tick) {
-        EXPECT_EQ(Copies{}, Tick());
-        EXPECT_TRUE(failures.empty());
-        clock.Advance(1000);
+        w.WriteSave(w.Slot(3), c.bytes, 1600000100);
+        for (int tick = 0; tick < 3; ++tick) {
+            EXPECT_EQ(Copies{}, w.Tick());
+            EXPECT_TRUE(w.failures.empty());
+            EXPECT_TRUE(w.watcher.HasPending());
+            w.clock.Advance(1000);
+        }
+        EXPECT_EQ(std::set<std::string>{}, Entries(w.Backups()));
+
+        // Nothing shows in the folder any more when the writer lets go: the watcher remembers.
+        held = false;
+        const int copiedAt = 3 + c.ticksAfterRelease;
+        for (int tick = 3; tick <= copiedAt + 1; ++tick) {
+            SCOPED_TRACE(tick);
+            EXPECT_EQ((tick == copiedAt ? Copies{{3, StampAt(tick)}} : Copies{}), w.Tick());
+            w.clock.Advance(1000);
+        }
+        EXPECT_FALSE(w.watcher.HasPending());
+        EXPECT_EQ(std::set<std::string>{StampAt(copiedAt)}, Entries(w.Backups()));
+        w.ExpectBackup(StampAt(copiedAt), 3, w.Slot(3));
     }
-    EXPECT_EQ(std::set<std::string>{}, Entries(Backups()));
+}
 
-    // Nothing shows in the folder any more when the writer lets go: the watcher remembers.
-    held = false;
-    EXPECT_EQ((Copies{{3, "2021-2-27_09-05-10"}}), Tick());
-    clock.Advance(1000);
-    EXPECT_EQ(Copies{}, Tick());
-    EXPECT_EQ(std::set<std::string>{"2021-2-27_09-05-10"}, Entries(Backups()));
-    ExpectBackup("2021-2-27_09-05-10", 3, Slot(3));
+TEST_F(SaveWatcherTest, FileOfAnotherKindIsTakenOnceUnchangedForTwoMoreTicks) {
+    const std::string whole = CompleteSave("whole", 1);
+    std::string wrongSum = CompleteSave("wrong sum", 2);
+    wrongSum.back() ^= 1;
+    const std::string cutShort = CompleteSave("cut short", 3).substr(0, 100000);
+    const std::string oneTooMany = CompleteSave("one too many", 4) + '\0';
+    const std::string small = "first save";
+    struct Write {
+        int tick; // written just before this tick, with a time of its own
+        std::string bytes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Write> writes;
+        int copiedAt;
+    };
+    const Case cases[] = {
+        {"a whole save, for contrast", {{0, whole}}, 0},
+        {"a few bytes", {{0, small}}, 2},
+        {"a save cut short", {{0, cutShort}}, 2},
+        {"the size of a save with a wrong sum", {{0, wrongSum}}, 2},
+        {"a save with one byte too many", {{0, oneTooMany}}, 2},
+        {"changed at the next tick", {{0, small}, {1, cutShort}}, 3},
+        {"changed at the tick it was due", {{0, small}, {2, wrongSum}}, 4},
+        {"rewritten with the same bytes", {{0, small}, {1, small}}, 3},
+        {"made whole while it waited", {{0, small}, {1, whole}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Watched w;
+        w.watcher.TakeBaseline(w.User());
+        // The folder shows the writes only: every other look is the watcher's own doing.
+        bool wrote = false;
+        w.view.maybeChanged = [&](const wxString&) { return std::exchange(wrote, false); };
+        for (int tick = 0; tick <= c.copiedAt + 1; ++tick) {
+            SCOPED_TRACE(tick);
+            for (const Write& write : c.writes) {
+                if (write.tick == tick) {
+                    w.WriteSave(w.Slot(3), write.bytes, 1600000000 + tick);
+                    wrote = true;
+                }
+            }
+            EXPECT_EQ((tick == c.copiedAt ? Copies{{3, StampAt(tick)}} : Copies{}), w.Tick());
+            EXPECT_TRUE(w.failures.empty());
+            w.clock.Advance(1000);
+        }
+        EXPECT_EQ(std::set<std::string>{StampAt(c.copiedAt)}, Entries(w.Backups()));
+        w.ExpectBackup(StampAt(c.copiedAt), 3, w.Slot(3));
+        EXPECT_EQ(c.writes.back().bytes, ReadFile(w.Copy(StampAt(c.copiedAt), 3)));
+    }
 }
 
 TEST_F(SaveWatcherTest, TwoSavesInOneSecondGoIntoTwoFolders) {
     watcher.TakeBaseline(User());
-    WriteSave(Slot(1), "one", 1600000000);
-    WriteSave(Slot(2), "two", 1600000001);
+    WriteSave(Slot(1), CompleteSave("one", 1), 1600000000);
+    WriteSave(Slot(2), CompleteSave("two", 2), 1600000001);
 
     // The second save's backup would go into the first one's folder: it waits, and that is no
     // failure, however often the watcher looks within the same second.
@@ -176,6 +271,7 @@ TEST_F(SaveWatcherTest, TwoSavesInOneSecondGoIntoTwoFolders) {
     EXPECT_TRUE(failures.empty());
     EXPECT_EQ(Copies{}, Tick());
     EXPECT_TRUE(failures.empty());
+    EXPECT_TRUE(watcher.HasPending());
     clock.Advance(1000);
     EXPECT_EQ((Copies{{2, Second1}}), Tick());
     EXPECT_TRUE(failures.empty());
@@ -187,28 +283,192 @@ TEST_F(SaveWatcherTest, TwoSavesInOneSecondGoIntoTwoFolders) {
     ExpectBackup(Second1, 2, Slot(2));
 }
 
-TEST_F(SaveWatcherTest, FailedBackupIsReportedOnceAndRetriedUntilItWorks) {
-    auto mountSmall = [](const wxString& b) {
-        return ::mount("tmpfs", Native(b).c_str(), "tmpfs", 0, "size=64k") == 0;
-    };
-    auto unmount = [](const wxString& b) { return ::umount2(Native(b).c_str(), MNT_DETACH) == 0; };
+TEST_F(SaveWatcherTest, LastPassTakesEverySaveLetGoOfAsItIs) {
+    WriteSave(Slot(8), CompleteSave("untouched", 8), 1600000000);
+    watcher.TakeBaseline(User());
+    // The game is gone; its last writes leave no sign in the folder.
+    view.maybeChanged = [](const wxString&) { return false; };
+    bool held = true;
+    view.beingWritten = [&](const wxString& path) { return held && path == Slot(3); };
+    WriteSave(Slot(1), "half a save", 1600000100);
+    WriteSave(Slot(2), CompleteSave("whole", 2), 1600000101);
+    WriteSave(Slot(3), "held", 1600000102);
+    EXPECT_EQ(Copies{}, Tick()); // an ordinary tick sees nothing to do
+
+    // No wait for steadiness; the second save takes the next free second.
+    EXPECT_EQ((Copies{{1, Second0}, {2, Second1}}), Tick(true));
+    EXPECT_TRUE(failures.empty());
+    EXPECT_TRUE(watcher.HasPending()); // the save still held
+
+    // Let go of within the same second: it goes after the two.
+    held = false;
+    EXPECT_EQ((Copies{{3, StampAt(2)}}), Tick(true));
+    EXPECT_FALSE(watcher.HasPending());
+    EXPECT_EQ(Copies{}, Tick(true));
+
+    EXPECT_EQ((std::set<std::string>{Second0, Second1, StampAt(2)}), Entries(Backups()));
+    ExpectBackup(Second0, 1, Slot(1));
+    ExpectBackup(Second1, 2, Slot(2));
+    ExpectBackup(StampAt(2), 3, Slot(3));
+}
+
+TEST_F(SaveWatcherTest, LastPassLooksUpToEightSecondsAheadForAFreeStamp) {
     struct Case {
         const char* name;
-        std::function<bool(const wxString& backups)> breakIt;
-        std::function<bool(const wxString& backups)> mend;
+        int taken; // the folders of seconds 0 to taken - 1 are there already
+        std::vector<int> slots;
+        Copies copied;
+    };
+    const std::vector<int> all = {1, 2, 3, 4, 5, 6, 7, 8};
+    auto run = [](int from, std::vector<int> slots) {
+        Copies copies;
+        for (int slot : slots)
+            copies.emplace_back(slot, StampAt(from++));
+        return copies;
+    };
+    const Case cases[] = {
+        {"eight saves, no second taken", 0, all, run(0, all)},
+        {"this second taken", 1, {5}, {{5, Second1}}},
+        {"the next seven taken too", 8, {5}, {{5, StampAt(8)}}},
+        {"the next eight taken too", 9, {5}, {}},
+        {"eight saves, this second taken", 1, all, run(1, all)},
+        {"eight saves, two seconds taken", 2, all, run(2, {1, 2, 3, 4, 5, 6, 7})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Watched w;
+        w.watcher.TakeBaseline(w.User());
+        std::set<std::string> folders;
+        for (int second = 0; second < c.taken; ++second) {
+            MakeDirs(w.Folder(StampAt(second)));
+            folders.insert(StampAt(second));
+        }
+        for (int slot : c.slots)
+            w.WriteSave(w.Slot(slot), CompleteSave("save", slot), 1600000000 + slot);
+
+        EXPECT_EQ(c.copied, w.Tick(true));
+        EXPECT_TRUE(w.failures.empty());
+        // A save that found no free second waits; that is no failure.
+        EXPECT_EQ(c.copied.size() < c.slots.size(), w.watcher.HasPending());
+        for (const auto& [slot, stamp] : c.copied) {
+            w.ExpectBackup(stamp, slot, w.Slot(slot));
+            folders.insert(stamp);
+        }
+        EXPECT_EQ(folders, Entries(w.Backups()));
+        for (int second = 0; second < c.taken; ++second)
+            EXPECT_EQ(std::set<std::string>{}, Entries(w.Folder(StampAt(second))));
+    }
+}
+
+TEST_F(SaveWatcherTest, StartWatchingBacksUpASaveThatNoBackupHolds) {
+    const time_t saved = 1600000000;
+    struct Backup {
+        std::string stamp;
+        int slot;
+        time_t seconds;
+        long ms;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Backup> backups;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"no backups", {}, true},
+        {"a backup of it", {{"2020-1-1_00-00-01", 2, saved, 250}}, false},
+        {"a backup a millisecond off", {{"2020-1-1_00-00-01", 2, saved, 251}}, true},
+        {"an older backup of the slot", {{"2020-1-1_00-00-01", 2, saved - 100, 250}}, true},
+        {"a backup of that time in another slot", {{"2020-1-1_00-00-01", 3, saved, 250}}, true},
+        {"a backup of it among others",
+         {{"2020-1-1_00-00-01", 2, saved - 100, 250},
+          {"2020-1-1_00-00-02", 3, saved, 250},
+          {"2020-1-1_00-00-03", 2, saved, 250},
+          {"2020-1-1_00-00-04", 2, saved + 100, 250}},
+         false},
+    };
+    const std::string bytes = CompleteSave("kept", 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Watched w;
+        w.WriteSave(w.Slot(2), bytes, saved, 250);
+        std::set<std::string> folders;
+        for (const Backup& backup : c.backups) {
+            MakeDirs(w.Folder(backup.stamp));
+            w.WriteSave(w.Copy(backup.stamp, backup.slot), bytes, backup.seconds, backup.ms);
+            folders.insert(backup.stamp);
+        }
+        // Nothing happens in the folder: what the watcher does is its own choice.
+        w.view.maybeChanged = [](const wxString&) { return false; };
+        w.watcher.TakeBaseline(w.User());
+        EXPECT_EQ(Copies{}, w.Tick());
+        w.clock.Advance(1000);
+
+        w.watcher.StartWatching(w.User());
+        EXPECT_EQ((c.copied ? Copies{{2, Second1}} : Copies{}), w.Tick());
+        EXPECT_TRUE(w.failures.empty());
+        w.clock.Advance(1000);
+        EXPECT_EQ(Copies{}, w.Tick());
+        if (c.copied) {
+            w.ExpectBackup(Second1, 2, w.Slot(2));
+            folders.insert(Second1);
+        }
+        EXPECT_EQ(folders, Entries(w.Backups()));
+    }
+}
+
+TEST_F(SaveWatcherTest, BackupsFolderRemovedMeanwhileIsMadeAgain) {
+    watcher.TakeBaseline(User());
+    WriteSave(Slot(1), CompleteSave("first", 1), 1600000000);
+    EXPECT_EQ((Copies{{1, Second0}}), Tick());
+
+    ASSERT_TRUE(saves::RemoveFolderTree(Backups()));
+    WriteSave(Slot(1), CompleteSave("second", 2), 1600000100);
+    clock.Advance(1000);
+    EXPECT_EQ((Copies{{1, Second1}}), Tick());
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(std::set<std::string>{Second1}, Entries(Backups()));
+    ExpectBackup(Second1, 1, Slot(1));
+
+    // Gone again when the next game starts: the save it held has no backup left.
+    ASSERT_TRUE(saves::RemoveFolderTree(Backups()));
+    watcher.StartWatching(User());
+    clock.Advance(1000);
+    EXPECT_EQ((Copies{{1, StampAt(2)}}), Tick());
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(std::set<std::string>{StampAt(2)}, Entries(Backups()));
+    ExpectBackup(StampAt(2), 1, Slot(1));
+}
+
+TEST_F(SaveWatcherTest, FailedBackupIsReportedOnceAndRetriedUntilItWorks) {
+    struct Case {
+        const char* name;
+        std::function<bool(Watched& w)> breakIt;
+        std::function<bool(Watched& w)> mend;
         bool mayBeRefused; // a mount needs privileges a test machine may not give
     };
     const Case cases[] = {
-        {"no Backups folder", [](const wxString& b) { return saves::RemoveFolderTree(b); },
-         [](const wxString& b) { return wxFileName::Mkdir(b); }, false},
-        {"Backups folder cannot be changed",
-         [](const wxString& b) { return SetImmutable(b, true); },
-         [](const wxString& b) { return SetImmutable(b, false); }, false},
+        // Once the file is gone the watcher makes the folder itself.
+        {"a file in the place of the Backups folder",
+         [](Watched& w) {
+             if (!saves::RemoveFolderTree(w.Backups()))
+                 return false;
+             WriteFile(w.Backups(), "not a folder");
+             return true;
+         },
+         [](Watched& w) { return ::unlink(Native(w.Backups()).c_str()) == 0; }, false},
+        {"no Backups folder, and the user folder cannot be changed",
+         [](Watched& w) { return saves::RemoveFolderTree(w.Backups()) && SetImmutable(w.User()); },
+         [](Watched& w) { return SetImmutable(w.User(), false); }, false},
+        {"Backups folder cannot be changed", [](Watched& w) { return SetImmutable(w.Backups()); },
+         [](Watched& w) { return SetImmutable(w.Backups(), false); }, false},
         // The backup folder is made, but the copy runs out of room half way.
-        {"Backups folder full", mountSmall, unmount, true},
+        {"Backups folder full",
+         [](Watched& w) {
+             return ::mount("tmpfs", Native(w.Backups()).c_str(), "tmpfs", 0, "size=64k") == 0;
+         },
+         [](Watched& w) { return ::umount2(Native(w.Backups()).c_str(), MNT_DETACH) == 0; }, true},
     };
-    // Saves of about the real size, too big for the small file system.
-    auto save = [](char fill) { return std::string(200 * 1024, fill); };
+    // Whole saves, too big for the small file system.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Watched w;
@@ -227,9 +487,9 @@ TEST_F(SaveWatcherTest, FailedBackupIsReportedOnceAndRetriedUntilItWorks) {
         };
 
         w.watcher.TakeBaseline(w.User());
-        w.WriteSave(w.Slot(1), save('1'), 1600000000);
-        w.WriteSave(w.Slot(2), save('2'), 1600000001);
-        if (!c.breakIt(w.Backups())) {
+        w.WriteSave(w.Slot(1), CompleteSave("one", 1), 1600000000);
+        w.WriteSave(w.Slot(2), CompleteSave("two", 2), 1600000001);
+        if (!c.breakIt(w)) {
             if (c.mayBeRefused)
                 GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
             FAIL() << "could not make the backup fail";
@@ -239,42 +499,250 @@ TEST_F(SaveWatcherTest, FailedBackupIsReportedOnceAndRetriedUntilItWorks) {
         EXPECT_EQ(Copies{}, tick({}));
         EXPECT_EQ(Copies{}, tick({}));
         EXPECT_EQ(std::set<std::string>{}, Entries(w.Backups())); // no half-made backup left
-        ASSERT_TRUE(c.mend(w.Backups()));
+        ASSERT_TRUE(c.mend(w));
 
-        EXPECT_EQ((Copies{{1, "2021-2-27_09-05-10"}}), tick({}));
-        EXPECT_EQ((Copies{{2, "2021-2-27_09-05-11"}}), tick({}));
+        EXPECT_EQ((Copies{{1, StampAt(3)}}), tick({}));
+        EXPECT_EQ((Copies{{2, StampAt(4)}}), tick({}));
         EXPECT_EQ(Copies{}, tick({}));
-        w.ExpectBackup("2021-2-27_09-05-10", 1, w.Slot(1));
-        w.ExpectBackup("2021-2-27_09-05-11", 2, w.Slot(2));
+        w.ExpectBackup(StampAt(3), 1, w.Slot(1));
+        w.ExpectBackup(StampAt(4), 2, w.Slot(2));
 
         // A later save that fails is a new failure, reported once again.
-        ASSERT_TRUE(c.breakIt(w.Backups()));
+        ASSERT_TRUE(c.breakIt(w));
         quiet = false;
-        w.WriteSave(w.Slot(1), save('3'), 1600000100);
+        w.WriteSave(w.Slot(1), CompleteSave("three", 3), 1600000100);
         EXPECT_EQ(Copies{}, tick({1}));
         quiet = true;
         EXPECT_EQ(Copies{}, tick({}));
-        ASSERT_TRUE(c.mend(w.Backups()));
-        EXPECT_EQ((Copies{{1, "2021-2-27_09-05-15"}}), tick({}));
-        w.ExpectBackup("2021-2-27_09-05-15", 1, w.Slot(1));
+        ASSERT_TRUE(c.mend(w));
+        EXPECT_EQ((Copies{{1, StampAt(8)}}), tick({}));
+        w.ExpectBackup(StampAt(8), 1, w.Slot(1));
     }
 }
 
 TEST_F(SaveWatcherTest, SaveRewrittenDuringTheCopyIsNotKept) {
-    WriteSave(Slot(4), "old", 1600000000);
-    watcher.TakeBaseline(User());
-    WriteSave(Slot(4), "new", 1600000100);
-    // The writer is back at the save by the time the copy is done, and gone again after.
-    int looks = 0;
-    view.beingWritten = [&](const wxString& path) { return path == Slot(4) && ++looks == 2; };
+    struct Case {
+        const char* name;
+        bool writerBack; // the writer holds the save again; otherwise it has a new time
+    };
+    const Case cases[] = {{"its writer is back at it", true}, {"written again", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Watched w;
+        w.WriteSave(w.Slot(4), CompleteSave("old", 1), 1600000000);
+        w.watcher.TakeBaseline(w.User());
+        w.WriteSave(w.Slot(4), CompleteSave("new", 2), 1600000100);
+        // It happens once, just when the first copy is in place.
+        bool struck = false;
+        auto strikes = [&](const wxString& path) {
+            if (struck || path != w.Slot(4) || !Exists(w.Copy(Second0, 4)))
+                return false;
+            return struck = true;
+        };
+        if (c.writerBack) {
+            w.view.beingWritten = strikes;
+        } else {
+            w.view.beforeTime = [&](const wxString& path) {
+                if (strikes(path))
+                    w.WriteSave(w.Slot(4), CompleteSave("newer", 3), 1600000200);
+            };
+        }
 
-    EXPECT_EQ(Copies{}, Tick());
-    EXPECT_TRUE(failures.empty());
+        EXPECT_EQ(Copies{}, w.Tick());
+        EXPECT_TRUE(struck);
+        EXPECT_TRUE(w.failures.empty());
+        EXPECT_EQ(std::set<std::string>{}, Entries(w.Backups()));
+
+        w.clock.Advance(1000);
+        EXPECT_EQ((Copies{{4, Second1}}), w.Tick());
+        w.ExpectBackup(Second1, 4, w.Slot(4));
+    }
+}
+
+TEST_F(SaveWatcherTest, ReadOnlySaveIsBackedUp) {
+    struct Case {
+        const char* name;
+        std::function<bool(const wxString& save)> lock;
+    };
+    const Case cases[] = {
+        {"read-only",
+         [](const wxString& save) { return ::chmod(Native(save).c_str(), 0444) == 0; }},
+        // Not even root may write it, so the case holds whoever runs the tests.
+        {"unchangeable", [](const wxString& save) { return SetImmutable(save); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Watched w;
+        w.watcher.TakeBaseline(w.User());
+        w.WriteSave(w.Slot(7), CompleteSave("locked", 7), 1600000000);
+        ASSERT_TRUE(c.lock(w.Slot(7)));
+
+        EXPECT_EQ((Copies{{7, Second0}}), w.Tick());
+        EXPECT_TRUE(w.failures.empty());
+        EXPECT_FALSE(w.watcher.HasPending());
+        w.ExpectBackup(Second0, 7, w.Slot(7));
+    }
+}
+
+TEST_F(SaveWatcherTest, SaveTheRunningGameHoldsOpenIsWaitedFor) {
+    WriteSave(Slot(1), CompleteSave("held", 1), 1600000000);
+    // The game leads its own process group and holds the save open for writing until told.
+    int commands[2], answers[2];
+    ASSERT_EQ(0, ::pipe(commands));
+    ASSERT_EQ(0, ::pipe(answers));
+    const std::string save = Native(Slot(1));
+    const pid_t game = ::fork();
+    ASSERT_GE(game, 0);
+    if (game == 0) {
+        ::setpgid(0, 0);
+        const int fd = ::open(save.c_str(), O_WRONLY);
+        (void)!::write(answers[1], fd >= 0 ? "h" : "x", 1);
+        char command = 0;
+        (void)!::read(commands[0], &command, 1);
+        ::close(fd);
+        (void)!::write(answers[1], "c", 1);
+        while (::read(commands[0], &command, 1) > 0) {
+        }
+        ::_exit(0);
+    }
+    ::setpgid(game, game);
+    ::close(commands[0]);
+    ::close(answers[1]);
+    struct End {
+        pid_t pid;
+        int fd;
+        ~End() {
+            ::close(fd);
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } end{game, commands[1]};
+    char answer = 0;
+    ASSERT_EQ(1, ::read(answers[0], &answer, 1));
+    ASSERT_EQ('h', answer);
+
+    EXPECT_EQ(Copies{}, Tick(false, game));
+    EXPECT_TRUE(watcher.HasPending());
+    // The last pass leaves it too while the game still holds it.
+    EXPECT_EQ(Copies{}, Tick(true, game));
     EXPECT_EQ(std::set<std::string>{}, Entries(Backups()));
 
+    ASSERT_EQ(1, ::write(commands[1], "c", 1));
+    ASSERT_EQ(1, ::read(answers[0], &answer, 1));
+    ::close(answers[0]);
     clock.Advance(1000);
-    EXPECT_EQ((Copies{{4, Second1}}), Tick());
-    ExpectBackup(Second1, 4, Slot(4));
+    EXPECT_EQ((Copies{{1, Second1}}), Tick(false, game));
+    EXPECT_TRUE(failures.empty());
+    ExpectBackup(Second1, 1, Slot(1));
+}
+
+// Runs `body` in a child process that gets `seconds` to finish and returns what `body` returned,
+// so a call that blocks fails the test instead of holding up the suite.
+bool RunInChild(int seconds, const std::function<std::string()>& body, std::string* out,
+                std::string* why) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        *why = "no pipe";
+        return false;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        *why = "no fork";
+        return false;
+    }
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        ::alarm(static_cast<unsigned>(seconds));
+        const std::string text = body();
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(pipeEnds[1], text.data() + done, text.size() - done);
+            if (n <= 0)
+                ::_exit(3);
+            done += static_cast<size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n > 0)
+            out->append(buffer, static_cast<size_t>(n));
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        *why = WTERMSIG(status) == SIGALRM
+                   ? "did not finish in time"
+                   : std::string("killed by ") + strsignal(WTERMSIG(status));
+        return false;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        *why = "ended with " + std::to_string(WEXITSTATUS(status));
+        return false;
+    }
+    return true;
+}
+
+TEST_F(SaveWatcherTest, SlotThatIsNoFileIsReportedOncePerSaveAndLeavesNothing) {
+    struct Case {
+        const char* name;
+        std::function<bool(const wxString& slot)> make;
+    };
+    const Case cases[] = {
+        // A copy that opened it the ordinary way would wait for a writer for ever.
+        {"a pipe", [](const wxString& slot) { return ::mkfifo(Native(slot).c_str(), 0644) == 0; }},
+        {"a folder", [](const wxString& slot) { return ::mkdir(Native(slot).c_str(), 0755) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Watched w;
+        w.watcher.TakeBaseline(w.User());
+        ASSERT_TRUE(c.make(w.Slot(4)));
+        Watched::SetTime(w.Slot(4), 1600000000);
+        w.WriteSave(w.Slot(2), CompleteSave("fine", 2), 1600000001);
+
+        // Each tick as "copies / failures"; the slot gets a new time before tick 6.
+        std::string ticks, why;
+        const bool finished = RunInChild(
+            5,
+            [&] {
+                std::string text;
+                for (int tick = 0; tick < 9; ++tick) {
+                    if (tick == 6)
+                        Watched::SetTime(w.Slot(4), 1600000100);
+                    for (const auto& [slot, stamp] : w.Tick(tick == 4))
+                        text += std::to_string(slot) + "@" + stamp + " ";
+                    text += "/";
+                    for (int slot : w.failures)
+                        text += " " + std::to_string(slot);
+                    text += "\n";
+                    w.clock.Advance(1000);
+                }
+                return text;
+            },
+            &ticks, &why);
+        ASSERT_TRUE(finished) << "the ticks " << why;
+        // Found at tick 0, steady at tick 2; the last pass (tick 4) retries it quietly; changed
+        // before tick 6, it is a new save, steady and reported again at tick 8.
+        EXPECT_EQ("2@" + Second0 +
+                      " /\n"
+                      "/\n"
+                      "/ 4\n"
+                      "/\n"
+                      "/\n"
+                      "/\n"
+                      "/\n"
+                      "/\n"
+                      "/ 4\n",
+                  ticks);
+        EXPECT_EQ(std::set<std::string>{Second0}, Entries(w.Backups()));
+        w.ExpectBackup(Second0, 2, w.Slot(2));
+        EXPECT_EQ((std::set<std::string>{"Backups", "GTASAsf2.b", "GTASAsf4.b"}),
+                  Entries(w.User()));
+    }
 }
 
 TEST_F(SaveWatcherTest, SlotLinkedToAFileElsewhereIsSeenThoughTheFolderShowsNothing) {
@@ -293,7 +761,7 @@ TEST_F(SaveWatcherTest, SlotLinkedToAFileElsewhereIsSeenThoughTheFolderShowsNoth
         Watched w;
         TempDir elsewhere;
         const wxString save = c.link ? elsewhere / "real save.b" : w.Slot(6);
-        w.WriteSave(save, "old", 1600000000);
+        w.WriteSave(save, CompleteSave("old", 1), 1600000000);
         if (c.link) {
             ASSERT_EQ(0, ::symlink(Native(save).c_str(), Native(w.Slot(6)).c_str()));
         }
@@ -302,7 +770,7 @@ TEST_F(SaveWatcherTest, SlotLinkedToAFileElsewhereIsSeenThoughTheFolderShowsNoth
         w.watcher.TakeBaseline(w.User());
         EXPECT_EQ(Copies{}, w.Tick());
 
-        w.WriteSave(save, "new", 1600000100, 7);
+        w.WriteSave(save, CompleteSave("new", 2), 1600000100, 7);
         w.clock.Advance(1000);
         EXPECT_EQ(c.copied, w.Tick());
         if (!c.link)

@@ -1,0 +1,338 @@
+// The guarantees the file operations give when something is in the way: other names of a file,
+// links, pipes, files that may not change, temporaries' names, file systems mounted inside.
+#include "core/platform/FileOps.h"
+#include "core/saves/BackupOps.h"
+#include "tests/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <set>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <wx/filename.h>
+
+using testing_files::Entries;
+using testing_files::MakeDirs;
+using testing_files::Native;
+using testing_files::ReadFile;
+using testing_files::SetImmutable;
+using testing_files::TempDir;
+using testing_files::WriteFile;
+
+namespace {
+
+// Bytes that are not all alike, so that a byte written at the wrong place shows.
+std::string Pattern(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+    return bytes;
+}
+
+struct stat StatOf(const wxString& path) {
+    struct stat info {};
+    ::lstat(Native(path).c_str(), &info);
+    return info;
+}
+
+std::string LinkText(const wxString& path) {
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(Native(path).c_str(), target, sizeof target);
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
+// Unmounts what a test mounted, however the test ends.
+struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+};
+
+} // namespace
+
+TEST(FileSafetyPatch, PatchedCopyTakesTheNameInOneStepAndAnotherNameKeepsTheOldBytes) {
+    struct Case {
+        const char* what;
+        size_t size;
+        long offset;
+        unsigned char value;
+    };
+    // Offsets on both sides of the copy's own buffer of 64 KiB.
+    const Case cases[] = {
+        {"a file of one byte", 1, 0, 0xAB},
+        {"the last byte", 100, 99, 0x00},
+        {"early in a large file", 200000, 0x3C, 0x20},
+        {"past the first buffer", 70000, 65536 + 5, 0xFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const wxString exe = dir / "gta_sa.exe";
+        const std::string bytes = Pattern(c.size);
+        WriteFile(exe, bytes);
+        ASSERT_EQ(0, ::link(Native(exe).c_str(), Native(dir / "other name").c_str()));
+        const ino_t before = StatOf(exe).st_ino;
+
+        ASSERT_TRUE(platform::PatchByteByCopy(exe, c.offset, c.value));
+
+        std::string expected = bytes;
+        expected[static_cast<size_t>(c.offset)] = static_cast<char>(c.value);
+        EXPECT_TRUE(expected == ReadFile(exe)) << "the patched file is not the old one with a byte";
+        // A new file took the name: the other name still leads to the old bytes.
+        EXPECT_NE(before, StatOf(exe).st_ino);
+        EXPECT_EQ(1u, StatOf(exe).st_nlink);
+        EXPECT_TRUE(bytes == ReadFile(dir / "other name")) << "the other name lost its bytes";
+        EXPECT_EQ((std::set<std::string>{"gta_sa.exe", "other name"}), Entries(dir.path()));
+    }
+}
+
+TEST(FileSafetyPatch, KeepsThePermissionBitsAndTheOwner) {
+    for (const mode_t mode : {0644, 0755, 0600, 0444, 0700, 01755, 02755, 04755, 06755}) {
+        SCOPED_TRACE(wxString::Format("mode %04o", static_cast<unsigned>(mode)).ToStdString());
+        TempDir dir;
+        const wxString exe = dir / "gta_sa.exe";
+        WriteFile(exe, Pattern(4096));
+        // Another user's file; the mode is set after the owner, which would clear set-id bits.
+        ASSERT_EQ(0, ::chown(Native(exe).c_str(), 65534, 65534));
+        ASSERT_EQ(0, ::chmod(Native(exe).c_str(), mode));
+        ASSERT_EQ(mode, StatOf(exe).st_mode & 07777);
+
+        ASSERT_TRUE(platform::PatchByteByCopy(exe, 0x100, 0x42));
+
+        const struct stat after = StatOf(exe);
+        EXPECT_EQ(wxString::Format("%04o", static_cast<unsigned>(mode)),
+                  wxString::Format("%04o", static_cast<unsigned>(after.st_mode & 07777)));
+        EXPECT_EQ(65534u, after.st_uid);
+        EXPECT_EQ(65534u, after.st_gid);
+        EXPECT_EQ('\x42', ReadFile(exe)[0x100]);
+    }
+}
+
+TEST(FileSafetyPatch, FollowsALinkAndLeavesItALink) {
+    TempDir dir;
+    MakeDirs(dir / "game");
+    MakeDirs(dir / "real");
+    const wxString real = dir / "real/gta_sa.exe";
+    WriteFile(real, Pattern(1000));
+    ASSERT_EQ(0, ::chmod(Native(real).c_str(), 0755));
+    const wxString link = dir / "game/gta_sa.exe";
+    ASSERT_EQ(0, ::symlink("../real/gta_sa.exe", Native(link).c_str()));
+
+    ASSERT_TRUE(platform::PatchByteByCopy(link, 10, 0x5A));
+
+    EXPECT_TRUE(S_ISLNK(StatOf(link).st_mode));
+    EXPECT_EQ("../real/gta_sa.exe", LinkText(link));
+    std::string expected = Pattern(1000);
+    expected[10] = 0x5A;
+    EXPECT_EQ(expected, ReadFile(real));
+    EXPECT_EQ(0755u, StatOf(real).st_mode & 07777);
+    // The patched copy was made beside the real file, and nothing is left in either folder.
+    EXPECT_EQ(std::set<std::string>{"gta_sa.exe"}, Entries(dir / "game"));
+    EXPECT_EQ(std::set<std::string>{"gta_sa.exe"}, Entries(dir / "real"));
+}
+
+TEST(FileSafetyPatch, RefusesAFileWithoutTheOffsetAndLeavesItAsItWas) {
+    struct Case {
+        const char* what;
+        size_t size;
+        long offset;
+    };
+    const Case cases[] = {
+        {"empty file", 0, 0},
+        {"offset just past the end", 10, 10},
+        {"offset far past the end", 10, 1 << 20},
+        {"negative offset", 10, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const wxString exe = dir / "gta_sa.exe";
+        WriteFile(exe, Pattern(c.size));
+        const ino_t before = StatOf(exe).st_ino;
+
+        EXPECT_FALSE(platform::PatchByteByCopy(exe, c.offset, 0x20));
+
+        EXPECT_EQ(Pattern(c.size), ReadFile(exe));
+        EXPECT_EQ(static_cast<off_t>(c.size), StatOf(exe).st_size);
+        EXPECT_EQ(before, StatOf(exe).st_ino);
+        EXPECT_EQ(std::set<std::string>{"gta_sa.exe"}, Entries(dir.path()));
+    }
+
+    // No file at all.
+    TempDir dir;
+    MakeDirs(dir / "folder");
+    ASSERT_EQ(0, ::symlink("nowhere", Native(dir / "dangling").c_str()));
+    for (const char* name : {"missing", "folder", "dangling"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(platform::PatchByteByCopy(dir / name, 0, 0x20));
+    }
+    EXPECT_EQ((std::set<std::string>{"folder", "dangling"}), Entries(dir.path()));
+    EXPECT_TRUE(Entries(dir / "folder").empty());
+}
+
+TEST(FileSafetyPatch, RefusesAFileThatMayNotBeChangedAndLeavesItAsItWas) {
+    for (const bool lockFolder : {false, true}) {
+        SCOPED_TRACE(lockFolder ? "folder immutable" : "file immutable");
+        TempDir dir;
+        const wxString folder = dir / "game";
+        MakeDirs(folder);
+        const wxString exe = folder + "/gta_sa.exe";
+        WriteFile(exe, Pattern(5000));
+        const ino_t before = StatOf(exe).st_ino;
+        ASSERT_TRUE(SetImmutable(lockFolder ? folder : exe));
+
+        EXPECT_FALSE(platform::PatchByteByCopy(exe, 100, 0x20));
+
+        EXPECT_EQ(Pattern(5000), ReadFile(exe));
+        EXPECT_EQ(before, StatOf(exe).st_ino);
+        EXPECT_EQ(std::set<std::string>{"gta_sa.exe"}, Entries(folder));
+        SetImmutable(lockFolder ? folder : exe, false);
+    }
+}
+
+TEST(FileSafetyFifo, CopyAndPatchRefuseAFifoWithoutWaitingForAWriter) {
+    TempDir dir;
+    const wxString fifo = dir / "GTASAsf1.b";
+    ASSERT_EQ(0, ::mkfifo(Native(fifo).c_str(), 0644));
+    ASSERT_EQ(0, ::symlink("GTASAsf1.b", Native(dir / "link").c_str()));
+    MakeDirs(dir / "to");
+
+    // In a child that the alarm ends if a call waits for a writer that never comes.
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::alarm(10);
+        int accepted = 0;
+        if (platform::CopyFileNoReplace(fifo, dir / "to/GTASAsf1.b"))
+            accepted |= 1;
+        if (platform::CopyFileNoReplace(dir / "link", dir / "to/link"))
+            accepted |= 2;
+        if (platform::PatchByteByCopy(fifo, 0, 0x20))
+            accepted |= 4;
+        ::_exit(accepted);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+
+    ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "a call waited";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "1: copy, 2: copy through a link, 4: patch accepted";
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 3000);
+    EXPECT_TRUE(Entries(dir / "to").empty());
+    EXPECT_EQ((std::set<std::string>{"GTASAsf1.b", "link", "to"}), Entries(dir.path()));
+    EXPECT_TRUE(S_ISFIFO(StatOf(fifo).st_mode));
+}
+
+TEST(FileSafetyTemporaryName, TakesApartTheNamesMadeBesideAFileAndNothingElse) {
+    // Whatever the name beside and the purpose, the name made is taken apart into them.
+    TempDir dir;
+    const long self = static_cast<long>(::getpid());
+    for (const wxString& original :
+         {wxString("GTASAsf1.b"), wxString("GTASAsf1.bak"), wxString("gta_sa.exe"),
+          wxString("a-1-2"), wxString("x.copy-3-4"), wxString(".GTASAsf3.b.restore-5-6"),
+          wxString::FromUTF8("caf\xc3\xa9 save.b")}) {
+        for (const char* purpose : {"copy", "restore", "old", "none", "patch"}) {
+            const wxString made =
+                wxFileName(platform::TemporaryNameBeside(dir / original, purpose)).GetFullName();
+            SCOPED_TRACE(std::string(made.utf8_str()));
+            wxString gotOriginal, gotPurpose;
+            long gotPid = 0;
+            EXPECT_TRUE(platform::ParseTemporaryName(made, &gotOriginal, &gotPurpose, &gotPid));
+            EXPECT_EQ(original, gotOriginal);
+            EXPECT_EQ(wxString(purpose), gotPurpose);
+            EXPECT_EQ(self, gotPid);
+            EXPECT_TRUE(platform::IsTemporaryName(made));
+        }
+    }
+
+    struct Case {
+        const char* name;
+        bool parsed;
+        const char* original;
+        const char* purpose;
+        long pid;
+        bool temporary; // one of the program's own purposes
+    };
+    const Case cases[] = {
+        {".GTASAsf3.b.restore-1234-1", true, "GTASAsf3.b", "restore", 1234, true},
+        {".GTASAsf3.bak.none-7-2", true, "GTASAsf3.bak", "none", 7, true},
+        {"..GTASAsf3.b.restore-5-1.copy-5-2", true, ".GTASAsf3.b.restore-5-1", "copy", 5, true},
+        {".gta_sa.exe.patch-4194304-4294967295", true, "gta_sa.exe", "patch", 4194304, true},
+        {".GTASAsf1.b.other-12-3", true, "GTASAsf1.b", "other", 12, false},
+        {".x", false, "", "", 0, false},
+        {"GTASAsf1.b", false, "", "", 0, false},
+        {".a.copy-12", false, "", "", 0, false},
+        {".a.copy-x-1", false, "", "", 0, false},
+        {"", false, "", "", 0, false},
+        {".", false, "", "", 0, false},
+        {"..", false, "", "", 0, false},
+        {"a.copy-1-2", false, "", "", 0, false},
+        {"..copy-1-2", false, "", "", 0, false},
+        {".acopy-1-2", false, "", "", 0, false},
+        {".a.copy-1-", false, "", "", 0, false},
+        {".a.copy--1", false, "", "", 0, false},
+        {".a.copy-1-x", false, "", "", 0, false},
+        {".a.copy-1.5-2", false, "", "", 0, false},
+        {".a.copy-1-2~", false, "", "", 0, false},
+        {".a.copy-99999999999999999999-1", false, "", "", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wxString original, purpose;
+        long pid = 0;
+        ASSERT_EQ(c.parsed, platform::ParseTemporaryName(c.name, &original, &purpose, &pid));
+        EXPECT_EQ(c.temporary, platform::IsTemporaryName(c.name));
+        if (c.parsed) {
+            EXPECT_EQ(wxString(c.original), original);
+            EXPECT_EQ(wxString(c.purpose), purpose);
+            EXPECT_EQ(c.pid, pid);
+        }
+    }
+}
+
+TEST(FileSafetyRemoveTree, LeavesAFileSystemMountedInsideAsItIs) {
+    struct Case {
+        const char* what;
+        bool bind; // a folder from elsewhere on the same file system, or a tmpfs of its own
+    };
+    const Case cases[] = {{"a tmpfs", false}, {"a folder bound from outside", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const wxString tree = dir / "2021-2-27_09-05-07";
+        const wxString mountPoint = tree + "/inner/mnt";
+        MakeDirs(mountPoint);
+        MakeDirs(dir / "elsewhere");
+        WriteFile(tree + "/GTASAsf1.b", "save");
+        const std::string target = Native(mountPoint);
+        const int mounted = c.bind ? ::mount(Native(dir / "elsewhere").c_str(), target.c_str(),
+                                             nullptr, MS_BIND, nullptr)
+                                   : ::mount("tmpfs", target.c_str(), "tmpfs", 0, "size=64k");
+        if (mounted != 0)
+            GTEST_SKIP() << "cannot mount " << c.what << " here: " << std::strerror(errno);
+        Unmount unmount{target};
+        WriteFile(mountPoint + "/keep", "kept");
+        MakeDirs(mountPoint + "/sub");
+        WriteFile(mountPoint + "/sub/deep", "deep");
+
+        EXPECT_FALSE(saves::RemoveFolderTree(tree));
+
+        EXPECT_EQ((std::set<std::string>{"keep", "sub"}), Entries(mountPoint));
+        EXPECT_EQ("kept", ReadFile(mountPoint + "/keep"));
+        EXPECT_EQ("deep", ReadFile(mountPoint + "/sub/deep"));
+        // The rest of the tree is gone, up to the mount point.
+        EXPECT_EQ(std::set<std::string>{"inner"}, Entries(tree));
+        EXPECT_EQ(std::set<std::string>{"mnt"}, Entries(tree + "/inner"));
+    }
+}
