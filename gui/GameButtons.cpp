@@ -69,6 +69,10 @@ void GameButtons::RunOrKill() {
     spec.argv = game::LaunchCommand(ExePath(), platform::FindInPath("wine"));
     spec.workingFolder = installFolder;
     spec.priority = priorityInput_->GetValue();
+    // A raise above normal may be refused to an ordinary user: the game then runs at normal
+    // priority, and the player is told so.
+    if (!spec.argv.empty() && !game::MayUseNice(game::NiceForPriority(spec.priority)))
+        wxLogError(_("The game's priority could not be raised: it runs at normal priority."));
     if (!game_.Start(spec)) {
         wxLogError(_("Error during game execution!"));
         SetRunLabel(_("Run GTA San Andreas"));

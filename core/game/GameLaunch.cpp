@@ -5,6 +5,8 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace game {
@@ -42,6 +44,24 @@ int ToolkitPriorityFor(int priority) {
             return toolkit;
     }
     return 50;
+#endif
+}
+
+bool MayUseNice(int nice, int current, bool root, long niceLimit) {
+    return nice >= current || root || nice >= 20 - niceLimit;
+}
+
+bool MayUseNice(int nice) {
+#ifdef __WINDOWS__
+    (void)nice;
+    return true;
+#else
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, 0);
+    rlimit limit{};
+    const long niceLimit =
+        ::getrlimit(RLIMIT_NICE, &limit) == 0 ? static_cast<long>(limit.rlim_cur) : 0;
+    return MayUseNice(nice, errno == 0 ? current : 0, ::geteuid() == 0, niceLimit);
 #endif
 }
 

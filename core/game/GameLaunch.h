@@ -15,6 +15,13 @@ int NiceForPriority(int priority);
 // maps its 0..100 scale the other way round on this system (0 gives nice -20).
 int ToolkitPriorityFor(int priority);
 
+// Whether a process may give its child the nice value `nice` (lower is a higher priority):
+// lowering it below `current` needs root or a nice limit (RLIMIT_NICE, as 20 - nice) that
+// allows it.
+bool MayUseNice(int nice, int current, bool root, long niceLimit);
+// The same for this program now.
+bool MayUseNice(int nice);
+
 // The command that starts `exePath`, one argument per element, or empty when it cannot be
 // started: a missing or unreadable file, a Windows executable with no `winePath` to run it, or
 // a file the system cannot execute.

@@ -277,3 +277,34 @@ TEST_F(GameControl, LateEndOfAKilledGameDoesNotResetTheNextOne) {
     EXPECT_EQ(KillLabel, Label());
     EXPECT_TRUE(Errors().empty());
 }
+
+TEST_F(GameControl, GameIsFollowedUntilEverythingItStartedHasEnded) {
+    // A launcher that starts the real game and ends with a code of its own.
+    Game("sleep 0.8 &\necho $! > child.pid\nexit 3\n");
+    PressRun();
+    const long child = ReadPid("child.pid");
+    Pump(300); // the launcher has ended by now; its child has not
+    EXPECT_TRUE(platform::ProcessIsAlive(child));
+    EXPECT_TRUE(frame->IsGameRunning());
+    EXPECT_EQ(KillLabel, Label());
+    EXPECT_TRUE(Errors().empty());
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(RunLabel, Label());
+    // The exit code told is the launched process's own.
+    EXPECT_EQ(std::vector<wxString>{"An error as occurred!\nExit code: 3"}, Errors());
+}
+
+TEST_F(GameControl, KillTakesAChildThatLeftTheGamesGroup) {
+    // The child starts a session of its own, out of the game's process group, and the game
+    // itself ends: the child is still the game's, and Kill ends it.
+    Game("setsid sleep 1000 &\necho $! > child.pid\nexit 0\n");
+    PressRun();
+    const long child = ReadPid("child.pid");
+    Pump(300);
+    ASSERT_TRUE(platform::ProcessIsAlive(child));
+    EXPECT_EQ(KillLabel, Label());
+    ASSERT_TRUE(Kill());
+    EXPECT_FALSE(platform::ProcessIsAlive(child));
+    EXPECT_FALSE(frame->IsGameRunning());
+    EXPECT_TRUE(Errors().empty());
+}

@@ -74,3 +74,24 @@ TEST(GameLaunch, LaunchCommandFitsTheKindOfFile) {
     for (const Case& c : cases)
         EXPECT_EQ(c.command, game::LaunchCommand(c.exe, c.wine)) << c.what;
 }
+
+TEST(GameLaunch, RaisingThePriorityNeedsRootOrANiceLimitThatAllowsIt) {
+    struct Case {
+        int nice, current;
+        bool root;
+        long limit;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {0, 0, false, 0, true},     // normal stays normal
+        {19, 0, false, 0, true},    // lower is always allowed
+        {-10, 0, false, 0, false},  // an ordinary user without a limit
+        {-10, 0, true, 0, true},    // root
+        {-10, 0, false, 30, true},  // a limit down to -10
+        {-11, 0, false, 30, false}, // one step past it
+        {5, 10, false, 0, false},   // already nicer than asked: raising back needs the right
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.allowed, game::MayUseNice(c.nice, c.current, c.root, c.limit))
+            << c.nice << " from " << c.current << " root " << c.root << " limit " << c.limit;
+}
