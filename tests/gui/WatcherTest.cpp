@@ -263,3 +263,31 @@ TEST_F(Watcher, SaveThatMatchesNoBackupIsTakenWhenTheGameStarts) {
     EXPECT_EQ(2u, BackupsOnDisk().size());
     EXPECT_TRUE(Errors().empty());
 }
+
+TEST_F(Watcher, BackupTakenMeanwhileKeepsThePlayersChoiceForRestoreAndDelete) {
+    // Three backups, the player chooses one; the game then saves another slot.
+    for (int slot = 1; slot <= 3; ++slot) {
+        WriteFile(Slot(slot), testing_files::CompleteSave("slot " + std::to_string(slot), slot));
+        Tick();
+        clock->Advance(1000);
+    }
+    ASSERT_EQ(3, Grid()->GetNumberRows());
+    int chosen = -1;
+    for (int row = 0; row < Grid()->GetNumberRows(); ++row) {
+        if (Grid()->GetRowLabelValue(row) == "3")
+            chosen = row;
+    }
+    ASSERT_GE(chosen, 0);
+    Grid()->SetGridCursor(chosen, 0);
+    const wxString stamp = Grid()->GetCellValue(chosen, 1);
+    WriteFile(Slot(6), testing_files::CompleteSave("slot 6", 6));
+    Tick();
+    ASSERT_EQ(4, Grid()->GetNumberRows());
+    // Delete takes the backup the player chose, not whatever row came first.
+    Click(BrimvaleFrame::ID_BUTTON4);
+    EXPECT_FALSE(Exists(Backups() + "/" + stamp));
+    EXPECT_EQ(3u, BackupsOnDisk().size());
+    for (const auto& backup : BackupsOnDisk())
+        EXPECT_EQ(0u, backup.second.count("GTASAsf3.b")) << backup.first;
+    EXPECT_TRUE(Errors().empty());
+}
