@@ -175,8 +175,9 @@ bool PatchByteByCopy(const wxString& path, long offset, unsigned char value) {
     bool ok = CopyContents(in.get(), out.get()) &&
               ::pwrite(out.get(), &value, 1, static_cast<off_t>(offset)) == 1;
     if (ok) {
-        ::fchmod(out.get(), info.st_mode & 07777);
+        // Owner first: changing it clears the set-id bits, which the mode then puts back.
         (void)!::fchown(out.get(), info.st_uid, info.st_gid);
+        ::fchmod(out.get(), info.st_mode & 07777);
         ok = ::fsync(out.get()) == 0;
     }
     ok = out.close() && ok;
@@ -253,10 +254,15 @@ bool ParseTemporaryName(const wxString& name, wxString* original, wxString* purp
     const size_t purposeDot = name.rfind('.', pidDash);
     if (purposeDot == wxString::npos || purposeDot <= 1)
         return false;
+    // Both numbers are plain digits, as TemporaryNameBeside writes them; a process id is
+    // never 0.
+    auto digits = [](const wxString& text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == wxString::npos;
+    };
+    const wxString pidText = name.Mid(pidDash + 1, lastDash - pidDash - 1);
+    const wxString counterText = name.Mid(lastDash + 1);
     long number = 0;
-    unsigned long counter = 0;
-    if (!name.Mid(pidDash + 1, lastDash - pidDash - 1).ToLong(&number) ||
-        !name.Mid(lastDash + 1).ToULong(&counter))
+    if (!digits(pidText) || !digits(counterText) || !pidText.ToLong(&number) || number <= 0)
         return false;
     if (original)
         *original = name.Mid(1, purposeDot - 1);

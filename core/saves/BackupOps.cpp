@@ -6,7 +6,7 @@
 #include "core/saves/SaveSlots.h"
 
 #include <dirent.h>
-#include <ftw.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -268,14 +268,45 @@ void RecoverInterruptedWork(const wxString& userFolder) {
 }
 
 namespace {
-int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
-    // Go on after a failure so that as much as possible is removed; the caller checks the end.
-    if (type == FTW_DP)
-        ::rmdir(path);
-    else
-        ::unlink(path);
-    return 0;
+
+// Remove the folder `name` in the folder open as `parent`, with everything in it, links
+// removed and never followed. A folder where another file system is mounted (a mount of its
+// own or a bind mount of a folder from elsewhere) is left whole. Goes on after a failure, so
+// that as much as possible is removed; false if anything is left.
+bool RemoveTreeAt(int parent, const char* name) {
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct statx mount {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &mount) == 0 &&
+        (mount.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+        (mount.stx_attributes & STATX_ATTR_MOUNT_ROOT)) {
+        ::close(fd);
+        return false;
+    }
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return false;
+    }
+    bool removed = true;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (IsDotEntry(entry->d_name))
+            continue;
+        struct stat info {};
+        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            removed = false;
+            continue;
+        }
+        if (S_ISDIR(info.st_mode))
+            removed = RemoveTreeAt(fd, entry->d_name) && removed;
+        else
+            removed = ::unlinkat(fd, entry->d_name, 0) == 0 && removed;
+    }
+    ::closedir(listing);
+    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 && removed;
 }
+
 } // namespace
 
 bool RemoveFolderTree(const wxString& folder) {
@@ -285,9 +316,7 @@ bool RemoveFolderTree(const wxString& folder) {
         return false;
     if (!S_ISDIR(info.st_mode)) // a link to a folder: remove the link alone
         return ::unlink(path.c_str()) == 0;
-    // Links are removed, not followed, and another file system mounted inside is not entered
-    // (its mount point cannot be removed, so the removal is reported as incomplete).
-    ::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+    RemoveTreeAt(AT_FDCWD, path.c_str());
     return ::lstat(path.c_str(), &info) != 0;
 }
 

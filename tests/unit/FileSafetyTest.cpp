@@ -331,6 +331,10 @@ TEST(FileSafetyRemoveTree, LeavesAFileSystemMountedInsideAsItIs) {
         EXPECT_EQ((std::set<std::string>{"keep", "sub"}), Entries(mountPoint));
         EXPECT_EQ("kept", ReadFile(mountPoint + "/keep"));
         EXPECT_EQ("deep", ReadFile(mountPoint + "/sub/deep"));
+        if (c.bind) {
+            // The folder outside the tree, seen under its own name.
+            EXPECT_EQ((std::set<std::string>{"keep", "sub"}), Entries(dir / "elsewhere"));
+        }
         // The rest of the tree is gone, up to the mount point.
         EXPECT_EQ(std::set<std::string>{"inner"}, Entries(tree));
         EXPECT_EQ(std::set<std::string>{"mnt"}, Entries(tree + "/inner"));
