@@ -6,8 +6,8 @@
 
 #include <wx/button.h>
 #include <wx/dir.h>
-#include <wx/filename.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/grid.h>
 #include <wx/log.h>
 

@@ -8,12 +8,12 @@
 #include <functional>
 #include <map>
 #include <set>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <wx/filename.h>
@@ -118,25 +118,25 @@ bool GroupIsAlive(long pgid) {
 
 namespace {
 bool HoldsTarget(long pid, const struct stat& target) {
-        const std::string base = "/proc/" + std::to_string(pid);
-        DIR* fds = ::opendir((base + "/fd").c_str());
-        if (!fds)
-            return false;
-        bool held = false;
-        while (const dirent* fd = ::readdir(fds)) {
-            if (fd->d_name[0] == '.')
-                continue;
-            struct stat opened {};
-            if (::stat((base + "/fd/" + fd->d_name).c_str(), &opened) != 0)
-                continue;
-            if (opened.st_dev == target.st_dev && opened.st_ino == target.st_ino &&
-                OpenForWriting(base + "/fdinfo/" + fd->d_name)) {
-                held = true;
-                break;
-            }
+    const std::string base = "/proc/" + std::to_string(pid);
+    DIR* fds = ::opendir((base + "/fd").c_str());
+    if (!fds)
+        return false;
+    bool held = false;
+    while (const dirent* fd = ::readdir(fds)) {
+        if (fd->d_name[0] == '.')
+            continue;
+        struct stat opened {};
+        if (::stat((base + "/fd/" + fd->d_name).c_str(), &opened) != 0)
+            continue;
+        if (opened.st_dev == target.st_dev && opened.st_ino == target.st_ino &&
+            OpenForWriting(base + "/fdinfo/" + fd->d_name)) {
+            held = true;
+            break;
         }
-        ::closedir(fds);
-        return held;
+    }
+    ::closedir(fds);
+    return held;
 }
 } // namespace
 

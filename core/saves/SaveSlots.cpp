@@ -100,10 +100,9 @@ bool IsCompleteSave(const wxString& path) {
     for (size_t i = 0; i + 4 < got; ++i)
         sum += bytes[i];
     const size_t end = got - 4;
-    const uint32_t stored = static_cast<uint32_t>(bytes[end]) |
-                            static_cast<uint32_t>(bytes[end + 1]) << 8 |
-                            static_cast<uint32_t>(bytes[end + 2]) << 16 |
-                            static_cast<uint32_t>(bytes[end + 3]) << 24;
+    const uint32_t stored =
+        static_cast<uint32_t>(bytes[end]) | static_cast<uint32_t>(bytes[end + 1]) << 8 |
+        static_cast<uint32_t>(bytes[end + 2]) << 16 | static_cast<uint32_t>(bytes[end + 3]) << 24;
     return sum == stored;
 }
 

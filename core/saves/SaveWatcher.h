@@ -76,12 +76,12 @@ public:
 private:
     SaveFileView& files_;
     platform::Clock& clock_;
-    wxDateTime seen_[SlotCount];   // the save of each slot last taken as backed up
-    wxDateTime failed_[SlotCount]; // the save of each slot whose failure was reported
-    wxDateTime settling_[SlotCount]; // an unfinished-looking save being watched for change
+    wxDateTime seen_[SlotCount];      // the save of each slot last taken as backed up
+    wxDateTime failed_[SlotCount];    // the save of each slot whose failure was reported
+    wxDateTime settling_[SlotCount];  // an unfinished-looking save being watched for change
     int steadyTicks_[SlotCount] = {}; // how many ticks it has stayed as it is
-    bool pending_ = false;         // a save is waiting for its writer or a new stamp
-    bool slotLinks_ = false;       // a slot is a link, so the folder's silence proves nothing
+    bool pending_ = false;            // a save is waiting for its writer or a new stamp
+    bool slotLinks_ = false;          // a slot is a link, so the folder's silence proves nothing
     wxString lastStamp_;
 };
 

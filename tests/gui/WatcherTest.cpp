@@ -2,8 +2,8 @@
 // timer ticks.
 #include "tests/GuiFixture.h"
 
-#include "core/platform/FileTimes.h"
 #include "core/platform/FileOps.h"
+#include "core/platform/FileTimes.h"
 #include "core/saves/BackupOps.h"
 #include "core/saves/SaveSlots.h"
 
