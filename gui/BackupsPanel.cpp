@@ -39,8 +39,14 @@ void BackupsPanel::Reload() {
     if (before >= 0)
         previous = rows_[static_cast<size_t>(before)];
     // A backups folder that went away leaves an empty list, not rows of backups that are gone.
-    const wxString backups = saves::BackupsFolderPath(userFolder);
-    rows_ = wxDirExists(backups) ? saves::ListBackups(backups) : std::vector<saves::BackupRow>();
+    rows_ = saves::ListAllBackups(userFolder);
+    // Backups kept away from the user-files folder (out of reach of Steam, which deletes a
+    // game's prefix with the game): the list says where.
+    if (!saves::EarlierBackupsFolderPath(userFolder).empty())
+        grid_->SetToolTip(
+            wxString::Format(_("Backups are kept in %s"), saves::BackupsFolderPath(userFolder)));
+    else
+        grid_->UnsetToolTip();
 
     reloading_ = true;
     grid_->BeginBatch();
@@ -55,7 +61,8 @@ void BackupsPanel::Reload() {
         grid_->SetCellValue(row, 0, rows_[i].name);
         if (!rows_[i].slot.empty())
             grid_->SetRowLabelValue(row, rows_[i].slot);
-        if (before >= 0 && rows_[i].stamp == previous.stamp && rows_[i].slot == previous.slot)
+        if (before >= 0 && rows_[i].stamp == previous.stamp && rows_[i].slot == previous.slot &&
+            rows_[i].backups == previous.backups)
             found = row;
     }
     grid_->EndBatch();
@@ -82,8 +89,8 @@ int BackupsPanel::ChosenRow() const {
 }
 
 bool BackupsPanel::RowIsGone(int row) {
-    const wxString folder =
-        saves::BackupFolderPath(userFolder_(), rows_[static_cast<size_t>(row)].stamp);
+    const saves::BackupRow& backup = rows_[static_cast<size_t>(row)];
+    const wxString folder = platform::JoinPath(backup.backups, backup.stamp);
     if (wxFileName::Exists(folder, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
         return false;
     wxLogError(_("This backup is gone: the list has been reloaded."));
@@ -114,7 +121,7 @@ void BackupsPanel::OnRestore(wxCommandEvent&) {
         return;
     const wxString slot = grid_->GetRowLabelValue(row);
     const wxString stamp = grid_->GetCellValue(row, 1);
-    if (!saves::RestoreBackup(userFolder, stamp, slot))
+    if (!saves::RestoreBackupFrom(rows_[static_cast<size_t>(row)].backups, userFolder, stamp, slot))
         wxLogError(_("Error restoring this save backup!"));
 }
 
@@ -124,8 +131,9 @@ void BackupsPanel::OnDelete(wxCommandEvent&) {
     if (row < 0)
         return;
     const wxString stamp = grid_->GetCellValue(row, 1);
-    const bool removed = saves::IsPlainEntryName(stamp) &&
-                         saves::RemoveFolderTree(saves::BackupFolderPath(userFolder, stamp));
+    const bool removed =
+        saves::IsPlainEntryName(stamp) &&
+        saves::RemoveFolderTree(platform::JoinPath(rows_[static_cast<size_t>(row)].backups, stamp));
     if (!removed) {
         wxLogError(_("Can't delete this save!\nName: %s\nSlot: %s\nDate: %s"),
                    grid_->GetCellValue(row, 0), grid_->GetRowLabelValue(row), stamp);
@@ -134,24 +142,27 @@ void BackupsPanel::OnDelete(wxCommandEvent&) {
 }
 
 void BackupsPanel::OnDeleteAll(wxCommandEvent&) {
-    const wxString backups = saves::BackupsFolderPath(userFolder_());
-    if (!wxDirExists(backups))
-        return;
-    // Names first, removal after: the listing is not changed while it is being read.
+    const wxString userFolder = userFolder_();
+    // Names first, removal after: a listing is not changed while it is being read.
     wxArrayString folders;
-    {
+    for (const wxString& backups :
+         {saves::BackupsFolderPath(userFolder), saves::EarlierBackupsFolderPath(userFolder)}) {
         wxDir listing;
         wxString name;
-        if (listing.Open(backups)) {
-            for (bool found = listing.GetFirst(&name); found; found = listing.GetNext(&name)) {
-                if (wxDirExists(platform::JoinPath(backups, name)))
-                    folders.Add(name);
-            }
+        if (backups.empty() || !wxDirExists(backups) || !listing.Open(backups))
+            continue;
+        for (bool found = listing.GetFirst(&name); found; found = listing.GetNext(&name)) {
+            if (wxDirExists(platform::JoinPath(backups, name)))
+                folders.Add(platform::JoinPath(backups, name));
         }
+    }
+    if (folders.empty()) {
+        Reload();
+        return;
     }
     bool allRemoved = true;
     for (const wxString& folder : folders)
-        allRemoved = saves::RemoveFolderTree(platform::JoinPath(backups, folder)) && allRemoved;
+        allRemoved = saves::RemoveFolderTree(folder) && allRemoved;
     if (!allRemoved)
         wxLogError(_("Some backups could not be deleted!"));
     Reload();

@@ -2,6 +2,7 @@
 
 #include "core/game/GameLaunch.h"
 #include "core/game/GameProcess.h"
+#include "core/game/LaunchRoute.h"
 #include "core/platform/FileTimes.h"
 #include "core/platform/Paths.h"
 #include "core/platform/Processes.h"
@@ -12,6 +13,7 @@
 #include <wx/filefn.h>
 #include <wx/log.h>
 #include <wx/spinctrl.h>
+#include <wx/utils.h>
 
 using platform::JoinPath;
 
@@ -24,10 +26,34 @@ GameButtons::GameButtons(wxButton* runButton, wxButton* largeAddressButton,
     runButton_->Bind(wxEVT_BUTTON, &GameButtons::OnRun, this);
     largeAddressButton_->Bind(wxEVT_BUTTON, &GameButtons::OnLargeAddress, this);
     game_.SetEndHandler([this](int exitCode) { OnGameEnded(exitCode); });
+    lookTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { LookForGameStartedElsewhere(); });
+    lookTimer_.Start(LookIntervalMs);
+}
+
+const game::LaunchRoute& GameButtons::RouteOf(const wxString& installFolder) {
+    if (installFolder != routeFolder_) {
+        route_ = game::RouteFor(installFolder, wxGetHomeDir());
+        routeFolder_ = installFolder;
+    }
+    return route_;
+}
+
+void GameButtons::LookForGameStartedElsewhere() {
+    const wxString installFolder = installFolder_();
+    if (game_.IsRunning() || installFolder.empty() || !wxDirExists(installFolder))
+        return;
+    const game::LaunchRoute& route = RouteOf(installFolder);
+    const long pid = platform::FindGameProcess(installFolder, route.prefix);
+    if (pid <= 0)
+        return;
+    game_.Adopt(pid, game::SpecFor(route, ExePath(), installFolder, 50));
+    SetRunLabel(_("Kill GTASA Process"));
+    if (onStarted_)
+        onStarted_();
 }
 
 wxString GameButtons::ExePath() const {
-    return JoinPath(installFolder_(), "gta_sa.exe");
+    return game::GameExe(installFolder_());
 }
 
 void GameButtons::SetRunLabel(const wxString& label) {
@@ -65,10 +91,10 @@ void GameButtons::RunOrKill() {
         return;
     }
 
-    game::LaunchSpec spec;
-    spec.argv = game::LaunchCommand(ExePath(), platform::FindInPath("wine"));
-    spec.workingFolder = installFolder;
-    spec.priority = priorityInput_->GetValue();
+    // Through Proton or Wine in the game's own prefix where it has one, so that it saves
+    // where the user-files folder is watched.
+    game::LaunchSpec spec =
+        game::SpecFor(RouteOf(installFolder), ExePath(), installFolder, priorityInput_->GetValue());
     // A raise above normal may be refused to an ordinary user: the game then runs at normal
     // priority, and the player is told so.
     if (!spec.argv.empty() && !game::MayUseNice(game::NiceForPriority(spec.priority)))

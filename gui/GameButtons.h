@@ -4,7 +4,10 @@
 
 #include "core/game/ExeIdentity.h"
 
+#include "core/game/LaunchRoute.h"
+
 #include <wx/string.h>
+#include <wx/timer.h>
 
 #include <functional>
 
@@ -19,6 +22,9 @@ class GameProcess;
 
 class GameButtons {
 public:
+    // How often a game started elsewhere is looked for.
+    static constexpr int LookIntervalMs = 1500;
+
     GameButtons(wxButton* runButton, wxButton* largeAddressButton, wxCheckBox* deleteCleoSavesBox,
                 wxSpinCtrl* priorityInput, game::GameProcess& game,
                 std::function<wxString()> installFolder);
@@ -39,6 +45,10 @@ private:
     void OnLargeAddress(wxCommandEvent& event);
     void OnGameEnded(int exitCode);
     void SetRunLabel(const wxString& label);
+    // While no game of ours runs, a game started elsewhere (Steam, a launcher, a terminal) from
+    // the install folder or its prefix is taken up.
+    void LookForGameStartedElsewhere();
+    const game::LaunchRoute& RouteOf(const wxString& installFolder);
     void ShowLargeAddress(bool set);
     wxString ExePath() const;
 
@@ -56,4 +66,8 @@ private:
     wxString identifiedPath_;
     exe::Identification identified_;
     bool largeAddressSet_ = false;
+
+    wxTimer lookTimer_;
+    wxString routeFolder_; // the install folder `route_` was worked out for
+    game::LaunchRoute route_;
 };

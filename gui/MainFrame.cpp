@@ -1,6 +1,7 @@
 #include "gui/MainFrame.h"
 
 #include "core/game/GameProcess.h"
+#include "core/game/LaunchRoute.h"
 #include "core/platform/InstanceLock.h"
 #include "core/platform/UserPaths.h"
 #include "core/saves/SaveWatcher.h"
@@ -360,12 +361,12 @@ void BrimvaleFrame::RunStartup() {
                      _("Hello!"), wxOK | wxCENTRE | wxICON_INFORMATION, nullptr);
         wxMessageBox(settings::FirstStepsMessage(), _("First steps:"),
                      wxOK | wxCENTRE | wxICON_INFORMATION, nullptr);
-        const wxString userFiles = settings::FirstUserFilesCandidate(platform::ProfileFolder());
-        if (!userFiles.empty())
-            userFolderRow_->Accept(userFiles);
-        const wxString install = settings::FirstInstallCandidate();
-        if (!install.empty())
-            installFolderRow_->Accept(install);
+        const settings::FirstRunFolders found =
+            settings::FindFirstRunFolders(platform::ProfileFolder());
+        if (!found.userFolder.empty())
+            userFolderRow_->Accept(found.userFolder);
+        if (!found.installFolder.empty())
+            installFolderRow_->Accept(found.installFolder);
     }
 
     const wxString installFolder = installFolderRow_->Folder();
@@ -384,12 +385,14 @@ void BrimvaleFrame::RunStartup() {
     const wxString backups = saves::BackupsFolderPath(userFolder);
     if (wxDirExists(userFolder) && !wxDirExists(backups)) {
         wxLogNull quiet; // a failure here is silent: the list is then simply not filled
-        wxFileName::Mkdir(backups, wxS_DIR_DEFAULT, 0);
+        // Backups kept elsewhere may need the folders above theirs made too.
+        wxFileName::Mkdir(backups, wxS_DIR_DEFAULT,
+                          saves::EarlierBackupsFolderPath(userFolder).empty() ? 0
+                                                                              : wxPATH_MKDIR_FULL);
     }
     if (wxDirExists(userFolder) && wxDirExists(backups))
         backupsPanel_->Reload();
-    if (wxDirExists(installFolder) &&
-        wxFileName::Exists(platform::JoinPath(installFolder, "gta_sa.exe")))
+    if (wxDirExists(installFolder) && wxFileName::Exists(game::GameExe(installFolder)))
         gameButtons_->IdentifyExe();
     if (wxDirExists(userFolder))
         saveWatcher_->TakeBaseline(userFolder);

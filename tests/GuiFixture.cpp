@@ -47,6 +47,9 @@ void FrameTest::SetUp() {
     SetEnv(savedEnv_, "HOME", &home);
     SetEnv(savedEnv_, "XDG_CONFIG_HOME", &config);
     SetEnv(savedEnv_, "USERPROFILE", nullptr);
+    // Nothing of the machine's own games or prefixes is found.
+    for (const char* name : {"WINEPREFIX", "STEAM_DIR", "XDG_DATA_HOME"})
+        SetEnv(savedEnv_, name, nullptr);
     testing_files::MakeDirs(StandIns());
     for (const char* name : {"wine", "wineserver"})
         testing_files::WriteScript(StandIns() + "/" + name,

@@ -7,6 +7,24 @@
 
 namespace game {
 
+namespace {
+long Execute(const std::vector<wxString>& command, const wxString& folder,
+             const std::map<wxString, wxString>& environment, int flags, wxProcess* process) {
+    wxExecuteEnv env;
+    env.cwd = folder;
+    if (!environment.empty()) {
+        wxGetEnvMap(&env.env);
+        for (const auto& [name, value] : environment)
+            env.env[name] = value;
+    }
+    std::vector<const wchar_t*> argv;
+    for (const wxString& argument : command)
+        argv.push_back(argument.wc_str());
+    argv.push_back(nullptr);
+    return wxExecute(argv.data(), flags, process, &env);
+}
+} // namespace
+
 GameProcess::GameProcess(platform::ProcessProbe& probe, platform::Clock& clock)
     : probe_(probe), clock_(clock) {
     stopTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PollStop(); });
@@ -55,10 +73,28 @@ bool GameProcess::Start(const LaunchSpec& spec) {
     }
     process_ = process;
     pid_ = pid;
+    stopArgv_ = spec.stopArgv;
+    stopEnvironment_ = spec.stopEnvironment;
     running_ = true;
     following_ = false;
-    followTimer_.Stop();
+    adopted_ = false;
+    // Looking at the game's processes now and then while it runs keeps every process it starts
+    // known, so that one that leaves its group and outlives it is still taken for the game's.
+    followTimer_.Start(FollowPollMs);
     return true;
+}
+
+void GameProcess::Adopt(long pid, const LaunchSpec& stop) {
+    process_ = nullptr;
+    pid_ = pid;
+    running_ = true;
+    adopted_ = true;
+    stopArgv_ = stop.stopArgv;
+    stopEnvironment_ = stop.stopEnvironment;
+    // Its end is seen by looking: the toolkit tells only the ends of our own children.
+    following_ = true;
+    exitCode_ = 0;
+    followTimer_.Start(FollowPollMs);
 }
 
 void GameProcess::OnProcessEnded(wxProcess* process, int exitCode) {
@@ -77,18 +113,24 @@ void GameProcess::OnProcessEnded(wxProcess* process, int exitCode) {
     if (probe_.IsRunning(pid_)) {
         following_ = true;
         exitCode_ = exitCode;
-        followTimer_.Start(FollowPollMs);
         return;
     }
     running_ = false;
+    followTimer_.Stop();
     if (onEnd_)
         onEnd_(exitCode);
 }
 
 void GameProcess::PollFollow() {
-    if (!following_ || IsStopping() || probe_.IsRunning(pid_))
+    if (!running_) {
+        followTimer_.Stop();
         return;
-    EndFollowing();
+    }
+    if (IsStopping())
+        return;
+    const bool running = probe_.IsRunning(pid_);
+    if (following_ && !running)
+        EndFollowing();
 }
 
 void GameProcess::EndFollowing() {
@@ -105,6 +147,10 @@ void GameProcess::Stop(std::function<void(bool)> done) {
     stopDone_ = std::move(done);
     stopDeadline_ = clock_.Milliseconds() + StopDeadlineMs;
     probe_.Kill(pid_);
+    // The prefix's wine server and what it runs are no children of the game: they are told to
+    // end by the server itself.
+    if (!stopArgv_.empty())
+        Execute(stopArgv_, wxString(), stopEnvironment_, wxEXEC_ASYNC, nullptr);
     stopTimer_.Start(StopPollMs);
     PollStop();
 }

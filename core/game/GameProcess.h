@@ -23,6 +23,10 @@ struct LaunchSpec {
     wxString workingFolder;     // the game loads its data relative to it
     int priority = 50;          // the player's scale: 0 lowest, 50 normal, 100 highest
     std::map<wxString, wxString> environment; // added to (or replacing in) this program's own
+    // Run once when the game is stopped, after the kill: what ends the processes of the game's
+    // Wine prefix that are not its children (its wine server). Empty: nothing.
+    std::vector<wxString> stopArgv;
+    std::map<wxString, wxString> stopEnvironment;
 };
 
 class GameProcess {
@@ -31,8 +35,8 @@ public:
     static constexpr int64_t StopDeadlineMs = 10000;
     // How often a stop in progress looks again.
     static constexpr int StopPollMs = 50;
-    // How often the processes a game left behind are looked at.
-    static constexpr int FollowPollMs = 500;
+    // How often the game's processes are looked at while it runs.
+    static constexpr int FollowPollMs = 250;
 
     GameProcess(platform::ProcessProbe& probe, platform::Clock& clock);
     ~GameProcess();
@@ -42,6 +46,12 @@ public:
     // Start the game as the leader of its own process group, so that a stop takes its children.
     // False when the system could not start it.
     bool Start(const LaunchSpec& spec);
+
+    // Take a game that runs already (started elsewhere) as this one: followed until it ends,
+    // and stopped like one started here (with `stop`'s stopArgv run after the kill).
+    void Adopt(long pid, const LaunchSpec& stop);
+    // Whether the game running was started elsewhere.
+    bool IsAdopted() const { return running_ && adopted_; }
 
     // From a successful start until nothing of the game is left (its own process, its group
     // and everything it started) or a stop finished.
@@ -77,9 +87,12 @@ private:
     bool running_ = false;
     std::function<void(int)> onEnd_;
     std::function<void(bool)> stopDone_;
+    std::vector<wxString> stopArgv_;
+    std::map<wxString, wxString> stopEnvironment_;
     int64_t stopDeadline_ = 0;
     wxTimer stopTimer_;
     bool following_ = false; // the game's own process ended, others of it live on
+    bool adopted_ = false;   // started elsewhere: no end event comes, it is followed
     int exitCode_ = 0;       // its exit code, told when they are gone
     wxTimer followTimer_;
     // Tells the end handlers of processes still running whether this object is still there.

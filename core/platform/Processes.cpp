@@ -1,6 +1,7 @@
 #include "core/platform/Processes.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
@@ -224,6 +225,55 @@ std::vector<ProcessEntry> FollowTree(long leader, const std::vector<ProcessEntry
             tree.push_back(entry);
     }
     return tree;
+}
+
+namespace {
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::string RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+} // namespace
+
+long FindGameProcess(const wxString& installFolder, const wxString& prefix) {
+    const std::string folder = RealPath(std::string(installFolder.fn_str()));
+    const std::string wantedPrefix =
+        prefix.empty() ? std::string() : RealPath(std::string(prefix.fn_str()));
+    if (folder.empty())
+        return 0;
+    for (const ProcessEntry& entry : ListProcesses()) {
+        if (entry.state == 'Z' || entry.state == 'X' || entry.state == 'x')
+            continue;
+        const std::string base = "/proc/" + std::to_string(entry.pid);
+        std::string name = ReadAll(base + "/comm");
+        if (!name.empty() && name.back() == '\n')
+            name.pop_back();
+        if (name != "gta_sa.exe" && name != "gta-sa.exe")
+            continue;
+        if (RealPath(base + "/cwd") == folder)
+            return entry.pid;
+        if (wantedPrefix.empty())
+            continue;
+        // The environment: NUL-separated NAME=value entries.
+        const std::string environment = ReadAll(base + "/environ");
+        size_t start = 0;
+        while (start < environment.size()) {
+            size_t end = environment.find('\0', start);
+            if (end == std::string::npos)
+                end = environment.size();
+            const std::string item = environment.substr(start, end - start);
+            if (item.rfind("WINEPREFIX=", 0) == 0 && RealPath(item.substr(11)) == wantedPrefix)
+                return entry.pid;
+            start = end + 1;
+        }
+    }
+    return 0;
 }
 
 void AdoptOrphans() {

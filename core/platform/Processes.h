@@ -48,6 +48,11 @@ std::vector<ProcessEntry> ListProcesses();
 std::vector<ProcessEntry> FollowTree(long leader, const std::vector<ProcessEntry>& known,
                                      const std::vector<ProcessEntry>& processes);
 
+// A running game that this program did not start: a live process named gta_sa.exe or
+// gta-sa.exe (as Wine names the processes of Windows programs) whose working folder is
+// `installFolder` or whose WINEPREFIX is `prefix` (when given). 0 when there is none.
+long FindGameProcess(const wxString& installFolder, const wxString& prefix);
+
 // Make this program the parent of every orphan among its descendants, so that a process the
 // game leaves behind (its own parent gone, or in a session of its own) stays findable.
 void AdoptOrphans();

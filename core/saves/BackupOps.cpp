@@ -67,6 +67,7 @@ std::vector<BackupRow> ListBackups(const wxString& backupsFolder) {
         if (!IsFolder(folder, entry))
             continue;
         BackupRow row;
+        row.backups = backupsFolder;
         row.stamp = wxString(entry->d_name, *wxConvFileName);
         std::string first;
         if (FirstEntry(folder, first)) {
@@ -85,15 +86,31 @@ bool IsPlainEntryName(const wxString& name) {
            name.find(wxFILE_SEP_PATH) == wxString::npos;
 }
 
+std::vector<BackupRow> ListAllBackups(const wxString& userFolder) {
+    std::vector<BackupRow> rows = ListBackups(BackupsFolderPath(userFolder));
+    const wxString earlier = EarlierBackupsFolderPath(userFolder);
+    if (!earlier.empty()) {
+        const std::vector<BackupRow> more = ListBackups(earlier);
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
+    return rows;
+}
+
 bool RestoreBackup(const wxString& userFolder, const wxString& stamp, const wxString& slot,
                    const std::function<void(RestoreStep)>& afterStep) {
+    return RestoreBackupFrom(BackupsFolderPath(userFolder), userFolder, stamp, slot, afterStep);
+}
+
+bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, const wxString& stamp,
+                       const wxString& slot, const std::function<void(RestoreStep)>& afterStep) {
     if (!IsPlainEntryName(stamp) || SlotFromEntryName(SlotFileName(slot)).empty())
         return false;
     auto reached = [&afterStep](RestoreStep step) {
         if (afterStep)
             afterStep(step);
     };
-    const wxString copy = BackupCopyPath(userFolder, stamp, slot);
+    const wxString copy =
+        platform::JoinPath(platform::JoinPath(backups, stamp), SlotFileName(slot));
     // A slot that is a link (to a synced folder, say) is restored into the file it leads to.
     const wxString slotFile = platform::FileLinkLeadsTo(SlotFilePath(userFolder, slot));
     const wxString bakFile = BakFilePath(userFolder, slot);
@@ -250,9 +267,8 @@ void RecoverInterruptedWork(const wxString& userFolder) {
         if (t.purpose == "copy" || t.purpose == "patch")
             platform::RemoveFile(platform::JoinPath(userFolder, t.name));
     }
-    const wxString backups = BackupsFolderPath(userFolder);
-    for (const BackupRow& row : ListBackups(backups)) {
-        const wxString folder = platform::JoinPath(backups, row.stamp);
+    for (const BackupRow& row : ListAllBackups(userFolder)) {
+        const wxString folder = platform::JoinPath(row.backups, row.stamp);
         const std::vector<Temporary> left = StaleTemporaries(folder);
         if (left.empty())
             continue;

@@ -9,9 +9,10 @@
 namespace saves {
 
 struct BackupRow {
-    wxString stamp; // the backup folder's name
-    wxString name;  // the save's name read from the folder's first entry
-    wxString slot;  // "1" to "8", or empty when the first entry is no slot file
+    wxString backups; // the backups folder it is in
+    wxString stamp;   // the backup folder's name
+    wxString name;    // the save's name read from the folder's first entry
+    wxString slot;    // "1" to "8", or empty when the first entry is no slot file
 };
 
 // One row per folder directly in `backupsFolder`, in the order the listing yields them. Only the
@@ -32,6 +33,14 @@ enum class RestoreStep { Copied, BakAside, SaveKept, Restored };
 // each step reached.
 bool RestoreBackup(const wxString& userFolder, const wxString& stamp, const wxString& slot,
                    const std::function<void(RestoreStep)>& afterStep = nullptr);
+// The same for a backup in the backups folder `backups`.
+bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, const wxString& stamp,
+                       const wxString& slot,
+                       const std::function<void(RestoreStep)>& afterStep = nullptr);
+
+// Every backup of `userFolder`: those where its backups go, then those kept inside it from
+// before when backups now go elsewhere.
+std::vector<BackupRow> ListAllBackups(const wxString& userFolder);
 
 // At start: finish or undo the restores that a program which is no longer running left
 // half-done in `userFolder`, so that no save and no .bak is lost, and remove the temporary files

@@ -7,6 +7,7 @@
 
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/utils.h>
 
 #include <cstdint>
 #include <vector>
@@ -27,8 +28,32 @@ wxString BakFilePath(const wxString& userFolder, const wxString& slot) {
     return JoinPath(userFolder, "GTASAsf" + slot + ".bak");
 }
 
+namespace {
+// The Steam app id whose compatdata folder `folder` lies in, or empty.
+wxString SteamCompatId(const wxString& folder) {
+    const wxString marker = "/steamapps/compatdata/";
+    const size_t at = folder.find(marker);
+    if (at == wxString::npos)
+        return wxString();
+    const wxString rest = folder.Mid(at + marker.length());
+    const wxString id = rest.BeforeFirst('/');
+    return !id.empty() && id.IsNumber() && rest.length() > id.length() ? id : wxString();
+}
+} // namespace
+
 wxString BackupsFolderPath(const wxString& userFolder) {
-    return JoinPath(userFolder, "Backups");
+    const wxString id = SteamCompatId(userFolder);
+    if (id.empty())
+        return JoinPath(userFolder, "Backups");
+    wxString dataHome;
+    if (!wxGetEnv("XDG_DATA_HOME", &dataHome) || dataHome.empty())
+        dataHome = JoinPath(wxGetHomeDir(), ".local/share");
+    return JoinPath(JoinPath(dataHome, "Brimvale/Backups"), "steam-" + id);
+}
+
+wxString EarlierBackupsFolderPath(const wxString& userFolder) {
+    const wxString inside = JoinPath(userFolder, "Backups");
+    return inside == BackupsFolderPath(userFolder) ? wxString() : inside;
 }
 
 wxString BackupFolderPath(const wxString& userFolder, const wxString& stamp) {

@@ -15,7 +15,13 @@ constexpr int SlotCount = 8;
 wxString SlotFileName(const wxString& slot);
 wxString SlotFilePath(const wxString& userFolder, const wxString& slot);
 wxString BakFilePath(const wxString& userFolder, const wxString& slot);
+// Where the backups of `userFolder` go: its Backups folder; but for a user-files folder inside a
+// Steam game's compatdata folder (which Steam deletes with the game, everything in it included)
+// $XDG_DATA_HOME/Brimvale/Backups/steam-<id>, outside it.
 wxString BackupsFolderPath(const wxString& userFolder);
+// The Backups folder inside `userFolder` when backups now go elsewhere (the backups kept there
+// before stay listed until the player deletes them); otherwise empty.
+wxString EarlierBackupsFolderPath(const wxString& userFolder);
 wxString BackupFolderPath(const wxString& userFolder, const wxString& stamp);
 wxString BackupCopyPath(const wxString& userFolder, const wxString& stamp, const wxString& slot);
 

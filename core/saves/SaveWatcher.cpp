@@ -39,12 +39,13 @@ bool SaveFileView::BeingWritten(const wxString& path, long gamePid) {
 std::vector<wxDateTime> SaveFileView::BackupTimes(const wxString& userFolder, int slot) {
     std::vector<wxDateTime> times;
     const wxString slotText = SlotText(slot);
-    for (const BackupRow& row : ListBackups(BackupsFolderPath(userFolder))) {
+    for (const BackupRow& row : ListAllBackups(userFolder)) {
         if (row.slot != slotText)
             continue;
         bool exists = false;
-        const wxDateTime time =
-            platform::ModificationTime(BackupCopyPath(userFolder, row.stamp, slotText), &exists);
+        const wxDateTime time = platform::ModificationTime(
+            platform::JoinPath(platform::JoinPath(row.backups, row.stamp), SlotFileName(slotText)),
+            &exists);
         if (exists)
             times.push_back(time);
     }
@@ -139,7 +140,9 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
             // A backups folder removed meanwhile is made again.
             const wxString backups = BackupsFolderPath(userFolder);
             if (!ExistsNoFollow(backups))
-                wxFileName::Mkdir(backups, wxS_DIR_DEFAULT, 0);
+                wxFileName::Mkdir(backups, wxS_DIR_DEFAULT,
+                                  EarlierBackupsFolderPath(userFolder).empty() ? 0
+                                                                               : wxPATH_MKDIR_FULL);
             created = wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, 0);
         }
         if (!created) {

@@ -58,7 +58,7 @@ public:
     void TakeBaseline(const wxString& userFolder);
 
     // The watching begins (a game starts): a save that matches none of its slot's backups is
-    // backed up at the next tick, even if it was there before.
+    // backed up by the next ticks as any changed save is, even if it was there before.
     void StartWatching(const wxString& userFolder);
 
     // One look at the eight slots of `userFolder`, with the game `gamePid` as their writer.

@@ -2,9 +2,11 @@
 
 #include "core/platform/Paths.h"
 #include "core/platform/UserPaths.h"
+#include "core/settings/GameDetection.h"
 
 #include <wx/filefn.h>
 #include <wx/intl.h>
+#include <wx/utils.h>
 
 #include <vector>
 
@@ -58,6 +60,20 @@ wxString FirstUserFilesCandidate(const wxString& profileFolder) {
     const wxString userFiles = platform::JoinPath(platform::JoinPath(profileFolder, "Documents"),
                                                   "GTA San Andreas User Files");
     return wxDirExists(userFiles) ? userFiles : wxString();
+}
+
+FirstRunFolders FindFirstRunFolders(const wxString& profileFolder) {
+    FirstRunFolders folders;
+#ifndef __WINDOWS__
+    const FoundGame found = ChooseGame(FindGames(wxGetHomeDir(), wxGetUserId()));
+    folders.installFolder = found.installFolder;
+    folders.userFolder = found.userFolder;
+#endif
+    if (folders.userFolder.empty())
+        folders.userFolder = FirstUserFilesCandidate(profileFolder);
+    if (folders.installFolder.empty())
+        folders.installFolder = FirstInstallCandidate();
+    return folders;
 }
 
 } // namespace settings

@@ -14,4 +14,13 @@ wxString FirstInstallCandidate();
 // The game's user-files folder in the profile folder's Documents, or empty when it is not there.
 wxString FirstUserFilesCandidate(const wxString& profileFolder);
 
+// The two folders the first start takes: on Linux, a game found in Steam or a Wine prefix (see
+// GameDetection.h) first; then the usual install folders and the profile's Documents for what
+// is still missing. Either may be empty.
+struct FirstRunFolders {
+    wxString installFolder;
+    wxString userFolder;
+};
+FirstRunFolders FindFirstRunFolders(const wxString& profileFolder);
+
 } // namespace settings

@@ -296,11 +296,11 @@ TEST_F(GameControl, GameIsFollowedUntilEverythingItStartedHasEnded) {
 
 TEST_F(GameControl, KillTakesAChildThatLeftTheGamesGroup) {
     // The child starts a session of its own, out of the game's process group, and the game
-    // itself ends: the child is still the game's, and Kill ends it.
-    Game("setsid sleep 1000 &\necho $! > child.pid\nexit 0\n");
+    // itself ends a little later: the child is still the game's, and Kill ends it.
+    Game("setsid sleep 1000 &\necho $! > child.pid\nsleep 0.6\nexit 0\n");
     PressRun();
     const long child = ReadPid("child.pid");
-    Pump(300);
+    Pump(1000);
     ASSERT_TRUE(platform::ProcessIsAlive(child));
     EXPECT_EQ(KillLabel, Label());
     ASSERT_TRUE(Kill());

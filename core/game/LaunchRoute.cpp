@@ -1,0 +1,146 @@
+#include "core/game/LaunchRoute.h"
+
+#include "core/game/GameLaunch.h"
+#include "core/game/LauncherConfigs.h"
+#include "core/game/SteamLibraries.h"
+#include "core/game/WinePrefix.h"
+#include "core/platform/Paths.h"
+#include "core/platform/Processes.h"
+
+#include <wx/dir.h>
+#include <wx/filename.h>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
+using platform::JoinPath;
+
+namespace game {
+namespace {
+
+time_t ModifiedAt(const wxString& path) {
+    struct stat info {};
+    return ::stat(path.fn_str(), &info) == 0 ? info.st_mtime : 0;
+}
+
+// The nearest folder above `folder` (or itself) that is a Wine prefix, or empty.
+wxString EnclosingPrefix(const wxString& folder) {
+    wxFileName name = wxFileName::DirName(folder);
+    for (;;) {
+        if (wineprefix::IsPrefix(name.GetPath()))
+            return name.GetPath();
+        if (name.GetDirCount() == 0)
+            return wxString();
+        name.RemoveLastDir();
+    }
+}
+
+// The prefix a Lutris game config names for a game in `installFolder`, or empty.
+wxString LutrisPrefixFor(const wxString& installFolder, const wxString& home) {
+    for (const char* place : {".config/lutris/games", ".local/share/lutris/games"}) {
+        const wxString folder = JoinPath(home, place);
+        wxArrayString files;
+        if (!wxDirExists(folder) || wxDir::GetAllFiles(folder, &files, "*.yml", wxDIR_FILES) == 0)
+            continue;
+        for (const wxString& file : files) {
+            launchers::LauncherGame game;
+            if (launchers::ReadLutrisGame(file, game) && !game.prefix.empty() &&
+                wxFileName(game.exe).GetPath() == wxFileName::DirName(installFolder).GetPath())
+                return game.prefix;
+        }
+    }
+    return wxString();
+}
+
+} // namespace
+
+wxString GameExe(const wxString& installFolder) {
+    const wxString underscore = JoinPath(installFolder, "gta_sa.exe");
+    const wxString hyphen = JoinPath(installFolder, "gta-sa.exe");
+    if (!wxFileName::FileExists(underscore) && wxFileName::FileExists(hyphen))
+        return hyphen;
+    return underscore;
+}
+
+LaunchRoute RouteFor(const wxString& installFolder, const wxString& home) {
+    LaunchRoute route;
+    // The Steam copy: Proton, with the game's prefix from whichever library holds it (the one
+    // used last when there are several).
+    const wxString library = steam::LibraryOf(installFolder);
+    if (!library.empty()) {
+        std::vector<wxString> roots = steam::Roots(home);
+        std::vector<wxString> libraries = {library};
+        for (const wxString& root : roots) {
+            for (const wxString& other : steam::Libraries(root)) {
+                if (std::find(libraries.begin(), libraries.end(), other) == libraries.end())
+                    libraries.push_back(other);
+            }
+        }
+        time_t newest = -1;
+        for (const wxString& candidate : libraries) {
+            const wxString compat = steam::CompatData(candidate);
+            const time_t used = ModifiedAt(JoinPath(compat, "pfx"));
+            if (!compat.empty() && used > newest) {
+                newest = used;
+                route.compatData = compat;
+                route.steamRoot = roots.empty() ? candidate : roots.front();
+            }
+        }
+        if (!route.compatData.empty()) {
+            route.prefix = JoinPath(route.compatData, "pfx");
+            route.protonDir = steam::ProtonFor(route.compatData, libraries, roots);
+            route.kind = route.protonDir.empty() ? RouteKind::Wine : RouteKind::Proton;
+            return route;
+        }
+    }
+    // Inside a prefix, or the game of a launcher that names its prefix.
+    route.prefix = EnclosingPrefix(installFolder);
+    if (route.prefix.empty())
+        route.prefix = LutrisPrefixFor(installFolder, home);
+    if (!route.prefix.empty())
+        route.kind = RouteKind::Wine;
+    return route;
+}
+
+LaunchSpec SpecFor(const LaunchRoute& route, const wxString& exePath, const wxString& installFolder,
+                   int priority) {
+    LaunchSpec spec;
+    spec.workingFolder = installFolder;
+    spec.priority = priority;
+    const wxString wine = platform::FindInPath("wine");
+    switch (route.kind) {
+    case RouteKind::Direct:
+        spec.argv = LaunchCommand(exePath, wine);
+        break;
+    case RouteKind::Wine:
+        if (!wxFileName::FileExists(exePath) || wine.empty())
+            break;
+        spec.argv = {wine, exePath};
+        spec.environment["WINEPREFIX"] = route.prefix;
+        if (const wxString server = platform::FindInPath("wineserver"); !server.empty())
+            spec.stopArgv = {server, "-k"};
+        break;
+    case RouteKind::Proton:
+        if (!wxFileName::FileExists(exePath))
+            break;
+        spec.argv = {JoinPath(route.protonDir, "proton"), "run", exePath};
+        spec.environment["STEAM_COMPAT_DATA_PATH"] = route.compatData;
+        spec.environment["STEAM_COMPAT_CLIENT_INSTALL_PATH"] = route.steamRoot;
+        // Proton keeps its own Wine; older builds in dist/, newer in files/.
+        for (const char* server : {"files/bin/wineserver", "dist/bin/wineserver"}) {
+            const wxString path = JoinPath(route.protonDir, server);
+            if (wxFileName::FileExists(path)) {
+                spec.stopArgv = {path, "-k"};
+                spec.stopEnvironment["WINEPREFIX"] = route.prefix;
+                break;
+            }
+        }
+        break;
+    }
+    if (route.kind == RouteKind::Wine)
+        spec.stopEnvironment["WINEPREFIX"] = route.prefix;
+    return spec;
+}
+
+} // namespace game

@@ -1,0 +1,35 @@
+// How the game in an install folder is started and stopped on this system, decided from the
+// folder alone (so a folder the player picked by hand works as well as one that was found):
+// through Proton for the Steam copy, through Wine in the prefix the folder lies in, or as it is.
+#pragma once
+
+#include "core/game/GameProcess.h"
+
+#include <wx/string.h>
+
+namespace game {
+
+enum class RouteKind { Direct, Wine, Proton };
+
+struct LaunchRoute {
+    RouteKind kind = RouteKind::Direct;
+    wxString prefix;     // the Wine prefix the game runs in (Wine and Proton)
+    wxString compatData; // Proton: Steam's compatdata folder of the game
+    wxString steamRoot;  // Proton: the Steam root that library belongs to
+    wxString protonDir;  // Proton: the build that runs it
+};
+
+// The game's executable in `installFolder`: gta_sa.exe, else gta-sa.exe (as the Steam copy
+// and newer releases name it), else the path gta_sa.exe would have.
+wxString GameExe(const wxString& installFolder);
+
+// The route for `installFolder`, with `home` the user's home folder.
+LaunchRoute RouteFor(const wxString& installFolder, const wxString& home);
+
+// What starts `exePath` that way: argv (empty when it cannot be started), working folder the
+// install folder, the environment the route needs, and what ends the prefix's Wine processes
+// at a stop.
+LaunchSpec SpecFor(const LaunchRoute& route, const wxString& exePath, const wxString& installFolder,
+                   int priority);
+
+} // namespace game

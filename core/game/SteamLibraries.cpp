@@ -1,0 +1,155 @@
+#include "core/game/SteamLibraries.h"
+
+#include "core/platform/KeyValues.h"
+#include "core/platform/Paths.h"
+
+#include <wx/dir.h>
+#include <wx/filename.h>
+#include <wx/textfile.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+
+using platform::JoinPath;
+
+namespace steam {
+namespace {
+
+// The folder with its links resolved, or empty when it is no folder.
+wxString RealFolder(const wxString& path) {
+    if (path.empty() || !wxDirExists(path))
+        return wxString();
+    char resolved[PATH_MAX];
+    if (!::realpath(path.fn_str(), resolved))
+        return wxString();
+    return wxString(resolved, *wxConvFileName);
+}
+
+void AddOnce(std::vector<wxString>& list, const wxString& item) {
+    if (!item.empty() && std::find(list.begin(), list.end(), item) == list.end())
+        list.push_back(item);
+}
+
+time_t ModifiedAt(const wxString& path) {
+    struct stat info {};
+    return ::stat(path.fn_str(), &info) == 0 ? info.st_mtime : 0;
+}
+
+} // namespace
+
+std::vector<wxString> Roots(const wxString& home) {
+    std::vector<wxString> roots;
+    wxString fromEnvironment;
+    if (wxGetEnv("STEAM_DIR", &fromEnvironment))
+        AddOnce(roots, RealFolder(fromEnvironment));
+    for (const char* relative : {".steam/steam", ".local/share/Steam",
+                                 ".var/app/com.valvesoftware.Steam/.local/share/Steam",
+                                 "snap/steam/common/.local/share/Steam"})
+        AddOnce(roots, RealFolder(JoinPath(home, relative)));
+    return roots;
+}
+
+std::vector<wxString> Libraries(const wxString& root) {
+    std::vector<wxString> libraries;
+    AddOnce(libraries, RealFolder(root));
+    std::vector<platform::KeyValue> top;
+    if (!platform::ReadKeyValuesFile(JoinPath(root, "steamapps/libraryfolders.vdf"), top))
+        return libraries;
+    for (const platform::KeyValue& node : top) {
+        if (!node.isBlock || node.key.CmpNoCase("libraryfolders") != 0)
+            continue;
+        for (const platform::KeyValue& entry : node.children) {
+            // Today's shape: "0" { "path" "..." }; the old one: "1" "/path".
+            if (entry.isBlock)
+                AddOnce(libraries, RealFolder(entry.ValueOf("path")));
+            else if (entry.key.IsNumber())
+                AddOnce(libraries, RealFolder(entry.value));
+        }
+    }
+    return libraries;
+}
+
+wxString InstallFolder(const wxString& library) {
+    std::vector<platform::KeyValue> top;
+    const wxString manifest =
+        JoinPath(library, wxString("steamapps/appmanifest_") + GameAppId + ".acf");
+    if (!platform::ReadKeyValuesFile(manifest, top))
+        return wxString();
+    for (const platform::KeyValue& node : top) {
+        if (!node.isBlock || node.key.CmpNoCase("AppState") != 0)
+            continue;
+        const wxString folder = node.ValueOf("installdir");
+        // A plain folder name in steamapps/common, nothing that leads elsewhere.
+        if (folder.empty() || folder.Contains("/") || folder == "." || folder == "..")
+            return wxString();
+        const wxString path = JoinPath(JoinPath(library, "steamapps/common"), folder);
+        return wxDirExists(path) ? path : wxString();
+    }
+    return wxString();
+}
+
+wxString CompatData(const wxString& library) {
+    const wxString compat = JoinPath(JoinPath(library, "steamapps/compatdata"), GameAppId);
+    return wxDirExists(JoinPath(compat, "pfx")) ? compat : wxString();
+}
+
+wxString LibraryOf(const wxString& folder) {
+    wxFileName name = wxFileName::DirName(folder);
+    while (name.GetDirCount() > 0) {
+        if (name.GetDirs().Last() == "steamapps") {
+            name.RemoveLastDir();
+            return name.GetPath();
+        }
+        name.RemoveLastDir();
+    }
+    return wxString();
+}
+
+wxString ProtonFor(const wxString& compatData, const std::vector<wxString>& libraries,
+                   const std::vector<wxString>& roots) {
+    // config_info: the Proton build's version on the first line, then files inside that build.
+    wxTextFile info;
+    if (wxFileName::FileExists(JoinPath(compatData, "config_info")) &&
+        info.Open(JoinPath(compatData, "config_info"))) {
+        for (size_t line = 1; line < info.GetLineCount(); ++line) {
+            wxFileName inside(info.GetLine(line).Strip(wxString::both));
+            while (inside.IsAbsolute() && inside.GetDirCount() > 0) {
+                if (wxFileName::FileExists(JoinPath(inside.GetPath(), "proton")))
+                    return inside.GetPath();
+                inside.RemoveLastDir();
+            }
+        }
+    }
+    // Else the newest Proton there is.
+    std::vector<wxString> places;
+    for (const wxString& library : libraries)
+        places.push_back(JoinPath(library, "steamapps/common"));
+    for (const wxString& root : roots)
+        places.push_back(JoinPath(root, "compatibilitytools.d"));
+    wxString newest;
+    time_t newestTime = 0;
+    for (const wxString& place : places) {
+        wxDir dir;
+        if (!wxDirExists(place) || !dir.Open(place))
+            continue;
+        wxString name;
+        for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_DIRS); more;
+             more = dir.GetNext(&name)) {
+            const wxString candidate = JoinPath(place, name);
+            if (!name.Lower().Contains("proton") ||
+                !wxFileName::FileExists(JoinPath(candidate, "proton")))
+                continue;
+            const time_t when = ModifiedAt(JoinPath(candidate, "proton"));
+            if (newest.empty() || when > newestTime) {
+                newest = candidate;
+                newestTime = when;
+            }
+        }
+    }
+    return newest;
+}
+
+} // namespace steam

@@ -1,0 +1,37 @@
+// Where Steam keeps the game: its roots, its libraries, the game's folder and its Proton prefix.
+// Everything is read from Steam's own files; nothing is guessed where a file says.
+#pragma once
+
+#include <wx/string.h>
+
+#include <vector>
+
+namespace steam {
+
+// The game's id in Steam.
+constexpr const char* GameAppId = "12120";
+
+// The Steam roots there are for `home`: $STEAM_DIR, ~/.steam/steam, ~/.local/share/Steam, the
+// Flatpak's and the Snap's; links resolved, each root once.
+std::vector<wxString> Roots(const wxString& home);
+
+// The libraries of a root: the root itself and those its libraryfolders.vdf names (either of the
+// file's two shapes); existing folders only, links resolved, each once.
+std::vector<wxString> Libraries(const wxString& root);
+
+// The game's folder in `library`, as its app manifest names it, or empty.
+wxString InstallFolder(const wxString& library);
+
+// `library`'s compatdata folder of the game when it holds a prefix ("pfx"), or empty.
+wxString CompatData(const wxString& library);
+
+// The library `folder` lies in (below its steamapps folder), or empty.
+wxString LibraryOf(const wxString& folder);
+
+// The Proton build for the game's `compatData`: the one its config_info names, else the newest
+// Proton folder among the libraries' steamapps/common and the roots' compatibilitytools.d.
+// Empty when there is none.
+wxString ProtonFor(const wxString& compatData, const std::vector<wxString>& libraries,
+                   const std::vector<wxString>& roots);
+
+} // namespace steam

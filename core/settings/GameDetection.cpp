@@ -1,0 +1,175 @@
+#include "core/settings/GameDetection.h"
+
+#include "core/game/LaunchRoute.h"
+#include "core/game/LauncherConfigs.h"
+#include "core/game/SteamLibraries.h"
+#include "core/game/WinePrefix.h"
+#include "core/platform/FileTimes.h"
+#include "core/platform/Paths.h"
+#include "core/saves/SaveSlots.h"
+
+#include <wx/dir.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include <climits>
+#include <cstdlib>
+
+using platform::JoinPath;
+
+namespace settings {
+namespace {
+
+const wxString UserFilesName = "GTA San Andreas User Files";
+
+wxString Resolved(const wxString& path) {
+    char resolved[PATH_MAX];
+    if (path.empty() || !::realpath(path.fn_str(), resolved))
+        return wxString();
+    return wxString(resolved, *wxConvFileName);
+}
+
+bool HasGame(const wxString& folder) {
+    return wxDirExists(folder) && wxFileName::FileExists(game::GameExe(folder));
+}
+
+// The game's user-files folder in a prefix, or empty.
+wxString UserFilesIn(const wxString& prefix, const wxString& userName) {
+    for (const wxString& documents : wineprefix::DocumentsFolders(prefix, userName)) {
+        const wxString folder = JoinPath(documents, UserFilesName);
+        if (wxDirExists(folder))
+            return Resolved(folder);
+    }
+    return wxString();
+}
+
+// The first usual install folder in a prefix that holds the game, or empty.
+wxString InstallIn(const wxString& prefix) {
+    for (const wxString& relative : UsualInstallFolders()) {
+        const wxString folder = JoinPath(JoinPath(prefix, "drive_c"), relative);
+        if (HasGame(folder))
+            return Resolved(folder);
+    }
+    return wxString();
+}
+
+void Add(std::vector<FoundGame>& found, const FoundGame& game) {
+    if (game.installFolder.empty() && game.userFolder.empty())
+        return;
+    for (const FoundGame& known : found) {
+        if (known.installFolder == game.installFolder && known.userFolder == game.userFolder)
+            return;
+    }
+    found.push_back(game);
+}
+
+void AddPrefix(std::vector<FoundGame>& found, const wxString& prefix, const wxString& userName,
+               const wxString& installFolder = wxString()) {
+    if (!wineprefix::IsPrefix(prefix))
+        return;
+    FoundGame game;
+    game.installFolder = HasGame(installFolder) ? Resolved(installFolder) : InstallIn(prefix);
+    game.userFolder = UserFilesIn(prefix, userName);
+    Add(found, game);
+}
+
+std::vector<wxString> FilesIn(const wxString& folder, const wxString& pattern) {
+    wxArrayString files;
+    if (wxDirExists(folder))
+        wxDir::GetAllFiles(folder, &files, pattern, wxDIR_FILES);
+    std::vector<wxString> sorted(files.begin(), files.end());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+// The newest save in a user-files folder, invalid when there is none.
+wxDateTime NewestSave(const wxString& userFolder) {
+    wxDateTime newest;
+    for (int slot = 1; slot <= saves::SlotCount; ++slot) {
+        bool exists = false;
+        const wxDateTime written = platform::ModificationTime(
+            saves::SlotFilePath(userFolder, saves::SlotText(slot)), &exists);
+        if (exists && written.IsValid() && (!newest.IsValid() || written > newest))
+            newest = written;
+    }
+    return newest;
+}
+
+} // namespace
+
+const std::vector<wxString>& UsualInstallFolders() {
+    static const std::vector<wxString> folders = {
+        "GTA San Andreas",
+        "Program Files/GTA San Andreas",
+        "Program Files/Grand Theft Auto San Andreas",
+        "Program Files/Rockstar Games/GTA San Andreas",
+        "Program Files/Rockstar Games/Grand Theft Auto San Andreas",
+        "Program Files (x86)/GTA San Andreas",
+        "Program Files (x86)/Grand Theft Auto San Andreas",
+        "Program Files (x86)/Rockstar Games/GTA San Andreas",
+        "Program Files (x86)/Rockstar Games/Grand Theft Auto San Andreas",
+    };
+    return folders;
+}
+
+std::vector<FoundGame> FindGames(const wxString& home, const wxString& userName) {
+    std::vector<FoundGame> found;
+    // Steam: the game in one library, its Proton prefix maybe in another.
+    const std::vector<wxString> roots = steam::Roots(home);
+    for (const wxString& root : roots) {
+        for (const wxString& library : steam::Libraries(root)) {
+            const wxString install = steam::InstallFolder(library);
+            if (!HasGame(install))
+                continue;
+            FoundGame game;
+            game.installFolder = Resolved(install);
+            const game::LaunchRoute route = game::RouteFor(install, home);
+            if (!route.prefix.empty())
+                game.userFolder = UserFilesIn(route.prefix, "steamuser");
+            Add(found, game);
+        }
+    }
+    wxString prefix;
+    if (wxGetEnv("WINEPREFIX", &prefix))
+        AddPrefix(found, prefix, userName);
+    AddPrefix(found, JoinPath(home, ".wine"), userName);
+    for (const char* place : {".config/lutris/games", ".local/share/lutris/games"}) {
+        for (const wxString& file : FilesIn(JoinPath(home, place), "*.yml")) {
+            launchers::LauncherGame game;
+            if (launchers::ReadLutrisGame(file, game))
+                AddPrefix(found, game.prefix, userName, wxFileName(game.exe).GetPath());
+        }
+    }
+    wxString dataHome;
+    if (!wxGetEnv("XDG_DATA_HOME", &dataHome) || dataHome.empty())
+        dataHome = JoinPath(home, ".local/share");
+    for (const wxString& bottles :
+         {JoinPath(dataHome, "bottles/bottles"),
+          JoinPath(home, ".var/app/com.usebottles.bottles/data/bottles/bottles")}) {
+        for (const wxString& bottle : launchers::BottlesPrefixes(bottles))
+            AddPrefix(found, bottle, userName);
+    }
+    for (const wxString& file : FilesIn(JoinPath(home, ".config/heroic/GamesConfig"), "*.json")) {
+        for (const launchers::HeroicPrefix& heroic : launchers::ReadHeroicPrefixes(file))
+            AddPrefix(found, heroic.prefix, userName);
+    }
+    return found;
+}
+
+FoundGame ChooseGame(const std::vector<FoundGame>& found) {
+    FoundGame chosen;
+    wxDateTime newest;
+    bool any = false;
+    for (const FoundGame& game : found) {
+        const wxDateTime saved =
+            game.userFolder.empty() ? wxDateTime() : NewestSave(game.userFolder);
+        if (!any || (saved.IsValid() && (!newest.IsValid() || saved > newest))) {
+            chosen = game;
+            newest = saved;
+            any = true;
+        }
+    }
+    return chosen;
+}
+
+} // namespace settings

@@ -1,0 +1,27 @@
+// Where the game and its user-files folder are on a Linux system at the first start: in Steam's
+// libraries with Proton's prefix, or in a Wine prefix of its own (~/.wine, $WINEPREFIX, Lutris,
+// Bottles, Heroic). Read from the files that say where, never guessed beyond the usual folders.
+#pragma once
+
+#include <wx/string.h>
+
+#include <vector>
+
+namespace settings {
+
+struct FoundGame {
+    wxString installFolder; // holds gta_sa.exe or gta-sa.exe; empty when none was found
+    wxString userFolder;    // the game's user-files folder, links resolved; empty when none
+};
+
+// The usual install folders below a prefix's drive_c, in the order they are tried.
+const std::vector<wxString>& UsualInstallFolders();
+
+// Every game found for `home` (with `userName` the login name), in the order: Steam, then
+// $WINEPREFIX, ~/.wine, Lutris, Bottles, Heroic.
+std::vector<FoundGame> FindGames(const wxString& home, const wxString& userName);
+
+// The one to take: the one whose user-files folder holds the newest save; on a tie, the first.
+FoundGame ChooseGame(const std::vector<FoundGame>& found);
+
+} // namespace settings

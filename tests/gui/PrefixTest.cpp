@@ -1,0 +1,183 @@
+// Games in a Wine or Proton prefix through the real window: started in their prefix, stopped
+// with the prefix's wine server, followed when started elsewhere, and their saves backed up out
+// of Steam's reach.
+#include "tests/GuiFixture.h"
+
+#include "core/platform/Processes.h"
+
+#include <wx/utils.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using testing_files::MakeDirs;
+using testing_files::ReadFile;
+using testing_files::WriteFile;
+using testing_files::WriteScript;
+
+namespace {
+const char* const RunLabel = "Run GTA San Andreas";
+const char* const KillLabel = "Kill GTASA Process";
+
+// A stand-in that writes its arguments, working folder and the variables that matter to a
+// file beside itself, then stays up until it is killed.
+std::string Recorder(const std::string& file) {
+    return "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; "
+           "echo \"WINEPREFIX=$WINEPREFIX\"; echo \"DATA=$STEAM_COMPAT_DATA_PATH\"; "
+           "echo \"CLIENT=$STEAM_COMPAT_CLIENT_INSTALL_PATH\"; } > \"" +
+           file + "\"\nexec sleep 1000\n";
+}
+
+// A minimal Wine prefix.
+void MakePrefix(const wxString& prefix) {
+    MakeDirs(prefix + "/drive_c/users/steamuser/Documents");
+    MakeDirs(prefix + "/dosdevices");
+    WriteFile(prefix + "/user.reg", "WINE REGISTRY Version 2\n");
+    WriteFile(prefix + "/system.reg", "WINE REGISTRY Version 2\n");
+    ::symlink("../drive_c", (prefix + "/dosdevices/c:").fn_str());
+}
+} // namespace
+
+class Prefix : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        WriteSettings("FirstRun=0\n");
+        MakeFrame();
+    }
+    bool WaitForLabel(const char* label) {
+        return PumpUntil([&] { return RunButton()->GetLabel() == label; }, 4000);
+    }
+};
+
+TEST_F(Prefix, SteamCopyStartsThroughProtonAndStopsWithItsWineServer) {
+    // The game in a second library, its Proton prefix and Proton itself in the first.
+    const wxString root = Home() + "/.local/share/Steam";
+    const wxString library = Root() / "library two";
+    const wxString install = library + "/steamapps/common/GTA San Andreas";
+    const wxString compat = root + "/steamapps/compatdata/12120";
+    const wxString proton = root + "/steamapps/common/Proton 8.0";
+    MakeDirs(install);
+    WriteFile(install + "/gta-sa.exe", std::string("MZ\x90\0", 4));
+    MakePrefix(compat + "/pfx");
+    MakeDirs(proton + "/files/bin");
+    WriteScript(proton + "/proton", Recorder(std::string((Root() / "proton.txt").fn_str())));
+    WriteScript(proton + "/files/bin/wineserver",
+                "#!/bin/sh\necho \"$* $WINEPREFIX\" >> \"" +
+                    std::string((Root() / "wineserver.txt").fn_str()) + "\"\n");
+    WriteFile(root + "/steamapps/libraryfolders.vdf",
+              "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" +
+                  std::string(root.fn_str()) + "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" +
+                  std::string(library.fn_str()) + "\"\n\t}\n}\n");
+
+    PickInstallFolder(install);
+    Click(BrimvaleFrame::ID_BUTTON2);
+    ASSERT_TRUE(PumpUntil([this] { return !ReadFile(Root() / "proton.txt").empty(); }, 3000));
+    const std::string expected = std::string(install.fn_str()) + "\n[run]\n[" +
+                                 std::string(install.fn_str()) +
+                                 "/gta-sa.exe]\nWINEPREFIX=\nDATA=" + std::string(compat.fn_str()) +
+                                 "\nCLIENT=" + std::string(root.fn_str()) + "\n";
+    EXPECT_EQ(expected, ReadFile(Root() / "proton.txt"));
+    EXPECT_EQ(KillLabel, RunButton()->GetLabel());
+
+    Click(BrimvaleFrame::ID_BUTTON2);
+    ASSERT_TRUE(WaitForLabel(RunLabel));
+    ASSERT_TRUE(PumpUntil([this] { return !ReadFile(Root() / "wineserver.txt").empty(); }, 3000));
+    EXPECT_EQ("-k " + std::string((compat + "/pfx").fn_str()) + "\n",
+              ReadFile(Root() / "wineserver.txt"));
+}
+
+TEST_F(Prefix, GameInsideAWinePrefixStartsWithThatPrefix) {
+    const wxString prefix = Home() + "/.wine";
+    const wxString install = prefix + "/drive_c/Program Files/Rockstar Games/GTA San Andreas";
+    MakePrefix(prefix);
+    MakeDirs(install);
+    WriteFile(install + "/gta_sa.exe", std::string("MZ\x90\0", 4));
+    WriteScript(StandIns() + "/wine", Recorder(std::string((Root() / "wine.txt").fn_str())));
+    PickInstallFolder(install);
+    Click(BrimvaleFrame::ID_BUTTON2);
+    ASSERT_TRUE(PumpUntil([this] { return !ReadFile(Root() / "wine.txt").empty(); }, 3000));
+    EXPECT_EQ(std::string(install.fn_str()) + "\n[" + std::string(install.fn_str()) +
+                  "/gta_sa.exe]\nWINEPREFIX=" + std::string(prefix.fn_str()) + "\nDATA=\nCLIENT=\n",
+              ReadFile(Root() / "wine.txt"));
+    Click(BrimvaleFrame::ID_BUTTON2);
+    ASSERT_TRUE(WaitForLabel(RunLabel));
+    // The stand-in wine server on the PATH was told to end the prefix's processes.
+    EXPECT_TRUE(PumpUntil(
+        [this] {
+            return ReadFile(StandIns() + "/wineserver.calls").find("-k") != std::string::npos;
+        },
+        3000));
+}
+
+TEST_F(Prefix, GameStartedElsewhereIsFollowedAndCanBeKilled) {
+    const wxString install = Root() / "game";
+    MakeDirs(install);
+    // The shell running the script keeps the game's name, with a child of its own.
+    WriteScript(install + "/gta_sa.exe", "#!/bin/sh\nsleep 1000\n");
+    PickInstallFolder(install);
+    Pump(200);
+    EXPECT_EQ(RunLabel, RunButton()->GetLabel());
+    // Started by someone else (a launcher, a terminal) from the install folder.
+    const pid_t game = ::fork();
+    if (game == 0) {
+        ::chdir(install.fn_str());
+        ::execl("./gta_sa.exe", "gta_sa.exe", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(game, 0);
+    ASSERT_TRUE(WaitForLabel(KillLabel)) << "the game started elsewhere was not noticed";
+    EXPECT_TRUE(frame->IsGameRunning());
+    Click(BrimvaleFrame::ID_BUTTON2);
+    ASSERT_TRUE(WaitForLabel(RunLabel));
+    int status = 0;
+    EXPECT_EQ(game, ::waitpid(game, &status, 0));
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(Prefix, GameStartedElsewhereThatEndsGivesTheButtonBack) {
+    const wxString install = Root() / "game";
+    MakeDirs(install);
+    WriteScript(install + "/gta_sa.exe", "#!/bin/sh\nsleep 3\n");
+    PickInstallFolder(install);
+    const pid_t game = ::fork();
+    if (game == 0) {
+        ::chdir(install.fn_str());
+        ::execl("./gta_sa.exe", "gta_sa.exe", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_TRUE(WaitForLabel(KillLabel));
+    ::waitpid(game, nullptr, 0);
+    EXPECT_TRUE(WaitForLabel(RunLabel));
+    EXPECT_FALSE(frame->IsGameRunning());
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(Prefix, SavesOfAProtonPrefixAreBackedUpOutsideIt) {
+    const wxString user = Root() / "library/steamapps/compatdata/12120/pfx/drive_c/users/steamuser/"
+                                   "Documents/GTA San Andreas User Files";
+    MakeDirs(user + "/Backups/2021-1-1_00-00-00");
+    WriteFile(user + "/Backups/2021-1-1_00-00-00/GTASAsf1.b", testing_files::CompleteSave("old"));
+    const wxString data = Root() / "data";
+    wxSetEnv("XDG_DATA_HOME", data);
+    PickUserFolder(user);
+    RunStartConfig();
+    const wxString outside = data + "/Brimvale/Backups/steam-12120";
+    EXPECT_TRUE(wxDirExists(outside));
+    // The backup from before is still listed; a new one goes outside the prefix.
+    EXPECT_EQ(1, Grid()->GetNumberRows());
+    WriteFile(user + "/GTASAsf2.b", testing_files::CompleteSave("new"));
+    frame->AutoBackupTick();
+    EXPECT_EQ(2, Grid()->GetNumberRows());
+    EXPECT_EQ(1u, testing_files::Entries(outside).size());
+    EXPECT_EQ(1u, testing_files::Entries(user + "/Backups").size());
+    EXPECT_TRUE(Grid()->GetToolTipText().Contains(outside));
+    // Delete All takes both.
+    Click(BrimvaleFrame::ID_BUTTON5);
+    EXPECT_EQ(0, Grid()->GetNumberRows());
+    EXPECT_TRUE(testing_files::Entries(outside).empty());
+    EXPECT_TRUE(testing_files::Entries(user + "/Backups").empty());
+    EXPECT_TRUE(Errors().empty());
+}

@@ -1,0 +1,417 @@
+#include "core/game/LauncherConfigs.h"
+#include "tests/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+using testing_files::MakeDirs;
+using testing_files::Native;
+using testing_files::TempDir;
+using testing_files::WriteFile;
+
+namespace {
+
+// The launcher's own layout for a game in a Wine prefix.
+const char* const LutrisExample = R"(game:
+  exe: /home/u/Games/gta-sa/drive_c/Program Files/Rockstar Games/GTA San Andreas/gta_sa.exe
+  prefix: /home/u/Games/gta-sa
+  working_dir: "/home/u/Games/gta-sa/drive_c/Program Files/Rockstar Games/GTA San Andreas"
+system:
+  env: {}
+wine:
+  version: lutris-7.2
+)";
+
+const char* const HeroicExample =
+    R"({"Abc123": {"winePrefix": "/home/u/Games/Heroic/Prefixes/gta", "wineVersion": {"bin": "/x/proton", "name": "Proton - GE", "type": "proton"}, "otherSettings": [1, 2, {"a": null}], "flag": true}})";
+
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// `levels` arrays inside each other.
+std::string NestedArrays(int levels) {
+    return std::string(static_cast<size_t>(levels), '[') +
+           std::string(static_cast<size_t>(levels), ']');
+}
+
+// `levels` objects inside each other.
+std::string NestedObjects(int levels) {
+    std::string json;
+    for (int level = 1; level < levels; ++level)
+        json += R"({"k": )";
+    return json + "{}" + std::string(static_cast<size_t>(levels - 1), '}');
+}
+
+using Prefixes = std::vector<std::pair<std::string, bool>>;
+
+Prefixes Simplified(const std::vector<launchers::HeroicPrefix>& prefixes) {
+    Prefixes simple;
+    for (const launchers::HeroicPrefix& found : prefixes)
+        simple.emplace_back(std::string(found.prefix.utf8_str()), found.proton);
+    return simple;
+}
+
+Prefixes ReadHeroic(const TempDir& dir, const std::string& json) {
+    WriteFile(dir / "game.json", json);
+    return Simplified(launchers::ReadHeroicPrefixes(dir / "game.json"));
+}
+
+} // namespace
+
+TEST(LauncherConfigsLutris, ReadsTheThreeValuesUnderTheTopLevelGame) {
+    struct Case {
+        const char* what;
+        std::string yaml;
+        const char* exe;
+        const char* prefix;
+        const char* workingDir;
+    };
+    const Case cases[] = {
+        {"the launcher's own layout", LutrisExample,
+         "/home/u/Games/gta-sa/drive_c/Program Files/Rockstar Games/GTA San Andreas/gta_sa.exe",
+         "/home/u/Games/gta-sa",
+         "/home/u/Games/gta-sa/drive_c/Program Files/Rockstar Games/GTA San Andreas"},
+        {"CRLF line breaks", WithCrLf(LutrisExample),
+         "/home/u/Games/gta-sa/drive_c/Program Files/Rockstar Games/GTA San Andreas/gta_sa.exe",
+         "/home/u/Games/gta-sa",
+         "/home/u/Games/gta-sa/drive_c/Program Files/Rockstar Games/GTA San Andreas"},
+        {"single quotes, a doubled quote inside", R"(game:
+  exe: '/home/u/It''s GTA/gta_sa.exe'
+  prefix: '/home/u/pfx # no comment'
+  working_dir: ''
+)",
+         "/home/u/It's GTA/gta_sa.exe", "/home/u/pfx # no comment", ""},
+        {"double quotes with escapes", R"(game:
+  exe: "C:\\Games\\\"SA\"\\gta_sa.exe"
+  prefix: "/home/u/G\u00e4mes\x21\t#"
+  working_dir: "/home/u/\U0001F3AE"
+)",
+         R"(C:\Games\"SA"\gta_sa.exe)", "/home/u/G\xC3\xA4mes!\t#", "/home/u/\xF0\x9F\x8E\xAE"},
+        {"comments", R"(# A game added by hand
+game:   # the game
+  # exe: /commented/out.exe
+  exe: /home/u/gta_sa.exe # after a plain value
+  prefix: /home/u/pfx#not-a-comment
+  working_dir: "/home/u/wd" # after a quoted value
+#exe: /also/out.exe
+)",
+         "/home/u/gta_sa.exe", "/home/u/pfx#not-a-comment", "/home/u/wd"},
+        {"same names in other places", R"(exe: /top/level.exe
+prefix: /top/prefix
+system:
+  exe: /system.exe
+  prefix: /system/prefix
+game:
+  args:
+    exe: /nested.exe
+    prefix: /nested/prefix
+  launch_configs:
+  - prefix: /config/prefix
+    exe: /config.exe
+    working_dir: /config/wd
+  exe: /home/u/gta_sa.exe
+wine:
+  prefix: /wine/prefix
+  working_dir: /wine/wd
+)",
+         "/home/u/gta_sa.exe", "", ""},
+        {"game last, indented by four", R"(wine:
+    version: lutris-7.2
+game:
+    working_dir: /wd
+    exe: /e.exe
+    prefix: /p
+)",
+         "/e.exe", "/p", "/wd"},
+        {"long values folded over lines", R"(game:
+  exe: /home/u/Games/gta-sa/drive_c/Program Files/Rockstar Games/GTA San Andreas/Some
+    Long Folder/gta_sa.exe
+  prefix: "/home/u/a very long \
+    prefix"
+  working_dir: '/home/u/wd
+    two
+
+    three'
+)",
+         "/home/u/Games/gta-sa/drive_c/Program Files/Rockstar Games/GTA San Andreas/Some Long "
+         "Folder/gta_sa.exe",
+         "/home/u/a very long prefix", "/home/u/wd two\nthree"},
+        {"values on the line below the key", R"(game:
+  exe:
+    /home/u/gta_sa.exe
+  prefix: # set by hand
+    "/home/u/pfx"
+)",
+         "/home/u/gta_sa.exe", "/home/u/pfx", ""},
+        {"a repeated game replaces the first", R"(game:
+  exe: /first.exe
+  prefix: /first
+game:
+  exe: /second.exe
+)",
+         "/second.exe", "", ""},
+        {"quoted text over lines that looks like keys", R"(game:
+  exe: /home/u/gta_sa.exe
+  args: "-a
+  exe: /hidden.exe"
+  title: 'x
+  prefix: /hidden'
+  notes: |
+    working_dir: /block
+)",
+         "/home/u/gta_sa.exe", "", ""},
+        {"a comment right after a closing quote", "game:\n  exe: '/a'#c\n", "/a", "", ""},
+        {"byte order mark, document markers", "\xEF\xBB\xBF---\ngame:\n  exe: /x.exe\n...\n",
+         "/x.exe", "", ""},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(dir / "game.yml", c.yaml);
+        launchers::LauncherGame game;
+        ASSERT_TRUE(launchers::ReadLutrisGame(dir / "game.yml", game));
+        EXPECT_EQ(wxString::FromUTF8(c.exe), game.exe);
+        EXPECT_EQ(wxString::FromUTF8(c.prefix), game.prefix);
+        EXPECT_EQ(wxString::FromUTF8(c.workingDir), game.workingDir);
+    }
+}
+
+TEST(LauncherConfigsLutris, NoExeOrJunkIsUnreadableAndLeavesTheResultAlone) {
+    struct Case {
+        const char* what;
+        std::string yaml;
+    };
+    const Case cases[] = {
+        {"no exe", "game:\n  prefix: /p\n  working_dir: /w\n"},
+        {"an exe only in other sections", "system:\n  exe: /system.exe\ngame:\n  prefix: /p\n"},
+        {"an empty exe", "game:\n  exe:\n  prefix: /p\n"},
+        {"a null exe", "game:\n  exe: ~\n  prefix: /p\n"},
+        {"an empty quoted exe", "game:\n  exe: \"\"\n"},
+        {"an exe that is a list", "game:\n  exe:\n    - /a.exe\n"},
+        {"an exe that is a mapping", "game:\n  exe:\n    path: /a.exe\n"},
+        {"a game that is a list", "game:\n- exe: /x.exe\n  prefix: /p\n"},
+        {"a game that is text", "game: /x.exe\n"},
+        {"empty file", ""},
+        {"only comments", "# exe: /x.exe\n"},
+        {"binary", std::string("\x7F"
+                               "ELF\x02\x01\x01\0\0\0\ngame:\n  exe: /x.exe\n",
+                               31)},
+        {"a control character", "game:\n  exe: /x\x1B.exe\n"},
+        {"prose", "This is no game file.\ngame:\n  exe: /x.exe\n"},
+        {"a list at the top", "- game:\n    exe: /x.exe\n"},
+        {"an unterminated quote", "game:\n  exe: \"/x.exe\n  prefix: /p\n"},
+        {"an unknown escape", "game:\n  exe: \"C:\\q.exe\"\n"},
+        {"text after a closing quote", "game:\n  exe: \"/a\" b\n"},
+        {"a tab for indentation", "game:\n\texe: /x.exe\n"},
+        {"a colon and space in a plain value", "game:\n  exe: /a: b\n"},
+        {"bytes that are no UTF-8", "game:\n  exe: /home/\xFF.exe\n"},
+        {"a NUL made by an escape", "game:\n  exe: \"/a\\0.exe\"\n"},
+        {"an escaped surrogate", "game:\n  exe: \"/a\\uD800.exe\"\n"},
+        {"a line less indented than the top", "  game:\n    exe: /x.exe\nwine: {}\n"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(dir / "game.yml", c.yaml);
+        launchers::LauncherGame game{"kept exe", "kept prefix", "kept folder"};
+        EXPECT_FALSE(launchers::ReadLutrisGame(dir / "game.yml", game));
+        EXPECT_EQ("kept exe", game.exe);
+        EXPECT_EQ("kept prefix", game.prefix);
+        EXPECT_EQ("kept folder", game.workingDir);
+    }
+}
+
+TEST(LauncherConfigsLutris, ReadsRegularFilesUpToOneMebibyteOnly) {
+    TempDir dir;
+    const std::string yaml = "game:\n  exe: /x.exe\n";
+    const std::string atLimit = yaml + std::string(launchers::LutrisFileLimit - yaml.size(), '\n');
+    WriteFile(dir / "limit.yml", atLimit);
+    WriteFile(dir / "over.yml", atLimit + "\n");
+    ASSERT_EQ(0, ::symlink("limit.yml", Native(dir / "link.yml").c_str()));
+    MakeDirs(dir / "folder.yml");
+    ASSERT_EQ(0, ::mkfifo(Native(dir / "fifo.yml").c_str(), 0600));
+
+    struct Case {
+        const char* name;
+        bool read;
+    };
+    const Case cases[] = {
+        {"limit.yml", true},    {"link.yml", true},    {"over.yml", false},
+        {"missing.yml", false}, {"folder.yml", false}, {"fifo.yml", false}, // no wait for a writer
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        launchers::LauncherGame game;
+        EXPECT_EQ(c.read, launchers::ReadLutrisGame(dir / c.name, game));
+        EXPECT_EQ(c.read ? "/x.exe" : "", game.exe);
+    }
+}
+
+TEST(LauncherConfigsHeroic, ReadsEveryGamesPrefix) {
+    struct Case {
+        const char* what;
+        std::string json;
+        Prefixes expected;
+    };
+    const Case cases[] = {
+        {"a Proton game", HeroicExample, {{"/home/u/Games/Heroic/Prefixes/gta/pfx", true}}},
+        {"a Wine game",
+         R"({"gta": {"winePrefix": "/home/u/Prefixes/gta", "wineVersion": {"bin": "/usr/bin/wine", "name": "Wine Default", "type": "wine"}}})",
+         {{"/home/u/Prefixes/gta", false}}},
+        {"several games, noise around them",
+         R"({
+  "version": "v0",
+  "explicit": true,
+  "winePrefix": "/not/a/game",
+  "b": {"wineVersion": {"type": "proton"}, "winePrefix": "/b"},
+  "none": {"wineVersion": {"type": "wine"}},
+  "a": {"winePrefix": "/a"},
+  "number": {"winePrefix": 12},
+  "empty": {"winePrefix": ""},
+  "c": {"winePrefix": "/c", "wineVersion": "proton"},
+  "d": {"winePrefix": "/d", "wineVersion": {"type": 1}},
+  "list": [{"winePrefix": "/in/a/list"}]
+})",
+         {{"/b/pfx", true}, {"/a", false}, {"/c", false}, {"/d", false}}},
+        {"nested values that must not be taken",
+         R"({"g": {
+  "otherSettings": [1, -2.5e+3, 0, 0.5E-2, {"winePrefix": "/nested", "wineVersion": {"type": "proton"}}, [], {}, [[null]]],
+  "winePrefix": "/g",
+  "wineVersion": {"type": "proton", "inner": {"type": "wine"}, "more": ["wine"]},
+  "env": {"wineVersion": {"type": "wine"}, "winePrefix": "/env"}
+}})",
+         {{"/g/pfx", true}}},
+        {"escapes",
+         R"({"g": {"winePrefix": "\/home\/u\/G\u00e4mes \"1\"\\x\ud83c\udfae\tz", "wine\u0056ersion": {"type": "pro\u0074on"}}})",
+         {{"/home/u/G\xC3\xA4mes \"1\"\\x\xF0\x9F\x8E\xAE\tz/pfx", true}}},
+        {"a Proton prefix ending in slashes",
+         R"({"g": {"winePrefix": "/p//", "wineVersion": {"type": "proton"}}})",
+         {{"/p/pfx", true}}},
+        {"white space everywhere",
+         "\xEF\xBB\xBF \r\n\t{ \"g\" :\n{\t\"winePrefix\"\r\n:\"/p\" } }\n\n",
+         {{"/p", false}}},
+        {"a repeated key takes the later value",
+         R"({"g": {"winePrefix": "/old", "wineVersion": {"type": "proton"}, "winePrefix": "/new", "wineVersion": {}}, "h": {"winePrefix": "/h"}, "g": {"winePrefix": "/newer"}})",
+         {{"/newer", false}, {"/h", false}}},
+        {"no games", "{}", {}},
+        // The file's object, the game's and 62 more.
+        {"arrays nested to the limit",
+         R"({"g": {"winePrefix": "/p", "x": )" + NestedArrays(62) + "}}",
+         {{"/p", false}}},
+        {"objects nested to the limit",
+         R"({"g": {"winePrefix": "/p", "x": )" + NestedObjects(62) + "}}",
+         {{"/p", false}}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.expected, ReadHeroic(dir, c.json));
+    }
+}
+
+TEST(LauncherConfigsHeroic, InvalidJsonGivesNothing) {
+    // Each holds a game that a forgiving reader would return.
+    const std::string game = R"("g": {"winePrefix": "/p"})";
+    struct Case {
+        const char* what;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"empty file", ""},
+        {"only white space", " \n"},
+        {"a list at the top", "[{" + game + "}]"},
+        {"a trailing comma in an object", "{" + game + ",}"},
+        {"a trailing comma in a list", "{" + game + R"(, "x": [1,]})"},
+        {"a missing comma", R"({"g": {"winePrefix": "/p" "x": 1}})"},
+        {"single quotes", R"({'g': {'winePrefix': '/p'}})"},
+        {"a key without quotes", "{g: {\"winePrefix\": \"/p\"}}"},
+        {"a comment", "{" + game + " // note\n}"},
+        {"a leading zero", "{" + game + R"(, "x": 01})"},
+        {"a plus sign", "{" + game + R"(, "x": +1})"},
+        {"a bare fraction", "{" + game + R"(, "x": .5})"},
+        {"a dot without digits", "{" + game + R"(, "x": 1.})"},
+        {"an exponent without digits", "{" + game + R"(, "x": 1e})"},
+        {"not a number", "{" + game + R"(, "x": NaN})"},
+        {"a literal in capitals", "{" + game + R"(, "x": TRUE})"},
+        {"a raw tab in a string", "{\"g\": {\"winePrefix\": \"/p\tq\"}}"},
+        {"an unknown escape", R"({"g": {"winePrefix": "/p\x41"}})"},
+        {"a short \\u escape", R"({"g": {"winePrefix": "/p\u12G4"}})"},
+        {"a lone high surrogate", R"({"g": {"winePrefix": "/p\ud83c"}})"},
+        {"a high surrogate before a plain escape", R"({"g": {"winePrefix": "/p\ud83c\n"}})"},
+        {"a lone low surrogate", R"({"g": {"winePrefix": "/p\udfae"}})"},
+        {"text after the object", "{" + game + "} x"},
+        {"two objects", "{" + game + "}{" + game + "}"},
+        {"arrays nested past the limit",
+         R"({"g": {"winePrefix": "/p", "x": )" + NestedArrays(63) + "}}"},
+        {"objects nested past the limit",
+         R"({"g": {"winePrefix": "/p", "x": )" + NestedObjects(63) + "}}"},
+        {"nesting far past the limit", "{" + game + R"(, "x": )" + NestedArrays(200000) + "}"},
+        {"unclosed nesting far past the limit",
+         "{" + game + R"(, "x": )" + std::string(200000, '{')},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Prefixes(), ReadHeroic(dir, c.json));
+    }
+}
+
+TEST(LauncherConfigsHeroic, EveryTruncationOfAFileGivesNothing) {
+    const std::string json =
+        R"({"a": {"winePrefix": "/a"}, "g": {"winePrefix": "/h\u00e4\ud83c\udfae", "n": [-1.5e+2, true, false, null, {}], "wineVersion": {"type": "proton"}}})";
+    TempDir dir;
+    ASSERT_EQ(2u, ReadHeroic(dir, json).size());
+    for (size_t length = 0; length < json.size(); ++length) {
+        SCOPED_TRACE(json.substr(0, length));
+        EXPECT_EQ(Prefixes(), ReadHeroic(dir, json.substr(0, length)));
+    }
+}
+
+TEST(LauncherConfigsHeroic, ReadsRegularFilesUpToFourMebibytesOnly) {
+    TempDir dir;
+    const std::string json = R"({"g": {"winePrefix": "/p"}})";
+    const std::string atLimit = json + std::string(launchers::HeroicFileLimit - json.size(), ' ');
+    WriteFile(dir / "limit.json", atLimit);
+    WriteFile(dir / "over.json", atLimit + " ");
+    MakeDirs(dir / "folder.json");
+    ASSERT_EQ(0, ::mkfifo(Native(dir / "fifo.json").c_str(), 0600));
+
+    const Prefixes found = {{"/p", false}};
+    EXPECT_EQ(found, Simplified(launchers::ReadHeroicPrefixes(dir / "limit.json")));
+    for (const char* name : {"over.json", "missing.json", "folder.json", "fifo.json"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(launchers::ReadHeroicPrefixes(dir / name).empty());
+    }
+}
+
+TEST(LauncherConfigsBottles, ListsFoldersAndLinksToFoldersByName) {
+    TempDir dir;
+    const wxString bottles = dir / "bottles";
+    MakeDirs(bottles + "/b-gta/drive_c");
+    MakeDirs(bottles + "/A-other");
+    MakeDirs(bottles + "/.hidden");
+    MakeDirs(dir / "elsewhere");
+    WriteFile(bottles + "/notes.txt", "not a prefix");
+    ASSERT_EQ(0, ::symlink(Native(dir / "elsewhere").c_str(), Native(bottles + "/c-link").c_str()));
+    ASSERT_EQ(0, ::symlink("notes.txt", Native(bottles + "/d-file-link").c_str()));
+    ASSERT_EQ(0, ::symlink("nowhere", Native(bottles + "/e-dangling").c_str()));
+
+    const std::vector<wxString> expected = {bottles + "/A-other", bottles + "/b-gta",
+                                            bottles + "/c-link"};
+    EXPECT_EQ(expected, launchers::BottlesPrefixes(bottles));
+    EXPECT_EQ(expected, launchers::BottlesPrefixes(bottles + "/"));
+    EXPECT_TRUE(launchers::BottlesPrefixes(dir / "missing").empty());
+    EXPECT_TRUE(launchers::BottlesPrefixes(bottles + "/notes.txt").empty());
+}
