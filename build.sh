@@ -6,8 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(build-essential cmake libwxgtk3.2-dev libgtest-dev googletest xvfb xauth xdotool
-          e2fsprogs util-linux procps)
+packages=(build-essential cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libgtest-dev googletest xvfb
+          xauth xdotool e2fsprogs util-linux procps)
 
 install_missing() {
     local missing=()

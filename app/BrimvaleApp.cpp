@@ -6,7 +6,17 @@
 
 #include <wx/image.h>
 
+#include <cstdio>
 #include <cstdlib>
+
+wxString UsageText() {
+    return "Usage: brimvale [--uninstall | --help | --version]\n"
+           "A launcher and save-backup tool for Grand Theft Auto: San Andreas.\n"
+           "\n"
+           "  --uninstall  remove this user's settings and end\n"
+           "  --help       show this text and end\n"
+           "  --version    show the version and end\n";
+}
 
 bool IsUninstallRequest(int argc, const wxString* argv) {
     return argc > 1 && argv[1] == "--uninstall";
@@ -19,6 +29,15 @@ bool BrimvaleApp::Initialize(int& argc, wxChar** argv) {
         arguments[i] = argv[i];
     if (IsUninstallRequest(argc, arguments))
         std::exit(settings::RemoveStore() ? 0 : -1);
+    // Answered without a display, as a command-line program would.
+    if (argc > 1 && (arguments[1] == "--help" || arguments[1] == "-h")) {
+        std::fputs(UsageText().utf8_str(), stdout);
+        std::exit(0);
+    }
+    if (argc > 1 && arguments[1] == "--version") {
+        std::printf("Brimvale %s\n", BRIMVALE_VERSION);
+        std::exit(0);
+    }
     return wxApp::Initialize(argc, argv);
 }
 

@@ -13,3 +13,6 @@ public:
 // True when the command line asks for the settings to be removed: argument 1, whole and
 // case-sensitive, and only argument 1.
 bool IsUninstallRequest(int argc, const wxString* argv);
+
+// What --help prints.
+wxString UsageText();

@@ -1,5 +1,7 @@
 #include "gui/FolderRow.h"
 
+#include "gui/Accessibility.h"
+
 #include <wx/artprov.h>
 #include <wx/filename.h>
 #include <wx/filepicker.h>
@@ -15,6 +17,12 @@ wxBitmap Mark(const wxArtID& id) {
 FolderRow::FolderRow(wxDirPickerCtrl* picker, wxTextCtrl* text, wxStaticBitmap* mark)
     : picker_(picker), text_(text), mark_(mark) {
     picker_->Bind(wxEVT_DIRPICKER_CHANGED, &FolderRow::OnPicked, this);
+    ShowFound(false);
+}
+
+void FolderRow::ShowFound(bool found) {
+    mark_->SetBitmap(Mark(found ? wxART_TICK_MARK : wxART_CROSS_MARK));
+    accessibility::Describe(mark_, found ? _("folder found") : _("folder not found"));
 }
 
 wxString FolderRow::Folder() const {
@@ -25,7 +33,7 @@ void FolderRow::Accept(const wxString& folder) {
     picker_->SetPath(folder);
     text_->Clear();
     text_->AppendText(picker_->GetPath());
-    mark_->SetBitmap(Mark(wxART_TICK_MARK));
+    ShowFound(true);
 }
 
 void FolderRow::Refresh() {
@@ -33,12 +41,11 @@ void FolderRow::Refresh() {
     text_->Clear();
     if (exists) {
         text_->AppendText(picker_->GetPath());
-        mark_->SetBitmap(Mark(wxART_TICK_MARK));
     } else {
         text_->AppendText(_("Select a directory..."));
         picker_->SetPath(wxEmptyString);
-        mark_->SetBitmap(Mark(wxART_CROSS_MARK));
     }
+    ShowFound(exists);
 }
 
 void FolderRow::OnPicked(wxFileDirPickerEvent&) {

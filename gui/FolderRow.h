@@ -27,6 +27,7 @@ public:
 
 private:
     void OnPicked(wxFileDirPickerEvent& event);
+    void ShowFound(bool found);
 
     wxDirPickerCtrl* picker_;
     wxTextCtrl* text_;

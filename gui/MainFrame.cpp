@@ -6,6 +6,7 @@
 #include "core/platform/UserPaths.h"
 #include "core/saves/SaveWatcher.h"
 #include "core/settings/FirstRun.h"
+#include "gui/Accessibility.h"
 #include "gui/AutoBackup.h"
 #include "gui/BackupsPanel.h"
 #include "gui/FolderPicker.h"
@@ -256,6 +257,19 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
         wxPoint(244, 144), wxSize(24, 24), wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator,
         "ID_BITMAPBUTTON3");
     reloadButton->SetToolTip(_("Reload list"));
+
+    // What assistive technology reads for the controls that show no text of their own.
+    accessibility::Describe(quitButton, _("Quit"), _("Close Brimvale"));
+    accessibility::Describe(aboutButton, _("About"), _("About Brimvale"));
+    accessibility::Describe(reloadButton, _("Reload backups list"), _("Reload list"));
+    accessibility::Describe(backupDelayInput_, _("Auto-backup delay (ms)"));
+    accessibility::Describe(priorityInput_, _("Priority"));
+    accessibility::Describe(installFolderText, _("GTA install folder"));
+    accessibility::Describe(userFolderText, _("GTA user files folder"));
+    accessibility::Describe(installFolderPicker->GetPickerCtrl(),
+                            _("Choose the GTA install folder"));
+    accessibility::Describe(userFolderPicker->GetPickerCtrl(),
+                            _("Choose the GTA user files folder"));
 
     titleBar_ = std::make_unique<TitleBar>(this, title, quitButton, aboutButton);
     installFolderRow_ =

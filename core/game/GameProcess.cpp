@@ -126,6 +126,14 @@ void GameProcess::PollFollow() {
         followTimer_.Stop();
         return;
     }
+    // The game's own process has ended but its end has not been told: under a heavy load the
+    // system's note of it can be missed, so it is given again.
+    if (process_ && !platform::ProcessIsAlive(pid_)) {
+        if (++unreportedEndPolls_ >= 2)
+            platform::RemindOfEndedChildren();
+    } else {
+        unreportedEndPolls_ = 0;
+    }
     if (IsStopping())
         return;
     const bool running = probe_.IsRunning(pid_);

@@ -94,6 +94,7 @@ private:
     bool following_ = false; // the game's own process ended, others of it live on
     bool adopted_ = false;   // started elsewhere: no end event comes, it is followed
     int exitCode_ = 0;       // its exit code, told when they are gone
+    int unreportedEndPolls_ = 0;
     wxTimer followTimer_;
     // Tells the end handlers of processes still running whether this object is still there.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

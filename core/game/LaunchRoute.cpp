@@ -65,39 +65,51 @@ wxString GameExe(const wxString& installFolder) {
 
 LaunchRoute RouteFor(const wxString& installFolder, const wxString& home) {
     LaunchRoute route;
+    // A folder inside a prefix runs in that prefix, even a Steam library there (the Windows
+    // Steam client installed in Wine).
+    route.prefix = EnclosingPrefix(installFolder);
+    if (!route.prefix.empty()) {
+        route.kind = RouteKind::Wine;
+        return route;
+    }
     // The Steam copy: Proton, with the game's prefix from whichever library holds it (the one
-    // used last when there are several).
+    // used last when there are several), and the Steam client that library belongs to.
     const wxString library = steam::LibraryOf(installFolder);
     if (!library.empty()) {
-        std::vector<wxString> roots = steam::Roots(home);
-        std::vector<wxString> libraries = {library};
+        const std::vector<wxString> roots = steam::Roots(home);
+        std::vector<std::pair<wxString, wxString>> libraries = {{library, wxString()}};
         for (const wxString& root : roots) {
             for (const wxString& other : steam::Libraries(root)) {
-                if (std::find(libraries.begin(), libraries.end(), other) == libraries.end())
-                    libraries.push_back(other);
+                auto known =
+                    std::find_if(libraries.begin(), libraries.end(),
+                                 [&other](const auto& entry) { return entry.first == other; });
+                if (known == libraries.end())
+                    libraries.emplace_back(other, root);
+                else if (known->second.empty())
+                    known->second = root;
             }
         }
+        std::vector<wxString> libraryFolders;
         time_t newest = -1;
-        for (const wxString& candidate : libraries) {
+        for (const auto& [candidate, root] : libraries) {
+            libraryFolders.push_back(candidate);
             const wxString compat = steam::CompatData(candidate);
             const time_t used = ModifiedAt(JoinPath(compat, "pfx"));
             if (!compat.empty() && used > newest) {
                 newest = used;
                 route.compatData = compat;
-                route.steamRoot = roots.empty() ? candidate : roots.front();
+                route.steamRoot = !root.empty() ? root : roots.empty() ? candidate : roots.front();
             }
         }
         if (!route.compatData.empty()) {
             route.prefix = JoinPath(route.compatData, "pfx");
-            route.protonDir = steam::ProtonFor(route.compatData, libraries, roots);
+            route.protonDir = steam::ProtonFor(route.compatData, libraryFolders, roots);
             route.kind = route.protonDir.empty() ? RouteKind::Wine : RouteKind::Proton;
             return route;
         }
     }
-    // Inside a prefix, or the game of a launcher that names its prefix.
-    route.prefix = EnclosingPrefix(installFolder);
-    if (route.prefix.empty())
-        route.prefix = LutrisPrefixFor(installFolder, home);
+    // The game of a launcher that names its prefix.
+    route.prefix = LutrisPrefixFor(installFolder, home);
     if (!route.prefix.empty())
         route.kind = RouteKind::Wine;
     return route;

@@ -276,6 +276,10 @@ long FindGameProcess(const wxString& installFolder, const wxString& prefix) {
     return 0;
 }
 
+void RemindOfEndedChildren() {
+    ::raise(SIGCHLD);
+}
+
 void AdoptOrphans() {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 }

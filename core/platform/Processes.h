@@ -53,6 +53,10 @@ std::vector<ProcessEntry> FollowTree(long leader, const std::vector<ProcessEntry
 // `installFolder` or whose WINEPREFIX is `prefix` (when given). 0 when there is none.
 long FindGameProcess(const wxString& installFolder, const wxString& prefix);
 
+// Have the toolkit look again for children of ours that have ended (as when the system tells
+// it one has).
+void RemindOfEndedChildren();
+
 // Make this program the parent of every orphan among its descendants, so that a process the
 // game leaves behind (its own parent gone, or in a session of its own) stays findable.
 void AdoptOrphans();

@@ -238,9 +238,31 @@ TEST(Program, UninstallRemovesOnlyTheSettingsFileAndOpensNoWindow) {
     }
 }
 
+TEST(Program, HelpAndVersionAnswerWithoutADisplayAndTouchNothing) {
+    struct Case {
+        const char* argument;
+        const char* firstLine;
+    };
+    const Case cases[] = {{"--help", "Usage: brimvale [--uninstall | --help | --version]"},
+                          {"-h", "Usage: brimvale [--uninstall | --help | --version]"},
+                          {"--version", "Brimvale " BRIMVALE_VERSION}};
+    for (const Case& c : cases) {
+        TempDir root;
+        WriteNotFirstRun(root);
+        const std::string before = ReadFile(SettingsFile(root));
+        const std::string output =
+            Shell("env -u DISPLAY HOME='" + std::string((root / "home").fn_str()) +
+                  "' XDG_CONFIG_HOME='" + std::string((root / "config").fn_str()) + "' '" +
+                  BRIMVALE_EXE + "' " + c.argument + "; echo \"status $?\"");
+        EXPECT_EQ(0u, output.find(std::string(c.firstLine) + "\n")) << output;
+        EXPECT_NE(std::string::npos, output.find("status 0\n")) << output;
+        EXPECT_EQ(before, ReadFile(SettingsFile(root))) << c.argument;
+    }
+}
+
 TEST(Program, OtherArgumentsStartNormally) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--UNINSTALL"}, {"--Uninstall"}, {"x", "--uninstall"}, {"--uninstall="}, {"--help"}};
+        {"--UNINSTALL"}, {"--Uninstall"}, {"x", "--uninstall"}, {"--uninstall="}, {"--HELP"}};
     for (const auto& args : cases) {
         TempDir root;
         WriteNotFirstRun(root);

@@ -1,0 +1,17 @@
+// Names and descriptions that screen readers and other assistive technology read for controls
+// whose toolkit widget has none of its own (bitmap buttons, spin controls, text fields, icons).
+#pragma once
+
+#include <wx/string.h>
+
+class wxWindow;
+
+namespace accessibility {
+
+// Give `window` the accessible name (what is read for it) and description.
+void Describe(wxWindow* window, const wxString& name, const wxString& description = wxString());
+
+// The name assistive technology reads for `window`, as set above or by the toolkit.
+wxString NameOf(wxWindow* window);
+
+} // namespace accessibility

@@ -1,0 +1,34 @@
+// On GTK the toolkit gives many controls no accessible name; ATK, which GTK's widgets carry,
+// takes one directly.
+#include "gui/Accessibility.h"
+
+#include <wx/window.h>
+
+#include <gtk/gtk.h>
+
+namespace accessibility {
+namespace {
+AtkObject* AccessibleOf(wxWindow* window) {
+    if (!window)
+        return nullptr;
+    GtkWidget* widget = static_cast<GtkWidget*>(window->GetHandle());
+    return widget ? gtk_widget_get_accessible(widget) : nullptr;
+}
+} // namespace
+
+void Describe(wxWindow* window, const wxString& name, const wxString& description) {
+    AtkObject* accessible = AccessibleOf(window);
+    if (!accessible)
+        return;
+    atk_object_set_name(accessible, name.utf8_str());
+    if (!description.empty())
+        atk_object_set_description(accessible, description.utf8_str());
+}
+
+wxString NameOf(wxWindow* window) {
+    AtkObject* accessible = AccessibleOf(window);
+    const char* name = accessible ? atk_object_get_name(accessible) : nullptr;
+    return name ? wxString::FromUTF8(name) : wxString();
+}
+
+} // namespace accessibility

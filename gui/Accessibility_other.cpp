@@ -1,0 +1,15 @@
+// Where the toolkit has no way in to the platform's accessibility here, controls keep the names
+// the toolkit gives them.
+#include "gui/Accessibility.h"
+
+#include <wx/window.h>
+
+namespace accessibility {
+
+void Describe(wxWindow*, const wxString&, const wxString&) {}
+
+wxString NameOf(wxWindow* window) {
+    return window ? window->GetLabel() : wxString();
+}
+
+} // namespace accessibility
