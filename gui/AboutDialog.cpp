@@ -1,6 +1,8 @@
 // The About box, laid out control by control at fixed positions.
 #include "gui/AboutDialog.h"
 
+#include "gui/Accessibility.h"
+
 #include "core/platform/Resources.h"
 
 #include <wx/animate.h>
@@ -164,6 +166,9 @@ AboutDialog::AboutDialog(wxWindow* parent) {
     // In the system's colour for links, as GTK's own links have it.
     for (wxGenericHyperlinkCtrl* link :
          {studioLink, donateLink, firstSocialLink, secondSocialLink}) {
+        // Read as a link with its text, where it leads as its description; Space and Enter
+        // open it.
+        accessibility::DescribeLink(link, link->GetLabel(), link->GetURL());
         link->SetFont(LinkFont());
         link->SetNormalColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HOTLIGHT));
     }

@@ -11,6 +11,9 @@ namespace accessibility {
 // Give `window` the accessible name (what is read for it) and description.
 void Describe(wxWindow* window, const wxString& name, const wxString& description = wxString());
 
+// Make `window` read as a link named `text` that leads to `url`.
+void DescribeLink(wxWindow* window, const wxString& text, const wxString& url);
+
 // The name assistive technology reads for `window`, as set above or by the toolkit.
 wxString NameOf(wxWindow* window);
 

@@ -25,6 +25,12 @@ void Describe(wxWindow* window, const wxString& name, const wxString& descriptio
         atk_object_set_description(accessible, description.utf8_str());
 }
 
+void DescribeLink(wxWindow* window, const wxString& text, const wxString& url) {
+    Describe(window, text, url);
+    if (AtkObject* accessible = AccessibleOf(window))
+        atk_object_set_role(accessible, ATK_ROLE_LINK);
+}
+
 wxString NameOf(wxWindow* window) {
     AtkObject* accessible = AccessibleOf(window);
     const char* name = accessible ? atk_object_get_name(accessible) : nullptr;

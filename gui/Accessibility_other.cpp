@@ -8,6 +8,8 @@ namespace accessibility {
 
 void Describe(wxWindow*, const wxString&, const wxString&) {}
 
+void DescribeLink(wxWindow*, const wxString&, const wxString&) {}
+
 wxString NameOf(wxWindow* window) {
     return window ? window->GetLabel() : wxString();
 }

@@ -59,8 +59,9 @@ void BackupsPanel::Reload() {
         const int row = static_cast<int>(i);
         grid_->SetCellValue(row, 1, rows_[i].stamp);
         grid_->SetCellValue(row, 0, rows_[i].name);
-        if (!rows_[i].slot.empty())
-            grid_->SetRowLabelValue(row, rows_[i].slot);
+        // A row without a slot shows what the grid shows by itself: the row's number.
+        grid_->SetRowLabelValue(row, rows_[i].slot.empty() ? wxString::Format("%d", row + 1)
+                                                           : rows_[i].slot);
         if (before >= 0 && rows_[i].stamp == previous.stamp && rows_[i].slot == previous.slot &&
             rows_[i].backups == previous.backups)
             found = row;
@@ -89,9 +90,13 @@ int BackupsPanel::ChosenRow() const {
 }
 
 bool BackupsPanel::RowIsGone(int row) {
+    const wxString userFolder = userFolder_();
     const saves::BackupRow& backup = rows_[static_cast<size_t>(row)];
     const wxString folder = platform::JoinPath(backup.backups, backup.stamp);
-    if (wxFileName::Exists(folder, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
+    // A row of another user-files folder than the one chosen now is gone from this one.
+    const bool ofThisFolder = backup.backups == saves::BackupsFolderPath(userFolder) ||
+                              backup.backups == saves::EarlierBackupsFolderPath(userFolder);
+    if (ofThisFolder && wxFileName::Exists(folder, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
         return false;
     wxLogError(_("This backup is gone: the list has been reloaded."));
     Reload();
@@ -119,9 +124,8 @@ void BackupsPanel::OnRestore(wxCommandEvent&) {
     const int row = RowToActOn();
     if (row < 0)
         return;
-    const wxString slot = grid_->GetRowLabelValue(row);
-    const wxString stamp = grid_->GetCellValue(row, 1);
-    if (!saves::RestoreBackupFrom(rows_[static_cast<size_t>(row)].backups, userFolder, stamp, slot))
+    const saves::BackupRow& backup = rows_[static_cast<size_t>(row)];
+    if (!saves::RestoreBackupFrom(backup.backups, userFolder, backup.stamp, backup.slot))
         wxLogError(_("Error restoring this save backup!"));
 }
 

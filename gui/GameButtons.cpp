@@ -81,10 +81,12 @@ void GameButtons::RunOrKill() {
         // The window goes on while the kill is awaited; the label comes back once the game and
         // everything it started are gone.
         game_.Stop([this](bool stopped) {
-            if (stopped)
-                SetRunLabel(_("Run GTA San Andreas"));
-            else
+            if (!stopped) {
+                // Still running: the backups go on for as long as it does.
                 wxLogError(_("Error killing the GTASA process! Aborting..."));
+                return;
+            }
+            SetRunLabel(_("Run GTA San Andreas"));
             if (onStopped_)
                 onStopped_();
         });
@@ -112,15 +114,15 @@ void GameButtons::RunOrKill() {
 }
 
 void GameButtons::OnGameEnded(int exitCode) {
-    // A game being killed is followed by its stop, which resets the button when all is gone.
-    if (!game_.IsStopping()) {
-        if (onStopped_)
-            onStopped_();
-    }
+    if (onStopped_)
+        onStopped_();
     if (exitCode != 0)
         wxLogError(_("An error as occurred!\nExit code: %d"), exitCode);
-    if (!game_.IsRunning())
-        SetRunLabel(_("Run GTA San Andreas"));
+    SetRunLabel(_("Run GTA San Andreas"));
+}
+
+void GameButtons::StopLooking() {
+    lookTimer_.Stop();
 }
 
 void GameButtons::ShowLargeAddress(bool set) {

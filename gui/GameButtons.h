@@ -40,6 +40,9 @@ public:
     // The Run button's action: start the game, or kill the one running.
     void RunOrKill();
 
+    // No longer take up games started elsewhere (the window is closing).
+    void StopLooking();
+
 private:
     void OnRun(wxCommandEvent& event);
     void OnLargeAddress(wxCommandEvent& event);

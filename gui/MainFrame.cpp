@@ -41,7 +41,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 // Ids are taken from the generator when the program starts, in this order.
 const long BrimvaleFrame::ID_STATICBOX1 = wxNewId();
@@ -271,6 +273,35 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     accessibility::Describe(userFolderPicker->GetPickerCtrl(),
                             _("Choose the GTA user files folder"));
 
+    // Tab walks the window from the top: the title buttons, the options, the game buttons, the
+    // two folder rows, the list and its buttons. (The ids keep the order of creation.)
+    const std::vector<wxWindow*> tabOrder = {
+        aboutButton,       quitButton,          deleteCleoSavesBox_, autoBackupBox_,
+        backupDelayInput_, priorityInput_,      runButton,           largeAddressButton,
+        installFolderText, installFolderPicker, userFolderText,      userFolderPicker,
+        backupsGrid,       reloadButton,        restoreButton,       deleteButton,
+        deleteAllButton};
+    for (size_t i = 1; i < tabOrder.size(); ++i)
+        tabOrder[i]->MoveAfterInTabOrder(tabOrder[i - 1]);
+    // Tab leaves the list instead of walking its cells; the arrows move in it.
+    backupsGrid->SetTabBehaviour(wxGrid::Tab_Leave);
+    backupsGrid->Bind(wxEVT_KEY_DOWN, [tabOrder, backupsGrid](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_TAB) {
+            event.Skip();
+            return;
+        }
+        // The list's own windows keep the focus among themselves: it goes on from the list.
+        const auto at = std::find(tabOrder.begin(), tabOrder.end(), backupsGrid);
+        const int step = event.ShiftDown() ? -1 : 1;
+        for (auto next = at + step; next >= tabOrder.begin() && next < tabOrder.end();
+             next += step) {
+            if ((*next)->IsEnabled() && (*next)->IsShown()) {
+                (*next)->SetFocus();
+                return;
+            }
+        }
+    });
+
     titleBar_ = std::make_unique<TitleBar>(this, title, quitButton, aboutButton);
     installFolderRow_ =
         std::make_unique<FolderRow>(installFolderPicker, installFolderText, installFolderMark);
@@ -295,6 +326,15 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     // When the game has ended, a last pass takes what it saved meanwhile.
     gameButtons_->SetOnGameStopped([this] { autoBackup_->Finish(); });
     autoBackup_->SetOnBackup([this] { backupsPanel_->Reload(); });
+    // Another user-files folder: what a run cut short left there is settled, and the list
+    // shows that folder's backups.
+    userFolderRow_->SetOnPicked([this] {
+        const wxString folder = userFolderRow_->Folder();
+        if (!wxDirExists(folder))
+            return;
+        saves::RecoverInterruptedWork(folder);
+        backupsPanel_->Reload();
+    });
 
     startupTimer_.SetOwner(this, ID_STARTCONFIGTIMER);
     Bind(wxEVT_TIMER, &BrimvaleFrame::OnStartupTimer, this, ID_STARTCONFIGTIMER);
@@ -420,6 +460,7 @@ void BrimvaleFrame::OnClose(wxCloseEvent& event) {
     if (closing_)
         return;
     closing_ = true;
+    gameButtons_->StopLooking();
     SaveSettings();
     if (!game_->IsRunning()) {
         // A last pass after a game that ended just before is let finish.

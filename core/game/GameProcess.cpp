@@ -40,7 +40,7 @@ GameProcess::~GameProcess() {
 }
 
 bool GameProcess::Start(const LaunchSpec& spec) {
-    if (spec.argv.empty())
+    if (spec.argv.empty() || IsStopping())
         return false;
     auto* process = new wxProcess(nullptr, wxID_ANY);
     std::weak_ptr<bool> alive = alive_;
@@ -54,30 +54,38 @@ bool GameProcess::Start(const LaunchSpec& spec) {
     // normal may be refused to an ordinary user: the game then runs at normal priority.
     process->SetPriority(static_cast<unsigned>(ToolkitPriorityFor(spec.priority)));
 
-    wxExecuteEnv env;
-    env.cwd = spec.workingFolder;
-    if (!spec.environment.empty()) {
-        wxGetEnvMap(&env.env);
-        for (const auto& [name, value] : spec.environment)
-            env.env[name] = value;
-    }
-    std::vector<const wchar_t*> argv;
-    for (const wxString& argument : spec.argv)
-        argv.push_back(argument.wc_str());
-    argv.push_back(nullptr);
-    const long pid = wxExecute(argv.data(), wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER, process, &env);
-    if (pid <= 0) {
-        // Nothing started, so no end event will come for this object.
-        delete process;
-        return false;
-    }
+    // The game is this one before it starts: a child that ends at once is told to us from
+    // inside the start itself.
     process_ = process;
-    pid_ = pid;
-    stopArgv_ = spec.stopArgv;
-    stopEnvironment_ = spec.stopEnvironment;
+    pid_ = 0;
     running_ = true;
     following_ = false;
     adopted_ = false;
+    leaderEnded_ = false;
+    endTold_ = false;
+    exitCode_ = 0;
+    stopArgv_ = spec.stopArgv;
+    stopEnvironment_ = spec.stopEnvironment;
+    const long pid = Execute(spec.argv, spec.workingFolder, spec.environment,
+                             wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER, process);
+    if (pid <= 0) {
+        // Nothing started, so no end event will come for this object.
+        if (process_ == process)
+            delete process;
+        process_ = nullptr;
+        running_ = false;
+        return false;
+    }
+    pid_ = pid;
+    if (leaderEnded_) {
+        // It has ended already: only what it may have left behind is waited for.
+        following_ = true;
+        if (!probe_.IsRunning(pid_)) {
+            running_ = false;
+            TellEnd();
+            return true;
+        }
+    }
     // Looking at the game's processes now and then while it runs keeps every process it starts
     // known, so that one that leaves its group and outlives it is still taken for the game's.
     followTimer_.Start(FollowPollMs);
@@ -89,6 +97,8 @@ void GameProcess::Adopt(long pid, const LaunchSpec& stop) {
     pid_ = pid;
     running_ = true;
     adopted_ = true;
+    leaderEnded_ = false;
+    endTold_ = false;
     stopArgv_ = stop.stopArgv;
     stopEnvironment_ = stop.stopEnvironment;
     // Its end is seen by looking: the toolkit tells only the ends of our own children.
@@ -97,28 +107,40 @@ void GameProcess::Adopt(long pid, const LaunchSpec& stop) {
     followTimer_.Start(FollowPollMs);
 }
 
+void GameProcess::TellEnd() {
+    if (endTold_)
+        return;
+    endTold_ = true;
+    followTimer_.Stop();
+    if (onEnd_)
+        onEnd_(exitCode_);
+}
+
 void GameProcess::OnProcessEnded(wxProcess* process, int exitCode) {
     // A late end of a game killed earlier must not touch the game started after it.
     if (process != process_)
         return;
     process_ = nullptr;
-    // During a stop, the game counts as running until all of it is gone.
-    if (IsStopping()) {
-        if (onEnd_)
-            onEnd_(exitCode);
+    leaderEnded_ = true;
+    exitCode_ = exitCode;
+    if (pid_ == 0)
+        return; // inside the start: it takes it from here
+    // A stop finishes by itself once all of the game is gone; one that finished already was
+    // waiting for this exit code.
+    if (IsStopping())
+        return;
+    if (!running_) {
+        TellEnd();
         return;
     }
     // A game that leaves processes behind (a launcher that started the real game and ended)
     // runs on until the last of them has ended.
     if (probe_.IsRunning(pid_)) {
         following_ = true;
-        exitCode_ = exitCode;
         return;
     }
     running_ = false;
-    followTimer_.Stop();
-    if (onEnd_)
-        onEnd_(exitCode);
+    TellEnd();
 }
 
 void GameProcess::PollFollow() {
@@ -128,7 +150,7 @@ void GameProcess::PollFollow() {
     }
     // The game's own process has ended but its end has not been told: under a heavy load the
     // system's note of it can be missed, so it is given again.
-    if (process_ && !platform::ProcessIsAlive(pid_)) {
+    if (process_ && pid_ > 0 && !platform::ProcessIsAlive(pid_)) {
         if (++unreportedEndPolls_ >= 2)
             platform::RemindOfEndedChildren();
     } else {
@@ -137,22 +159,23 @@ void GameProcess::PollFollow() {
     if (IsStopping())
         return;
     const bool running = probe_.IsRunning(pid_);
-    if (following_ && !running)
-        EndFollowing();
-}
-
-void GameProcess::EndFollowing() {
-    following_ = false;
-    followTimer_.Stop();
-    running_ = false;
-    if (onEnd_)
-        onEnd_(exitCode_);
+    if (following_ && !running) {
+        following_ = false;
+        running_ = false;
+        // The end is told with the exit code of the game's own process (a game started
+        // elsewhere has none to tell).
+        if (leaderEnded_ || adopted_)
+            TellEnd();
+    }
 }
 
 void GameProcess::Stop(std::function<void(bool)> done) {
+    // A second request while a stop is under way is answered with the same outcome.
+    if (done)
+        stopDone_.push_back(std::move(done));
     if (IsStopping())
         return;
-    stopDone_ = std::move(done);
+    stopping_ = true;
     stopDeadline_ = clock_.Milliseconds() + StopDeadlineMs;
     probe_.Kill(pid_);
     // The prefix's wine server and what it runs are no children of the game: they are told to
@@ -181,15 +204,22 @@ void GameProcess::PollStop() {
 
 void GameProcess::FinishStop(bool stopped) {
     stopTimer_.Stop();
-    if (stopped)
+    stopping_ = false;
+    if (stopped) {
         running_ = false;
-    auto done = std::move(stopDone_);
-    stopDone_ = nullptr;
-    if (done)
-        done(stopped);
-    // The game's own process had ended before: its end, with its exit code, is told now.
-    if (stopped && following_)
-        EndFollowing();
+        following_ = false;
+    } else {
+        // Still there: it is followed until it ends by itself or another stop takes it.
+        following_ = true;
+    }
+    std::vector<std::function<void(bool)>> done;
+    done.swap(stopDone_);
+    for (const auto& callback : done)
+        callback(stopped);
+    // The game's own process had ended before (or was started elsewhere): its end is told now;
+    // otherwise it is told when the toolkit sees it.
+    if (stopped && (leaderEnded_ || adopted_))
+        TellEnd();
 }
 
 } // namespace game

@@ -59,16 +59,17 @@ public:
     // The process id of the latest game, 0 before the first.
     long Pid() const { return pid_; }
 
-    // Called with the exit code of the latest game's own process (by itself or killed; a signal
-    // gives minus its number) once nothing of the game is left, or at once during a stop. Ends
-    // of earlier games are not passed on.
+    // Called once for each game, when nothing of it is left and the toolkit has seen its own
+    // process end, with that process's exit code (minus the signal's number for a killed one;
+    // 0 for a game started elsewhere). Ends of earlier games are not passed on.
     void SetEndHandler(std::function<void(int exitCode)> handler) { onEnd_ = std::move(handler); }
 
     // Kill the game with its group and wait, from the event loop, until nothing of it is left;
     // then `done(true)`. A game still there after StopDeadlineMs gives `done(false)` and counts
-    // as running. A stop asked while one is in progress is ignored.
+    // as running (and is followed until it ends). A stop asked while one is in progress gets the
+    // same outcome.
     void Stop(std::function<void(bool stopped)> done);
-    bool IsStopping() const { return static_cast<bool>(stopDone_); }
+    bool IsStopping() const { return stopping_; }
 
     // One look at a stop in progress; the stop's timer calls it, and tests with a clock of
     // their own call it directly.
@@ -78,7 +79,7 @@ private:
     void OnProcessEnded(wxProcess* process, int exitCode);
     void FinishStop(bool stopped);
     void PollFollow();
-    void EndFollowing();
+    void TellEnd();
 
     platform::ProcessProbe& probe_;
     platform::Clock& clock_;
@@ -86,14 +87,17 @@ private:
     long pid_ = 0;
     bool running_ = false;
     std::function<void(int)> onEnd_;
-    std::function<void(bool)> stopDone_;
+    std::vector<std::function<void(bool)>> stopDone_;
+    bool stopping_ = false;
     std::vector<wxString> stopArgv_;
     std::map<wxString, wxString> stopEnvironment_;
     int64_t stopDeadline_ = 0;
     wxTimer stopTimer_;
-    bool following_ = false; // the game's own process ended, others of it live on
-    bool adopted_ = false;   // started elsewhere: no end event comes, it is followed
-    int exitCode_ = 0;       // its exit code, told when they are gone
+    bool following_ = false;   // the game's own process ended, others of it live on
+    bool adopted_ = false;     // started elsewhere: no end event comes, it is followed
+    int exitCode_ = 0;         // its exit code, told when they are gone
+    bool leaderEnded_ = false; // the game's own process has ended
+    bool endTold_ = false;     // the end handler has been called for this game
     int unreportedEndPolls_ = 0;
     wxTimer followTimer_;
     // Tells the end handlers of processes still running whether this object is still there.

@@ -130,8 +130,15 @@ LaunchSpec SpecFor(const LaunchRoute& route, const wxString& exePath, const wxSt
             break;
         spec.argv = {wine, exePath};
         spec.environment["WINEPREFIX"] = route.prefix;
-        if (const wxString server = platform::FindInPath("wineserver"); !server.empty())
-            spec.stopArgv = {server, "-k"};
+        // The Steam copy's prefix is the game's alone: its wine server is ended with it. Any
+        // other prefix may run the player's other programs, which that would end too; there the
+        // game's processes are ended one by one.
+        if (!route.compatData.empty()) {
+            if (const wxString server = platform::FindInPath("wineserver"); !server.empty()) {
+                spec.stopArgv = {server, "-k"};
+                spec.stopEnvironment["WINEPREFIX"] = route.prefix;
+            }
+        }
         break;
     case RouteKind::Proton:
         if (!wxFileName::FileExists(exePath))
@@ -150,8 +157,6 @@ LaunchSpec SpecFor(const LaunchRoute& route, const wxString& exePath, const wxSt
         }
         break;
     }
-    if (route.kind == RouteKind::Wine)
-        spec.stopEnvironment["WINEPREFIX"] = route.prefix;
     return spec;
 }
 

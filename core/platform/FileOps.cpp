@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -239,6 +240,48 @@ wxString FileLinkLeadsTo(const wxString& path) {
     if (!::realpath(Native(path).c_str(), resolved))
         return wxString();
     return wxString(resolved, *wxConvFileName);
+}
+
+bool SameFileOrBytes(const wxString& a, const wxString& b) {
+    struct stat first {
+    }, second{};
+    if (::stat(Native(a).c_str(), &first) != 0 || ::stat(Native(b).c_str(), &second) != 0 ||
+        !S_ISREG(first.st_mode) || !S_ISREG(second.st_mode))
+        return false;
+    if (first.st_dev == second.st_dev && first.st_ino == second.st_ino)
+        return true;
+    if (first.st_size != second.st_size)
+        return false;
+    Fd one(::open(Native(a).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    Fd two(::open(Native(b).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!one.ok() || !two.ok())
+        return false;
+    std::vector<char> left(1 << 16), right(1 << 16);
+    for (;;) {
+        const ssize_t got = ::read(one.get(), left.data(), left.size());
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        size_t have = 0;
+        while (have < static_cast<size_t>(got)) {
+            const ssize_t more = ::read(two.get(), right.data() + have, got - have);
+            if (more <= 0)
+                return false;
+            have += static_cast<size_t>(more);
+        }
+        if (std::memcmp(left.data(), right.data(), static_cast<size_t>(got)) != 0)
+            return false;
+    }
+}
+
+wxString FreeNameLike(const wxString& path, const wxString& word) {
+    for (int number = 1;; ++number) {
+        const wxString candidate =
+            path + "." + word + (number == 1 ? wxString() : wxString::Format("-%d", number));
+        if (!wxFileName::Exists(candidate, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
+            return candidate;
+    }
 }
 
 bool ParseTemporaryName(const wxString& name, wxString* original, wxString* purpose, long* pid) {

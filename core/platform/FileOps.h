@@ -34,6 +34,12 @@ bool CreateMarker(const wxString& path);
 // For a symbolic link, the file it leads to (empty when it leads nowhere); otherwise `path`.
 wxString FileLinkLeadsTo(const wxString& path);
 
+// True when `a` and `b` are the same file (two names of it) or files with the same bytes.
+bool SameFileOrBytes(const wxString& a, const wxString& b);
+
+// A name beside `path` that is free: "<path>.<word>", then "<path>.<word>-2" and so on.
+wxString FreeNameLike(const wxString& path, const wxString& word);
+
 // Take a name TemporaryNameBeside made apart: the name it stands beside, its purpose and the
 // process that made it. False for any other name.
 bool ParseTemporaryName(const wxString& name, wxString* original, wxString* purpose, long* pid);

@@ -241,6 +241,13 @@ std::string RealPath(const std::string& path) {
 }
 } // namespace
 
+std::string ProcessName(long pid) {
+    std::string name = ReadAll("/proc/" + std::to_string(pid) + "/comm");
+    if (!name.empty() && name.back() == '\n')
+        name.pop_back();
+    return name;
+}
+
 long FindGameProcess(const wxString& installFolder, const wxString& prefix) {
     const std::string folder = RealPath(std::string(installFolder.fn_str()));
     const std::string wantedPrefix =
@@ -251,9 +258,7 @@ long FindGameProcess(const wxString& installFolder, const wxString& prefix) {
         if (entry.state == 'Z' || entry.state == 'X' || entry.state == 'x')
             continue;
         const std::string base = "/proc/" + std::to_string(entry.pid);
-        std::string name = ReadAll(base + "/comm");
-        if (!name.empty() && name.back() == '\n')
-            name.pop_back();
+        const std::string name = ProcessName(entry.pid);
         if (name != "gta_sa.exe" && name != "gta-sa.exe")
             continue;
         if (RealPath(base + "/cwd") == folder)

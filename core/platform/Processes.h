@@ -4,6 +4,7 @@
 #include <wx/string.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -27,6 +28,9 @@ wxString FindInPath(const wxString& program);
 // Send SIGKILL to the process group `pid` leads and to `pid` itself: right after a launch the
 // child may not have made its group yet. True when a signal reached a process.
 bool KillGroupAndLeader(long pid);
+
+// The command name of process `pid` (as the system keeps it), or empty.
+std::string ProcessName(long pid);
 
 // True if process `pid` holds `path` open for writing.
 bool ProcessHoldsFileForWriting(long pid, const wxString& path);

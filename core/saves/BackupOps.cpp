@@ -105,6 +105,9 @@ bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, cons
                        const wxString& slot, const std::function<void(RestoreStep)>& afterStep) {
     if (!IsPlainEntryName(stamp) || SlotFromEntryName(SlotFileName(slot)).empty())
         return false;
+    // A restore cut short earlier is finished or undone first, so that this one starts from
+    // a slot and a .bak that are what they seem.
+    RecoverInterruptedWork(userFolder);
     auto reached = [&afterStep](RestoreStep step) {
         if (afterStep)
             afterStep(step);
@@ -136,11 +139,13 @@ bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, cons
         platform::RemoveFile(incoming);
         return false;
     }
+    // Undo step 2. Should that fail, the restored copy stays too, so that the next start sees
+    // a restore to undo rather than one to finish.
     auto putBackAside = [&] {
-        if (hadBak)
-            platform::MoveFileNoReplace(aside, bakFile);
-        else
-            platform::RemoveFile(aside);
+        const bool back =
+            hadBak ? platform::MoveFileNoReplace(aside, bakFile) : platform::RemoveFile(aside);
+        if (back)
+            platform::RemoveFile(incoming);
     };
     reached(RestoreStep::BakAside);
 
@@ -149,7 +154,6 @@ bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, cons
     const bool hadSave = exists(slotFile);
     if (hadSave && !platform::LinkOrCopyNoReplace(slotFile, bakFile)) {
         putBackAside();
-        platform::RemoveFile(incoming);
         return false;
     }
     reached(RestoreStep::SaveKept);
@@ -159,7 +163,6 @@ bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, cons
         if (hadSave)
             platform::RemoveFile(bakFile);
         putBackAside();
-        platform::RemoveFile(incoming);
         return false;
     }
     reached(RestoreStep::Restored);
@@ -171,8 +174,12 @@ bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, cons
 
 namespace {
 
+// A temporary of a process that is gone. A live process with that id that is not a program
+// like this one is a later process that got the id (after a reboot, say).
 bool IsStale(long pid) {
-    return pid != static_cast<long>(::getpid()) && !platform::ProcessIsAlive(pid);
+    const long self = static_cast<long>(::getpid());
+    return pid != self && (!platform::ProcessIsAlive(pid) ||
+                           platform::ProcessName(pid) != platform::ProcessName(self));
 }
 
 // The temporaries of stale processes in `folder`: name -> (original, purpose, pid).
@@ -227,14 +234,16 @@ void RecoverRestore(const wxString& userFolder, const wxString& slot, long pid,
         return;
     }
     if (!aside.empty()) {
-        // The slot still holds the save it had; a .bak present now is its second name, made
-        // by the restore, and the .bak from before is put back.
-        if (wxFileName::Exists(bakFile, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
+        // The slot still holds the save it had. A .bak that is that very save (its second name
+        // or its copy, made by the restore) goes, and the .bak from before comes back. Any other
+        // .bak (one made since) stays, and the one from before is kept beside it under a name
+        // of its own.
+        if (platform::SameFileOrBytes(bakFile, slotFile))
             platform::RemoveFile(bakFile);
-        if (hadBak)
-            platform::MoveFileNoReplace(aside, bakFile);
-        else
+        if (!hadBak)
             platform::RemoveFile(aside);
+        else if (!platform::MoveFileNoReplace(aside, bakFile))
+            platform::MoveFileNoReplace(aside, platform::FreeNameLike(bakFile, "before-restore"));
     }
     if (!incoming.empty())
         platform::RemoveFile(incoming);
@@ -272,8 +281,10 @@ void RecoverInterruptedWork(const wxString& userFolder) {
         const std::vector<Temporary> left = StaleTemporaries(folder);
         if (left.empty())
             continue;
-        for (const Temporary& t : left)
-            platform::RemoveFile(platform::JoinPath(folder, t.name));
+        for (const Temporary& t : left) {
+            if (t.purpose == "copy")
+                platform::RemoveFile(platform::JoinPath(folder, t.name));
+        }
         // A backup folder that held nothing but the copy cut short goes with it.
         wxDir dir(folder);
         if (dir.IsOpened() && !dir.HasFiles() && !dir.HasSubDirs()) {

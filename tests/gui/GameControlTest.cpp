@@ -164,7 +164,8 @@ TEST_F(GameControl, GameThatCannotBeKilledIsReportedAfterTenSecondsWithoutFreezi
     EXPECT_EQ(std::vector<wxString>{"Error killing the GTASA process! Aborting..."}, Errors());
     EXPECT_EQ(KillLabel, Label());
     EXPECT_TRUE(frame->IsGameRunning());
-    EXPECT_FALSE(frame->IsAutoBackupRunning());
+    // The game still runs, so its saves are still backed up.
+    EXPECT_TRUE(frame->IsAutoBackupRunning());
 }
 
 TEST_F(GameControl, RunThenKillAtOnceLeavesNothingRunning) {

@@ -1,6 +1,7 @@
 // The window through the keyboard alone, and through what assistive technology reads.
 #include "tests/GuiFixture.h"
 
+#include "gui/AboutDialog.h"
 #include "gui/Accessibility.h"
 
 #include <wx/bmpbuttn.h>
@@ -39,4 +40,73 @@ TEST_F(Keyboard, ControlsWithoutTextOfTheirOwnHaveNames) {
     PickInstallFolder(Root() / "gone");
     EXPECT_EQ("folder not found",
               accessibility::NameOf(frame->FindWindow(BrimvaleFrame::ID_STATICBITMAP1)));
+}
+
+namespace {
+// The control of ours that holds the focus (a picker's button or the list's inner window count
+// as the picker and the list), or 0.
+long FocusedControl(BrimvaleFrame* frame) {
+    for (wxWindow* window = wxWindow::FindFocus(); window; window = window->GetParent()) {
+        if (window->GetParent() && window->GetParent()->GetId() == BrimvaleFrame::ID_PANEL1)
+            return window->GetId();
+        if (window == frame)
+            break;
+    }
+    return 0;
+}
+} // namespace
+
+TEST_F(Keyboard, TabWalksTheControlsFromTheTopAndSpacePressesRun) {
+    testing_files::MakeDirs(InstallFolder());
+    testing_files::MakeDirs(UserFolder() + "/Backups");
+    testing_files::WriteScript(InstallFolder() + "/gta_sa.exe", "#!/bin/sh\nexec sleep 100\n");
+    MakeFrame();
+    PickInstallFolder(InstallFolder());
+    PickUserFolder(UserFolder());
+    frame->Raise();
+    frame->FindWindow(BrimvaleFrame::ID_BITMAPBUTTON2)->SetFocus();
+    ASSERT_TRUE(PumpUntil(
+        [this] { return FocusedControl(frame) == BrimvaleFrame::ID_BITMAPBUTTON2; }, 2000));
+    const std::vector<long> expected = {
+        BrimvaleFrame::ID_BITMAPBUTTON1, BrimvaleFrame::ID_CHECKBOX2, BrimvaleFrame::ID_CHECKBOX1,
+        BrimvaleFrame::ID_SPINCTRL1, BrimvaleFrame::ID_SPINCTRL2, BrimvaleFrame::ID_BUTTON2,
+        // (LargeAddress is next, but disabled: this game is no known build.)
+        BrimvaleFrame::ID_TEXTCTRL1, BrimvaleFrame::ID_DIRPICKERCTRL2, BrimvaleFrame::ID_TEXTCTRL2,
+        BrimvaleFrame::ID_DIRPICKERCTRL1, BrimvaleFrame::ID_GRID1, BrimvaleFrame::ID_BITMAPBUTTON3,
+        BrimvaleFrame::ID_BUTTON3, BrimvaleFrame::ID_BUTTON4, BrimvaleFrame::ID_BUTTON5,
+        BrimvaleFrame::ID_BITMAPBUTTON2, // and round again
+    };
+    wxUIActionSimulator keyboard;
+    std::vector<long> walked;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const long before = FocusedControl(frame);
+        keyboard.Char(WXK_TAB);
+        PumpUntil([&] { return FocusedControl(frame) != before; }, 1000);
+        walked.push_back(FocusedControl(frame));
+    }
+    EXPECT_EQ(expected, walked);
+
+    // Shift+Tab goes back.
+    keyboard.Char(WXK_TAB, wxMOD_SHIFT);
+    PumpUntil([this] { return FocusedControl(frame) != BrimvaleFrame::ID_BITMAPBUTTON2; }, 1000);
+    EXPECT_EQ(BrimvaleFrame::ID_BUTTON5, FocusedControl(frame));
+
+    // Space presses the focused button: Run starts the game.
+    frame->FindWindow(BrimvaleFrame::ID_BUTTON2)->SetFocus();
+    ASSERT_TRUE(
+        PumpUntil([this] { return FocusedControl(frame) == BrimvaleFrame::ID_BUTTON2; }, 2000));
+    keyboard.Char(' ');
+    EXPECT_TRUE(PumpUntil([this] { return frame->IsGameRunning(); }, 2000)) << Errors().size();
+    EXPECT_EQ("Kill GTASA Process", RunButton()->GetLabel());
+}
+
+TEST_F(Keyboard, AboutLinksReadAsLinksWithTheirText) {
+    AboutDialog about(nullptr);
+    for (const long id : {AboutDialog::ID_HYPERLINKCTRL1, AboutDialog::ID_HYPERLINKCTRL2,
+                          AboutDialog::ID_HYPERLINKCTRL3, AboutDialog::ID_HYPERLINKCTRL4}) {
+        wxWindow* link = about.FindWindow(id);
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->GetLabel(), accessibility::NameOf(link));
+        EXPECT_TRUE(link->AcceptsFocus()) << link->GetLabel();
+    }
 }

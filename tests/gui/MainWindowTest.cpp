@@ -11,6 +11,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <set>
+
 class MainWindow : public FrameTest {};
 
 TEST_F(MainWindow, ShowsItsConstructionState) {
@@ -124,7 +126,7 @@ TEST_F(MainWindow, ControlsCarryTheirNamesTextsAndTooltips) {
     }
 }
 
-TEST_F(MainWindow, IdsAreAllocatedInOrderAndControlsAreCreatedInTableOrder) {
+TEST_F(MainWindow, IdsAreAllocatedInOrderAndEveryControlIsOnThePanel) {
     const long ids[] = {BrimvaleFrame::ID_STATICBOX1,      BrimvaleFrame::ID_CHECKBOX1,
                         BrimvaleFrame::ID_CHECKBOX2,       BrimvaleFrame::ID_BUTTON1,
                         BrimvaleFrame::ID_BUTTON2,         BrimvaleFrame::ID_DIRPICKERCTRL1,
@@ -143,12 +145,14 @@ TEST_F(MainWindow, IdsAreAllocatedInOrderAndControlsAreCreatedInTableOrder) {
         EXPECT_EQ(ids[i - 1] + 1, ids[i]) << i;
 
     MakeFrame();
-    // The panel's children come in creation order, which is also the order of Tab.
+    // Every control is on the one panel with its id (their order there is the order of Tab,
+    // which the keyboard tests check).
     const wxWindowList& children = Panel()->GetChildren();
     ASSERT_EQ(25u, children.size());
-    size_t index = 0;
+    std::set<long> onPanel;
     for (const wxWindow* child : children)
-        EXPECT_EQ(ids[index++], child->GetId()) << child->GetName();
+        onPanel.insert(child->GetId());
+    EXPECT_EQ(std::set<long>(ids, ids + 25), onPanel);
 }
 
 TEST_F(MainWindow, StartUpStepRunsOnceFromTheEventLoop) {

@@ -103,12 +103,9 @@ TEST_F(Prefix, GameInsideAWinePrefixStartsWithThatPrefix) {
               ReadFile(Root() / "wine.txt"));
     Click(BrimvaleFrame::ID_BUTTON2);
     ASSERT_TRUE(WaitForLabel(RunLabel));
-    // The stand-in wine server on the PATH was told to end the prefix's processes.
-    EXPECT_TRUE(PumpUntil(
-        [this] {
-            return ReadFile(StandIns() + "/wineserver.calls").find("-k") != std::string::npos;
-        },
-        3000));
+    // The prefix may run the player's other programs: its wine server is left alone.
+    Pump(300);
+    EXPECT_EQ("", ReadFile(StandIns() + "/wineserver.calls"));
 }
 
 TEST_F(Prefix, GameStartedElsewhereIsFollowedAndCanBeKilled) {

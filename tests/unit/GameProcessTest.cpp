@@ -279,19 +279,20 @@ TEST_F(GameProcessTest, GameThatWillNotDieIsGivenUpAtTheDeadline) {
     EXPECT_TRUE(game.IsStopping());
     EXPECT_GT(probe.kills, killsBefore); // each look sends the signal again
 
-    // A second stop while the first is in progress is ignored: no signal, no new deadline, and
-    // its own callback is never called.
+    // A second stop while the first is in progress (the window closed during a Kill) sends no
+    // signal and sets no new deadline; it is told the first one's outcome.
     const int kills = probe.kills;
-    bool secondCalled = false;
-    game.Stop([&](bool) { secondCalled = true; });
+    std::vector<bool> second;
+    game.Stop([&](bool stopped) { second.push_back(stopped); });
     EXPECT_EQ(kills, probe.kills);
+    EXPECT_TRUE(second.empty());
 
     clock.Advance(2);
     game.PollStop();
     EXPECT_EQ(std::vector<bool>{false}, results);
+    EXPECT_EQ(std::vector<bool>{false}, second);
     EXPECT_FALSE(game.IsStopping());
     EXPECT_TRUE(game.IsRunning());
-    EXPECT_FALSE(secondCalled);
     // Nothing more happens after the stop gave up.
     game.PollStop();
     EXPECT_EQ(1u, results.size());
@@ -304,7 +305,7 @@ TEST_F(GameProcessTest, GameThatWillNotDieIsGivenUpAtTheDeadline) {
     game.Stop([&](bool result) { stopped = result; });
     ASSERT_TRUE(PumpUntil([&] { return stopped; }));
     EXPECT_FALSE(game.IsRunning());
-    EXPECT_FALSE(secondCalled);
+    EXPECT_EQ(std::vector<bool>{false}, second);
 }
 
 TEST_F(GameProcessTest, LateEndOfAnEarlierGameDoesNotReachTheNextOne) {

@@ -555,8 +555,9 @@ TEST_F(SteamPrefix, SpecForEachRouteStartsAndStopsTheGameInItsPrefix) {
         EXPECT_EQ(wineInstall, spec.workingFolder);
         EXPECT_EQ(30, spec.priority);
         EXPECT_EQ((Environment{{"WINEPREFIX", home + "/.wine"}}), spec.environment);
-        EXPECT_EQ((Strings{bin + "/wineserver", "-k"}), spec.stopArgv);
-        EXPECT_EQ((Environment{{"WINEPREFIX", home + "/.wine"}}), spec.stopEnvironment);
+        // A prefix that may run other programs: its wine server is left alone at a stop.
+        EXPECT_TRUE(spec.stopArgv.empty());
+        EXPECT_TRUE(spec.stopEnvironment.empty());
     }
     {
         SCOPED_TRACE("Wine in the Steam copy's prefix, no Proton");
