@@ -76,6 +76,13 @@ void WriteScript(const wxString& path, const std::string& body) {
     ::chmod(path.fn_str(), 0755);
 }
 
+std::string Pattern(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+    return bytes;
+}
+
 std::string CompleteSave(const std::string& name, unsigned seed) {
     std::string bytes(202752, '\0');
     uint32_t state = seed * 2654435761u + 7;

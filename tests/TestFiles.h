@@ -42,6 +42,9 @@ void MakeDirs(const wxString& path);
 std::set<std::string> Entries(const wxString& folder);
 // Make a file or folder unchangeable even for root (chattr +i), or changeable again.
 bool SetImmutable(const wxString& path, bool immutable = true);
+// `size` bytes that are not all alike, so that a byte at the wrong place shows.
+std::string Pattern(size_t size);
+
 // A whole save of the game's format (202,752 bytes ending with the sum of the bytes before),
 // named `name` (bytes 9 on), its other bytes made from `seed`.
 std::string CompleteSave(const std::string& name, unsigned seed = 1);

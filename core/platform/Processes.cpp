@@ -30,6 +30,7 @@ bool ReadEntry(long pid, ProcessEntry& entry) {
     std::string line;
     if (!std::getline(in, line))
         return false;
+    // The command name is in parentheses and may itself hold spaces or parentheses.
     const auto close = line.rfind(')');
     if (close == std::string::npos)
         return false;
@@ -45,18 +46,12 @@ bool ReadEntry(long pid, ProcessEntry& entry) {
 }
 
 bool ReadStat(long pid, char& state, long& pgrp) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line))
+    ProcessEntry entry;
+    if (!ReadEntry(pid, entry))
         return false;
-    // The command name is in parentheses and may itself hold spaces or parentheses.
-    const auto close = line.rfind(')');
-    if (close == std::string::npos)
-        return false;
-    std::istringstream rest(line.substr(close + 1));
-    long ppid = 0;
-    rest >> state >> ppid >> pgrp;
-    return static_cast<bool>(rest);
+    state = entry.state;
+    pgrp = entry.pgrp;
+    return true;
 }
 
 bool OpenForWriting(const std::string& fdinfo) {

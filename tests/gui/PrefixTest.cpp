@@ -5,6 +5,7 @@
 
 #include "core/platform/Processes.h"
 
+#include <wx/filepicker.h>
 #include <wx/utils.h>
 
 #include <csignal>
@@ -177,4 +178,41 @@ TEST_F(Prefix, SavesOfAProtonPrefixAreBackedUpOutsideIt) {
     EXPECT_TRUE(testing_files::Entries(outside).empty());
     EXPECT_TRUE(testing_files::Entries(user + "/Backups").empty());
     EXPECT_TRUE(Errors().empty());
+}
+
+class PrefixFirstStart : public FrameTest {};
+
+TEST_F(PrefixFirstStart, SteamCopyAndItsProtonUserFilesAreFoundAtTheFirstStart) {
+    // The Steam root reached through ~/.steam/steam, the game in a second library, its Proton
+    // prefix in the first, with a save in its user-files folder.
+    const wxString root = Root() / "steam root";
+    const wxString library = Root() / "library two";
+    const wxString install = library + "/steamapps/common/Grand Theft Auto San Andreas";
+    const wxString user = root +
+                          "/steamapps/compatdata/12120/pfx/drive_c/users/steamuser/Documents/"
+                          "GTA San Andreas User Files";
+    MakeDirs(install);
+    WriteFile(install + "/gta-sa.exe", std::string("MZ\x90\0", 4));
+    MakePrefix(root + "/steamapps/compatdata/12120/pfx");
+    MakeDirs(user);
+    WriteFile(user + "/GTASAsf1.b", testing_files::CompleteSave("Grove Street"));
+    WriteFile(
+        library + "/steamapps/appmanifest_12120.acf",
+        "\"AppState\"\n{\n\t\"appid\"\t\t\"12120\"\n\t\"installdir\"\t\t\"Grand Theft Auto San "
+        "Andreas\"\n}\n");
+    WriteFile(root + "/steamapps/libraryfolders.vdf",
+              "\"LibraryFolders\"\n{\n\t\"1\"\t\t\"" + std::string(library.fn_str()) + "\"\n}\n");
+    MakeDirs(Home() + "/.steam");
+    ASSERT_EQ(0, ::symlink(root.fn_str(), (Home() + "/.steam/steam").fn_str()));
+
+    MakeFrame();
+    wxTEST_DIALOG(RunStartConfig(), wxExpectModal<wxMessageDialog>(wxID_OK),
+                  wxExpectModal<wxMessageDialog>(wxID_OK));
+    EXPECT_EQ(install, Find<wxDirPickerCtrl>(BrimvaleFrame::ID_DIRPICKERCTRL2)->GetPath());
+    EXPECT_EQ(user, Find<wxDirPickerCtrl>(BrimvaleFrame::ID_DIRPICKERCTRL1)->GetPath());
+    EXPECT_TRUE(DeleteCleoSavesBox()->IsEnabled());
+    EXPECT_TRUE(AutoBackupBox()->IsEnabled());
+    // The executable looked at is the one there, gta-sa.exe (no known build here).
+    EXPECT_EQ(std::vector<wxString>{"Unknown gta_sa.exe file, can't use LargeAddress on it!"},
+              Errors());
 }

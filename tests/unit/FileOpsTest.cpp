@@ -22,21 +22,13 @@ using testing_files::Entries;
 using testing_files::Exists;
 using testing_files::MakeDirs;
 using testing_files::Native;
+using testing_files::Pattern;
 using testing_files::ReadFile;
 using testing_files::SetImmutable;
 using testing_files::TempDir;
 using testing_files::WriteFile;
 
 namespace {
-
-// Every entry of a folder, hidden ones included.
-// Bytes that are not all alike, so that a copy of the wrong range shows.
-std::string Pattern(size_t size) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
-    return bytes;
-}
 
 void SetModificationTime(const wxString& path, time_t seconds, long nanoseconds) {
     struct timespec times[2] = {{seconds, 0}, {seconds, nanoseconds}};

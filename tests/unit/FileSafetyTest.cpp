@@ -23,20 +23,13 @@
 using testing_files::Entries;
 using testing_files::MakeDirs;
 using testing_files::Native;
+using testing_files::Pattern;
 using testing_files::ReadFile;
 using testing_files::SetImmutable;
 using testing_files::TempDir;
 using testing_files::WriteFile;
 
 namespace {
-
-// Bytes that are not all alike, so that a byte written at the wrong place shows.
-std::string Pattern(size_t size) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
-    return bytes;
-}
 
 struct stat StatOf(const wxString& path) {
     struct stat info {};
