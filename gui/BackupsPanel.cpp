@@ -5,27 +5,20 @@
 #include "core/saves/SaveSlots.h"
 
 #include <wx/button.h>
+#include <wx/dataview.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/grid.h>
 #include <wx/log.h>
 
-BackupsPanel::BackupsPanel(wxGrid* grid, wxButton* reloadButton, wxButton* restoreButton,
-                           wxButton* deleteButton, wxButton* deleteAllButton,
-                           std::function<wxString()> userFolder)
-    : grid_(grid), userFolder_(std::move(userFolder)) {
+BackupsPanel::BackupsPanel(wxDataViewListCtrl* list, wxButton* reloadButton,
+                           wxButton* restoreButton, wxButton* deleteButton,
+                           wxButton* deleteAllButton, std::function<wxString()> userFolder)
+    : list_(list), userFolder_(std::move(userFolder)) {
     reloadButton->Bind(wxEVT_BUTTON, &BackupsPanel::OnReload, this);
     restoreButton->Bind(wxEVT_BUTTON, &BackupsPanel::OnRestore, this);
     deleteButton->Bind(wxEVT_BUTTON, &BackupsPanel::OnDelete, this);
     deleteAllButton->Bind(wxEVT_BUTTON, &BackupsPanel::OnDeleteAll, this);
-    grid_->Bind(wxEVT_GRID_SELECT_CELL, &BackupsPanel::OnCellChosen, this);
-}
-
-void BackupsPanel::OnCellChosen(wxGridEvent& event) {
-    event.Skip();
-    if (!reloading_)
-        chosen_ = true;
 }
 
 void BackupsPanel::Reload() {
@@ -43,50 +36,41 @@ void BackupsPanel::Reload() {
     // Backups kept away from the user-files folder (out of reach of Steam, which deletes a
     // game's prefix with the game): the list says where.
     if (!saves::EarlierBackupsFolderPath(userFolder).empty())
-        grid_->SetToolTip(
+        list_->SetToolTip(
             wxString::Format(_("Backups are kept in %s"), saves::BackupsFolderPath(userFolder)));
     else
-        grid_->UnsetToolTip();
+        list_->UnsetToolTip();
 
-    reloading_ = true;
-    grid_->BeginBatch();
-    if (grid_->GetNumberRows() > 0)
-        grid_->DeleteRows(0, grid_->GetNumberRows());
-    if (!rows_.empty())
-        grid_->AppendRows(static_cast<int>(rows_.size()));
+    list_->Freeze();
+    list_->DeleteAllItems();
     int found = -1;
     for (size_t i = 0; i < rows_.size(); ++i) {
         const int row = static_cast<int>(i);
-        grid_->SetCellValue(row, 1, rows_[i].stamp);
-        grid_->SetCellValue(row, 0, rows_[i].name);
-        // A row without a slot shows what the grid shows by itself: the row's number.
-        grid_->SetRowLabelValue(row, rows_[i].slot.empty() ? wxString::Format("%d", row + 1)
-                                                           : rows_[i].slot);
+        // A row without a slot shows its number there, as a grid's row label would.
+        wxVector<wxVariant> values;
+        values.push_back(rows_[i].slot.empty() ? wxString::Format("%d", row + 1) : rows_[i].slot);
+        values.push_back(rows_[i].name);
+        values.push_back(rows_[i].stamp);
+        list_->AppendItem(values);
         if (before >= 0 && rows_[i].stamp == previous.stamp && rows_[i].slot == previous.slot &&
             rows_[i].backups == previous.backups)
             found = row;
     }
-    grid_->EndBatch();
+    list_->Thaw();
     if (found >= 0) {
-        grid_->SetGridCursor(found, 0);
-        grid_->SelectRow(found);
-        grid_->MakeCellVisible(found, 0);
+        list_->SelectRow(static_cast<unsigned>(found));
+        list_->EnsureVisible(list_->RowToItem(found));
     } else if (!hadRows && !rows_.empty()) {
         // The first list: the first row is the one the buttons act on, as ever.
-        grid_->SetGridCursor(0, 0);
-        chosen_ = true;
+        list_->SelectRow(0);
     } else {
-        grid_->ClearSelection();
-        chosen_ = false;
+        list_->UnselectAll();
     }
-    reloading_ = false;
 }
 
 int BackupsPanel::ChosenRow() const {
-    const int row = grid_->GetGridCursorRow();
-    if (!chosen_ || row < 0 || row >= static_cast<int>(rows_.size()))
-        return -1;
-    return row;
+    const int row = list_->GetSelectedRow();
+    return row >= 0 && row < static_cast<int>(rows_.size()) ? row : -1;
 }
 
 bool BackupsPanel::RowIsGone(int row) {
@@ -130,17 +114,15 @@ void BackupsPanel::OnRestore(wxCommandEvent&) {
 }
 
 void BackupsPanel::OnDelete(wxCommandEvent&) {
-    const wxString userFolder = userFolder_();
     const int row = RowToActOn();
     if (row < 0)
         return;
-    const wxString stamp = grid_->GetCellValue(row, 1);
-    const bool removed =
-        saves::IsPlainEntryName(stamp) &&
-        saves::RemoveFolderTree(platform::JoinPath(rows_[static_cast<size_t>(row)].backups, stamp));
+    const saves::BackupRow backup = rows_[static_cast<size_t>(row)];
+    const bool removed = saves::IsPlainEntryName(backup.stamp) &&
+                         saves::RemoveFolderTree(platform::JoinPath(backup.backups, backup.stamp));
     if (!removed) {
-        wxLogError(_("Can't delete this save!\nName: %s\nSlot: %s\nDate: %s"),
-                   grid_->GetCellValue(row, 0), grid_->GetRowLabelValue(row), stamp);
+        wxLogError(_("Can't delete this save!\nName: %s\nSlot: %s\nDate: %s"), backup.name,
+                   list_->GetTextValue(static_cast<unsigned>(row), 0), backup.stamp);
     }
     Reload();
 }

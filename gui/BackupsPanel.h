@@ -1,4 +1,4 @@
-// The backups grid with its Reload, Restore, Delete and Delete All buttons.
+// The backups list with its Reload, Restore, Delete and Delete All buttons.
 #pragma once
 
 #include "core/saves/BackupOps.h"
@@ -10,16 +10,15 @@
 
 class wxButton;
 class wxCommandEvent;
-class wxGrid;
-class wxGridEvent;
+class wxDataViewListCtrl;
 
 class BackupsPanel {
 public:
-    BackupsPanel(wxGrid* grid, wxButton* reloadButton, wxButton* restoreButton,
+    BackupsPanel(wxDataViewListCtrl* list, wxButton* reloadButton, wxButton* restoreButton,
                  wxButton* deleteButton, wxButton* deleteAllButton,
                  std::function<wxString()> userFolder);
 
-    // Rebuild the grid from the backup folders on disk. The backup the player had chosen stays
+    // Rebuild the list from the backup folders on disk. The backup the player had chosen stays
     // chosen; if it is gone, none is.
     void Reload();
 
@@ -28,16 +27,13 @@ private:
     void OnRestore(wxCommandEvent& event);
     void OnDelete(wxCommandEvent& event);
     void OnDeleteAll(wxCommandEvent& event);
-    void OnCellChosen(wxGridEvent& event);
     // The row the buttons act on, or -1 (then the player is told to choose one).
     int ChosenRow() const;
     // A chosen row whose folder is gone: the list is reloaded and the player told.
     bool RowIsGone(int row);
     int RowToActOn();
 
-    wxGrid* grid_;
+    wxDataViewListCtrl* list_;
     std::function<wxString()> userFolder_;
-    std::vector<saves::BackupRow> rows_; // what the grid shows, row by row
-    bool chosen_ = false;                // whether the grid's cursor is a backup the player chose
-    bool reloading_ = false;
+    std::vector<saves::BackupRow> rows_; // what the list shows, row by row
 };

@@ -25,9 +25,9 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/config.h>
+#include <wx/dataview.h>
 #include <wx/filename.h>
 #include <wx/filepicker.h>
-#include <wx/grid.h>
 #include <wx/icon.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -41,7 +41,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -189,24 +188,21 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     titleFont.SetFamily(wxFONTFAMILY_ROMAN);
     title->SetFont(titleFont);
 
-    auto* backupsGrid = new wxGrid(panel, ID_GRID1, wxPoint(244, 46), wxSize(290, 98),
-                                   wxVSCROLL | wxALWAYS_SHOW_SB, "ID_GRID1");
-    backupsGrid->CreateGrid(0, 2);
-    backupsGrid->EnableEditing(false);
-    backupsGrid->EnableGridLines(true);
-    backupsGrid->SetColLabelSize(18);
-    backupsGrid->SetRowLabelSize(25);
-    backupsGrid->SetDefaultRowSize(20, true);
-    backupsGrid->SetColLabelValue(0, _("Name"));
-    backupsGrid->SetColLabelValue(1, _("Backup"));
-    backupsGrid->SetDefaultCellFont(backupsGrid->GetFont());
-    backupsGrid->SetDefaultCellTextColour(backupsGrid->GetForegroundColour());
+    // The backups: a native list of rows (a real table to screen readers), the slot first
+    // where a grid would show its row labels, then the save's name and the backup's stamp.
+    auto* backupsGrid = new wxDataViewListCtrl(
+        panel, ID_GRID1, wxPoint(244, 46), wxSize(290, 98),
+        wxDV_SINGLE | wxDV_ROW_LINES | wxDV_HORIZ_RULES | wxDV_VERT_RULES, wxDefaultValidator);
+    backupsGrid->SetName("ID_GRID1");
+    // Dark text on the list's own light background, not the panel's white.
+    backupsGrid->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT));
+    backupsGrid->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
+    backupsGrid->AppendTextColumn(wxEmptyString, wxDATAVIEW_CELL_INERT, 25, wxALIGN_CENTER);
+    backupsGrid->AppendTextColumn(_("Name"), wxDATAVIEW_CELL_INERT, 126);
+    backupsGrid->AppendTextColumn(_("Backup"), wxDATAVIEW_CELL_INERT, 122);
 
     new wxStaticText(panel, ID_STATICTEXT7, _("Process Priority:"), wxPoint(24, 141),
                      wxSize(108, 16), 0, "ID_STATICTEXT7");
-    backupsGrid->SetColSize(0, 126);
-    backupsGrid->SetColSize(1, 122);
-    backupsGrid->SetSelectionMode(wxGrid::wxGridSelectRows);
 
     priorityInput_ = new wxSpinCtrl(panel, ID_SPINCTRL2, "50", wxPoint(132, 133), wxSize(98, 32),
                                     wxSP_HORIZONTAL | wxALIGN_CENTRE_HORIZONTAL | wxBORDER_NONE, 0,
@@ -283,24 +279,6 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
         deleteAllButton};
     for (size_t i = 1; i < tabOrder.size(); ++i)
         tabOrder[i]->MoveAfterInTabOrder(tabOrder[i - 1]);
-    // Tab leaves the list instead of walking its cells; the arrows move in it.
-    backupsGrid->SetTabBehaviour(wxGrid::Tab_Leave);
-    backupsGrid->Bind(wxEVT_KEY_DOWN, [tabOrder, backupsGrid](wxKeyEvent& event) {
-        if (event.GetKeyCode() != WXK_TAB) {
-            event.Skip();
-            return;
-        }
-        // The list's own windows keep the focus among themselves: it goes on from the list.
-        const auto at = std::find(tabOrder.begin(), tabOrder.end(), backupsGrid);
-        const int step = event.ShiftDown() ? -1 : 1;
-        for (auto next = at + step; next >= tabOrder.begin() && next < tabOrder.end();
-             next += step) {
-            if ((*next)->IsEnabled() && (*next)->IsShown()) {
-                (*next)->SetFocus();
-                return;
-            }
-        }
-    });
 
     titleBar_ = std::make_unique<TitleBar>(this, title, quitButton, aboutButton);
     installFolderRow_ =

@@ -146,8 +146,14 @@ wxSpinCtrl* FrameTest::PriorityInput() const {
 wxSpinCtrl* FrameTest::BackupDelayInput() const {
     return Find<wxSpinCtrl>(BrimvaleFrame::ID_SPINCTRL1);
 }
-wxGrid* FrameTest::Grid() const {
-    return Find<wxGrid>(BrimvaleFrame::ID_GRID1);
+FrameTest::ListView FrameTest::List() const {
+    return ListView(Find<wxDataViewListCtrl>(BrimvaleFrame::ID_GRID1));
+}
+
+void FrameTest::ListView::Choose(int row) const {
+    list_->SelectRow(row);
+    wxDataViewEvent event(wxEVT_DATAVIEW_SELECTION_CHANGED, list_, list_->RowToItem(row));
+    list_->GetEventHandler()->ProcessEvent(event);
 }
 wxStaticText* FrameTest::Title() const {
     return Find<wxStaticText>(BrimvaleFrame::ID_STATICTEXT3);

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/grid.h>
+#include <wx/dataview.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
@@ -99,7 +99,25 @@ protected:
     wxCheckBox* DeleteCleoSavesBox() const;
     wxSpinCtrl* PriorityInput() const;
     wxSpinCtrl* BackupDelayInput() const;
-    wxGrid* Grid() const;
+    // The backups list as the player reads it.
+    class ListView {
+    public:
+        explicit ListView(wxDataViewListCtrl* list) : list_(list) {}
+        wxDataViewListCtrl* Control() const { return list_; }
+        int Rows() const { return list_ ? list_->GetItemCount() : 0; }
+        wxString Slot(int row) const { return list_->GetTextValue(row, 0); }
+        wxString Name(int row) const { return list_->GetTextValue(row, 1); }
+        wxString Stamp(int row) const { return list_->GetTextValue(row, 2); }
+        // Choose a row as a click on it does.
+        void Choose(int row) const;
+        int ChosenRow() const { return list_->GetSelectedRow(); }
+        bool IsChosen(int row) const { return list_->IsRowSelected(row); }
+        bool AnyChosen() const { return list_->HasSelection(); }
+
+    private:
+        wxDataViewListCtrl* list_;
+    };
+    ListView List() const;
     wxStaticText* Title() const;
     wxPanel* Panel() const;
     // Reload the backups list as the player does, with its button.

@@ -3,8 +3,8 @@
 
 #include "core/saves/BackupOps.h"
 
+#include <wx/dataview.h>
 #include <wx/dir.h>
-#include <wx/grid.h>
 
 #include <set>
 #include <unistd.h>
@@ -30,8 +30,8 @@ protected:
     }
     static std::string Save(const std::string& name) { return std::string(9, '.') + name + '\0'; }
     int RowOf(const wxString& stamp) const {
-        for (int row = 0; row < Grid()->GetNumberRows(); ++row) {
-            if (Grid()->GetCellValue(row, 1) == stamp)
+        for (int row = 0; row < List().Rows(); ++row) {
+            if (List().Stamp(row) == stamp)
                 return row;
         }
         return -1;
@@ -39,12 +39,12 @@ protected:
     void Choose(const wxString& stamp) {
         const int row = RowOf(stamp);
         ASSERT_GE(row, 0) << stamp;
-        Grid()->SetGridCursor(row, 0);
+        List().Choose(row);
     }
     std::set<wxString> Stamps() const {
         std::set<wxString> stamps;
-        for (int row = 0; row < Grid()->GetNumberRows(); ++row)
-            stamps.insert(Grid()->GetCellValue(row, 1));
+        for (int row = 0; row < List().Rows(); ++row)
+            stamps.insert(List().Stamp(row));
         return stamps;
     }
     wxString User(const wxString& name) const { return UserFolder() + "/" + name; }
@@ -71,32 +71,32 @@ TEST_F(BackupsList, RowsShowNameStampAndSlotOfEveryBackupFolder) {
         {"lower case", "Idlewood", nullptr},
         {"copy cut short", "", nullptr},
     };
-    ASSERT_EQ(5, Grid()->GetNumberRows());
+    ASSERT_EQ(5, List().Rows());
     for (const Row& r : rows) {
         const int row = RowOf(r.stamp);
         ASSERT_GE(row, 0) << r.stamp;
-        EXPECT_EQ(r.name, Grid()->GetCellValue(row, 0)) << r.stamp;
+        EXPECT_EQ(r.name, List().Name(row)) << r.stamp;
         if (r.slot) {
-            EXPECT_EQ(r.slot, Grid()->GetRowLabelValue(row));
+            EXPECT_EQ(r.slot, List().Slot(row));
         } else {
             // The grid's own label for the row: its number.
-            EXPECT_EQ(wxString::Format("%d", row + 1), Grid()->GetRowLabelValue(row));
+            EXPECT_EQ(wxString::Format("%d", row + 1), List().Slot(row));
         }
     }
-    EXPECT_EQ(0, Grid()->GetGridCursorRow());
+    EXPECT_EQ(0, List().ChosenRow());
 
     // The reload button rebuilds the same rows.
     const std::set<wxString> before = Stamps();
     Click(BrimvaleFrame::ID_BITMAPBUTTON3);
     Click(BrimvaleFrame::ID_BITMAPBUTTON3);
     EXPECT_EQ(before, Stamps());
-    EXPECT_EQ(5, Grid()->GetNumberRows());
+    EXPECT_EQ(5, List().Rows());
 }
 
 TEST_F(BackupsList, MissingFoldersShowNoBackupsThatAreGone) {
     Backup("a", {{"GTASAsf1.b", Save("one")}});
     ReloadList();
-    ASSERT_EQ(1, Grid()->GetNumberRows());
+    ASSERT_EQ(1, List().Rows());
     // Backups gone: its rows go too. The user-files folder gone (a drive unplugged, say): the
     // list stays as it was until the folder is back or another is chosen.
     const std::pair<wxString, int> cases[] = {{Backups(), 0}, {UserFolder(), 1}};
@@ -104,12 +104,12 @@ TEST_F(BackupsList, MissingFoldersShowNoBackupsThatAreGone) {
         testing_files::TempDir keep;
         ASSERT_EQ(0, ::rename(folder.fn_str(), (keep / "x").fn_str()));
         ReloadList();
-        EXPECT_EQ(rows, Grid()->GetNumberRows()) << folder;
+        EXPECT_EQ(rows, List().Rows()) << folder;
         Click(BrimvaleFrame::ID_BUTTON5); // Delete All has nothing to delete
-        EXPECT_EQ(rows, Grid()->GetNumberRows()) << folder;
+        EXPECT_EQ(rows, List().Rows()) << folder;
         ASSERT_EQ(0, ::rename((keep / "x").fn_str(), folder.fn_str()));
         ReloadList();
-        EXPECT_EQ(1, Grid()->GetNumberRows()) << folder;
+        EXPECT_EQ(1, List().Rows()) << folder;
     }
     EXPECT_TRUE(Errors().empty());
 }
@@ -143,14 +143,14 @@ TEST_F(BackupsList, ReloadKeepsTheChosenBackupChosen) {
     Backup("d", {{"GTASAsf6.b", Save("d")}});
     Backup("0", {{"GTASAsf6.b", Save("0")}});
     ReloadList();
-    const int row = Grid()->GetGridCursorRow();
+    const int row = List().ChosenRow();
     ASSERT_GE(row, 0);
-    EXPECT_EQ("c", Grid()->GetCellValue(row, 1));
-    EXPECT_TRUE(Grid()->IsInSelection(row, 0));
+    EXPECT_EQ("c", List().Stamp(row));
+    EXPECT_TRUE(List().IsChosen(row));
     // Deleted: nothing is chosen, and the buttons say so instead of acting on another row.
     Click(BrimvaleFrame::ID_BUTTON4);
     EXPECT_EQ((std::set<wxString>{"a", "b", "d", "0"}), Stamps());
-    EXPECT_FALSE(Grid()->IsSelection());
+    EXPECT_FALSE(List().AnyChosen());
     Errors().clear();
     Click(BrimvaleFrame::ID_BUTTON4);
     Click(BrimvaleFrame::ID_BUTTON3);
@@ -196,7 +196,7 @@ TEST_F(BackupsList, RestoreOfABackupWithoutItsCopyLosesNothing) {
     WriteFile(User("GTASAsf1.bak"), "older");
     Backup("empty", {});
     ReloadList(); // the row keeps the grid's own label, "1"
-    ASSERT_EQ("1", Grid()->GetRowLabelValue(0));
+    ASSERT_EQ("1", List().Slot(0));
     for (int press = 0; press < 2; ++press) {
         Click(BrimvaleFrame::ID_BUTTON3);
         EXPECT_EQ("current", ReadFile(User("GTASAsf1.b")));
@@ -220,13 +220,13 @@ TEST_F(BackupsList, RestoreAndDeleteWithAnEmptyGridDoNothing) {
     EXPECT_TRUE(Errors().empty());
 }
 
-TEST_F(BackupsList, DeleteRemovesTheCursorRowsBackupAndReloads) {
+TEST_F(BackupsList, DeleteRemovesTheChosenRowsBackupAndReloads) {
     Backup("first", {{"GTASAsf1.b", Save("a")}});
     Backup("second", {{"GTASAsf2.b", Save("b")}});
     Backup("third", {{"GTASAsf3.b", Save("c")}});
     ReloadList();
-    // A selection of several rows: only the cursor row goes.
-    Grid()->SelectAll();
+    // One row is chosen at a time: the last one chosen goes.
+    Choose("first");
     Choose("second");
     Click(BrimvaleFrame::ID_BUTTON4);
     EXPECT_FALSE(Exists(Backups() + "/second"));
@@ -245,7 +245,7 @@ TEST_F(BackupsList, DeleteThatFailsIsReportedWithTheRowsValues) {
                                     "2021-2-27_09-05-07"},
               Errors());
     EXPECT_TRUE(Exists(copy));
-    EXPECT_EQ(1, Grid()->GetNumberRows());
+    EXPECT_EQ(1, List().Rows());
 }
 
 TEST_F(BackupsList, DeleteAllRemovesEveryBackupButNothingOutsideBackups) {
@@ -259,10 +259,10 @@ TEST_F(BackupsList, DeleteAllRemovesEveryBackupButNothingOutsideBackups) {
     ASSERT_EQ(0, ::symlink(outside.fn_str(), (Backups() + "/link to outside").fn_str()));
     ASSERT_EQ(0, ::symlink(outside.fn_str(), (Backups() + "/one/inner link").fn_str()));
     ReloadList();
-    EXPECT_EQ(3, Grid()->GetNumberRows());
+    EXPECT_EQ(3, List().Rows());
 
     Click(BrimvaleFrame::ID_BUTTON5);
-    EXPECT_EQ(0, Grid()->GetNumberRows());
+    EXPECT_EQ(0, List().Rows());
     EXPECT_FALSE(Exists(Backups() + "/one"));
     EXPECT_FALSE(Exists(Backups() + "/two"));
     EXPECT_FALSE(Exists(Backups() + "/link to outside"));
@@ -270,6 +270,6 @@ TEST_F(BackupsList, DeleteAllRemovesEveryBackupButNothingOutsideBackups) {
     EXPECT_EQ("keep me", ReadFile(outside + "/deep/precious"));
 
     Click(BrimvaleFrame::ID_BUTTON5); // an empty Backups: the grid stays empty
-    EXPECT_EQ(0, Grid()->GetNumberRows());
+    EXPECT_EQ(0, List().Rows());
     EXPECT_TRUE(Errors().empty());
 }

@@ -10,6 +10,10 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
 class Keyboard : public FrameTest {};
 
 TEST_F(Keyboard, ControlsWithoutTextOfTheirOwnHaveNames) {
@@ -110,3 +114,38 @@ TEST_F(Keyboard, AboutLinksReadAsLinksWithTheirText) {
         EXPECT_TRUE(link->AcceptsFocus()) << link->GetLabel();
     }
 }
+
+#ifdef __WXGTK__
+TEST_F(Keyboard, BackupsListReadsAsATableOfItsRows) {
+    for (const auto& [stamp, name] : {std::make_pair("2021-2-27_09-05-07", "Grove Street"),
+                                      std::make_pair("2021-2-28_10-00-00", "Ganton")}) {
+        testing_files::MakeDirs(UserFolder() + "/Backups/" + stamp);
+        testing_files::WriteFile(UserFolder() + "/Backups/" + stamp + "/GTASAsf4.b",
+                                 testing_files::CompleteSave(name));
+    }
+    MakeFrame();
+    PickUserFolder(UserFolder());
+    ReloadList();
+    List().Choose(1);
+    AtkObject* table = gtk_widget_get_accessible(List().Control()->GtkGetTreeView());
+    ASSERT_NE(table, nullptr);
+    const AtkRole role = atk_object_get_role(table);
+    EXPECT_TRUE(role == ATK_ROLE_TABLE || role == ATK_ROLE_TREE_TABLE) << role;
+    ASSERT_TRUE(ATK_IS_TABLE(table));
+    EXPECT_EQ(2, atk_table_get_n_rows(ATK_TABLE(table)));
+    EXPECT_EQ(3, atk_table_get_n_columns(ATK_TABLE(table)));
+    // Every cell reads what the row shows, and the chosen row is the selected one.
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            AtkObject* cell = atk_table_ref_at(ATK_TABLE(table), row, column);
+            ASSERT_NE(cell, nullptr);
+            const char* text = atk_object_get_name(cell);
+            EXPECT_EQ(List().Control()->GetTextValue(row, column),
+                      wxString::FromUTF8(text ? text : ""))
+                << row << "," << column;
+            g_object_unref(cell);
+        }
+        EXPECT_EQ(row == 1, atk_table_is_row_selected(ATK_TABLE(table), row) != 0) << row;
+    }
+}
+#endif

@@ -4,8 +4,8 @@
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dataview.h>
 #include <wx/filepicker.h>
-#include <wx/grid.h>
 #include <wx/spinctrl.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -38,14 +38,22 @@ TEST_F(MainWindow, ShowsItsConstructionState) {
     EXPECT_EQ("Select a directory...", Find<wxTextCtrl>(BrimvaleFrame::ID_TEXTCTRL2)->GetValue());
     EXPECT_TRUE(Find<wxDirPickerCtrl>(BrimvaleFrame::ID_DIRPICKERCTRL1)->GetPath().empty());
     EXPECT_TRUE(Find<wxDirPickerCtrl>(BrimvaleFrame::ID_DIRPICKERCTRL2)->GetPath().empty());
-    EXPECT_EQ(0, Grid()->GetNumberRows());
-    EXPECT_EQ(2, Grid()->GetNumberCols());
-    EXPECT_EQ("Name", Grid()->GetColLabelValue(0));
-    EXPECT_EQ("Backup", Grid()->GetColLabelValue(1));
-    EXPECT_FALSE(Grid()->IsEditable());
-    EXPECT_EQ(wxGrid::wxGridSelectRows, Grid()->GetSelectionMode());
-    EXPECT_EQ(126, Grid()->GetColSize(0));
-    EXPECT_EQ(122, Grid()->GetColSize(1));
+    EXPECT_EQ(0, List().Rows());
+    // The slot where a grid's row labels would be, then the name and the stamp; one row is
+    // chosen at a time and nothing in it can be edited.
+    wxDataViewListCtrl* list = List().Control();
+    ASSERT_EQ(3u, list->GetColumnCount());
+    const std::pair<const char*, int> columns[] = {{"", 25}, {"Name", 126}, {"Backup", 122}};
+    for (unsigned column = 0; column < 3; ++column) {
+        EXPECT_EQ(columns[column].first, list->GetColumn(column)->GetTitle());
+        // The last column takes what room is left.
+        if (column < 2)
+            EXPECT_EQ(columns[column].second, list->GetColumn(column)->GetWidth());
+        else
+            EXPECT_GE(list->GetColumn(column)->GetWidth(), columns[column].second);
+        EXPECT_EQ(wxDATAVIEW_CELL_INERT, list->GetColumn(column)->GetRenderer()->GetMode());
+    }
+    EXPECT_FALSE(list->HasFlag(wxDV_MULTIPLE));
     EXPECT_FALSE(LargeAddressButton()->IsEnabled());
     EXPECT_EQ("Incompatible file!", LargeAddressButton()->GetLabel());
     EXPECT_EQ("Run GTA San Andreas", RunButton()->GetLabel());

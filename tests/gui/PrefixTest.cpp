@@ -165,16 +165,16 @@ TEST_F(Prefix, SavesOfAProtonPrefixAreBackedUpOutsideIt) {
     const wxString outside = data + "/Brimvale/Backups/steam-12120";
     EXPECT_TRUE(wxDirExists(outside));
     // The backup from before is still listed; a new one goes outside the prefix.
-    EXPECT_EQ(1, Grid()->GetNumberRows());
+    EXPECT_EQ(1, List().Rows());
     WriteFile(user + "/GTASAsf2.b", testing_files::CompleteSave("new"));
     frame->AutoBackupTick();
-    EXPECT_EQ(2, Grid()->GetNumberRows());
+    EXPECT_EQ(2, List().Rows());
     EXPECT_EQ(1u, testing_files::Entries(outside).size());
     EXPECT_EQ(1u, testing_files::Entries(user + "/Backups").size());
-    EXPECT_TRUE(Grid()->GetToolTipText().Contains(outside));
+    EXPECT_TRUE(List().Control()->GetToolTipText().Contains(outside));
     // Delete All takes both.
     Click(BrimvaleFrame::ID_BUTTON5);
-    EXPECT_EQ(0, Grid()->GetNumberRows());
+    EXPECT_EQ(0, List().Rows());
     EXPECT_TRUE(testing_files::Entries(outside).empty());
     EXPECT_TRUE(testing_files::Entries(user + "/Backups").empty());
     EXPECT_TRUE(Errors().empty());

@@ -9,9 +9,9 @@
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dataview.h>
 #include <wx/fileconf.h>
 #include <wx/filepicker.h>
-#include <wx/grid.h>
 #include <wx/spinctrl.h>
 #include <wx/statbmp.h>
 #include <wx/textctrl.h>
@@ -64,7 +64,7 @@ TEST_F(Startup, FirstStartWithNothingInstalledGreetsAndFindsNothing) {
     EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP2), wxART_CROSS_MARK));
     EXPECT_FALSE(DeleteCleoSavesBox()->IsEnabled());
     EXPECT_FALSE(PriorityInput()->IsEnabled());
-    EXPECT_FALSE(Grid()->IsEnabled());
+    EXPECT_FALSE(List().Control()->IsEnabled());
     EXPECT_FALSE(AutoBackupBox()->IsEnabled());
     EXPECT_EQ("Incompatible file!", LargeAddressButton()->GetLabel());
     EXPECT_TRUE(Errors().empty());
@@ -104,7 +104,7 @@ TEST_F(Startup, FirstStartFindsTheUserFilesUnderTheProfileFolder) {
     EXPECT_EQ(found, Find<wxTextCtrl>(BrimvaleFrame::ID_TEXTCTRL2)->GetValue());
     EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP2), wxART_TICK_MARK));
     EXPECT_TRUE(Exists(found + "/Backups"));
-    EXPECT_TRUE(Grid()->IsEnabled());
+    EXPECT_TRUE(List().Control()->IsEnabled());
 }
 
 TEST_F(Startup, StoredFoldersAreTakenAndPrepared) {
@@ -123,7 +123,7 @@ TEST_F(Startup, StoredFoldersAreTakenAndPrepared) {
     EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP1), wxART_TICK_MARK));
     EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP2), wxART_TICK_MARK));
     EXPECT_TRUE(Exists(UserFolder() + "/Backups"));
-    EXPECT_EQ(0, Grid()->GetNumberRows());
+    EXPECT_EQ(0, List().Rows());
     EXPECT_EQ(20, PriorityInput()->GetValue());
     EXPECT_EQ(250, BackupDelayInput()->GetValue());
     EXPECT_TRUE(DeleteCleoSavesBox()->GetValue());
@@ -149,7 +149,7 @@ TEST_F(Startup, InstallFolderWithoutTheGameSkipsTheIdentification) {
     RunStartConfig();
     EXPECT_TRUE(Errors().empty());
     EXPECT_TRUE(DeleteCleoSavesBox()->IsEnabled());
-    EXPECT_EQ(1, Grid()->GetNumberRows());
+    EXPECT_EQ(1, List().Rows());
 }
 
 TEST_F(Startup, StayOnTopIsAppliedAndToggledOffIsStoredAtClose) {

@@ -9,8 +9,8 @@
 
 #include <wx/checkbox.h>
 #include <wx/config.h>
+#include <wx/dataview.h>
 #include <wx/dir.h>
-#include <wx/grid.h>
 #include <wx/spinctrl.h>
 
 #include <map>
@@ -85,10 +85,10 @@ TEST_F(Watcher, ChangedSaveIsCopiedOnceIntoANewStampedFolderAndListed) {
     EXPECT_EQ((std::map<wxString, std::string>{{"GTASAsf2.b", save}}), backups.begin()->second);
     EXPECT_EQ(platform::ModificationTime(Slot(2)),
               platform::ModificationTime(Backups() + "/" + stamp + "/GTASAsf2.b"));
-    ASSERT_EQ(1, Grid()->GetNumberRows());
-    EXPECT_EQ("2", Grid()->GetRowLabelValue(0));
-    EXPECT_EQ("Grove Street", Grid()->GetCellValue(0, 0));
-    EXPECT_EQ(stamp, Grid()->GetCellValue(0, 1));
+    ASSERT_EQ(1, List().Rows());
+    EXPECT_EQ("2", List().Slot(0));
+    EXPECT_EQ("Grove Street", List().Name(0));
+    EXPECT_EQ(stamp, List().Stamp(0));
 
     Tick(); // nothing new
     EXPECT_EQ(1u, BackupsOnDisk().size());
@@ -137,7 +137,7 @@ TEST_F(Watcher, BackupsFolderRemovedMeanwhileIsMadeAgain) {
     Tick();
     ASSERT_EQ(1u, BackupsOnDisk().size());
     EXPECT_EQ(save, BackupsOnDisk().begin()->second.at("GTASAsf1.b"));
-    EXPECT_EQ(1, Grid()->GetNumberRows());
+    EXPECT_EQ(1, List().Rows());
     EXPECT_TRUE(Errors().empty());
 }
 
@@ -199,7 +199,7 @@ TEST_F(Watcher, GameWritingASaveInPiecesIsBackedUpOnceCompleteAndAgainWhenRewrit
     std::sort(contents.begin(), contents.end());
     EXPECT_EQ((std::vector<std::string>{"HEADER12 Grove Street done", "HEADER12 Second save"}),
               contents);
-    EXPECT_EQ(2, Grid()->GetNumberRows());
+    EXPECT_EQ(2, List().Rows());
     EXPECT_TRUE(Errors().empty());
     wxUnsetEnv("SAVES");
 }
@@ -233,7 +233,7 @@ TEST_F(Watcher, SaveWrittenJustBeforeTheGameEndsIsBackedUp) {
     ASSERT_EQ(1u, BackupsOnDisk().size());
     EXPECT_EQ(testing_files::CompleteSave("last words", 9),
               BackupsOnDisk().begin()->second.at("GTASAsf5.b"));
-    EXPECT_EQ(1, Grid()->GetNumberRows());
+    EXPECT_EQ(1, List().Rows());
     EXPECT_TRUE(Errors().empty());
     wxUnsetEnv("SAVES");
     wxUnsetEnv("LAST");
@@ -271,18 +271,18 @@ TEST_F(Watcher, BackupTakenMeanwhileKeepsThePlayersChoiceForRestoreAndDelete) {
         Tick();
         clock->Advance(1000);
     }
-    ASSERT_EQ(3, Grid()->GetNumberRows());
+    ASSERT_EQ(3, List().Rows());
     int chosen = -1;
-    for (int row = 0; row < Grid()->GetNumberRows(); ++row) {
-        if (Grid()->GetRowLabelValue(row) == "3")
+    for (int row = 0; row < List().Rows(); ++row) {
+        if (List().Slot(row) == "3")
             chosen = row;
     }
     ASSERT_GE(chosen, 0);
-    Grid()->SetGridCursor(chosen, 0);
-    const wxString stamp = Grid()->GetCellValue(chosen, 1);
+    List().Choose(chosen);
+    const wxString stamp = List().Stamp(chosen);
     WriteFile(Slot(6), testing_files::CompleteSave("slot 6", 6));
     Tick();
-    ASSERT_EQ(4, Grid()->GetNumberRows());
+    ASSERT_EQ(4, List().Rows());
     // Delete takes the backup the player chose, not whatever row came first.
     Click(BrimvaleFrame::ID_BUTTON4);
     EXPECT_FALSE(Exists(Backups() + "/" + stamp));
