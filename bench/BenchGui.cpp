@@ -12,7 +12,7 @@
 #include <wx/evtloop.h>
 #include <wx/filepicker.h>
 #include <wx/frame.h>
-#include <wx/grid.h>
+#include <wx/dataview.h>
 #include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/spinctrl.h>
@@ -147,8 +147,10 @@ void BuildMinimalFrame(wxFrame* frame) {
     new wxBitmapButton(panel, wxID_ANY, wxArtProvider::GetBitmap(wxART_HELP_FOLDER, wxART_OTHER),
                        wxPoint(8, 8), wxSize(24, 23));
     new wxStaticText(panel, wxID_ANY, "Brimvale v1", wxPoint(48, 8), wxSize(454, 34));
-    auto* grid = new wxGrid(panel, wxID_ANY, wxPoint(244, 46), wxSize(290, 98));
-    grid->CreateGrid(0, 2);
+    auto* list = new wxDataViewListCtrl(panel, wxID_ANY, wxPoint(244, 46), wxSize(290, 98));
+    list->AppendTextColumn(wxEmptyString, wxDATAVIEW_CELL_INERT, 25);
+    list->AppendTextColumn("Name", wxDATAVIEW_CELL_INERT, 126);
+    list->AppendTextColumn("Backup", wxDATAVIEW_CELL_INERT, 122);
     new wxStaticText(panel, wxID_ANY, "Process Priority:", wxPoint(24, 141), wxSize(108, 16));
     new wxSpinCtrl(panel, wxID_ANY, "50", wxPoint(132, 133), wxSize(98, 32), wxSP_HORIZONTAL, 0,
                    100, 50);
