@@ -178,6 +178,13 @@ AboutDialog::AboutDialog(wxWindow* parent) {
     LayOutLinkRow({studioLink, firstSocialLink, secondSocialLink, donateLink}, 141);
 
     Centre(wxBOTH);
+    // Escape closes the box, as it does any dialog (it has no Cancel button to do it).
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE)
+            EndDialog(wxID_CANCEL);
+        else
+            event.Skip();
+    });
 }
 
 void AboutDialog::PlayLogo() {

@@ -28,6 +28,7 @@ TitleBar::TitleBar(wxFrame* frame, wxStaticText* title, wxBitmapButton* quitButt
     title_->Bind(wxEVT_RIGHT_UP, &TitleBar::OnRightUp, this);
     title_->Bind(wxEVT_MOUSE_CAPTURE_LOST, &TitleBar::OnCaptureLost, this);
     quitButton->Bind(wxEVT_BUTTON, &TitleBar::OnQuit, this);
+    frame_->Bind(wxEVT_CHAR_HOOK, &TitleBar::OnKey, this);
     aboutButton->Bind(wxEVT_BUTTON, &TitleBar::OnAbout, this);
 }
 
@@ -69,6 +70,33 @@ void TitleBar::OnLeftUp(wxMouseEvent& event) {
     parent->Unbind(wxEVT_LEFT_UP, &TitleBar::OnLeftUp, this);
     if (title_->HasCapture())
         title_->ReleaseMouse();
+}
+
+// The window has no caption to drag with the keyboard: Alt and an arrow key move it.
+void TitleBar::OnKey(wxKeyEvent& event) {
+    event.Skip();
+    if (!event.AltDown() || event.ControlDown())
+        return;
+    constexpr int Step = 10;
+    wxPoint by(0, 0);
+    switch (event.GetKeyCode()) {
+    case WXK_LEFT:
+        by.x = -Step;
+        break;
+    case WXK_RIGHT:
+        by.x = Step;
+        break;
+    case WXK_UP:
+        by.y = -Step;
+        break;
+    case WXK_DOWN:
+        by.y = Step;
+        break;
+    default:
+        return;
+    }
+    event.Skip(false);
+    frame_->Move(frame_->GetPosition() + by);
 }
 
 void TitleBar::OnCaptureLost(wxMouseCaptureLostEvent&) {

@@ -149,3 +149,25 @@ TEST_F(Keyboard, BackupsListReadsAsATableOfItsRows) {
     }
 }
 #endif
+
+TEST_F(Keyboard, AltAndTheArrowsMoveTheWindowAndEscapeClosesAbout) {
+    MakeFrame();
+    frame->Raise();
+    frame->FindWindow(BrimvaleFrame::ID_BUTTON2)->SetFocus();
+    Pump(200);
+    wxUIActionSimulator keyboard;
+    const wxPoint start = frame->GetPosition();
+    keyboard.Char(WXK_RIGHT, wxMOD_ALT);
+    keyboard.Char(WXK_DOWN, wxMOD_ALT);
+    EXPECT_TRUE(PumpUntil([&] { return frame->GetPosition() == start + wxPoint(10, 10); }, 2000))
+        << frame->GetPosition().x << "," << frame->GetPosition().y;
+
+    AboutDialog about(frame);
+    about.Show();
+    about.Raise();
+    about.SetFocus();
+    ASSERT_TRUE(
+        PumpUntil([&] { return about.IsActive() || wxWindow::FindFocus() == &about; }, 2000));
+    keyboard.Char(WXK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([&] { return !about.IsShown(); }, 2000));
+}
