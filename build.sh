@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Brimvale's two set-up commands on a fresh Debian 12 machine:
 #   ./build.sh run    install what is missing, build, and start Brimvale
-#   ./build.sh test   install what is missing, build, and run every test (under Xvfb when
-#                     there is no display)
+#   ./build.sh test   install what is missing, build, check the install tree and the .deb,
+#                     and run every test (under Xvfb when there is no display)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -36,6 +36,8 @@ run)
 test)
     install_missing
     build
+    # What installs and the Debian package, checked by the desktop's own validators and lintian.
+    packaging/check-package.sh "$PWD/build-package"
     if [ -n "${DISPLAY:-}" ]; then
         ctest --test-dir build --output-on-failure
     else

@@ -5,16 +5,24 @@
     logo.gif    312x56 two-frame animated logo for the About box, looping forever
     static.png  312x56 black picture the logo control shows while not playing
 
-Only the Python standard library is used, so the images can be rebuilt anywhere:
+and the same application icon at every size the desktop asks for, which the install puts
+under share/icons/hicolor:
+
+    ../packaging/icons/<size>.png   for each size in ICON_SIZES
+
+Only the Python standard library is used, so the images can be rebuilt anywhere, byte for
+byte the same:
 
     python3 resources/make_images.py
 """
 
+import math
 import os
 import struct
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+PACKAGING_ICONS = os.path.join(os.path.dirname(HERE), "packaging", "icons")
 
 BLACK = (0, 0, 0)
 WHITE = (255, 255, 255)
@@ -87,9 +95,19 @@ def icon_sample(x, y):
     return WHITE + (255,)
 
 
-def icon_rows():
-    size = 48
-    steps = 4
+ICON_DESIGN_SIZE = 48
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
+
+def icon_rows_at(size):
+    """The icon as RGBA rows, size x size pixels, drawn from the same shapes at any size.
+
+    Each pixel averages a grid of sample points at most a quarter of a design pixel apart
+    (4x4 at the design size of 48, more when the icon is drawn smaller), so thin shapes still
+    leave their share of colour in a small icon.
+    """
+    steps = max(4, math.ceil(4 * ICON_DESIGN_SIZE / size))
+    scale = ICON_DESIGN_SIZE / size
     rows = []
     for py in range(size):
         row = bytearray()
@@ -98,7 +116,7 @@ def icon_rows():
             for sy in range(steps):
                 for sx in range(steps):
                     cr, cg, cb, ca = icon_sample(
-                        px + (sx + 0.5) / steps, py + (sy + 0.5) / steps
+                        (px + (sx + 0.5) / steps) * scale, (py + (sy + 0.5) / steps) * scale
                     )
                     r += cr * ca
                     g += cg * ca
@@ -110,6 +128,10 @@ def icon_rows():
                 row += b"\x00\x00\x00\x00"
         rows.append(bytes(row))
     return rows
+
+
+def icon_rows():
+    return icon_rows_at(ICON_DESIGN_SIZE)
 
 
 # --------------------------------------------------------------------------------------------
@@ -298,6 +320,9 @@ def write_gif(path, width, height, palette, frames, delay):
 
 def main():
     write_png(os.path.join(HERE, "icon.png"), 48, 48, icon_rows(), 6)
+    os.makedirs(PACKAGING_ICONS, exist_ok=True)
+    for size in ICON_SIZES:
+        write_png(os.path.join(PACKAGING_ICONS, f"{size}.png"), size, size, icon_rows_at(size), 6)
     write_gif(
         os.path.join(HERE, "logo.gif"),
         LOGO_WIDTH,
