@@ -15,7 +15,9 @@ wxString UsageText() {
            "\n"
            "  --uninstall  remove this user's settings and end\n"
            "  --help       show this text and end\n"
-           "  --version    show the version and end\n";
+           "  --version    show the version and end\n"
+           "\n"
+           "Only the first argument is looked at; any other argument is ignored.\n";
 }
 
 bool IsUninstallRequest(int argc, const wxString* argv) {
