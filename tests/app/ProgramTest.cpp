@@ -255,8 +255,9 @@ TEST(Program, HelpAndVersionAnswerWithoutADisplayAndTouchNothing) {
                   "' XDG_CONFIG_HOME='" + std::string((root / "config").fn_str()) + "' '" +
                   BRIMVALE_EXE + "' " + c.argument + "; echo \"status $?\"");
         EXPECT_EQ(0u, output.find(std::string(c.firstLine) + "\n")) << output;
-        if (std::string(c.argument) != "--version")
+        if (std::string(c.argument) != "--version") {
             EXPECT_NE(std::string::npos, output.find("any other argument is ignored")) << output;
+        }
         EXPECT_NE(std::string::npos, output.find("status 0\n")) << output;
         EXPECT_EQ(before, ReadFile(SettingsFile(root))) << c.argument;
     }
