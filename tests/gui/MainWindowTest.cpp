@@ -47,10 +47,11 @@ TEST_F(MainWindow, ShowsItsConstructionState) {
     for (unsigned column = 0; column < 3; ++column) {
         EXPECT_EQ(columns[column].first, list->GetColumn(column)->GetTitle());
         // The last column takes what room is left.
-        if (column < 2)
+        if (column < 2) {
             EXPECT_EQ(columns[column].second, list->GetColumn(column)->GetWidth());
-        else
+        } else {
             EXPECT_GE(list->GetColumn(column)->GetWidth(), columns[column].second);
+        }
         EXPECT_EQ(wxDATAVIEW_CELL_INERT, list->GetColumn(column)->GetRenderer()->GetMode());
     }
     EXPECT_FALSE(list->HasFlag(wxDV_MULTIPLE));
