@@ -2,6 +2,7 @@
 // takes one directly.
 #include "gui/Accessibility.h"
 
+#include <wx/dataview.h>
 #include <wx/window.h>
 
 #include <gtk/gtk.h>
@@ -11,7 +12,10 @@ namespace {
 AtkObject* AccessibleOf(wxWindow* window) {
     if (!window)
         return nullptr;
+    // A list is read through its tree view, not the scrolled window around it.
     GtkWidget* widget = static_cast<GtkWidget*>(window->GetHandle());
+    if (auto* list = dynamic_cast<wxDataViewCtrl*>(window))
+        widget = list->GtkGetTreeView();
     return widget ? gtk_widget_get_accessible(widget) : nullptr;
 }
 } // namespace

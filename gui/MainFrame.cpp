@@ -260,6 +260,7 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     accessibility::Describe(quitButton, _("Quit"), _("Close Brimvale"));
     accessibility::Describe(aboutButton, _("About"), _("About Brimvale"));
     accessibility::Describe(reloadButton, _("Reload backups list"), _("Reload list"));
+    accessibility::Describe(backupsGrid, _("Backups"), _("Save name, backup time and slot"));
     accessibility::Describe(backupDelayInput_, _("Auto-backup delay (ms)"));
     accessibility::Describe(priorityInput_, _("Priority"));
     accessibility::Describe(installFolderText, _("GTA install folder"));

@@ -147,6 +147,9 @@ bool WaitForWindow(const std::string& name, int ms) {
 // Whether the one-instance lock file in `home` (if any) can be locked, as a new start would.
 bool LockIsFree(const wxString& home) {
     for (const std::string& name : testing_files::Entries(home)) {
+        // Only the lock file: the toolkit may leave folders of its own (a cache) in the home.
+        if (name.rfind("BrimvaleInstance", 0) != 0)
+            continue;
         const int fd = ::open((std::string(home.fn_str()) + "/" + name).c_str(), O_RDWR);
         if (fd < 0)
             return false;

@@ -32,6 +32,7 @@ TEST_F(Keyboard, ControlsWithoutTextOfTheirOwnHaveNames) {
         {BrimvaleFrame::ID_SPINCTRL2, "Priority"},
         {BrimvaleFrame::ID_TEXTCTRL1, "GTA install folder"},
         {BrimvaleFrame::ID_TEXTCTRL2, "GTA user files folder"},
+        {BrimvaleFrame::ID_GRID1, "Backups"},
         // The marks say what they show, and change with it.
         {BrimvaleFrame::ID_STATICBITMAP1, "folder found"},
         {BrimvaleFrame::ID_STATICBITMAP2, "folder not found"},
@@ -170,4 +171,19 @@ TEST_F(Keyboard, AltAndTheArrowsMoveTheWindowAndEscapeClosesAbout) {
         PumpUntil([&] { return about.IsActive() || wxWindow::FindFocus() == &about; }, 2000));
     keyboard.Char(WXK_ESCAPE);
     EXPECT_TRUE(PumpUntil([&] { return !about.IsShown(); }, 2000));
+}
+
+TEST_F(Keyboard, EveryControlThatTakesTheFocusHasAName) {
+    testing_files::MakeDirs(InstallFolder());
+    MakeFrame();
+    PickInstallFolder(InstallFolder());
+    for (wxWindow* child : Panel()->GetChildren()) {
+        if (!child->IsShown() || !child->AcceptsFocus())
+            continue;
+        // A picker is read through its button.
+        wxWindow* readable = child;
+        if (auto* picker = dynamic_cast<wxDirPickerCtrl*>(child))
+            readable = picker->GetPickerCtrl();
+        EXPECT_FALSE(accessibility::NameOf(readable).empty()) << child->GetName();
+    }
 }
