@@ -95,13 +95,13 @@ void GameButtons::RunOrKill() {
 
     // Through Proton or Wine in the game's own prefix where it has one, so that it saves
     // where the user-files folder is watched.
-    game::LaunchSpec spec =
+    game::LaunchSpec launch =
         game::SpecFor(RouteOf(installFolder), ExePath(), installFolder, priorityInput_->GetValue());
     // A raise above normal may be refused to an ordinary user: the game then runs at normal
     // priority, and the player is told so.
-    if (!spec.argv.empty() && !game::MayUseNice(game::NiceForPriority(spec.priority)))
+    if (!launch.argv.empty() && !game::MayUseNice(game::NiceForPriority(launch.priority)))
         wxLogError(_("The game's priority could not be raised: it runs at normal priority."));
-    if (!game_.Start(spec)) {
+    if (!game_.Start(launch)) {
         wxLogError(_("Error during game execution!"));
         SetRunLabel(_("Run GTA San Andreas"));
         if (onStopped_)

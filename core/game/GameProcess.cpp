@@ -39,8 +39,8 @@ GameProcess::~GameProcess() {
     followTimer_.Stop();
 }
 
-bool GameProcess::Start(const LaunchSpec& spec) {
-    if (spec.argv.empty() || IsStopping())
+bool GameProcess::Start(const LaunchSpec& launch) {
+    if (launch.argv.empty() || IsStopping())
         return false;
     auto* process = new wxProcess(nullptr, wxID_ANY);
     std::weak_ptr<bool> alive = alive_;
@@ -52,7 +52,7 @@ bool GameProcess::Start(const LaunchSpec& spec) {
     });
     // The toolkit applies the priority in the child before the game starts. A raise above
     // normal may be refused to an ordinary user: the game then runs at normal priority.
-    process->SetPriority(static_cast<unsigned>(ToolkitPriorityFor(spec.priority)));
+    process->SetPriority(static_cast<unsigned>(ToolkitPriorityFor(launch.priority)));
 
     // The game is this one before it starts: a child that ends at once is told to us from
     // inside the start itself.
@@ -64,9 +64,9 @@ bool GameProcess::Start(const LaunchSpec& spec) {
     leaderEnded_ = false;
     endTold_ = false;
     exitCode_ = 0;
-    stopArgv_ = spec.stopArgv;
-    stopEnvironment_ = spec.stopEnvironment;
-    const long pid = Execute(spec.argv, spec.workingFolder, spec.environment,
+    stopArgv_ = launch.stopArgv;
+    stopEnvironment_ = launch.stopEnvironment;
+    const long pid = Execute(launch.argv, launch.workingFolder, launch.environment,
                              wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER, process);
     if (pid <= 0) {
         // Nothing started, so no end event will come for this object.

@@ -45,7 +45,7 @@ public:
 
     // Start the game as the leader of its own process group, so that a stop takes its children.
     // False when the system could not start it.
-    bool Start(const LaunchSpec& spec);
+    bool Start(const LaunchSpec& launch);
 
     // Take a game that runs already (started elsewhere) as this one: followed until it ends,
     // and stopped like one started here (with `stop`'s stopArgv run after the kill).

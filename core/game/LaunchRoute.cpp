@@ -117,47 +117,47 @@ LaunchRoute RouteFor(const wxString& installFolder, const wxString& home) {
 
 LaunchSpec SpecFor(const LaunchRoute& route, const wxString& exePath, const wxString& installFolder,
                    int priority) {
-    LaunchSpec spec;
-    spec.workingFolder = installFolder;
-    spec.priority = priority;
+    LaunchSpec launch;
+    launch.workingFolder = installFolder;
+    launch.priority = priority;
     const wxString wine = platform::FindInPath("wine");
     switch (route.kind) {
     case RouteKind::Direct:
-        spec.argv = LaunchCommand(exePath, wine);
+        launch.argv = LaunchCommand(exePath, wine);
         break;
     case RouteKind::Wine:
         if (!wxFileName::FileExists(exePath) || wine.empty())
             break;
-        spec.argv = {wine, exePath};
-        spec.environment["WINEPREFIX"] = route.prefix;
+        launch.argv = {wine, exePath};
+        launch.environment["WINEPREFIX"] = route.prefix;
         // The Steam copy's prefix is the game's alone: its wine server is ended with it. Any
         // other prefix may run the player's other programs, which that would end too; there the
         // game's processes are ended one by one.
         if (!route.compatData.empty()) {
             if (const wxString server = platform::FindInPath("wineserver"); !server.empty()) {
-                spec.stopArgv = {server, "-k"};
-                spec.stopEnvironment["WINEPREFIX"] = route.prefix;
+                launch.stopArgv = {server, "-k"};
+                launch.stopEnvironment["WINEPREFIX"] = route.prefix;
             }
         }
         break;
     case RouteKind::Proton:
         if (!wxFileName::FileExists(exePath))
             break;
-        spec.argv = {JoinPath(route.protonDir, "proton"), "run", exePath};
-        spec.environment["STEAM_COMPAT_DATA_PATH"] = route.compatData;
-        spec.environment["STEAM_COMPAT_CLIENT_INSTALL_PATH"] = route.steamRoot;
+        launch.argv = {JoinPath(route.protonDir, "proton"), "run", exePath};
+        launch.environment["STEAM_COMPAT_DATA_PATH"] = route.compatData;
+        launch.environment["STEAM_COMPAT_CLIENT_INSTALL_PATH"] = route.steamRoot;
         // Proton keeps its own Wine; older builds in dist/, newer in files/.
         for (const char* server : {"files/bin/wineserver", "dist/bin/wineserver"}) {
             const wxString path = JoinPath(route.protonDir, server);
             if (wxFileName::FileExists(path)) {
-                spec.stopArgv = {path, "-k"};
-                spec.stopEnvironment["WINEPREFIX"] = route.prefix;
+                launch.stopArgv = {path, "-k"};
+                launch.stopEnvironment["WINEPREFIX"] = route.prefix;
                 break;
             }
         }
         break;
     }
-    return spec;
+    return launch;
 }
 
 } // namespace game

@@ -535,53 +535,53 @@ TEST_F(SteamPrefix, SpecForEachRouteStartsAndStopsTheGameInItsPrefix) {
     {
         SCOPED_TRACE("Proton");
         const wxString exe = game::GameExe(steamInstall);
-        const game::LaunchSpec spec =
+        const game::LaunchSpec launch =
             game::SpecFor(game::RouteFor(steamInstall, home), exe, steamInstall, 70);
-        EXPECT_EQ((Strings{proton8 + "/proton", "run", exe}), spec.argv);
-        EXPECT_EQ(steamInstall, spec.workingFolder);
-        EXPECT_EQ(70, spec.priority);
+        EXPECT_EQ((Strings{proton8 + "/proton", "run", exe}), launch.argv);
+        EXPECT_EQ(steamInstall, launch.workingFolder);
+        EXPECT_EQ(70, launch.priority);
         EXPECT_EQ((Environment{{"STEAM_COMPAT_DATA_PATH", realCompat},
                                {"STEAM_COMPAT_CLIENT_INSTALL_PATH", realRoot}}),
-                  spec.environment);
-        EXPECT_EQ((Strings{proton8 + "/files/bin/wineserver", "-k"}), spec.stopArgv);
-        EXPECT_EQ((Environment{{"WINEPREFIX", realCompat + "/pfx"}}), spec.stopEnvironment);
+                  launch.environment);
+        EXPECT_EQ((Strings{proton8 + "/files/bin/wineserver", "-k"}), launch.stopArgv);
+        EXPECT_EQ((Environment{{"WINEPREFIX", realCompat + "/pfx"}}), launch.stopEnvironment);
     }
     {
         SCOPED_TRACE("Wine in ~/.wine");
         const wxString exe = game::GameExe(wineInstall);
-        const game::LaunchSpec spec =
+        const game::LaunchSpec launch =
             game::SpecFor(game::RouteFor(wineInstall, home), exe, wineInstall, 30);
-        EXPECT_EQ((Strings{bin + "/wine", exe}), spec.argv);
-        EXPECT_EQ(wineInstall, spec.workingFolder);
-        EXPECT_EQ(30, spec.priority);
-        EXPECT_EQ((Environment{{"WINEPREFIX", home + "/.wine"}}), spec.environment);
+        EXPECT_EQ((Strings{bin + "/wine", exe}), launch.argv);
+        EXPECT_EQ(wineInstall, launch.workingFolder);
+        EXPECT_EQ(30, launch.priority);
+        EXPECT_EQ((Environment{{"WINEPREFIX", home + "/.wine"}}), launch.environment);
         // A prefix that may run other programs: its wine server is left alone at a stop.
-        EXPECT_TRUE(spec.stopArgv.empty());
-        EXPECT_TRUE(spec.stopEnvironment.empty());
+        EXPECT_TRUE(launch.stopArgv.empty());
+        EXPECT_TRUE(launch.stopEnvironment.empty());
     }
     {
         SCOPED_TRACE("Wine in the Steam copy's prefix, no Proton");
         RemoveTree(proton8);
         RemoveTree(proton9);
         const wxString exe = game::GameExe(steamInstall);
-        const game::LaunchSpec spec =
+        const game::LaunchSpec launch =
             game::SpecFor(game::RouteFor(steamInstall, home), exe, steamInstall, 50);
-        EXPECT_EQ((Strings{bin + "/wine", exe}), spec.argv);
-        EXPECT_EQ(steamInstall, spec.workingFolder);
-        EXPECT_EQ((Environment{{"WINEPREFIX", realCompat + "/pfx"}}), spec.environment);
-        EXPECT_EQ((Strings{bin + "/wineserver", "-k"}), spec.stopArgv);
-        EXPECT_EQ((Environment{{"WINEPREFIX", realCompat + "/pfx"}}), spec.stopEnvironment);
+        EXPECT_EQ((Strings{bin + "/wine", exe}), launch.argv);
+        EXPECT_EQ(steamInstall, launch.workingFolder);
+        EXPECT_EQ((Environment{{"WINEPREFIX", realCompat + "/pfx"}}), launch.environment);
+        EXPECT_EQ((Strings{bin + "/wineserver", "-k"}), launch.stopArgv);
+        EXPECT_EQ((Environment{{"WINEPREFIX", realCompat + "/pfx"}}), launch.stopEnvironment);
     }
     {
         SCOPED_TRACE("Direct");
         const wxString exe = elsewhere + "/gta_sa.exe";
-        const game::LaunchSpec spec =
+        const game::LaunchSpec launch =
             game::SpecFor(game::RouteFor(elsewhere, home), exe, elsewhere, 50);
-        EXPECT_EQ((Strings{bin + "/wine", exe}), spec.argv);
-        EXPECT_EQ(elsewhere, spec.workingFolder);
-        EXPECT_TRUE(spec.environment.empty());
-        EXPECT_TRUE(spec.stopArgv.empty());
-        EXPECT_TRUE(spec.stopEnvironment.empty());
+        EXPECT_EQ((Strings{bin + "/wine", exe}), launch.argv);
+        EXPECT_EQ(elsewhere, launch.workingFolder);
+        EXPECT_TRUE(launch.environment.empty());
+        EXPECT_TRUE(launch.stopArgv.empty());
+        EXPECT_TRUE(launch.stopEnvironment.empty());
     }
 }
 
@@ -616,13 +616,13 @@ TEST_F(SteamPrefix, SpecForStopsProtonWithTheWineServerOfItsBuild) {
         route.prefix = compat + "/pfx";
         route.steamRoot = root;
         route.protonDir = build;
-        const game::LaunchSpec spec = game::SpecFor(route, exe, steamInstall, 50);
-        EXPECT_EQ((Strings{build + "/proton", "run", exe}), spec.argv);
+        const game::LaunchSpec launch = game::SpecFor(route, exe, steamInstall, 50);
+        EXPECT_EQ((Strings{build + "/proton", "run", exe}), launch.argv);
         if (*c.server) {
-            EXPECT_EQ((Strings{build + "/" + c.server, "-k"}), spec.stopArgv);
-            EXPECT_EQ((Environment{{"WINEPREFIX", compat + "/pfx"}}), spec.stopEnvironment);
+            EXPECT_EQ((Strings{build + "/" + c.server, "-k"}), launch.stopArgv);
+            EXPECT_EQ((Environment{{"WINEPREFIX", compat + "/pfx"}}), launch.stopEnvironment);
         } else {
-            EXPECT_TRUE(spec.stopArgv.empty());
+            EXPECT_TRUE(launch.stopArgv.empty());
         }
     }
 }
