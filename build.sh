@@ -10,16 +10,7 @@ packages=(build-essential cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libgtest
           xauth xdotool e2fsprogs util-linux procps)
 
 install_missing() {
-    local missing=()
-    for package in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-            missing+=("$package")
-    done
-    [ ${#missing[@]} -eq 0 ] && return
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+    scripts/install-missing.sh "${packages[@]}"
 }
 
 build() {

@@ -19,16 +19,7 @@ packages=(build-essential cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libgtest
           desktop-file-utils appstream lintian dpkg-dev file man-db groff-base)
 
 install_missing() {
-    local missing=()
-    for package in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-            missing+=("$package")
-    done
-    [ ${#missing[@]} -eq 0 ] && return
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+    "$root/scripts/install-missing.sh" "${packages[@]}"
 }
 
 step() { printf '\n== %s\n' "$*"; }

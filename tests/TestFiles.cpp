@@ -1,5 +1,7 @@
 #include "tests/TestFiles.h"
 
+#include <wx/utils.h>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -74,6 +76,23 @@ bool SetImmutable(const wxString& path, bool immutable) {
 void WriteScript(const wxString& path, const std::string& body) {
     WriteFile(path, body);
     ::chmod(path.fn_str(), 0755);
+}
+
+EnvGuard::EnvGuard(const wxString& name) : name_(name), had_(wxGetEnv(name, &old_)) {}
+
+EnvGuard::~EnvGuard() {
+    if (had_)
+        wxSetEnv(name_, old_);
+    else
+        wxUnsetEnv(name_);
+}
+
+void EnvGuard::Set(const wxString& value) {
+    wxSetEnv(name_, value);
+}
+
+void EnvGuard::Unset() {
+    wxUnsetEnv(name_);
 }
 
 std::string Pattern(size_t size) {

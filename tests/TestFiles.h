@@ -29,6 +29,23 @@ private:
     wxString path_;
 };
 
+// Keeps an environment variable's value and puts it back when it goes; Set and Unset change it
+// meanwhile.
+class EnvGuard {
+public:
+    explicit EnvGuard(const wxString& name);
+    ~EnvGuard();
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+    void Set(const wxString& value);
+    void Unset();
+
+private:
+    wxString name_;
+    wxString old_;
+    bool had_;
+};
+
 // The path as the system's calls take it.
 inline std::string Native(const wxString& path) {
     return std::string(path.fn_str());

@@ -20,26 +20,9 @@ using testing_files::ReadFile;
 using testing_files::TempDir;
 using testing_files::WriteFile;
 
+using testing_files::EnvGuard;
+
 namespace {
-
-// Sets an environment variable for the life of the object, then puts back what was there.
-class EnvGuard {
-public:
-    explicit EnvGuard(const wxString& name) : name_(name), had_(wxGetEnv(name, &old_)) {}
-    ~EnvGuard() {
-        if (had_)
-            wxSetEnv(name_, old_);
-        else
-            wxUnsetEnv(name_);
-    }
-    EnvGuard(const EnvGuard&) = delete;
-    EnvGuard& operator=(const EnvGuard&) = delete;
-
-private:
-    wxString name_;
-    wxString old_;
-    bool had_;
-};
 
 // While it lives, every log message and every failed toolkit assertion is kept instead of
 // being shown: in the program either one would greet the player with a message box.

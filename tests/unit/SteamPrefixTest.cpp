@@ -41,32 +41,12 @@ static void PrintTo(RouteKind kind, std::ostream* out) {
 }
 } // namespace game
 
+using testing_files::EnvGuard;
+
 namespace {
 
 using Strings = std::vector<wxString>;
 using Environment = std::map<wxString, wxString>;
-
-// Sets nothing by itself: keeps an environment variable's value and puts it back at the end.
-class EnvGuard {
-public:
-    explicit EnvGuard(const wxString& name) : name_(name), had_(wxGetEnv(name, &old_)) {}
-    ~EnvGuard() {
-        if (had_)
-            wxSetEnv(name_, old_);
-        else
-            wxUnsetEnv(name_);
-    }
-    EnvGuard(const EnvGuard&) = delete;
-    EnvGuard& operator=(const EnvGuard&) = delete;
-
-    void Set(const wxString& value) { wxSetEnv(name_, value); }
-    void Unset() { wxUnsetEnv(name_); }
-
-private:
-    wxString name_;
-    wxString old_;
-    bool had_;
-};
 
 // The path with every link resolved; empty when it leads nowhere.
 wxString Real(const wxString& path) {
