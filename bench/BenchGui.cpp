@@ -9,10 +9,10 @@
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dataview.h>
 #include <wx/evtloop.h>
 #include <wx/filepicker.h>
 #include <wx/frame.h>
-#include <wx/dataview.h>
 #include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/spinctrl.h>

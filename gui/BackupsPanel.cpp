@@ -1,5 +1,6 @@
 #include "gui/BackupsPanel.h"
 
+#include "core/platform/Folders.h"
 #include "core/platform/Paths.h"
 #include "core/saves/BackupOps.h"
 #include "core/saves/SaveSlots.h"
@@ -118,8 +119,9 @@ void BackupsPanel::OnDelete(wxCommandEvent&) {
     if (row < 0)
         return;
     const saves::BackupRow backup = rows_[static_cast<size_t>(row)];
-    const bool removed = saves::IsPlainEntryName(backup.stamp) &&
-                         saves::RemoveFolderTree(platform::JoinPath(backup.backups, backup.stamp));
+    const bool removed =
+        saves::IsPlainEntryName(backup.stamp) &&
+        platform::RemoveFolderTree(platform::JoinPath(backup.backups, backup.stamp));
     if (!removed) {
         wxLogError(_("Can't delete this save!\nName: %s\nSlot: %s\nDate: %s"), backup.name,
                    list_->GetTextValue(static_cast<unsigned>(row), 0), backup.stamp);
@@ -148,7 +150,7 @@ void BackupsPanel::OnDeleteAll(wxCommandEvent&) {
     }
     bool allRemoved = true;
     for (const wxString& folder : folders)
-        allRemoved = saves::RemoveFolderTree(folder) && allRemoved;
+        allRemoved = platform::RemoveFolderTree(folder) && allRemoved;
     if (!allRemoved)
         wxLogError(_("Some backups could not be deleted!"));
     Reload();

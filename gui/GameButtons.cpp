@@ -4,6 +4,7 @@
 #include "core/game/GameProcess.h"
 #include "core/game/LaunchRoute.h"
 #include "core/platform/FileTimes.h"
+#include "core/platform/Folders.h"
 #include "core/platform/Paths.h"
 #include "core/platform/Processes.h"
 #include "core/saves/BackupOps.h"
@@ -70,7 +71,7 @@ void GameButtons::RunOrKill() {
     if (deleteCleoSavesBox_->GetValue()) {
         const wxString cleoSaves = JoinPath(JoinPath(installFolder, "cleo"), "cleo_saves");
         if (wxDirExists(cleoSaves))
-            saves::RemoveFolderTree(cleoSaves);
+            platform::RemoveFolderTree(cleoSaves);
     }
     if (!wxDirExists(installFolder)) {
         wxLogError(_("Set the GTA Install Dir first!"));

@@ -12,6 +12,7 @@
 #include "gui/FolderPicker.h"
 #include "gui/FolderRow.h"
 #include "gui/GameButtons.h"
+#include "gui/Layout.h"
 #include "gui/TitleBar.h"
 
 #include "core/platform/Paths.h"
@@ -107,7 +108,8 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
 
     Create(parent, wxID_ANY, _("Quenlyn's Brimvale"), wxDefaultPosition, wxDefaultSize,
            TitleBar::NormalStyle, "wxID_ANY");
-    SetClientSize(wxSize(550, 290));
+    const MainLayout& layout = MainWindowLayout();
+    SetClientSize(layout.client);
     SetForegroundColour(wxColour(255, 255, 255));
     SetBackgroundColour(PanelBlue);
 
@@ -120,67 +122,74 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     settings_.reset(settings::CreateStore());
     SetIcon(ApplicationIcon());
 
-    auto* panel = new wxPanel(this, ID_PANEL1, wxDefaultPosition, wxSize(550, 290), wxTAB_TRAVERSAL,
+    auto* panel = new wxPanel(this, ID_PANEL1, wxDefaultPosition, layout.client, wxTAB_TRAVERSAL,
                               "ID_PANEL1");
     panel->SetForegroundColour(wxColour(255, 255, 255));
     panel->SetBackgroundColour(PanelBlue);
-    new wxStaticBox(panel, ID_STATICBOX1, _("--------> Options <--------"), wxPoint(15, 44),
-                    wxSize(221, 124), 0, "ID_STATICBOX1");
-    autoBackupBox_ =
-        new wxCheckBox(panel, ID_CHECKBOX1, _("Auto-Backup Save Files"), wxPoint(26, 80),
-                       wxSize(202, 20), 0, wxDefaultValidator, "ID_CHECKBOX1");
+    new wxStaticBox(panel, ID_STATICBOX1, _("--------> Options <--------"),
+                    layout.optionsBox.GetPosition(), layout.optionsBox.GetSize(), 0,
+                    "ID_STATICBOX1");
+    autoBackupBox_ = new wxCheckBox(
+        panel, ID_CHECKBOX1, _("Auto-Backup Save Files"), layout.autoBackupBox.GetPosition(),
+        layout.autoBackupBox.GetSize(), 0, wxDefaultValidator, "ID_CHECKBOX1");
     autoBackupBox_->SetValue(false);
     autoBackupBox_->SetToolTip(
         _("Backup the saves as soon as you save the game\n(it does not save "
           "before the save occurs, it is done\nas soon as the game writes it to "
           "disk)"));
-    deleteCleoSavesBox_ =
-        new wxCheckBox(panel, ID_CHECKBOX2, _("Delete CLEO saves"), wxPoint(26, 60),
-                       wxSize(202, 20), 0, wxDefaultValidator, "ID_CHECKBOX2");
+    deleteCleoSavesBox_ = new wxCheckBox(
+        panel, ID_CHECKBOX2, _("Delete CLEO saves"), layout.deleteCleoBox.GetPosition(),
+        layout.deleteCleoBox.GetSize(), 0, wxDefaultValidator, "ID_CHECKBOX2");
     deleteCleoSavesBox_->SetValue(false);
     deleteCleoSavesBox_->SetToolTip(
         _("Delete CLEO saves before starting.\nFix some crashing / freezing "
           "errors.\n(for example the game freezes or crashing when\nyou change "
           "the skin with the Skin Selector...)"));
-    auto* largeAddressButton =
-        new wxButton(panel, ID_BUTTON1, _("Incompatible file!"), wxPoint(16, 256), wxSize(259, 26),
-                     0, wxDefaultValidator, "ID_BUTTON1");
+    auto* largeAddressButton = new wxButton(
+        panel, ID_BUTTON1, _("Incompatible file!"), layout.largeAddressButton.GetPosition(),
+        layout.largeAddressButton.GetSize(), 0, wxDefaultValidator, "ID_BUTTON1");
     largeAddressButton->Disable();
     largeAddressButton->SetToolTip(
         _("Useful if you use memory mods and want to use more\nthan 1024MB of "
           "Ram to load HD textures."));
-    auto* runButton = new wxButton(panel, ID_BUTTON2, _("Run GTA San Andreas"), wxPoint(275, 256),
-                                   wxSize(259, 26), 0, wxDefaultValidator, "ID_BUTTON2");
+    auto* runButton =
+        new wxButton(panel, ID_BUTTON2, _("Run GTA San Andreas"), layout.runButton.GetPosition(),
+                     layout.runButton.GetSize(), 0, wxDefaultValidator, "ID_BUTTON2");
     runButton->SetToolTip(_("What will this button do?  >B-)"));
     auto* userFolderPicker =
-        new FolderPicker(panel, ID_DIRPICKERCTRL1, _("Select a directory..."), wxPoint(506, 227),
-                         wxSize(28, 24), wxDIRP_DIR_MUST_EXIST | wxDIRP_SMALL, "ID_DIRPICKERCTRL1");
-    auto* installFolderText =
-        new wxTextCtrl(panel, ID_TEXTCTRL1, _("Select a directory..."), wxPoint(40, 187),
-                       wxSize(460, 24), wxTE_READONLY, wxDefaultValidator, "ID_TEXTCTRL1");
+        new FolderPicker(panel, ID_DIRPICKERCTRL1, _("Select a directory..."),
+                         layout.userFolderPicker.GetPosition(), layout.userFolderPicker.GetSize(),
+                         wxDIRP_DIR_MUST_EXIST | wxDIRP_SMALL, "ID_DIRPICKERCTRL1");
+    auto* installFolderText = new wxTextCtrl(
+        panel, ID_TEXTCTRL1, _("Select a directory..."), layout.installFolderText.GetPosition(),
+        layout.installFolderText.GetSize(), wxTE_READONLY, wxDefaultValidator, "ID_TEXTCTRL1");
     installFolderText->SetToolTip(_("Where do you have the game installed?"));
-    auto* installFolderPicker =
-        new FolderPicker(panel, ID_DIRPICKERCTRL2, _("Select a directory..."), wxPoint(506, 187),
-                         wxSize(28, 24), wxDIRP_DIR_MUST_EXIST | wxDIRP_SMALL, "ID_DIRPICKERCTRL2");
-    auto* userFolderText =
-        new wxTextCtrl(panel, ID_TEXTCTRL2, _("Select a directory..."), wxPoint(40, 227),
-                       wxSize(460, 24), wxTE_READONLY, wxDefaultValidator, "ID_TEXTCTRL2");
+    auto* installFolderPicker = new FolderPicker(
+        panel, ID_DIRPICKERCTRL2, _("Select a directory..."),
+        layout.installFolderPicker.GetPosition(), layout.installFolderPicker.GetSize(),
+        wxDIRP_DIR_MUST_EXIST | wxDIRP_SMALL, "ID_DIRPICKERCTRL2");
+    auto* userFolderText = new wxTextCtrl(
+        panel, ID_TEXTCTRL2, _("Select a directory..."), layout.userFolderText.GetPosition(),
+        layout.userFolderText.GetSize(), wxTE_READONLY, wxDefaultValidator, "ID_TEXTCTRL2");
     userFolderText->SetToolTip(_("In which folder does the game save its data?\n(you know, the "
                                  "saves, custom music, etc...)"));
-    new wxStaticText(panel, ID_STATICTEXT1, _("GTA San Andreas Install Folder"), wxPoint(16, 170),
-                     wxSize(518, 16), wxALIGN_CENTRE, "ID_STATICTEXT1");
-    new wxStaticText(panel, ID_STATICTEXT2, _("GTA San Andreas User Files"), wxPoint(16, 211),
-                     wxSize(518, 16), wxALIGN_CENTRE, "ID_STATICTEXT2");
+    new wxStaticText(panel, ID_STATICTEXT1, _("GTA San Andreas Install Folder"),
+                     layout.installHeading.GetPosition(), layout.installHeading.GetSize(),
+                     wxALIGN_CENTRE, "ID_STATICTEXT1");
+    new wxStaticText(panel, ID_STATICTEXT2, _("GTA San Andreas User Files"),
+                     layout.userHeading.GetPosition(), layout.userHeading.GetSize(), wxALIGN_CENTRE,
+                     "ID_STATICTEXT2");
     auto* quitButton = new wxBitmapButton(
         panel, ID_BITMAPBUTTON1, wxArtProvider::GetBitmap(wxART_QUIT, wxART_BUTTON),
-        wxPoint(518, 8), wxSize(24, 23), wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator,
-        "ID_BITMAPBUTTON1");
+        layout.quitButton.GetPosition(), layout.quitButton.GetSize(), wxBU_AUTODRAW | wxBORDER_NONE,
+        wxDefaultValidator, "ID_BITMAPBUTTON1");
     auto* aboutButton = new wxBitmapButton(
         panel, ID_BITMAPBUTTON2, wxArtProvider::GetBitmap(wxART_HELP_FOLDER, wxART_OTHER),
-        wxPoint(8, 8), wxSize(24, 23), wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator,
-        "ID_BITMAPBUTTON2");
-    auto* title = new wxStaticText(panel, ID_STATICTEXT3, _("Brimvale v1"), wxPoint(48, 8),
-                                   wxSize(454, 34), wxALIGN_CENTRE, "ID_STATICTEXT3");
+        layout.aboutButton.GetPosition(), layout.aboutButton.GetSize(),
+        wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator, "ID_BITMAPBUTTON2");
+    auto* title =
+        new wxStaticText(panel, ID_STATICTEXT3, _("Brimvale v1"), layout.title.GetPosition(),
+                         layout.title.GetSize(), wxALIGN_CENTRE, "ID_STATICTEXT3");
     wxFont titleFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     titleFont.SetPointSize(20);
     titleFont.SetStyle(wxFONTSTYLE_NORMAL);
@@ -191,7 +200,7 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     // The backups: a native list of rows (a real table to screen readers), the slot first
     // where a grid would show its row labels, then the save's name and the backup's stamp.
     auto* backupsGrid = new wxDataViewListCtrl(
-        panel, ID_GRID1, wxPoint(244, 46), wxSize(290, 98),
+        panel, ID_GRID1, layout.backupsList.GetPosition(), layout.backupsList.GetSize(),
         wxDV_SINGLE | wxDV_ROW_LINES | wxDV_HORIZ_RULES | wxDV_VERT_RULES, wxDefaultValidator);
     backupsGrid->SetName("ID_GRID1");
     // Dark text on the list's own light background, not the panel's white.
@@ -201,10 +210,12 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     backupsGrid->AppendTextColumn(_("Name"), wxDATAVIEW_CELL_INERT, 126);
     backupsGrid->AppendTextColumn(_("Backup"), wxDATAVIEW_CELL_INERT, 122);
 
-    new wxStaticText(panel, ID_STATICTEXT7, _("Process Priority:"), wxPoint(24, 141),
-                     wxSize(108, 16), 0, "ID_STATICTEXT7");
+    new wxStaticText(panel, ID_STATICTEXT7, _("Process Priority:"),
+                     layout.priorityLabel.GetPosition(), layout.priorityLabel.GetSize(), 0,
+                     "ID_STATICTEXT7");
 
-    priorityInput_ = new wxSpinCtrl(panel, ID_SPINCTRL2, "50", wxPoint(132, 133), wxSize(98, 32),
+    priorityInput_ = new wxSpinCtrl(panel, ID_SPINCTRL2, "50", layout.priorityInput.GetPosition(),
+                                    layout.priorityInput.GetSize(),
                                     wxSP_HORIZONTAL | wxALIGN_CENTRE_HORIZONTAL | wxBORDER_NONE, 0,
                                     100, 50, "ID_SPINCTRL2");
     priorityInput_->SetValue("50");
@@ -214,9 +225,9 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
           "of system stability.\n- Lower values will make the system stable\n   "
           "but the game may run slow (or crash...)\nRecommended value:  50 (I "
           "use it in 75...)"));
-    backupDelayInput_ =
-        new wxSpinCtrl(panel, ID_SPINCTRL1, "4000", wxPoint(132, 101), wxSize(98, 32),
-                       wxSP_HORIZONTAL | wxBORDER_NONE, 1, 600000, 4000, "ID_SPINCTRL1");
+    backupDelayInput_ = new wxSpinCtrl(panel, ID_SPINCTRL1, "4000", layout.delayInput.GetPosition(),
+                                       layout.delayInput.GetSize(), wxSP_HORIZONTAL | wxBORDER_NONE,
+                                       1, 600000, 4000, "ID_SPINCTRL1");
     backupDelayInput_->SetValue("4000");
     backupDelayInput_->SetForegroundColour(wxColour(0, 0, 0));
     backupDelayInput_->SetToolTip(
@@ -224,36 +235,40 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
           "produce immediate backup\n   at the cost of higher CPU "
           "consumption.\n- Higher values use less CPU but the backup\n   will "
           "be delayed.\n(200ms consumes approx. 0.2% on a quadcore CPU)"));
-    new wxStaticText(panel, ID_STATICTEXT4, _("Backup delay:"), wxPoint(24, 109), wxSize(108, 16),
-                     0, "ID_STATICTEXT4");
-    auto* restoreButton = new wxButton(panel, ID_BUTTON3, _("Restore"), wxPoint(268, 144),
-                                       wxSize(89, 24), 0, wxDefaultValidator, "ID_BUTTON3");
+    new wxStaticText(panel, ID_STATICTEXT4, _("Backup delay:"), layout.delayLabel.GetPosition(),
+                     layout.delayLabel.GetSize(), 0, "ID_STATICTEXT4");
+    auto* restoreButton =
+        new wxButton(panel, ID_BUTTON3, _("Restore"), layout.restoreButton.GetPosition(),
+                     layout.restoreButton.GetSize(), 0, wxDefaultValidator, "ID_BUTTON3");
     restoreButton->SetToolTip(
         _("Restore the selected backup save.\nSelect only one! If you select "
           "more than one\nat once, only the first selected is restored!\nThe "
           "existent save is renamed with the .bak\nextension and the old .bak "
           "file is deleted!"));
-    auto* deleteButton = new wxButton(panel, ID_BUTTON4, _("Delete"), wxPoint(357, 144),
-                                      wxSize(88, 24), 0, wxDefaultValidator, "ID_BUTTON4");
+    auto* deleteButton =
+        new wxButton(panel, ID_BUTTON4, _("Delete"), layout.deleteButton.GetPosition(),
+                     layout.deleteButton.GetSize(), 0, wxDefaultValidator, "ID_BUTTON4");
     deleteButton->SetToolTip(_("Select only one!\nIf you select more than one,\nonly the first "
                                "selected is deleted!"));
-    auto* deleteAllButton = new wxButton(panel, ID_BUTTON5, _("Delete All"), wxPoint(445, 144),
-                                         wxSize(89, 24), 0, wxDefaultValidator, "ID_BUTTON5");
+    auto* deleteAllButton =
+        new wxButton(panel, ID_BUTTON5, _("Delete All"), layout.deleteAllButton.GetPosition(),
+                     layout.deleteAllButton.GetSize(), 0, wxDefaultValidator, "ID_BUTTON5");
     deleteAllButton->SetToolTip(_("Delete all backup saves.\nUse carefully, cannot be\nundone..."));
     auto* installFolderMark =
-        new wxStaticBitmap(panel, ID_STATICBITMAP1, MarkBitmap(wxART_CROSS_MARK), wxPoint(16, 191),
-                           wxSize(16, 16), 0, "ID_STATICBITMAP1");
+        new wxStaticBitmap(panel, ID_STATICBITMAP1, MarkBitmap(wxART_CROSS_MARK),
+                           layout.installFolderMark.GetPosition(),
+                           layout.installFolderMark.GetSize(), 0, "ID_STATICBITMAP1");
     installFolderMark->SetToolTip(
         _("This only verifies that the folder exists,\nbut not if it is the correct one..."));
-    auto* userFolderMark =
-        new wxStaticBitmap(panel, ID_STATICBITMAP2, MarkBitmap(wxART_CROSS_MARK), wxPoint(16, 231),
-                           wxSize(16, 16), 0, "ID_STATICBITMAP2");
+    auto* userFolderMark = new wxStaticBitmap(
+        panel, ID_STATICBITMAP2, MarkBitmap(wxART_CROSS_MARK), layout.userFolderMark.GetPosition(),
+        layout.userFolderMark.GetSize(), 0, "ID_STATICBITMAP2");
     userFolderMark->SetToolTip(
         _("This only verifies that the folder exists,\nbut not if it is the correct one..."));
     auto* reloadButton = new wxBitmapButton(
         panel, ID_BITMAPBUTTON3, wxArtProvider::GetBitmap(wxART_LIST_VIEW, wxART_BUTTON),
-        wxPoint(244, 144), wxSize(24, 24), wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator,
-        "ID_BITMAPBUTTON3");
+        layout.reloadButton.GetPosition(), layout.reloadButton.GetSize(),
+        wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator, "ID_BITMAPBUTTON3");
     reloadButton->SetToolTip(_("Reload list"));
 
     // What assistive technology reads for the controls that show no text of their own.

@@ -10,6 +10,8 @@ under share/icons/hicolor:
 
     ../packaging/icons/<size>.png   for each size in ICON_SIZES
 
+and icon.ico, those sizes in one Windows icon file (PNG images inside), for the Windows build.
+
 Only the Python standard library is used, so the images can be rebuilt anywhere, byte for
 byte the same:
 
@@ -315,6 +317,19 @@ def write_gif(path, width, height, palette, frames, delay):
         f.write(data)
 
 
+def write_ico(path, pngs):
+    """A Windows icon file of (size, PNG bytes) pairs, each image stored as the PNG itself."""
+    header = struct.pack("<HHH", 0, 1, len(pngs))
+    offset = len(header) + 16 * len(pngs)
+    directory = b""
+    for size, data in pngs:
+        side = 0 if size >= 256 else size  # 0 stands for 256
+        directory += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    with open(path, "wb") as f:
+        f.write(header + directory + b"".join(data for _, data in pngs))
+
+
 # --------------------------------------------------------------------------------------------
 
 
@@ -323,6 +338,11 @@ def main():
     os.makedirs(PACKAGING_ICONS, exist_ok=True)
     for size in ICON_SIZES:
         write_png(os.path.join(PACKAGING_ICONS, f"{size}.png"), size, size, icon_rows_at(size), 6)
+    pngs = []
+    for size in ICON_SIZES:
+        with open(os.path.join(PACKAGING_ICONS, f"{size}.png"), "rb") as f:
+            pngs.append((size, f.read()))
+    write_ico(os.path.join(HERE, "icon.ico"), pngs)
     write_gif(
         os.path.join(HERE, "logo.gif"),
         LOGO_WIDTH,

@@ -5,41 +5,76 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/platform/Folders.h"
 #include "core/saves/BackupOps.h"
 
 #include <cstdlib>
-#include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#ifndef __WINDOWS__
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <wx/filename.h>
 
 namespace testing_files {
+namespace {
+std::filesystem::path SystemPath(const wxString& path) {
+#ifdef __WINDOWS__
+    return std::filesystem::path(path.ToStdWstring());
+#else
+    return std::filesystem::path(std::string(path.fn_str()));
+#endif
+}
+} // namespace
+
 TempDir::TempDir() {
+#ifdef __WINDOWS__
+    // The system's folder for temporary files, in the form its own calls give.
+    static unsigned counter = 0;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (;;) {
+        const std::filesystem::path candidate =
+            base / (L"brimvale-test-" + std::to_wstring(wxGetProcessId()) + L"-" +
+                    std::to_wstring(++counter));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error)) {
+            path_ = wxString(candidate.wstring());
+            if (path_.EndsWith("\\"))
+                path_.RemoveLast();
+            return;
+        }
+        if (error)
+            throw std::runtime_error("cannot make a temporary folder");
+    }
+#else
     char name[] = "/tmp/brimvale-test-XXXXXX";
     if (!::mkdtemp(name))
         throw std::runtime_error("mkdtemp failed");
     path_ = name;
+#endif
 }
 
 TempDir::~TempDir() {
+#ifndef __WINDOWS__
     // Files made immutable by a test would stay: clear the flag first.
     std::system(("chattr -R -i '" + std::string(path_.fn_str()) + "' 2>/dev/null").c_str());
-    saves::RemoveFolderTree(path_);
+#endif
+    platform::RemoveFolderTree(path_);
 }
 
 void WriteFile(const wxString& path, const std::string& bytes) {
-    std::ofstream out(std::string(path.fn_str()), std::ios::binary | std::ios::trunc);
+    std::ofstream out(SystemPath(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + std::string(path.utf8_str()));
 }
 
 std::string ReadFile(const wxString& path) {
-    std::ifstream in(std::string(path.fn_str()), std::ios::binary);
+    std::ifstream in(SystemPath(path), std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
@@ -55,18 +90,14 @@ void MakeDirs(const wxString& path) {
 
 std::set<std::string> Entries(const wxString& folder) {
     std::set<std::string> names;
-    DIR* dir = ::opendir(folder.fn_str());
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.insert(name);
-    }
-    ::closedir(dir);
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(SystemPath(folder), error), end;
+         !error && entry != end; entry.increment(error))
+        names.insert(entry->path().filename().u8string());
     return names;
 }
 
+#ifndef __WINDOWS__
 bool SetImmutable(const wxString& path, bool immutable) {
     const std::string command = std::string("chattr ") + (immutable ? "+i" : "-i") + " '" +
                                 std::string(path.fn_str()) + "' 2>/dev/null";
@@ -77,6 +108,7 @@ void WriteScript(const wxString& path, const std::string& body) {
     WriteFile(path, body);
     ::chmod(path.fn_str(), 0755);
 }
+#endif
 
 EnvGuard::EnvGuard(const wxString& name) : name_(name), had_(wxGetEnv(name, &old_)) {}
 

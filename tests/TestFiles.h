@@ -14,7 +14,7 @@ inline void PrintTo(const wxString& text, std::ostream* out) {
 
 namespace testing_files {
 
-// A fresh folder under /tmp, removed with everything in it when the object goes.
+// A fresh folder under /tmp (the system's temporary folder on Windows), removed with everything in it when the object goes.
 class TempDir {
 public:
     TempDir();
@@ -46,10 +46,12 @@ private:
     bool had_;
 };
 
+#ifndef __WINDOWS__
 // The path as the system's calls take it.
 inline std::string Native(const wxString& path) {
     return std::string(path.fn_str());
 }
+#endif
 
 void WriteFile(const wxString& path, const std::string& bytes);
 std::string ReadFile(const wxString& path); // empty when missing
@@ -57,8 +59,6 @@ bool Exists(const wxString& path);          // anything, links not followed
 void MakeDirs(const wxString& path);
 // The names in `folder`, without "." and "..".
 std::set<std::string> Entries(const wxString& folder);
-// Make a file or folder unchangeable even for root (chattr +i), or changeable again.
-bool SetImmutable(const wxString& path, bool immutable = true);
 // `size` bytes that are not all alike, so that a byte at the wrong place shows.
 std::string Pattern(size_t size);
 
@@ -66,7 +66,11 @@ std::string Pattern(size_t size);
 // named `name` (bytes 9 on), its other bytes made from `seed`.
 std::string CompleteSave(const std::string& name, unsigned seed = 1);
 
+#ifndef __WINDOWS__
+// Make a file or folder unchangeable even for root (chattr +i), or changeable again.
+bool SetImmutable(const wxString& path, bool immutable = true);
 // A script written to `path` with the execute bits set.
 void WriteScript(const wxString& path, const std::string& body);
+#endif
 
 } // namespace testing_files

@@ -1,13 +1,17 @@
 #include "core/game/GameLaunch.h"
 
+#include "core/platform/Paths.h"
+
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 
 #include <algorithm>
 #include <cerrno>
+#ifndef __WINDOWS__
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 namespace game {
 
@@ -76,6 +80,13 @@ std::vector<wxString> LaunchCommand(const wxString& exePath, const wxString& win
             return {};
         file.Read(magic, sizeof magic);
     }
+#ifdef __WINDOWS__
+    // The system runs its own programs.
+    (void)winePath;
+    if (magic[0] == 'M' && magic[1] == 'Z')
+        return {exePath};
+    return {};
+#else
     if (magic[0] == 'M' && magic[1] == 'Z') {
         if (winePath.empty())
             return {};
@@ -84,6 +95,15 @@ std::vector<wxString> LaunchCommand(const wxString& exePath, const wxString& win
     if (::access(exePath.fn_str(), X_OK) != 0)
         return {};
     return {exePath};
+#endif
+}
+
+wxString GameExe(const wxString& installFolder) {
+    const wxString underscore = platform::JoinPath(installFolder, "gta_sa.exe");
+    const wxString hyphen = platform::JoinPath(installFolder, "gta-sa.exe");
+    if (!wxFileName::FileExists(underscore) && wxFileName::FileExists(hyphen))
+        return hyphen;
+    return underscore;
 }
 
 } // namespace game

@@ -27,4 +27,8 @@ bool MayUseNice(int nice);
 // a file the system cannot execute.
 std::vector<wxString> LaunchCommand(const wxString& exePath, const wxString& winePath);
 
+// The game's executable in `installFolder`: gta_sa.exe, else gta-sa.exe (as the Steam copy
+// and newer releases name it), else the path gta_sa.exe would have.
+wxString GameExe(const wxString& installFolder);
+
 } // namespace game

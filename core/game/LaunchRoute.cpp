@@ -55,14 +55,6 @@ wxString LutrisPrefixFor(const wxString& installFolder, const wxString& home) {
 
 } // namespace
 
-wxString GameExe(const wxString& installFolder) {
-    const wxString underscore = JoinPath(installFolder, "gta_sa.exe");
-    const wxString hyphen = JoinPath(installFolder, "gta-sa.exe");
-    if (!wxFileName::FileExists(underscore) && wxFileName::FileExists(hyphen))
-        return hyphen;
-    return underscore;
-}
-
 LaunchRoute RouteFor(const wxString& installFolder, const wxString& home) {
     LaunchRoute route;
     // A folder inside a prefix runs in that prefix, even a Steam library there (the Windows

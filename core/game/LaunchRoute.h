@@ -3,6 +3,7 @@
 // through Proton for the Steam copy, through Wine in the prefix the folder lies in, or as it is.
 #pragma once
 
+#include "core/game/GameLaunch.h"
 #include "core/game/GameProcess.h"
 
 #include <wx/string.h>
@@ -18,10 +19,6 @@ struct LaunchRoute {
     wxString steamRoot;  // Proton: the Steam root that library belongs to
     wxString protonDir;  // Proton: the build that runs it
 };
-
-// The game's executable in `installFolder`: gta_sa.exe, else gta-sa.exe (as the Steam copy
-// and newer releases name it), else the path gta_sa.exe would have.
-wxString GameExe(const wxString& installFolder);
 
 // The route for `installFolder`, with `home` the user's home folder.
 LaunchRoute RouteFor(const wxString& installFolder, const wxString& home);

@@ -4,6 +4,9 @@
 
 #include <wx/string.h>
 
+#include <cstddef>
+#include <vector>
+
 namespace platform {
 
 // Copy `from` to `to` without ever replacing an existing `to`. The copy is written to a
@@ -50,6 +53,10 @@ bool ExchangeFiles(const wxString& a, const wxString& b);
 
 // True for the names TemporaryNameBeside makes.
 bool IsTemporaryName(const wxString& name);
+
+// Up to `most` bytes of the regular file `path` from `offset` on; empty when it cannot be read.
+// Never waits on something that is not a file (a pipe in the place of a save).
+std::vector<unsigned char> ReadFilePart(const wxString& path, long offset, size_t most);
 
 // Delete one file (not a folder).
 bool RemoveFile(const wxString& path);

@@ -1,5 +1,6 @@
-// One running program per login name: a lock on a file in the home folder that the system
-// drops with the process holding it, so a crash or a reboot never leaves a stale lock.
+// One running program per login name: a lock (a file in the home folder, a named mutex on
+// Windows) that the system drops with the process holding it, so a crash or a reboot never
+// leaves a stale lock.
 #pragma once
 
 #include <wx/string.h>
@@ -21,7 +22,11 @@ public:
     void Release();
 
 private:
+#ifdef __WINDOWS__
+    void* mutex_ = nullptr;
+#else
     int fd_ = -1;
+#endif
     bool anotherRunning_ = false;
 };
 

@@ -2,15 +2,6 @@
 
 #include <set>
 
-namespace resources {
-extern const unsigned char icon_png[];
-extern const std::size_t icon_png_size;
-extern const unsigned char logo_gif[];
-extern const std::size_t logo_gif_size;
-extern const unsigned char static_png[];
-extern const std::size_t static_png_size;
-} // namespace resources
-
 namespace platform {
 namespace {
 std::set<wxString>& Hidden() {
@@ -20,17 +11,7 @@ std::set<wxString>& Hidden() {
 } // namespace
 
 bool LoadResource(const wxString& name, ResourceBytes& out) {
-    if (Hidden().count(name))
-        return false;
-    if (name == "aaaa")
-        out = {resources::icon_png, resources::icon_png_size};
-    else if (name == "logo")
-        out = {resources::logo_gif, resources::logo_gif_size};
-    else if (name == "static")
-        out = {resources::static_png, resources::static_png_size};
-    else
-        return false;
-    return true;
+    return !Hidden().count(name) && FindResourceBytes(name, out);
 }
 
 void HideResource(const wxString& name, bool hidden) {

@@ -16,6 +16,9 @@ struct ResourceBytes {
 // "static" the PNG). False when there is none of that name.
 bool LoadResource(const wxString& name, ResourceBytes& out);
 
+// The resource as this system keeps it, hidden or not.
+bool FindResourceBytes(const wxString& name, ResourceBytes& out);
+
 // Hide or show a resource again, for checking how the program copes when one is missing.
 void HideResource(const wxString& name, bool hidden);
 

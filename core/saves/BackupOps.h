@@ -47,8 +47,4 @@ std::vector<BackupRow> ListAllBackups(const wxString& userFolder);
 // it left (in the backups too, with a backup folder that held nothing else).
 void RecoverInterruptedWork(const wxString& userFolder);
 
-// Remove `folder` with everything in it. Symbolic links are removed, never followed, so nothing
-// outside the folder is touched. Returns false if anything is left.
-bool RemoveFolderTree(const wxString& folder);
-
 } // namespace saves

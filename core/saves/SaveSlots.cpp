@@ -1,9 +1,7 @@
 #include "core/saves/SaveSlots.h"
 
+#include "core/platform/FileOps.h"
 #include "core/platform/Paths.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -87,38 +85,19 @@ wxString SlotFromEntryName(const wxString& name) {
 }
 
 wxString ReadSaveName(const wxString& path) {
-    return ReadSaveName(std::string(path.fn_str()));
-}
-
-wxString ReadSaveName(const std::string& path) {
     wxString name;
-    // Non-blocking, so that something other than a file (a pipe) cannot hold up the list.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return name;
-    unsigned char bytes[21];
-    const ssize_t count = ::pread(fd, bytes, sizeof bytes, 9);
-    ::close(fd);
-    for (ssize_t i = 0; i < count && bytes[i] != 0; ++i)
-        name += wxUniChar(static_cast<unsigned>(bytes[i]));
+    for (const unsigned char byte : platform::ReadFilePart(path, 9, 21)) {
+        if (byte == 0)
+            break;
+        name += wxUniChar(static_cast<unsigned>(byte));
+    }
     return name;
 }
 
 bool IsCompleteSave(const wxString& path) {
-    const int fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    std::vector<unsigned char> bytes(SaveSize + 1);
-    size_t got = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-        if (got == bytes.size())
-            break;
-    }
-    ::close(fd);
+    // One byte more than a save, to tell a longer file from a save.
+    const std::vector<unsigned char> bytes = platform::ReadFilePart(path, 0, SaveSize + 1);
+    const size_t got = bytes.size();
     if (got != static_cast<size_t>(SaveSize))
         return false;
     uint32_t sum = 0;

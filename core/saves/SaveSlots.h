@@ -42,7 +42,5 @@ bool IsCompleteSave(const wxString& path);
 // The save's name: bytes 9 to 29 of the file, up to the first zero byte or the end of the file,
 // each byte taken as ISO 8859-1. Empty when the file cannot be read.
 wxString ReadSaveName(const wxString& path);
-// The same for a path already in the system's encoding.
-wxString ReadSaveName(const std::string& path);
 
 } // namespace saves

@@ -2,6 +2,7 @@
 
 #include "core/platform/FileOps.h"
 #include "core/platform/FileTimes.h"
+#include "core/platform/Folders.h"
 #include "core/platform/Paths.h"
 #include "core/saves/BackupOps.h"
 
@@ -155,12 +156,12 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
         // thrown away and the save is taken once it is finished.
         if (copied && (!SameTime(files_.ModificationTime(path, nullptr), seen) ||
                        files_.BeingWritten(path, gamePid))) {
-            RemoveFolderTree(folder);
+            platform::RemoveFolderTree(folder);
             pending_ = true;
             continue;
         }
         if (!copied) {
-            RemoveFolderTree(folder);
+            platform::RemoveFolderTree(folder);
             fail();
             continue;
         }

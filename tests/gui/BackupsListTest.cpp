@@ -1,6 +1,7 @@
 // The backups grid and the Restore, Delete and Delete All buttons on real folders.
 #include "tests/GuiFixture.h"
 
+#include "core/platform/Folders.h"
 #include "core/saves/BackupOps.h"
 
 #include <wx/dataview.h>
@@ -123,7 +124,7 @@ TEST_F(BackupsList, ActionOnABackupThatIsGoneReloadsAndSaysSo) {
         Backup("removed meanwhile", {{"GTASAsf2.b", Save("two")}});
         ReloadList();
         Choose("removed meanwhile");
-        ASSERT_TRUE(saves::RemoveFolderTree(Backups() + "/removed meanwhile"));
+        ASSERT_TRUE(platform::RemoveFolderTree(Backups() + "/removed meanwhile"));
         Errors().clear();
         Click(button);
         EXPECT_EQ(std::vector<wxString>{"This backup is gone: the list has been reloaded."},

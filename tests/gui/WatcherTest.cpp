@@ -4,6 +4,7 @@
 
 #include "core/platform/FileOps.h"
 #include "core/platform/FileTimes.h"
+#include "core/platform/Folders.h"
 #include "core/saves/BackupOps.h"
 #include "core/saves/SaveSlots.h"
 
@@ -131,7 +132,7 @@ TEST_F(Watcher, DeletedSlotIsSkippedAndARecreatedOneIsCopied) {
 }
 
 TEST_F(Watcher, BackupsFolderRemovedMeanwhileIsMadeAgain) {
-    ASSERT_TRUE(saves::RemoveFolderTree(Backups()));
+    ASSERT_TRUE(platform::RemoveFolderTree(Backups()));
     const std::string save = testing_files::CompleteSave("after the removal", 1);
     WriteFile(Slot(1), save);
     Tick();

@@ -1,4 +1,5 @@
 #include "core/saves/BackupOps.h"
+#include "core/platform/Folders.h"
 #include "core/saves/SaveSlots.h"
 #include "tests/TestFiles.h"
 
@@ -357,7 +358,7 @@ TEST(RemoveFolderTree, RemovesNestedContent) {
     ASSERT_EQ(0, ::symlink("nowhere", Native(tree + "/a/dangling").c_str()));
     WriteFile(dir / "beside", "stays");
 
-    EXPECT_TRUE(saves::RemoveFolderTree(tree));
+    EXPECT_TRUE(platform::RemoveFolderTree(tree));
     EXPECT_FALSE(Exists(tree));
     EXPECT_EQ(std::set<std::string>{"beside"}, Entries(dir.path()));
 }
@@ -375,12 +376,12 @@ TEST(RemoveFolderTree, LinksAreRemovedNotFollowed) {
     ASSERT_EQ(0, ::symlink(Native(outside).c_str(), Native(tree + "/to-folder").c_str()));
     ASSERT_EQ(0, ::symlink(Native(outside + "/keep.txt").c_str(),
                            Native(tree + "/inner/to-file").c_str()));
-    EXPECT_TRUE(saves::RemoveFolderTree(tree));
+    EXPECT_TRUE(platform::RemoveFolderTree(tree));
     EXPECT_FALSE(Exists(tree));
 
     // The path itself a link to the outside folder.
     ASSERT_EQ(0, ::symlink(Native(outside).c_str(), Native(dir / "link").c_str()));
-    EXPECT_TRUE(saves::RemoveFolderTree(dir / "link"));
+    EXPECT_TRUE(platform::RemoveFolderTree(dir / "link"));
     EXPECT_FALSE(Exists(dir / "link"));
 
     EXPECT_EQ((std::set<std::string>{"keep.txt", "sub"}), Entries(outside));
@@ -398,7 +399,7 @@ TEST(RemoveFolderTree, ReportsWhatCannotBeRemovedAndRemovesTheRest) {
     WriteFile(tree + "/top", "top");
     ASSERT_TRUE(SetImmutable(tree + "/stuck/GTASAsf1.b"));
 
-    EXPECT_FALSE(saves::RemoveFolderTree(tree));
+    EXPECT_FALSE(platform::RemoveFolderTree(tree));
     EXPECT_EQ("locked", ReadFile(tree + "/stuck/GTASAsf1.b"));
     EXPECT_EQ(std::set<std::string>{"stuck"}, Entries(tree));
 }

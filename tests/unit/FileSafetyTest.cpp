@@ -1,6 +1,7 @@
 // The guarantees the file operations give when something is in the way: other names of a file,
 // links, pipes, files that may not change, temporaries' names, file systems mounted inside.
 #include "core/platform/FileOps.h"
+#include "core/platform/Folders.h"
 #include "core/saves/BackupOps.h"
 #include "tests/TestFiles.h"
 
@@ -319,7 +320,7 @@ TEST(FileSafetyRemoveTree, LeavesAFileSystemMountedInsideAsItIs) {
         MakeDirs(mountPoint + "/sub");
         WriteFile(mountPoint + "/sub/deep", "deep");
 
-        EXPECT_FALSE(saves::RemoveFolderTree(tree));
+        EXPECT_FALSE(platform::RemoveFolderTree(tree));
 
         EXPECT_EQ((std::set<std::string>{"keep", "sub"}), Entries(mountPoint));
         EXPECT_EQ("kept", ReadFile(mountPoint + "/keep"));

@@ -3,6 +3,7 @@
 // writer still at work or a folder that shows no sign of a change.
 #include "core/saves/SaveWatcher.h"
 #include "core/platform/FileTimes.h"
+#include "core/platform/Folders.h"
 #include "core/saves/BackupOps.h"
 #include "core/saves/SaveSlots.h"
 #include "tests/FakeWorld.h"
@@ -421,7 +422,7 @@ TEST_F(SaveWatcherTest, BackupsFolderRemovedMeanwhileIsMadeAgain) {
     WriteSave(Slot(1), CompleteSave("first", 1), 1600000000);
     EXPECT_EQ((Copies{{1, Second0}}), Tick());
 
-    ASSERT_TRUE(saves::RemoveFolderTree(Backups()));
+    ASSERT_TRUE(platform::RemoveFolderTree(Backups()));
     WriteSave(Slot(1), CompleteSave("second", 2), 1600000100);
     clock.Advance(1000);
     EXPECT_EQ((Copies{{1, Second1}}), Tick());
@@ -430,7 +431,7 @@ TEST_F(SaveWatcherTest, BackupsFolderRemovedMeanwhileIsMadeAgain) {
     ExpectBackup(Second1, 1, Slot(1));
 
     // Gone again when the next game starts: the save it held has no backup left.
-    ASSERT_TRUE(saves::RemoveFolderTree(Backups()));
+    ASSERT_TRUE(platform::RemoveFolderTree(Backups()));
     watcher.StartWatching(User());
     clock.Advance(1000);
     EXPECT_EQ((Copies{{1, StampAt(2)}}), Tick());
@@ -450,14 +451,16 @@ TEST_F(SaveWatcherTest, FailedBackupIsReportedOnceAndRetriedUntilItWorks) {
         // Once the file is gone the watcher makes the folder itself.
         {"a file in the place of the Backups folder",
          [](Watched& w) {
-             if (!saves::RemoveFolderTree(w.Backups()))
+             if (!platform::RemoveFolderTree(w.Backups()))
                  return false;
              WriteFile(w.Backups(), "not a folder");
              return true;
          },
          [](Watched& w) { return ::unlink(Native(w.Backups()).c_str()) == 0; }, false},
         {"no Backups folder, and the user folder cannot be changed",
-         [](Watched& w) { return saves::RemoveFolderTree(w.Backups()) && SetImmutable(w.User()); },
+         [](Watched& w) {
+             return platform::RemoveFolderTree(w.Backups()) && SetImmutable(w.User());
+         },
          [](Watched& w) { return SetImmutable(w.User(), false); }, false},
         {"Backups folder cannot be changed", [](Watched& w) { return SetImmutable(w.Backups()); },
          [](Watched& w) { return SetImmutable(w.Backups(), false); }, false},

@@ -1,0 +1,303 @@
+#include "core/platform/FileOps.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
+
+#include <wx/filename.h>
+
+namespace platform {
+namespace {
+
+std::string Native(const wxString& path) {
+    return std::string(path.fn_str());
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+    // Close now and say whether the close itself succeeded (late write errors show here).
+    bool close() {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool CopyContents(int in, int out) {
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (!WriteAll(out, buffer.data(), static_cast<size_t>(n)))
+            return false;
+    }
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef SYS_renameat2
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1u /*NOREPLACE*/) ==
+        0)
+        return true;
+    if (errno != ENOSYS && errno != EINVAL)
+        return false;
+#endif
+    // The file system cannot rename without replacing: a hard link fails if the target
+    // exists, and only then is the old name removed.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+void SyncFolderOf(const std::string& path) {
+    wxString folder = wxFileName(wxString(path)).GetPath();
+    int fd = ::open(folder.empty() ? "." : Native(folder).c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+bool CopyFileNoReplace(const wxString& from, const wxString& to) {
+    const std::string source = Native(from);
+    const std::string target = Native(to);
+    // Opened without blocking, so that a pipe in the place of a file cannot hold the program
+    // up; only a regular file is copied.
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!in.ok())
+        return false;
+    struct stat info {};
+    if (::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
+    // Refuse early when the target is there, so nothing is written for nothing.
+    struct stat existing {};
+    if (::lstat(target.c_str(), &existing) == 0)
+        return false;
+
+    const std::string temporary = Native(TemporaryNameBeside(to, "copy"));
+    Fd out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!out.ok())
+        return false;
+    bool ok = CopyContents(in.get(), out.get());
+    if (ok) {
+        const struct timespec times[2] = {info.st_atim, info.st_mtim};
+        ::futimens(out.get(), times);
+        ::fchmod(out.get(), info.st_mode & 07777);
+        ok = ::fsync(out.get()) == 0;
+    }
+    ok = out.close() && ok;
+    // Put in place without ever replacing: if someone made the target meanwhile, the copy
+    // fails here.
+    if (ok)
+        ok = RenameNoReplace(temporary, target);
+    if (!ok)
+        ::unlink(temporary.c_str());
+    if (ok)
+        SyncFolderOf(target);
+    return ok;
+}
+
+bool PatchByteByCopy(const wxString& path, long offset, unsigned char value) {
+    // A link is followed: the file it names is the one patched, in its own folder.
+    char resolved[PATH_MAX];
+    if (!::realpath(Native(path).c_str(), resolved))
+        return false;
+    const std::string target = resolved;
+    Fd in(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (!in.ok() || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size <= offset)
+        return false;
+    // Only a file we may write is patched, as writing it in place would require.
+    if (::access(target.c_str(), W_OK) != 0)
+        return false;
+    ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
+    const std::string temporary = Native(TemporaryNameBeside(wxString(target), "patch"));
+    Fd out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!out.ok())
+        return false;
+    bool ok = CopyContents(in.get(), out.get()) &&
+              ::pwrite(out.get(), &value, 1, static_cast<off_t>(offset)) == 1;
+    if (ok) {
+        // Owner first: changing it clears the set-id bits, which the mode then puts back.
+        (void)!::fchown(out.get(), info.st_uid, info.st_gid);
+        ::fchmod(out.get(), info.st_mode & 07777);
+        ok = ::fsync(out.get()) == 0;
+    }
+    ok = out.close() && ok;
+    // The patched copy takes the name in one step; the old bytes stay with any other name
+    // (a hard link) the file had.
+    if (ok)
+        ok = ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok)
+        ::unlink(temporary.c_str());
+    else
+        SyncFolderOf(target);
+    return ok;
+}
+
+bool MoveFileNoReplace(const wxString& from, const wxString& to) {
+    const std::string source = Native(from);
+    struct stat info {};
+    if (::lstat(source.c_str(), &info) != 0)
+        return false;
+    if (!RenameNoReplace(source, Native(to)))
+        return false;
+    SyncFolderOf(Native(to));
+    return true;
+}
+
+bool LinkOrCopyNoReplace(const wxString& from, const wxString& to) {
+    if (::link(Native(from).c_str(), Native(to).c_str()) == 0) {
+        SyncFolderOf(Native(to));
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    return CopyFileNoReplace(from, to);
+}
+
+bool ReplaceFile(const wxString& from, const wxString& to) {
+    struct stat info {};
+    if (::lstat(Native(from).c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+        return false;
+    if (::rename(Native(from).c_str(), Native(to).c_str()) != 0)
+        return false;
+    SyncFolderOf(Native(to));
+    return true;
+}
+
+bool CreateMarker(const wxString& path) {
+    Fd fd(::open(Native(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd.ok() || !fd.close())
+        return false;
+    SyncFolderOf(Native(path));
+    return true;
+}
+
+wxString FileLinkLeadsTo(const wxString& path) {
+    struct stat info {};
+    if (::lstat(Native(path).c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    if (!::realpath(Native(path).c_str(), resolved))
+        return wxString();
+    return wxString(resolved, *wxConvFileName);
+}
+
+bool SameFileOrBytes(const wxString& a, const wxString& b) {
+    struct stat first {
+    }, second{};
+    if (::stat(Native(a).c_str(), &first) != 0 || ::stat(Native(b).c_str(), &second) != 0 ||
+        !S_ISREG(first.st_mode) || !S_ISREG(second.st_mode))
+        return false;
+    if (first.st_dev == second.st_dev && first.st_ino == second.st_ino)
+        return true;
+    if (first.st_size != second.st_size)
+        return false;
+    Fd one(::open(Native(a).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    Fd two(::open(Native(b).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!one.ok() || !two.ok())
+        return false;
+    std::vector<char> left(1 << 16), right(1 << 16);
+    for (;;) {
+        const ssize_t got = ::read(one.get(), left.data(), left.size());
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        size_t have = 0;
+        while (have < static_cast<size_t>(got)) {
+            const ssize_t more = ::read(two.get(), right.data() + have, got - have);
+            if (more <= 0)
+                return false;
+            have += static_cast<size_t>(more);
+        }
+        if (std::memcmp(left.data(), right.data(), static_cast<size_t>(got)) != 0)
+            return false;
+    }
+}
+
+bool ExchangeFiles(const wxString& a, const wxString& b) {
+#ifdef SYS_renameat2
+    if (::syscall(SYS_renameat2, AT_FDCWD, Native(a).c_str(), AT_FDCWD, Native(b).c_str(),
+                  2u /*EXCHANGE*/) != 0)
+        return false;
+    SyncFolderOf(Native(a));
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool RemoveFile(const wxString& path) {
+    const std::string native = Native(path);
+    struct stat info {};
+    if (::lstat(native.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+        return false;
+    return ::unlink(native.c_str()) == 0;
+}
+
+std::vector<unsigned char> ReadFilePart(const wxString& path, long offset, size_t most) {
+    std::vector<unsigned char> bytes(most);
+    Fd in(::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (!in.ok() || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    size_t got = 0;
+    while (got < most) {
+        const ssize_t n =
+            ::pread(in.get(), bytes.data() + got, most - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+} // namespace platform

@@ -1,0 +1,16 @@
+// No change notice is asked for here: every look says something may have changed, and the
+// watcher looks at the eight slots each time, which costs little.
+#include "core/platform/FolderChanges.h"
+
+namespace platform {
+
+FolderChanges::~FolderChanges() = default;
+
+bool FolderChanges::MaybeChanged(const wxString& folder) {
+    folder_ = folder;
+    return true;
+}
+
+void FolderChanges::Stop() {}
+
+} // namespace platform

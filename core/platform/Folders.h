@@ -1,0 +1,26 @@
+// Listing and removing folders, straight on the system's calls: the backups list runs over
+// every backup at each reload, and removal must never leave the folder it was given.
+#pragma once
+
+#include <wx/string.h>
+
+#include <vector>
+
+namespace platform {
+
+struct Subfolder {
+    wxString name;       // as listed, without the path
+    wxString firstEntry; // its first entry in the system's order, temporaries left out; or empty
+};
+
+// The folders in `folder` (links to folders included), in the system's order. Empty when
+// `folder` cannot be listed.
+std::vector<Subfolder> ListSubfolders(const wxString& folder);
+
+// Remove `folder` with everything in it. Links (and junctions) are removed, never followed, and
+// a folder where another file system is mounted is left whole; a link to a folder given as
+// `folder` is removed alone. Goes on after a failure so that as much as possible goes; true
+// when `folder` is gone.
+bool RemoveFolderTree(const wxString& folder);
+
+} // namespace platform

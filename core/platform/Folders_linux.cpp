@@ -1,0 +1,120 @@
+#include "core/platform/Folders.h"
+
+#include "core/platform/FileOps.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+bool IsDotEntry(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+bool IsFolder(const std::string& path, const dirent* entry) {
+    if (entry->d_type == DT_DIR)
+        return true;
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+        return false;
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode); // links are followed
+}
+
+// The name of the first entry of `folder` as the listing yields it, or nothing.
+bool FirstEntry(const std::string& folder, std::string& name) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(listing)) {
+        // A copy being made (or left by a program that stopped half-way) is no backup's file.
+        if (!IsDotEntry(entry->d_name) && !platform::IsTemporaryName(entry->d_name)) {
+            name = entry->d_name;
+            found = true;
+            break;
+        }
+    }
+    ::closedir(listing);
+    return found;
+}
+
+// Remove the folder `name` in the folder open as `parent`, with everything in it, links
+// removed and never followed. A folder where another file system is mounted (a mount of its
+// own or a bind mount of a folder from elsewhere) is left whole. Goes on after a failure, so
+// that as much as possible is removed; false if anything is left.
+bool RemoveTreeAt(int parent, const char* name) {
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct statx mount {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &mount) == 0 &&
+        (mount.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+        (mount.stx_attributes & STATX_ATTR_MOUNT_ROOT)) {
+        ::close(fd);
+        return false;
+    }
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return false;
+    }
+    bool removed = true;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (IsDotEntry(entry->d_name))
+            continue;
+        struct stat info {};
+        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            removed = false;
+            continue;
+        }
+        if (S_ISDIR(info.st_mode))
+            removed = RemoveTreeAt(fd, entry->d_name) && removed;
+        else
+            removed = ::unlinkat(fd, entry->d_name, 0) == 0 && removed;
+    }
+    ::closedir(listing);
+    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 && removed;
+}
+
+} // namespace
+
+std::vector<Subfolder> ListSubfolders(const wxString& folder) {
+    // Straight on the system's listing: this runs over every backup at every reload.
+    std::vector<Subfolder> found;
+    const std::string base(folder.fn_str());
+    DIR* listing = ::opendir(base.c_str());
+    if (!listing)
+        return found;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (IsDotEntry(entry->d_name))
+            continue;
+        const std::string path = base + "/" + entry->d_name;
+        if (!IsFolder(path, entry))
+            continue;
+        Subfolder subfolder;
+        subfolder.name = wxString(entry->d_name, *wxConvFileName);
+        std::string first;
+        if (FirstEntry(path, first))
+            subfolder.firstEntry = wxString(first.c_str(), *wxConvFileName);
+        found.push_back(subfolder);
+    }
+    ::closedir(listing);
+    return found;
+}
+
+bool RemoveFolderTree(const wxString& folder) {
+    const std::string path(folder.fn_str());
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return false;
+    if (!S_ISDIR(info.st_mode)) // a link to a folder: remove the link alone
+        return ::unlink(path.c_str()) == 0;
+    RemoveTreeAt(AT_FDCWD, path.c_str());
+    return ::lstat(path.c_str(), &info) != 0;
+}
+
+} // namespace platform

@@ -1,0 +1,88 @@
+#include "core/platform/Folders.h"
+
+#include "core/platform/FileOps.h"
+
+#include <functional>
+
+#include <windows.h>
+
+namespace platform {
+namespace {
+
+bool IsDotEntry(const wchar_t* name) {
+    return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+// Calls `visit` for each entry of `folder` but "." and "..", until it returns false.
+// False when the folder cannot be listed.
+bool ForEachEntry(const wxString& folder,
+                  const std::function<bool(const WIN32_FIND_DATAW&)>& visit) {
+    WIN32_FIND_DATAW entry{};
+    HANDLE find = ::FindFirstFileExW((folder + L"\\*").wc_str(), FindExInfoBasic, &entry,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    do {
+        if (!IsDotEntry(entry.cFileName) && !visit(entry))
+            break;
+    } while (::FindNextFileW(find, &entry));
+    ::FindClose(find);
+    return true;
+}
+
+bool RemoveTree(const wxString& folder) {
+    bool removed = true;
+    ForEachEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
+        const wxString path = folder + L"\\" + entry.cFileName;
+        const DWORD attributes = entry.dwFileAttributes;
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            // A link, a junction or a mounted volume: the entry goes, never what it leads to.
+            removed = ((attributes & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryW(path.wc_str())
+                                                               : ::DeleteFileW(path.wc_str())) &&
+                      removed;
+        } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+            removed = RemoveTree(path) && removed;
+        } else {
+            removed = RemoveFile(path) && removed;
+        }
+        return true;
+    });
+    return ::RemoveDirectoryW(folder.wc_str()) && removed;
+}
+
+} // namespace
+
+std::vector<Subfolder> ListSubfolders(const wxString& folder) {
+    std::vector<Subfolder> found;
+    ForEachEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            return true;
+        Subfolder subfolder;
+        subfolder.name = entry.cFileName;
+        // A copy being made (or left by a program that stopped half-way) is no backup's file.
+        ForEachEntry(folder + L"\\" + subfolder.name, [&](const WIN32_FIND_DATAW& inside) {
+            if (IsTemporaryName(inside.cFileName))
+                return true;
+            subfolder.firstEntry = inside.cFileName;
+            return false;
+        });
+        found.push_back(subfolder);
+        return true;
+    });
+    return found;
+}
+
+bool RemoveFolderTree(const wxString& folder) {
+    const DWORD attributes = ::GetFileAttributesW(folder.wc_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) // a link to a folder: remove the link alone
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryW(folder.wc_str()) != 0
+                                                       : ::DeleteFileW(folder.wc_str()) != 0;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    RemoveTree(folder);
+    return ::GetFileAttributesW(folder.wc_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+} // namespace platform

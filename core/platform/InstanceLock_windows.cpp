@@ -1,0 +1,32 @@
+// A named mutex of this login's session: the system drops it with the process holding it.
+#include "core/platform/InstanceLock.h"
+
+#include <windows.h>
+
+namespace platform {
+
+InstanceLock::InstanceLock(const wxString& name) {
+    // Backslashes would name a namespace of mutexes; the name is one plain word.
+    wxString plain = name;
+    plain.Replace("\\", "_");
+    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, plain.wc_str());
+    if (!mutex)
+        return;
+    anotherRunning_ = ::GetLastError() == ERROR_ALREADY_EXISTS;
+    if (anotherRunning_)
+        ::CloseHandle(mutex);
+    else
+        mutex_ = mutex;
+}
+
+InstanceLock::~InstanceLock() {
+    Release();
+}
+
+void InstanceLock::Release() {
+    if (mutex_)
+        ::CloseHandle(static_cast<HANDLE>(mutex_));
+    mutex_ = nullptr;
+}
+
+} // namespace platform

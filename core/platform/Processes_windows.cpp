@@ -1,0 +1,210 @@
+#include "core/platform/Processes.h"
+
+#include <wx/filename.h>
+#include <wx/tokenzr.h>
+#include <wx/utils.h>
+
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+namespace platform {
+namespace {
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    ~Handle() {
+        if (ok())
+            ::CloseHandle(handle_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return handle_; }
+    bool ok() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+
+private:
+    HANDLE handle_;
+};
+
+// The exit code a killed game reports.
+const UINT KilledExitCode = static_cast<UINT>(-1);
+
+unsigned long long CreationTime(DWORD pid) {
+    Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!process.ok() || !::GetProcessTimes(process.get(), &created, &exited, &kernel, &user))
+        return 0;
+    return (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+// Calls `visit` for every process in the system's list until it returns false.
+template <typename Visit> void ForEachProcess(Visit visit) {
+    Handle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot.ok())
+        return;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (bool more = ::Process32FirstW(snapshot.get(), &entry); more;
+         more = ::Process32NextW(snapshot.get(), &entry)) {
+        if (!visit(entry))
+            return;
+    }
+}
+
+bool Terminate(long pid) {
+    Handle process(::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid)));
+    return process.ok() && ::TerminateProcess(process.get(), KilledExitCode);
+}
+
+wxString ImageFolder(DWORD pid) {
+    Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process.ok())
+        return wxString();
+    wchar_t path[MAX_PATH * 4];
+    DWORD size = MAX_PATH * 4;
+    if (!::QueryFullProcessImageNameW(process.get(), 0, path, &size))
+        return wxString();
+    return wxFileName(wxString(path, size)).GetPath();
+}
+
+} // namespace
+
+bool ProcessIsAlive(long pid) {
+    if (pid <= 0)
+        return false;
+    Handle process(
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
+    DWORD code = 0;
+    return process.ok() && ::GetExitCodeProcess(process.get(), &code) && code == STILL_ACTIVE;
+}
+
+bool GroupIsAlive(long pgid) {
+    // No process groups here: the game's group is its process.
+    return ProcessIsAlive(pgid);
+}
+
+bool ProcessHoldsFileForWriting(long, const wxString& path) {
+    // Whoever holds a file open for writing keeps others from opening it for writing while
+    // sharing every access: that open fails with a sharing violation. A read-only file is
+    // refused for another reason and is not being written.
+    HANDLE file = ::CreateFileW(path.wc_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(file);
+        return false;
+    }
+    return ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+bool GroupHoldsFileForWriting(long pgid, const wxString& path) {
+    return ProcessHoldsFileForWriting(pgid, path);
+}
+
+int NiceOfProcess(long) {
+    return 0;
+}
+
+wxString FindInPath(const wxString& program) {
+    wxString path;
+    if (!wxGetEnv("PATH", &path))
+        return wxString();
+    wxStringTokenizer folders(path, ";", wxTOKEN_STRTOK);
+    while (folders.HasMoreTokens()) {
+        const wxString candidate = folders.GetNextToken() + "\\" + program;
+        if (wxFileExists(candidate))
+            return candidate;
+    }
+    return wxString();
+}
+
+bool KillGroupAndLeader(long pid) {
+    return pid > 0 && Terminate(pid);
+}
+
+std::string ProcessName(long pid) {
+    std::string name;
+    ForEachProcess([&](const PROCESSENTRY32W& entry) {
+        if (static_cast<long>(entry.th32ProcessID) != pid)
+            return true;
+        name = wxString(entry.szExeFile).ToStdString(wxConvUTF8);
+        return false;
+    });
+    return name;
+}
+
+std::vector<ProcessEntry> ListProcesses() {
+    std::vector<ProcessEntry> entries;
+    ForEachProcess([&](const PROCESSENTRY32W& item) {
+        ProcessEntry entry;
+        entry.pid = static_cast<long>(item.th32ProcessID);
+        entry.ppid = static_cast<long>(item.th32ParentProcessID);
+        entry.start = CreationTime(item.th32ProcessID);
+        entry.state = 'R';
+        if (entry.pid > 0)
+            entries.push_back(entry);
+        return true;
+    });
+    return entries;
+}
+
+long FindGameProcess(const wxString& installFolder, const wxString&) {
+    const wxString folder = wxFileName::DirName(installFolder).GetPath();
+    long found = 0;
+    ForEachProcess([&](const PROCESSENTRY32W& entry) {
+        const wxString name(entry.szExeFile);
+        if (name.CmpNoCase("gta_sa.exe") != 0 && name.CmpNoCase("gta-sa.exe") != 0)
+            return true;
+        if (ImageFolder(entry.th32ProcessID).CmpNoCase(folder) != 0)
+            return true;
+        found = static_cast<long>(entry.th32ProcessID);
+        return false;
+    });
+    return found;
+}
+
+void RemindOfEndedChildren() {
+    // The toolkit waits on each child's handle: no end goes unseen.
+}
+
+void AdoptOrphans() {
+    // Processes are found by their parent ids and start times here, whoever their parent is now.
+}
+
+std::vector<ProcessEntry> ProcessProbe::Follow(long pid) const {
+    if (pid <= 0)
+        return {};
+    std::vector<ProcessEntry>& known = known_[pid];
+    std::vector<ProcessEntry> tree = FollowTree(pid, known, ListProcesses());
+    std::vector<ProcessEntry> live;
+    for (const ProcessEntry& entry : tree) {
+        // A process id the system has given to a later process is not the game's: the start
+        // time tells.
+        if (entry.start != 0 && ProcessIsAlive(entry.pid))
+            live.push_back(entry);
+    }
+    if (live.empty())
+        known_.erase(pid);
+    else
+        known = live;
+    return live;
+}
+
+bool ProcessProbe::IsRunning(long pid) const {
+    return !Follow(pid).empty();
+}
+
+bool ProcessProbe::Kill(long pid) {
+    // The game first, so that it cannot start another child while its children go.
+    bool reached = KillGroupAndLeader(pid);
+    for (const ProcessEntry& entry : Follow(pid))
+        reached = Terminate(entry.pid) || reached;
+    return reached;
+}
+
+bool ProcessProbe::HoldsForWriting(long pid, const wxString& path) const {
+    return ProcessHoldsFileForWriting(pid, path);
+}
+
+} // namespace platform

@@ -1,0 +1,35 @@
+// The store is a file in the user's configuration folder.
+#include "core/settings/SettingsStore.h"
+
+#include "core/platform/UserPaths.h"
+
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+namespace settings {
+
+wxConfigBase* CreateStore() {
+    const wxString local = platform::SettingsFilePath();
+    wxFileName::Mkdir(wxFileName(local).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    // A damaged file must not greet the player with parser messages or the toolkit's assertion
+    // boxes: what can be read is kept, the rest reads as the defaults, and the next close writes
+    // the settings again.
+    wxLogNull quiet;
+    const wxAssertHandler_t previous = wxSetAssertHandler(nullptr);
+    wxConfigBase* store = new wxFileConfig("Brimvale", "Quenlyn's Lab Software", local,
+                                           platform::GlobalSettingsFilePath(),
+                                           wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+    wxSetAssertHandler(previous);
+    return store;
+}
+
+bool RemoveStore() {
+    const wxString local = platform::SettingsFilePath();
+    if (!wxFileName::Exists(local, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
+        return true;
+    wxLogNull quiet;
+    return wxRemoveFile(local);
+}
+
+} // namespace settings

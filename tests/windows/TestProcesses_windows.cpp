@@ -1,0 +1,118 @@
+// The test program and everything it starts share one job object: the job lists them all (an
+// orphan too, and a child started by a child) and takes them all with it when the program ends.
+#include "tests/TestProcesses.h"
+
+#include "core/platform/Processes.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <thread>
+
+namespace testing_processes {
+namespace {
+
+HANDLE& Job() {
+    static HANDLE job = nullptr;
+    return job;
+}
+
+// The ids of every process of the job but this one.
+std::vector<DWORD> Members() {
+    std::vector<DWORD> members;
+    if (!Job())
+        return members;
+    std::vector<char> buffer(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) + 4096 * sizeof(ULONG_PTR));
+    auto* list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
+    if (!::QueryInformationJobObject(Job(), JobObjectBasicProcessIdList, list,
+                                     static_cast<DWORD>(buffer.size()), nullptr))
+        return members;
+    for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i) {
+        const DWORD pid = static_cast<DWORD>(list->ProcessIdList[i]);
+        if (pid != ::GetCurrentProcessId() && platform::ProcessIsAlive(pid))
+            members.push_back(pid);
+    }
+    return members;
+}
+
+} // namespace
+
+void BecomeSubreaper() {
+    if (Job())
+        return;
+    Job() = ::CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    ::SetInformationJobObject(Job(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    ::AssignProcessToJobObject(Job(), ::GetCurrentProcess());
+}
+
+std::vector<std::string> LiveDescendants() {
+    std::vector<std::string> live;
+    for (const DWORD pid : Members())
+        live.push_back(std::to_string(pid) + " " + platform::ProcessName(pid));
+    return live;
+}
+
+void KillDescendants() {
+    for (const DWORD pid : Members()) {
+        HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+        if (process) {
+            ::TerminateProcess(process, 1);
+            ::CloseHandle(process);
+        }
+    }
+}
+
+std::vector<std::string> EndDescendants(int graceMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
+    for (;;) {
+        KillDescendants();
+        std::vector<std::string> live = LiveDescendants();
+        if (live.empty() || std::chrono::steady_clock::now() >= end)
+            return live;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+namespace {
+
+std::vector<std::string>& Leftovers() {
+    static std::vector<std::string> leftovers;
+    return leftovers;
+}
+
+class EndLeftoversAfterEachTest : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo& test) override {
+        const std::vector<std::string> live = LiveDescendants();
+        if (live.empty())
+            return;
+        const std::vector<std::string> survivors = EndDescendants();
+        for (const std::string& process : live)
+            Leftovers().push_back(std::string(test.test_suite_name()) + "." + test.name() +
+                                  " left running: " + process);
+        for (const std::string& process : survivors)
+            Leftovers().push_back("could not be ended: " + process);
+    }
+};
+
+class NoProcessLeftBehind : public ::testing::Environment {
+    void TearDown() override {
+        for (const std::string& process : EndDescendants())
+            Leftovers().push_back("still running at the end: " + process);
+        for (const std::string& leftover : Leftovers())
+            ADD_FAILURE() << leftover;
+    }
+};
+
+} // namespace
+
+void InstallProcessGuard() {
+    BecomeSubreaper();
+    ::testing::AddGlobalTestEnvironment(new NoProcessLeftBehind);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new EndLeftoversAfterEachTest);
+}
+
+} // namespace testing_processes
