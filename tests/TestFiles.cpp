@@ -13,7 +13,10 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#ifndef __WINDOWS__
+#ifdef __WINDOWS__
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -97,7 +100,47 @@ std::set<std::string> Entries(const wxString& folder) {
     return names;
 }
 
-#ifndef __WINDOWS__
+bool SetModificationTime(const wxString& path, long long seconds, long ms) {
+#ifdef __WINDOWS__
+    // 100 ns steps since 1601.
+    const unsigned long long ticks = (seconds * 1000ULL + ms + 11644473600000ULL) * 10000ULL;
+    FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    HANDLE file = ::CreateFileW(path.wc_str(), FILE_WRITE_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool set = ::SetFileTime(file, nullptr, &time, &time) != 0;
+    ::CloseHandle(file);
+    return set;
+#else
+    const struct timespec times[2] = {{static_cast<time_t>(seconds), ms * 1000000},
+                                      {static_cast<time_t>(seconds), ms * 1000000}};
+    return ::utimensat(AT_FDCWD, path.fn_str(), times, 0) == 0;
+#endif
+}
+
+#ifdef __WINDOWS__
+InUse::InUse(const wxString& path) {
+    HANDLE handle = ::CreateFileW(path.wc_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE)
+        handle_ = handle;
+}
+
+InUse::~InUse() {
+    if (handle_)
+        ::CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+bool SetImmutable(const wxString& path, bool immutable) {
+    const DWORD attributes = ::GetFileAttributesW(path.wc_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    return ::SetFileAttributesW(path.wc_str(), immutable ? attributes | FILE_ATTRIBUTE_READONLY
+                                                         : attributes & ~FILE_ATTRIBUTE_READONLY);
+}
+#else
 bool SetImmutable(const wxString& path, bool immutable) {
     const std::string command = std::string("chattr ") + (immutable ? "+i" : "-i") + " '" +
                                 std::string(path.fn_str()) + "' 2>/dev/null";

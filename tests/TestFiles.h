@@ -14,7 +14,8 @@ inline void PrintTo(const wxString& text, std::ostream* out) {
 
 namespace testing_files {
 
-// A fresh folder under /tmp (the system's temporary folder on Windows), removed with everything in it when the object goes.
+// A fresh folder under /tmp (the system's temporary folder on Windows), removed with everything in
+// it when the object goes.
 class TempDir {
 public:
     TempDir();
@@ -59,6 +60,8 @@ bool Exists(const wxString& path);          // anything, links not followed
 void MakeDirs(const wxString& path);
 // The names in `folder`, without "." and "..".
 std::set<std::string> Entries(const wxString& folder);
+// Give `path` this modification time (seconds since 1970 and milliseconds).
+bool SetModificationTime(const wxString& path, long long seconds, long ms = 0);
 // `size` bytes that are not all alike, so that a byte at the wrong place shows.
 std::string Pattern(size_t size);
 
@@ -66,9 +69,25 @@ std::string Pattern(size_t size);
 // named `name` (bytes 9 on), its other bytes made from `seed`.
 std::string CompleteSave(const std::string& name, unsigned seed = 1);
 
-#ifndef __WINDOWS__
-// Make a file or folder unchangeable even for root (chattr +i), or changeable again.
+// Make a file or folder unchangeable even for root (chattr +i), or changeable again. On
+// Windows: the read-only attribute, which keeps a file (not a folder) from being changed.
 bool SetImmutable(const wxString& path, bool immutable = true);
+
+#ifdef __WINDOWS__
+// Holds `path` open with no sharing while it lives, as a program using the file does: no one
+// else may then open, move or delete it.
+class InUse {
+public:
+    explicit InUse(const wxString& path);
+    ~InUse();
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+    bool ok() const { return handle_ != nullptr; }
+
+private:
+    void* handle_ = nullptr;
+};
+#else
 // A script written to `path` with the execute bits set.
 void WriteScript(const wxString& path, const std::string& body);
 #endif

@@ -77,6 +77,7 @@ bool GameProcess::Start(const LaunchSpec& launch) {
         return false;
     }
     pid_ = pid;
+    platform::ConfirmPriority(pid, ToolkitPriorityFor(launch.priority));
     if (leaderEnded_) {
         // It has ended already: only what it may have left behind is waited for.
         following_ = true;

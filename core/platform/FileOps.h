@@ -25,11 +25,11 @@ bool PatchByteByCopy(const wxString& path, long offset, unsigned char value);
 bool MoveFileNoReplace(const wxString& from, const wxString& to);
 
 // Give the file `from` the second name `to` (a hard link), or where the file system cannot,
-// copy it there; never replaces an existing `to`.
+// copy it there; never replaces an existing `to`. On Windows always a copy.
 bool LinkOrCopyNoReplace(const wxString& from, const wxString& to);
 
 // Rename the file `from` to `to` in one step, replacing what `to` was.
-bool ReplaceFile(const wxString& from, const wxString& to);
+bool MoveReplacing(const wxString& from, const wxString& to);
 
 // Create an empty file at `path`, failing if anything is there; it is on disk when this returns.
 bool CreateMarker(const wxString& path);

@@ -199,7 +199,7 @@ bool LinkOrCopyNoReplace(const wxString& from, const wxString& to) {
     return CopyFileNoReplace(from, to);
 }
 
-bool ReplaceFile(const wxString& from, const wxString& to) {
+bool MoveReplacing(const wxString& from, const wxString& to) {
     struct stat info {};
     if (::lstat(Native(from).c_str(), &info) != 0 || S_ISDIR(info.st_mode))
         return false;

@@ -6,8 +6,6 @@
 #include <vector>
 
 #include <windows.h>
-// The system names a function of its own so; ours is platform::ReplaceFile.
-#undef ReplaceFile
 
 namespace platform {
 namespace {
@@ -182,17 +180,12 @@ bool MoveFileNoReplace(const wxString& from, const wxString& to) {
 }
 
 bool LinkOrCopyNoReplace(const wxString& from, const wxString& to) {
-    if (Exists(to))
-        return false;
-    if (::CreateHardLinkW(to.wc_str(), from.wc_str(), nullptr))
-        return true;
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
-        return false;
+    // Always a copy here: a second name of a file that a program holds open cannot be removed
+    // again until it lets go, so a step that has to be undone could not be.
     return CopyFileNoReplace(from, to);
 }
 
-bool ReplaceFile(const wxString& from, const wxString& to) {
+bool MoveReplacing(const wxString& from, const wxString& to) {
     if (!Exists(from) || IsFolder(from))
         return false;
     return ::MoveFileExW(from.wc_str(), to.wc_str(),

@@ -57,6 +57,12 @@ std::vector<ProcessEntry> FollowTree(long leader, const std::vector<ProcessEntry
 // `installFolder` or whose WINEPREFIX is `prefix` (when given). 0 when there is none.
 long FindGameProcess(const wxString& installFolder, const wxString& prefix);
 
+// Make sure process `pid`, just started with the toolkit's priority value `toolkitPriority`,
+// runs at it. The toolkit asks for the priority class when it creates the process on Windows,
+// which Wine ignores: there the class is set again, by the toolkit's own scale. Elsewhere the
+// toolkit sets the priority in the child itself and nothing is left to do.
+void ConfirmPriority(long pid, int toolkitPriority);
+
 // Have the toolkit look again for children of ours that have ended (as when the system tells
 // it one has).
 void RemindOfEndedChildren();

@@ -237,6 +237,8 @@ long FindGameProcess(const wxString& installFolder, const wxString& prefix) {
     return 0;
 }
 
+void ConfirmPriority(long, int) {}
+
 void RemindOfEndedChildren() {
     ::raise(SIGCHLD);
 }

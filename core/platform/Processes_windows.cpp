@@ -164,6 +164,25 @@ long FindGameProcess(const wxString& installFolder, const wxString&) {
     return found;
 }
 
+void ConfirmPriority(long pid, int toolkitPriority) {
+    // The toolkit's own mapping of its 0..100 scale to the classes.
+    DWORD priorityClass = REALTIME_PRIORITY_CLASS;
+    if (toolkitPriority <= 20)
+        priorityClass = IDLE_PRIORITY_CLASS;
+    else if (toolkitPriority <= 40)
+        priorityClass = BELOW_NORMAL_PRIORITY_CLASS;
+    else if (toolkitPriority <= 60)
+        priorityClass = NORMAL_PRIORITY_CLASS;
+    else if (toolkitPriority <= 80)
+        priorityClass = ABOVE_NORMAL_PRIORITY_CLASS;
+    else if (toolkitPriority <= 99)
+        priorityClass = HIGH_PRIORITY_CLASS;
+    Handle process(::OpenProcess(PROCESS_SET_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                 static_cast<DWORD>(pid)));
+    if (process.ok() && ::GetPriorityClass(process.get()) != priorityClass)
+        ::SetPriorityClass(process.get(), priorityClass);
+}
+
 void RemindOfEndedChildren() {
     // The toolkit waits on each child's handle: no end goes unseen.
 }

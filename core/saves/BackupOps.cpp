@@ -109,7 +109,7 @@ bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, cons
     reached(RestoreStep::SaveKept);
 
     // 4. The restored save takes the slot in one step: the slot is never without a save.
-    if (!platform::ReplaceFile(incoming, slotFile)) {
+    if (!platform::MoveReplacing(incoming, slotFile)) {
         if (hadSave)
             platform::RemoveFile(bakFile);
         putBackAside();

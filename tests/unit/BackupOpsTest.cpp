@@ -8,21 +8,26 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#ifndef __WINDOWS__
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <map>
-#include <set>
-#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <tuple>
 #include <unistd.h>
+#endif
 
 using testing_files::Entries;
 using testing_files::Exists;
 using testing_files::MakeDirs;
+#ifndef __WINDOWS__
 using testing_files::Native;
+#endif
 using testing_files::ReadFile;
 using testing_files::SetImmutable;
 using testing_files::TempDir;
@@ -46,6 +51,7 @@ std::map<std::string, Row> ByStamp(const std::vector<saves::BackupRow>& rows) {
     return byStamp;
 }
 
+#ifndef __WINDOWS__
 // ListBackups run as the unprivileged user "nobody" in a child process, so that a folder with
 // no permissions really cannot be listed. The rows come back one per line.
 std::vector<Row> ListBackupsAsNobody(const wxString& backups) {
@@ -94,6 +100,7 @@ std::vector<Row> ListBackupsAsNobody(const wxString& backups) {
     }
     return rows;
 }
+#endif
 
 } // namespace
 
@@ -135,6 +142,8 @@ TEST(ListBackups, MissingBackupsFolderGivesNoRows) {
     EXPECT_TRUE(saves::ListBackups(dir / "Backups").empty());
 }
 
+#ifndef __WINDOWS__
+// Links, permission bits and times to the nanosecond, as this system has them.
 TEST(ListBackups, BrokenLinksAmongTheFoldersDoNotStopTheListing) {
     TempDir dir;
     const wxString backups = dir / "Backups";
@@ -178,6 +187,8 @@ TEST(ListBackups, FolderThatCannotBeListedStillGivesARow) {
     };
     EXPECT_EQ(expected, rows);
 }
+
+#endif
 
 namespace {
 
@@ -261,6 +272,17 @@ TEST(RestoreBackup, PutsTheCopyInAndKeepsTheReplacedSaveAsBak) {
         const std::set<std::string> backupsBefore = Entries(saves::BackupsFolderPath(user));
         const std::set<std::string> copyFolderBefore = Entries(backupFolder);
 
+#ifdef __WINDOWS__
+        // There a file is locked by a program holding it open; a folder cannot be locked so.
+        if (c.locked == Locked::UserFolder)
+            continue;
+        std::unique_ptr<testing_files::InUse> inUse;
+        if (c.locked != Locked::Nothing) {
+            inUse = std::make_unique<testing_files::InUse>(c.locked == Locked::Bak ? bakFile
+                                                                                   : slotFile);
+            ASSERT_TRUE(inUse->ok());
+        }
+#else
         switch (c.locked) {
         case Locked::Nothing:
             break;
@@ -274,6 +296,7 @@ TEST(RestoreBackup, PutsTheCopyInAndKeepsTheReplacedSaveAsBak) {
             ASSERT_TRUE(SetImmutable(slotFile));
             break;
         }
+#endif
 
         // Pressing twice: a refused restore must not change anything the second time either.
         const wxString slotAsked = c.slot;
@@ -283,6 +306,9 @@ TEST(RestoreBackup, PutsTheCopyInAndKeepsTheReplacedSaveAsBak) {
         }
 
         std::set<std::string> expected = {"Backups", "GTASAsf1.b"};
+#ifdef __WINDOWS__
+        inUse.reset();
+#endif
         if (c.after) {
             EXPECT_EQ(c.after, ReadFile(slotFile));
             expected.insert("GTASAsf3.b");
@@ -304,6 +330,8 @@ TEST(RestoreBackup, PutsTheCopyInAndKeepsTheReplacedSaveAsBak) {
     }
 }
 
+#ifndef __WINDOWS__
+// Links, permission bits and times to the nanosecond, as this system has them.
 TEST(RestoreBackup, RestoredSaveKeepsTheBackupsModificationTime) {
     TempDir dir;
     const wxString copy = saves::BackupCopyPath(dir.path(), Stamp, "6");
@@ -319,6 +347,8 @@ TEST(RestoreBackup, RestoredSaveKeepsTheBackupsModificationTime) {
     EXPECT_EQ(1500000000, info.st_mtim.tv_sec);
     EXPECT_EQ(250000000, info.st_mtim.tv_nsec);
 }
+
+#endif
 
 TEST(RestoreBackup, RefusesASlotTheBackupHoldsNoCopyOf) {
     TempDir dir;
@@ -347,6 +377,7 @@ TEST(RestoreBackup, RefusesACopyThatIsAFolder) {
               Entries(dir.path()));
 }
 
+#ifndef __WINDOWS__
 TEST(RemoveFolderTree, RemovesNestedContent) {
     TempDir dir;
     const wxString tree = dir / "2021-2-27_09-05-07";
@@ -403,3 +434,4 @@ TEST(RemoveFolderTree, ReportsWhatCannotBeRemovedAndRemovesTheRest) {
     EXPECT_EQ("locked", ReadFile(tree + "/stuck/GTASAsf1.b"));
     EXPECT_EQ(std::set<std::string>{"stuck"}, Entries(tree));
 }
+#endif

@@ -3,14 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/filefn.h>
+
 using testing_files::TempDir;
 using testing_files::WriteFile;
 
 TEST(SaveSlots, PathsJoinWithoutNormalising) {
-    EXPECT_EQ("/u/GTASAsf3.b", saves::SlotFilePath("/u", "3"));
-    EXPECT_EQ("/u/GTASAsf3.bak", saves::BakFilePath("/u", "3"));
-    EXPECT_EQ("/u//Backups", saves::BackupsFolderPath("/u/"));
-    EXPECT_EQ("/u/Backups/2021-2-27_09-05-07/GTASAsf8.b",
+    // Joined with the system's separator, written here as "|".
+    auto path = [](wxString text) {
+        text.Replace("|", wxString(wxFILE_SEP_PATH));
+        return text;
+    };
+    EXPECT_EQ(path("/u|GTASAsf3.b"), saves::SlotFilePath("/u", "3"));
+    EXPECT_EQ(path("/u|GTASAsf3.bak"), saves::BakFilePath("/u", "3"));
+    EXPECT_EQ(path("/u/|Backups"), saves::BackupsFolderPath("/u/"));
+    EXPECT_EQ(path("/u|Backups|2021-2-27_09-05-07|GTASAsf8.b"),
               saves::BackupCopyPath("/u", "2021-2-27_09-05-07", "8"));
 }
 

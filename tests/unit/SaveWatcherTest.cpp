@@ -17,22 +17,26 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
+#ifndef __WINDOWS__
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utility>
-#include <vector>
+#endif
 
 using testing_files::CompleteSave;
 using testing_files::Entries;
 using testing_files::Exists;
 using testing_files::MakeDirs;
+#ifndef __WINDOWS__
 using testing_files::Native;
+#endif
 using testing_files::ReadFile;
 using testing_files::SetImmutable;
 using testing_files::TempDir;
@@ -96,8 +100,7 @@ struct Watched {
         SetTime(path, seconds, ms);
     }
     static void SetTime(const wxString& path, time_t seconds, long ms = 0) {
-        const struct timespec times[2] = {{seconds, ms * 1000000}, {seconds, ms * 1000000}};
-        ASSERT_EQ(0, ::utimensat(AT_FDCWD, Native(path).c_str(), times, 0));
+        ASSERT_TRUE(testing_files::SetModificationTime(path, seconds, ms));
     }
 
     // One tick; what it copied, as (slot, stamp). The failures it reported go to `failures`.
@@ -440,6 +443,7 @@ TEST_F(SaveWatcherTest, BackupsFolderRemovedMeanwhileIsMadeAgain) {
     ExpectBackup(StampAt(2), 1, Slot(1));
 }
 
+#ifndef __WINDOWS__
 TEST_F(SaveWatcherTest, FailedBackupIsReportedOnceAndRetriedUntilItWorks) {
     struct Case {
         const char* name;
@@ -523,6 +527,8 @@ TEST_F(SaveWatcherTest, FailedBackupIsReportedOnceAndRetriedUntilItWorks) {
     }
 }
 
+#endif
+
 TEST_F(SaveWatcherTest, SaveRewrittenDuringTheCopyIsNotKept) {
     struct Case {
         const char* name;
@@ -568,8 +574,10 @@ TEST_F(SaveWatcherTest, ReadOnlySaveIsBackedUp) {
         std::function<bool(const wxString& save)> lock;
     };
     const Case cases[] = {
+#ifndef __WINDOWS__
         {"read-only",
          [](const wxString& save) { return ::chmod(Native(save).c_str(), 0444) == 0; }},
+#endif
         // Not even root may write it, so the case holds whoever runs the tests.
         {"unchangeable", [](const wxString& save) { return SetImmutable(save); }},
     };
@@ -587,6 +595,7 @@ TEST_F(SaveWatcherTest, ReadOnlySaveIsBackedUp) {
     }
 }
 
+#ifndef __WINDOWS__
 TEST_F(SaveWatcherTest, SaveTheRunningGameHoldsOpenIsWaitedFor) {
     WriteSave(Slot(1), CompleteSave("held", 1), 1600000000);
     // The game leads its own process group and holds the save open for writing until told.
@@ -785,5 +794,7 @@ TEST_F(SaveWatcherTest, SlotLinkedToAFileElsewhereIsSeenThoughTheFolderShowsNoth
         EXPECT_TRUE(S_ISREG(info.st_mode));
     }
 }
+
+#endif
 
 } // namespace

@@ -1,0 +1,258 @@
+// The file operations the backups rely on, against the system's own calls: copies that never
+// replace and never leave a part behind, moves that never replace, restores while a program
+// holds the save, and folder removal.
+#include "core/platform/FileOps.h"
+#include "core/platform/FileTimes.h"
+#include "core/platform/Folders.h"
+#include "core/saves/BackupOps.h"
+#include "core/saves/SaveSlots.h"
+#include "tests/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include <windows.h>
+
+using testing_files::CompleteSave;
+using testing_files::Entries;
+using testing_files::Exists;
+using testing_files::InUse;
+using testing_files::MakeDirs;
+using testing_files::ReadFile;
+using testing_files::SetImmutable;
+using testing_files::SetModificationTime;
+using testing_files::TempDir;
+using testing_files::WriteFile;
+
+namespace {
+
+bool IsReadOnly(const wxString& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.wc_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+// Holds `path` open for writing as the game does while it saves: others may read it, nothing
+// more.
+class Writing {
+public:
+    explicit Writing(const wxString& path)
+        : handle_(::CreateFileW(path.wc_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~Writing() {
+        if (ok())
+            ::CloseHandle(handle_);
+    }
+    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+} // namespace
+
+TEST(WindowsFiles, CopyWithoutReplacingLeavesNoPartAndNeverReplaces) {
+    struct Case {
+        const char* what;
+        std::function<void(const wxString& dir)> arrange; // `dir` holds "save" already
+        const char* from;
+        const char* to;
+        bool copied;
+        std::set<std::string> targetFolderAfter; // of "out"
+    };
+    const Case cases[] = {
+        {"a plain copy", nullptr, "save", "out/copy", true, {"copy"}},
+        {"the target is there",
+         [](const wxString& dir) { WriteFile(dir + "/out/copy", "old"); },
+         "save",
+         "out/copy",
+         false,
+         {"copy"}},
+        {"no source", nullptr, "missing", "out/copy", false, {}},
+        {"the source is a folder",
+         [](const wxString& dir) { MakeDirs(dir + "/folder"); },
+         "folder",
+         "out/copy",
+         false,
+         {}},
+        {"the target folder is gone",
+         [](const wxString& dir) { ::RemoveDirectoryW((dir + "/out").wc_str()); },
+         "save",
+         "out/copy",
+         false,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string save = CompleteSave("copied", 3);
+        WriteFile(dir / "save", save);
+        ASSERT_TRUE(SetModificationTime(dir / "save", 1600000000, 250));
+        MakeDirs(dir / "out");
+        if (c.arrange)
+            c.arrange(dir.path());
+        const std::string targetBefore = ReadFile(dir / c.to);
+
+        EXPECT_EQ(c.copied, platform::CopyFileNoReplace(dir / c.from, dir / c.to));
+
+        EXPECT_EQ(c.targetFolderAfter, Entries(dir / "out"));
+        if (c.copied) {
+            EXPECT_EQ(save, ReadFile(dir / c.to));
+            EXPECT_EQ(platform::ModificationTime(dir / "save"),
+                      platform::ModificationTime(dir / c.to));
+        } else {
+            EXPECT_EQ(targetBefore, ReadFile(dir / c.to));
+        }
+        EXPECT_EQ(save, ReadFile(dir / "save"));
+    }
+}
+
+TEST(WindowsFiles, CopyOfASaveInUseIsRefusedAndOfAReadOnlySaveStaysReadOnly) {
+    TempDir dir;
+    WriteFile(dir / "save", "bytes");
+    {
+        InUse held(dir / "save");
+        ASSERT_TRUE(held.ok());
+        EXPECT_FALSE(platform::CopyFileNoReplace(dir / "save", dir / "copy"));
+        EXPECT_EQ((std::set<std::string>{"save"}), Entries(dir.path()));
+    }
+    ASSERT_TRUE(SetImmutable(dir / "save"));
+    EXPECT_TRUE(platform::CopyFileNoReplace(dir / "save", dir / "copy"));
+    EXPECT_EQ("bytes", ReadFile(dir / "copy"));
+    EXPECT_TRUE(IsReadOnly(dir / "copy"));
+    // The backup of a read-only save can be deleted like any other.
+    EXPECT_TRUE(platform::RemoveFolderTree(dir.path()));
+}
+
+TEST(WindowsFiles, MovesThatMustNotReplaceDoNotAndReplacingMovesDo) {
+    TempDir dir;
+    WriteFile(dir / "a", "a");
+    WriteFile(dir / "b", "b");
+    EXPECT_FALSE(platform::MoveFileNoReplace(dir / "a", dir / "b"));
+    EXPECT_EQ("a", ReadFile(dir / "a"));
+    EXPECT_EQ("b", ReadFile(dir / "b"));
+    EXPECT_FALSE(platform::MoveFileNoReplace(dir / "missing", dir / "c"));
+    EXPECT_TRUE(platform::MoveFileNoReplace(dir / "a", dir / "c"));
+    EXPECT_EQ((std::set<std::string>{"b", "c"}), Entries(dir.path()));
+
+    EXPECT_TRUE(platform::MoveReplacing(dir / "c", dir / "b"));
+    EXPECT_EQ((std::set<std::string>{"b"}), Entries(dir.path()));
+    EXPECT_EQ("a", ReadFile(dir / "b"));
+
+    // A file a program holds is not replaced, and what would have replaced it stays.
+    WriteFile(dir / "new", "new");
+    {
+        InUse held(dir / "b");
+        ASSERT_TRUE(held.ok());
+        EXPECT_FALSE(platform::MoveReplacing(dir / "new", dir / "b"));
+    }
+    EXPECT_EQ("a", ReadFile(dir / "b"));
+    EXPECT_EQ("new", ReadFile(dir / "new"));
+    EXPECT_FALSE(platform::CreateMarker(dir / "new"));
+    EXPECT_TRUE(platform::CreateMarker(dir / "marker"));
+    EXPECT_EQ("", ReadFile(dir / "marker"));
+}
+
+TEST(WindowsFiles, RestoreWhileTheGameWritesTheSaveChangesNothing) {
+    struct Case {
+        const char* what;
+        bool gameWrites; // holds the save open for writing, letting others read it
+        bool restored;
+    };
+    const Case cases[] = {{"the game writes the save", true, false},
+                          {"the save is free", false, true}};
+    const wxString stamp = "2021-2-27_09-05-07";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const wxString user = dir.path();
+        const std::string backup = CompleteSave("backup", 1);
+        const std::string current = CompleteSave("current", 2);
+        MakeDirs(saves::BackupFolderPath(user, stamp));
+        WriteFile(saves::BackupCopyPath(user, stamp, "3"), backup);
+        WriteFile(saves::SlotFilePath(user, "3"), current);
+        WriteFile(saves::BakFilePath(user, "3"), "older");
+
+        bool restored = false;
+        {
+            std::unique_ptr<Writing> game;
+            if (c.gameWrites) {
+                game = std::make_unique<Writing>(saves::SlotFilePath(user, "3"));
+                ASSERT_TRUE(game->ok());
+            }
+            restored = saves::RestoreBackup(user, stamp, "3");
+        }
+
+        EXPECT_EQ(c.restored, restored);
+        EXPECT_EQ((std::set<std::string>{"Backups", "GTASAsf3.b", "GTASAsf3.bak"}), Entries(user));
+        EXPECT_EQ(c.restored ? backup : current, ReadFile(saves::SlotFilePath(user, "3")));
+        EXPECT_EQ(c.restored ? current : "older", ReadFile(saves::BakFilePath(user, "3")));
+        EXPECT_EQ(backup, ReadFile(saves::BackupCopyPath(user, stamp, "3")));
+    }
+}
+
+TEST(WindowsFiles, FolderRemovalTakesReadOnlyFilesAndReportsWhatIsInUse) {
+    TempDir dir;
+    const wxString tree = dir / "tree";
+    MakeDirs(tree + "/a/b");
+    WriteFile(tree + "/a/b/GTASAsf1.b", "one");
+    WriteFile(tree + "/a/GTASAsf2.b", "two");
+    ASSERT_TRUE(SetImmutable(tree + "/a/GTASAsf2.b"));
+    MakeDirs(dir / "kept");
+    WriteFile(dir / "kept/GTASAsf3.b", "three");
+    {
+        InUse held(dir / "kept/GTASAsf3.b");
+        ASSERT_TRUE(held.ok());
+        EXPECT_FALSE(platform::RemoveFolderTree(dir / "kept"));
+    }
+    EXPECT_EQ("three", ReadFile(dir / "kept/GTASAsf3.b"));
+    EXPECT_TRUE(platform::RemoveFolderTree(tree));
+    EXPECT_FALSE(Exists(tree));
+    EXPECT_FALSE(platform::RemoveFolderTree(dir / "missing"));
+    EXPECT_TRUE(platform::RemoveFolderTree(dir / "kept"));
+}
+
+TEST(WindowsFiles, ListsFoldersWithTheirFirstEntryAndReadsTimesToTheMillisecond) {
+    TempDir dir;
+    MakeDirs(dir / "2021-1-1_00-00-00");
+    WriteFile(dir / "2021-1-1_00-00-00/GTASAsf4.b", "x");
+    MakeDirs(dir / "empty");
+    WriteFile(dir / "a file", "not a folder");
+    std::set<std::string> listed;
+    for (const platform::Subfolder& folder : platform::ListSubfolders(dir.path()))
+        listed.insert(std::string((folder.name + "=" + folder.firstEntry).utf8_str()));
+    EXPECT_EQ((std::set<std::string>{"2021-1-1_00-00-00=GTASAsf4.b", "empty="}), listed);
+    EXPECT_TRUE(platform::ListSubfolders(dir / "missing").empty());
+
+    ASSERT_TRUE(SetModificationTime(dir / "a file", 1600000000, 789));
+    bool exists = false;
+    EXPECT_EQ(wxDateTime(wxLongLong(1600000000789LL)),
+              platform::ModificationTime(dir / "a file", &exists));
+    EXPECT_TRUE(exists);
+    platform::ModificationTime(dir / "missing", &exists);
+    EXPECT_FALSE(exists);
+    EXPECT_NE(platform::FileIdentity(dir / "a file"),
+              platform::FileIdentity(dir / "2021-1-1_00-00-00/GTASAsf4.b"));
+    EXPECT_EQ("", platform::FileIdentity(dir / "missing"));
+}
+
+TEST(WindowsFiles, PatchingTheHeaderReplacesTheFileInOneStep) {
+    TempDir dir;
+    WriteFile(dir / "gta_sa.exe", std::string(200, 'a'));
+    ASSERT_TRUE(
+        ::CreateHardLinkW((dir / "pristine.exe").wc_str(), (dir / "gta_sa.exe").wc_str(), nullptr));
+    EXPECT_TRUE(platform::PatchByteByCopy(dir / "gta_sa.exe", 150, 'b'));
+    std::string patched(200, 'a');
+    patched[150] = 'b';
+    EXPECT_EQ(patched, ReadFile(dir / "gta_sa.exe"));
+    // Another name of the old file keeps the old bytes.
+    EXPECT_EQ(std::string(200, 'a'), ReadFile(dir / "pristine.exe"));
+    EXPECT_FALSE(platform::PatchByteByCopy(dir / "gta_sa.exe", 200, 'c'));
+    ASSERT_TRUE(SetImmutable(dir / "gta_sa.exe"));
+    EXPECT_FALSE(platform::PatchByteByCopy(dir / "gta_sa.exe", 150, 'c'));
+    EXPECT_EQ(patched, ReadFile(dir / "gta_sa.exe"));
+    EXPECT_EQ((std::set<std::string>{"gta_sa.exe", "pristine.exe"}), Entries(dir.path()));
+}

@@ -1,0 +1,234 @@
+// The game as a Windows process: the fake game (a real Windows program) started with a priority,
+// followed to its end, killed with its child, and seen holding a save open for writing.
+#include "core/game/GameProcess.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Processes.h"
+#include "tests/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/filename.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <windows.h>
+
+using testing_files::Exists;
+using testing_files::ReadFile;
+using testing_files::TempDir;
+using testing_files::WriteFile;
+
+namespace {
+
+// The fake game's path as this system names it (the build gives the host's path).
+wxString FakeGame() {
+    wxString path = FAKE_GAME;
+    if (path.StartsWith("/")) {
+        path.Replace("/", "\\");
+        path = "Z:" + path;
+    }
+    return path;
+}
+
+// Waits (without an event loop) until `condition` holds or `timeoutMs` passed.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+long ReadPid(const wxString& file) {
+    long pid = 0;
+    const std::string text = ReadFile(file);
+    if (text.empty() || text.back() != '\n')
+        return 0;
+    wxString(text).Trim().ToLong(&pid);
+    return pid;
+}
+
+DWORD PriorityClassOf(long pid) {
+    HANDLE process =
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return 0;
+    const DWORD priority = ::GetPriorityClass(process);
+    ::CloseHandle(process);
+    return priority;
+}
+
+class WindowsGameTest : public ::testing::Test {
+protected:
+    WindowsGameTest() : activate_(&loop_) {
+        game.SetEndHandler([this](int exitCode) { ends.push_back(exitCode); });
+    }
+
+    void TearDown() override {
+        if (game.IsRunning()) {
+            bool stopped = false;
+            game.Stop([&](bool) { stopped = true; });
+            PumpUntil([&] { return stopped; }, 15000);
+        }
+    }
+
+    bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            if (condition())
+                return true;
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            loop_.DispatchTimeout(10);
+            if (wxTheApp)
+                wxTheApp->ProcessPendingEvents();
+        }
+    }
+
+    game::LaunchSpec Launch(std::vector<wxString> arguments, int priority = 50) {
+        game::LaunchSpec launch;
+        launch.argv = {FakeGame()};
+        launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
+        launch.workingFolder = dir.path();
+        launch.priority = priority;
+        return launch;
+    }
+
+    TempDir dir;
+    platform::ProcessProbe probe;
+    platform::SystemClock clock;
+    game::GameProcess game{probe, clock};
+    std::vector<int> ends;
+
+private:
+    wxEventLoop loop_;
+    wxEventLoopActivator activate_;
+};
+
+} // namespace
+
+TEST_F(WindowsGameTest, ExitCodeOfTheGameIsReported) {
+    for (const int code : {0, 7}) {
+        ends.clear();
+        ASSERT_TRUE(game.Start(Launch({"exit", wxString::Format("%d", code)})));
+        ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+        EXPECT_EQ(std::vector<int>{code}, ends);
+        EXPECT_FALSE(game.IsRunning());
+    }
+}
+
+TEST_F(WindowsGameTest, KillEndsTheGameAndItsChildAndReportsMinusOne) {
+    const wxString pidFile = dir / "child.pid";
+    ASSERT_TRUE(game.Start(Launch({"child", pidFile})));
+    long child = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (child = ReadPid(pidFile)) > 0; }));
+    const long leader = game.Pid();
+    ASSERT_TRUE(platform::ProcessIsAlive(child));
+    ASSERT_TRUE(probe.IsRunning(leader));
+
+    bool stopped = false, done = false;
+    game.Stop([&](bool result) {
+        stopped = result;
+        done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return done && !ends.empty(); }));
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(std::vector<int>{-1}, ends);
+    EXPECT_FALSE(platform::ProcessIsAlive(leader));
+    EXPECT_FALSE(platform::ProcessIsAlive(child));
+    EXPECT_FALSE(game.IsRunning());
+}
+
+TEST_F(WindowsGameTest, ChildLeftBehindKeepsTheGameRunningUntilKilled) {
+    // The game's own process ends; the child it started lives on and is still the game's.
+    const wxString pidFile = dir / "child.pid";
+    ASSERT_TRUE(game.Start(Launch({"child", pidFile})));
+    long child = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (child = ReadPid(pidFile)) > 0; }));
+    // Long enough for the game's processes to be looked at once with the child among them.
+    PumpUntil([] { return false; }, 2 * game::GameProcess::FollowPollMs);
+    ASSERT_TRUE(platform::KillGroupAndLeader(game.Pid()));
+    ASSERT_TRUE(WaitFor([&] { return !platform::ProcessIsAlive(game.Pid()); }));
+    PumpUntil([] { return false; }, 600);
+    EXPECT_TRUE(game.IsRunning());
+    EXPECT_TRUE(ends.empty());
+
+    bool done = false;
+    game.Stop([&](bool) { done = true; });
+    ASSERT_TRUE(PumpUntil([&] { return done && !ends.empty(); }));
+    EXPECT_FALSE(platform::ProcessIsAlive(child));
+    EXPECT_FALSE(game.IsRunning());
+}
+
+TEST_F(WindowsGameTest, GameGetsThePriorityClassOfThePlayersScale) {
+    struct Case {
+        int priority;
+        DWORD priorityClass;
+    };
+    const Case cases[] = {{0, IDLE_PRIORITY_CLASS},
+                          {30, BELOW_NORMAL_PRIORITY_CLASS},
+                          {50, NORMAL_PRIORITY_CLASS},
+                          {75, ABOVE_NORMAL_PRIORITY_CLASS},
+                          {90, HIGH_PRIORITY_CLASS}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.priority);
+        ends.clear();
+        ASSERT_TRUE(game.Start(Launch({"wait"}, c.priority)));
+        EXPECT_EQ(c.priorityClass, PriorityClassOf(game.Pid()));
+        bool done = false;
+        game.Stop([&](bool) { done = true; });
+        ASSERT_TRUE(PumpUntil([&] { return done && !ends.empty(); }));
+    }
+}
+
+TEST_F(WindowsGameTest, GameThatIgnoresPoliteRequestsIsKilledAnyway) {
+    ASSERT_TRUE(game.Start(Launch({"stubborn"})));
+    const long pid = game.Pid();
+    ASSERT_TRUE(platform::ProcessIsAlive(pid));
+    bool stopped = false, done = false;
+    game.Stop([&](bool result) {
+        stopped = result;
+        done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return done; }));
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(platform::ProcessIsAlive(pid));
+}
+
+TEST_F(WindowsGameTest, SaveIsBeingWrittenWhileAnotherProgramHoldsItOpenForWriting) {
+    const wxString save = dir / "GTASAsf1.b";
+    WriteFile(save, "old");
+    ASSERT_TRUE(game.Start(Launch({"hold", save, "1500"})));
+    ASSERT_TRUE(PumpUntil([&] { return Exists(save + ".open"); }));
+    EXPECT_TRUE(platform::ProcessHoldsFileForWriting(game.Pid(), save));
+    EXPECT_TRUE(probe.HoldsForWriting(game.Pid(), save));
+    ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+    EXPECT_EQ(std::vector<int>{0}, ends);
+    EXPECT_FALSE(platform::ProcessHoldsFileForWriting(0, save));
+    EXPECT_EQ(202752u, ReadFile(save).size());
+
+    // Read-only is not being written: the save can be backed up.
+    ASSERT_TRUE(testing_files::SetImmutable(save));
+    EXPECT_FALSE(platform::ProcessHoldsFileForWriting(0, save));
+    EXPECT_FALSE(platform::ProcessHoldsFileForWriting(0, dir / "missing"));
+}
+
+TEST_F(WindowsGameTest, GameStartedElsewhereIsFoundByItsFolder) {
+    const wxString installFolder = dir / "GTA San Andreas";
+    ASSERT_TRUE(wxFileName::Mkdir(installFolder));
+    ASSERT_TRUE(::CopyFileW(FakeGame().wc_str(), (installFolder + "\\gta_sa.exe").wc_str(), TRUE));
+    EXPECT_EQ(0, platform::FindGameProcess(installFolder, wxString()));
+    game::LaunchSpec launch = Launch({"wait"});
+    launch.argv[0] = installFolder + "\\gta_sa.exe";
+    ASSERT_TRUE(game.Start(launch));
+    EXPECT_EQ(game.Pid(), platform::FindGameProcess(installFolder, wxString()));
+    EXPECT_EQ(0, platform::FindGameProcess(dir.path(), wxString()));
+    EXPECT_EQ("gta_sa.exe", platform::ProcessName(game.Pid()));
+}

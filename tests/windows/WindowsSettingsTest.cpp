@@ -1,0 +1,142 @@
+// The settings in the registry: the user's key written and read back with the kinds the program
+// keeps, the machine's key read where the user's lacks an entry, and the key removed by
+// --uninstall. Each test starts and ends without the user's key.
+#include "core/settings/FirstRun.h"
+#include "core/settings/SettingsStore.h"
+#include "tests/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/config.h>
+#include <wx/msw/registry.h>
+
+#include <memory>
+
+#include <windows.h>
+
+using testing_files::MakeDirs;
+using testing_files::TempDir;
+
+namespace {
+
+const wxString UserKey = "Software\\Quenlyn's Lab\\Brimvale";
+const wxString MachineKey = "Software\\Quenlyn's Lab Software\\Brimvale";
+
+class WindowsSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(settings::RemoveStore()); }
+    void TearDown() override {
+        settings::RemoveStore();
+        wxRegKey(wxRegKey::HKLM, MachineKey).DeleteSelf();
+    }
+};
+
+// Runs brimvale.exe with `argument` and returns its exit code; -2 when it did not run.
+long RunBrimvale(const wxString& argument) {
+    wxString exe = BRIMVALE_EXE;
+    if (exe.StartsWith("/")) {
+        exe.Replace("/", "\\");
+        exe = "Z:" + exe;
+    }
+    std::wstring command = (L"\"" + exe + L"\" " + argument).ToStdWstring();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &process))
+        return -2;
+    ::CloseHandle(process.hThread);
+    DWORD code = 0;
+    const bool ended = ::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0 &&
+                       ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hProcess);
+    return ended ? static_cast<long>(static_cast<int>(code)) : -2;
+}
+
+} // namespace
+
+TEST_F(WindowsSettingsTest, EntriesGoToTheUsersKeyWithTheirKindsAndComeBack) {
+    settings::Values values;
+    values.deleteCleoSaves = true;
+    values.autoBackupSaves = false;
+    values.stayOnTop = true;
+    values.autoBackupDelay = 600000;
+    values.processPriority = 0;
+    values.installFolder = "C:\\Games\\GTA San Andreas";
+    values.userFolder = "C:\\Users\\%USERNAME%\\Documents\\GTA San Andreas User Files";
+    {
+        std::unique_ptr<wxConfigBase> store(settings::CreateStore());
+        settings::EnsureEntries(*store);
+        ASSERT_TRUE(settings::SaveEntries(*store, values));
+    }
+    wxRegKey key(wxRegKey::HKCU, UserKey);
+    ASSERT_TRUE(key.Exists());
+    for (const char* number : {"FirstRun", "DeleteCLEOSaves", "AutoBackupSaves", "StayOnTop",
+                               "AutoBackupDelay", "ProcessPriority"}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(wxRegKey::Type_Dword, key.GetValueType(number));
+    }
+    EXPECT_EQ(wxRegKey::Type_String, key.GetValueType("GTAInstallFolder"));
+    long delay = 0;
+    ASSERT_TRUE(key.QueryValue("AutoBackupDelay", &delay));
+    EXPECT_EQ(600000, delay);
+
+    std::unique_ptr<wxConfigBase> store(settings::CreateStore());
+    const settings::Values read = settings::LoadEntries(*store);
+    EXPECT_FALSE(read.firstRun);
+    EXPECT_TRUE(read.deleteCleoSaves);
+    EXPECT_FALSE(read.autoBackupSaves);
+    EXPECT_TRUE(read.stayOnTop);
+    EXPECT_EQ(600000, read.autoBackupDelay);
+    EXPECT_EQ(0, read.processPriority);
+    EXPECT_EQ(values.installFolder, read.installFolder);
+    // A folder whose name looks like a variable comes back as it was written.
+    EXPECT_EQ(values.userFolder, read.userFolder);
+}
+
+TEST_F(WindowsSettingsTest, MachineKeyFillsWhatTheUsersKeyLacks) {
+    wxRegKey machine(wxRegKey::HKLM, MachineKey);
+    ASSERT_TRUE(machine.Create());
+    ASSERT_TRUE(machine.SetValue("ProcessPriority", 33));
+    ASSERT_TRUE(machine.SetValue("AutoBackupDelay", 1234));
+    {
+        std::unique_ptr<wxConfigBase> store(settings::CreateStore());
+        store->Write("AutoBackupDelay", 200L);
+        ASSERT_TRUE(store->Flush());
+    }
+    std::unique_ptr<wxConfigBase> store(settings::CreateStore());
+    const settings::Values read = settings::LoadEntries(*store);
+    EXPECT_EQ(33, read.processPriority);
+    EXPECT_EQ(200, read.autoBackupDelay);
+    // Writes go to the user's key alone.
+    long machineDelay = 0;
+    ASSERT_TRUE(machine.QueryValue("AutoBackupDelay", &machineDelay));
+    EXPECT_EQ(1234, machineDelay);
+}
+
+TEST_F(WindowsSettingsTest, UninstallRemovesTheUsersKeyAndAMissingKeyCountsAsRemoved) {
+    {
+        std::unique_ptr<wxConfigBase> store(settings::CreateStore());
+        settings::EnsureEntries(*store);
+    }
+    ASSERT_TRUE(wxRegKey(wxRegKey::HKCU, UserKey).Exists());
+    EXPECT_EQ(0, RunBrimvale("--uninstall"));
+    EXPECT_FALSE(wxRegKey(wxRegKey::HKCU, UserKey).Exists());
+    // The vendor's key stays.
+    EXPECT_TRUE(wxRegKey(wxRegKey::HKCU, "Software\\Quenlyn's Lab").Exists());
+    EXPECT_EQ(0, RunBrimvale("--uninstall"));
+    EXPECT_TRUE(settings::RemoveStore());
+}
+
+TEST(WindowsFirstRun, GreetingNamesTheRegistryAndTheUserFilesAreFoundInDocuments) {
+    EXPECT_EQ(wxString("The program settings are saved in the Windows registry,\n"
+                       "they are saved when the program is closed.\n"
+                       "To delete the configuration just open the program with\n"
+                       "the \"--uninstall\" argument (without quotes...) "),
+              settings::FirstStepsMessage());
+    TempDir profile;
+    EXPECT_EQ("", settings::FirstUserFilesCandidate(profile.path()));
+    MakeDirs(profile / "Documents/GTA San Andreas User Files");
+    EXPECT_EQ(profile.path() + "\\Documents\\GTA San Andreas User Files",
+              settings::FirstUserFilesCandidate(profile.path()));
+}
