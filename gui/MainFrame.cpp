@@ -31,6 +31,7 @@
 #include <wx/filepicker.h>
 #include <wx/icon.h>
 #include <wx/intl.h>
+#include <wx/itemattr.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/mstream.h>
@@ -94,6 +95,14 @@ wxIcon ApplicationIcon() {
             icon.CopyFromBitmap(wxBitmap(image));
     }
     return icon;
+}
+
+// The help folder of the toolkit's art, or where the toolkit was built without its help
+// pictures (as the static Windows one is), its help icon.
+wxBitmap AboutBitmap() {
+    const wxBitmap folder = wxArtProvider::GetBitmap(wxART_HELP_FOLDER, wxART_OTHER);
+    return folder.IsOk() ? folder
+                         : wxArtProvider::GetBitmap(wxART_HELP, wxART_OTHER, wxSize(16, 16));
 }
 
 } // namespace
@@ -183,10 +192,10 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
         panel, ID_BITMAPBUTTON1, wxArtProvider::GetBitmap(wxART_QUIT, wxART_BUTTON),
         layout.quitButton.GetPosition(), layout.quitButton.GetSize(), wxBU_AUTODRAW | wxBORDER_NONE,
         wxDefaultValidator, "ID_BITMAPBUTTON1");
-    auto* aboutButton = new wxBitmapButton(
-        panel, ID_BITMAPBUTTON2, wxArtProvider::GetBitmap(wxART_HELP_FOLDER, wxART_OTHER),
-        layout.aboutButton.GetPosition(), layout.aboutButton.GetSize(),
-        wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator, "ID_BITMAPBUTTON2");
+    auto* aboutButton =
+        new wxBitmapButton(panel, ID_BITMAPBUTTON2, AboutBitmap(), layout.aboutButton.GetPosition(),
+                           layout.aboutButton.GetSize(), wxBU_AUTODRAW | wxBORDER_NONE,
+                           wxDefaultValidator, "ID_BITMAPBUTTON2");
     auto* title =
         new wxStaticText(panel, ID_STATICTEXT3, _("Brimvale v1"), layout.title.GetPosition(),
                          layout.title.GetSize(), wxALIGN_CENTRE, "ID_STATICTEXT3");
@@ -209,6 +218,14 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     backupsGrid->AppendTextColumn(wxEmptyString, wxDATAVIEW_CELL_INERT, 25, wxALIGN_CENTER);
     backupsGrid->AppendTextColumn(_("Name"), wxDATAVIEW_CELL_INERT, 126);
     backupsGrid->AppendTextColumn(_("Backup"), wxDATAVIEW_CELL_INERT, 122);
+#ifdef wxHAS_GENERIC_DATAVIEWCTRL
+    // The toolkit's own list (on Windows) lays out its header and rows only on a size event, and
+    // its header would take the panel's white text.
+    wxItemAttr headerText;
+    headerText.SetTextColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
+    backupsGrid->SetHeaderAttr(headerText);
+    backupsGrid->SendSizeEvent();
+#endif
 
     new wxStaticText(panel, ID_STATICTEXT7, _("Process Priority:"),
                      layout.priorityLabel.GetPosition(), layout.priorityLabel.GetSize(), 0,

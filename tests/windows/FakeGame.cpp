@@ -75,12 +75,13 @@ std::string Save(const std::string& name) {
 
 // Write a save into `path` in `pieces` parts over `ms`, holding the file open for writing (others
 // may only read it meanwhile), as the game does.
-bool WriteSaveInPieces(const std::wstring& path, int pieces, int ms) {
+bool WriteSaveInPieces(const std::wstring& path, int pieces, int ms, bool tellOpen) {
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
-    WriteWhole(path + L".open", "open\n");
+    if (tellOpen)
+        WriteWhole(path + L".open", "open\n");
     const std::string bytes = Save("FAKE GAME SAVE");
     const size_t piece = bytes.size() / pieces + 1;
     for (size_t at = 0; at < bytes.size(); at += piece) {
@@ -120,7 +121,7 @@ std::wstring UserFiles() {
 int Play() {
     const DWORD child = StartChild(L"wait");
     WriteWhole(FolderOf(OwnPath()) + L"\\child.pid", std::to_string(child) + "\n");
-    WriteSaveInPieces(UserFiles() + L"\\GTASAsf1.b", 4, 400);
+    WriteSaveInPieces(UserFiles() + L"\\GTASAsf1.b", 4, 400, false);
     ::Sleep(INFINITE);
     return 0;
 }
@@ -135,7 +136,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (mode == L"exit" && arguments.size() > 2)
         return std::wcstol(arguments[2].c_str(), nullptr, 10);
     if (mode == L"hold" && arguments.size() > 3)
-        return WriteSaveInPieces(arguments[2], 8, std::wcstol(arguments[3].c_str(), nullptr, 10))
+        return WriteSaveInPieces(arguments[2], 8, std::wcstol(arguments[3].c_str(), nullptr, 10),
+                                 true)
                    ? 0
                    : 1;
     if (mode == L"child" && arguments.size() > 2) {

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# The Windows program as a player meets it, under Wine in a display, on a Wine prefix made for
+# this run: the two greetings of a first start, the game and its user files found where they
+# usually are, Run (the fake game starts a child and saves), a backup of the save, Kill (the game
+# and its child gone), closing with status 0, the settings in the registry, and --uninstall.
+#   end-to-end.sh BRIMVALE_EXE FAKE_GAME_EXE
+set -uo pipefail
+brimvale_exe=$1
+fake_game=$2
+
+work=$(mktemp -d)
+# A home of its own: the prefix's Documents and Desktop lead into it, not into the user's.
+mkdir -p "$work/home"
+export HOME="$work/home" WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+log="$work/wine.log"
+failures=0
+
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+
+finish() {
+    # Whatever is left of the game or the program goes with the prefix's wine server.
+    wineserver -k >/dev/null 2>&1
+    local left
+    left=$(pgrep -x gta_sa.exe; pgrep -x brimvale.exe)
+    rm -rf "$work"
+    if [ -n "$left" ]; then
+        echo "FAILED: processes left running: $left"
+        pkill -9 -x gta_sa.exe
+        pkill -9 -x brimvale.exe
+        exit 1
+    fi
+}
+trap finish EXIT
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+    local seconds=$1
+    shift
+    local end=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -ge $end ] && return 1
+        sleep 0.2
+    done
+}
+
+# Windows programs show as Linux processes named after their executable: the game and its
+# child are both gta_sa.exe.
+game_and_child_running() {
+    [ "$(pgrep -x gta_sa.exe | wc -l)" -ge 2 ]
+}
+no_game_running() {
+    ! pgrep -x gta_sa.exe
+}
+
+window() {
+    xdotool search --name "$1" 2>/dev/null | head -1
+}
+
+registry() {
+    wine reg query "HKCU\\Software\\Quenlyn's Lab\\Brimvale" /v "$1" 2>>"$log" | tr -d '\r' |
+        sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+}
+
+wine wineboot -i >>"$log" 2>&1
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >>"$log" 2>&1
+drive_c="$WINEPREFIX/drive_c"
+profile=$(ls -d "$drive_c"/users/*/Documents 2>/dev/null | grep -v /Public/ | head -1)
+profile=${profile%/Documents}
+[ -n "$profile" ] || { fail "no profile folder in the new prefix"; exit 1; }
+
+# The game and its user files where a player usually has them.
+install="$drive_c/Program Files/Rockstar Games/GTA San Andreas"
+user_files="$profile/Documents/GTA San Andreas User Files"
+mkdir -p "$install" "$user_files"
+cp "$fake_game" "$install/gta_sa.exe"
+
+wine "$brimvale_exe" >>"$log" 2>&1 &
+brimvale=$!
+
+# Answers the box titled $1 with its default button; false when none comes.
+answer() {
+    local box
+    wait_for 60 window "^$1\$" || return 1
+    box=$(window "^$1\$")
+    xdotool windowfocus --sync "$box" 2>/dev/null
+    xdotool key Return
+    wait_for 10 bash -c "! xdotool search --name '^$1\$'"
+}
+
+# 1. The first start greets twice; the fake game is no build the program knows, which it says.
+answer "Hello!" || fail "no \"Hello!\" greeting answered"
+answer "First steps:" || fail "no \"First steps:\" greeting answered"
+answer "Brimvale Error" || fail "the unknown executable was not reported"
+wait_for 30 window "^Quenlyn's Brimvale\$" || fail "no main window"
+main=$(window "^Quenlyn's Brimvale\$")
+
+# 2. Run: the fake game starts its child and writes its save; the watcher backs it up.
+xdotool mousemove --window "$main" 359 267 click 1
+wait_for 30 test -s "$install/child.pid" || fail "the game did not start"
+wait_for 10 game_and_child_running || fail "the game and its child are not both running"
+backup=""
+if wait_for 40 bash -c "ls '$user_files'/Backups/*/GTASAsf1.b"; then
+    backup=$(ls "$user_files"/Backups/*/GTASAsf1.b | head -1)
+    [ "$(stat -c %s "$backup")" = 202752 ] || fail "the backup is not the whole save"
+    cmp "$backup" "$user_files/GTASAsf1.b" || fail "the backup differs from the save"
+else
+    fail "no backup of the save under Backups"
+fi
+
+# 3. Kill: the same button ends the game and its child; the killed game's exit code is told.
+xdotool mousemove --window "$main" 359 267 click 1
+wait_for 20 no_game_running || fail "the game or its child is still running after Kill"
+answer "Brimvale Error" || fail "the killed game's end was not reported"
+
+# 4. The quit button closes the program with status 0.
+xdotool mousemove --window "$main" 470 19 click 1
+if wait_for 30 bash -c "! kill -0 $brimvale"; then
+    wait "$brimvale"
+    status=$?
+    [ $status -eq 0 ] || fail "the program ended with status $status"
+else
+    fail "the program did not close"
+fi
+
+# 5. The settings are in the registry, the folders found among them.
+[ "$(registry FirstRun)" = 0x0 ] || fail "FirstRun is not 0 in the registry"
+[ "$(registry GTAInstallFolder)" = 'C:\Program Files\Rockstar Games\GTA San Andreas' ] ||
+    fail "the install folder was not found: '$(registry GTAInstallFolder)'"
+case "$(registry GTAUserFolder)" in
+'C:\users\'*'\Documents\GTA San Andreas User Files') ;;
+*) fail "the user-files folder was not found: '$(registry GTAUserFolder)'" ;;
+esac
+[ "$(registry AutoBackupDelay)" = 0xfa0 ] || fail "AutoBackupDelay is not 4000"
+
+# 6. --uninstall removes them.
+wine "$brimvale_exe" --uninstall >>"$log" 2>&1
+status=$?
+[ $status -eq 0 ] || fail "--uninstall ended with status $status"
+if wine reg query "HKCU\\Software\\Quenlyn's Lab\\Brimvale" >>"$log" 2>&1; then
+    fail "the settings are still in the registry after --uninstall"
+fi
+
+if [ $failures -ne 0 ]; then
+    echo "--- Wine's output:"
+    tail -40 "$log"
+    exit 1
+fi
+echo "The Windows program passed its end-to-end run (backup: ${backup#"$user_files"/})"
