@@ -24,70 +24,92 @@ build() {
 windows_packages=(g++-mingw-w64-x86-64-posix cmake ninja-build wine wine64 zip xvfb xauth xdotool
                   libgtest-dev googletest)
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/brimvale"
-shared_toolchains="$(cd .. && pwd)/shared/toolchains"
 
-# The toolkit (or GoogleTest) for mingw, as a prefix: $1 the variable that may name one (a
-# folder or a .tar.gz), $2 the archive's name in the shared toolchains, $3 its top folder.
-windows_dependency() {
-    local given="${!1:-}" archive="$shared_toolchains/$2"
-    if [ -n "$given" ] && [ -d "$given" ]; then
-        echo "$given"
-        return
+# The shared toolchains beside the project, or beside a folder above it; empty when none.
+shared_toolchains=""
+for dir in "$(dirname "$PWD")" "$(dirname "$(dirname "$PWD")")" "$(dirname "$(dirname "$(dirname "$PWD")")")"; do
+    if [ -d "$dir/shared/toolchains" ]; then
+        shared_toolchains="$dir/shared/toolchains"
+        break
     fi
-    if [ -z "$given" ] && [ -f "$archive" ]; then
-        given="$archive"
+done
+
+# Unpacks the prebuilt archive $1 (top folder $2) into the cache once; prints where it is.
+unpacked() {
+    local stamp="$cache/$(basename "$1").unpacked"
+    if [ ! -f "$stamp" ]; then
+        rm -rf "${cache:?}/$2"
+        mkdir -p "$cache"
+        tar xzf "$1" -C "$cache"
+        touch "$stamp"
     fi
-    if [ -n "$given" ]; then
-        local stamp="$cache/$(basename "$given").unpacked"
-        if [ ! -f "$stamp" ]; then
-            rm -rf "${cache:?}/$3"
-            mkdir -p "$cache"
-            tar xzf "$given" -C "$cache"
-            touch "$stamp"
-        fi
-        echo "$cache/$3"
-        return
-    fi
-    return 1
+    echo "$cache/$2"
 }
 
+# The static toolkit for mingw, as a prefix: $BRIMVALE_WX_MINGW (a folder or a .tar.gz), else
+# the shared prebuilt one, else built once from the release archive ($BRIMVALE_WX_SOURCE, the
+# shared one, or downloaded) with the same options. False when there is none to be had.
 windows_wx() {
-    windows_dependency BRIMVALE_WX_MINGW wx-3.2.8-mingw-w64-x86_64-posix.tar.gz wx-mingw && return
-    # Built once from the release archive, as the prebuilt one was.
+    local given="${BRIMVALE_WX_MINGW:-}"
+    if [ -n "$given" ]; then
+        [ -d "$given" ] && echo "$given" || unpacked "$given" wx-mingw
+        return
+    fi
+    if [ -f "$shared_toolchains/wx-3.2.8-mingw-w64-x86_64-posix.tar.gz" ]; then
+        unpacked "$shared_toolchains/wx-3.2.8-mingw-w64-x86_64-posix.tar.gz" wx-mingw
+        return
+    fi
     local prefix="$cache/wx-mingw-built"
     if [ ! -f "$prefix/lib/cmake/wxWidgets/wxWidgetsConfig.cmake" ]; then
         local source="${BRIMVALE_WX_SOURCE:-}"
-        [ -z "$source" ] && [ -f "$shared_toolchains/wxWidgets-3.2.8-src.tar.gz" ] &&
+        if [ -z "$source" ] && [ -f "$shared_toolchains/wxWidgets-3.2.8-src.tar.gz" ]; then
             source="$shared_toolchains/wxWidgets-3.2.8-src.tar.gz"
+        fi
         if [ -z "$source" ]; then
             source="$cache/wxWidgets-3.2.8.tar.bz2"
-            [ -f "$source" ] || curl -fL -o "$source" \
-                https://github.com/wxWidgets/wxWidgets/releases/download/v3.2.8/wxWidgets-3.2.8.tar.bz2
+            mkdir -p "$cache"
+            [ -f "$source" ] || curl -fsSL --max-time 600 -o "$source.part" \
+                https://github.com/wxWidgets/wxWidgets/releases/download/v3.2.8/wxWidgets-3.2.8.tar.bz2 &&
+                mv "$source.part" "$source" || { rm -f "$source.part"; return 1; }
         fi
-        scripts/build-windows-deps.sh wx "$source" "$prefix" >&2
+        scripts/build-windows-deps.sh wx "$source" "$prefix" >&2 || return 1
     fi
     echo "$prefix"
 }
 
+# GoogleTest for mingw the same way: $BRIMVALE_GTEST_MINGW, the shared prebuilt one, or built
+# once from Debian's sources.
 windows_gtest() {
-    windows_dependency BRIMVALE_GTEST_MINGW googletest-1.12.1-mingw-w64-x86_64-posix.tar.gz \
-        gtest-mingw && return
+    local given="${BRIMVALE_GTEST_MINGW:-}"
+    if [ -n "$given" ]; then
+        [ -d "$given" ] && echo "$given" || unpacked "$given" gtest-mingw
+        return
+    fi
+    if [ -f "$shared_toolchains/googletest-1.12.1-mingw-w64-x86_64-posix.tar.gz" ]; then
+        unpacked "$shared_toolchains/googletest-1.12.1-mingw-w64-x86_64-posix.tar.gz" gtest-mingw
+        return
+    fi
     local prefix="$cache/gtest-mingw-built"
     [ -f "$prefix/lib/cmake/GTest/GTestConfig.cmake" ] ||
-        scripts/build-windows-deps.sh gtest "$prefix" >&2
+        scripts/build-windows-deps.sh gtest "$prefix" >&2 || return 1
     echo "$prefix"
 }
 
+# Builds the Windows program and its zip; status 3 when no toolkit for mingw can be had here.
 build_windows() {
     scripts/install-missing.sh "${windows_packages[@]}"
     local wx gtest
-    wx=$(windows_wx)
-    gtest=$(windows_gtest)
+    if ! wx=$(windows_wx) || ! gtest=$(windows_gtest); then
+        echo "No wxWidgets for mingw here: set BRIMVALE_WX_MINGW (a prefix or its .tar.gz) or" \
+            "BRIMVALE_WX_SOURCE (the wxWidgets 3.2.8 release archive)." >&2
+        return 3
+    fi
     cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
         -DwxWidgets_DIR="$wx/lib/cmake/wxWidgets" -DGTest_DIR="$gtest/lib/cmake/GTest" \
-        -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/scripts/wine-run" >/dev/null
-    cmake --build build-windows -j"$(nproc)"
+        -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/scripts/wine-run" >/dev/null || return 1
+    # (Each step says when it failed: this runs where a failure does not end the script.)
+    cmake --build build-windows -j"$(nproc)" || return 1
     # What a player downloads: the program, how to use it, and the terms.
     local version zip
     version=$(sed -n 's/^project(Brimvale VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -95,9 +117,9 @@ build_windows() {
     rm -f "$zip"
     local staging
     staging=$(mktemp -d)
-    cp build-windows/brimvale.exe README.md "$staging/"
-    cp packaging/copyright "$staging/LICENSE.txt"
-    (cd "$staging" && zip -q -X "$OLDPWD/$zip" brimvale.exe README.md LICENSE.txt)
+    cp build-windows/brimvale.exe README.md "$staging/" &&
+        cp packaging/copyright "$staging/LICENSE.txt" &&
+        (cd "$staging" && zip -q -X "$OLDPWD/$zip" brimvale.exe README.md LICENSE.txt) || return 1
     rm -rf "$staging"
     echo "Built build-windows/brimvale.exe and $zip"
 }
@@ -134,17 +156,22 @@ test)
     build
     # What installs and the Debian package, checked by the desktop's own validators and lintian.
     packaging/check-package.sh "$PWD/build-package"
-    build_windows
+    windows=0
+    build_windows || windows=$?
+    [ $windows -eq 0 ] || [ $windows -eq 3 ] || exit $windows
     if [ -n "${DISPLAY:-}" ]; then
         ctest --test-dir build --output-on-failure
-        test_windows
+        [ $windows -ne 0 ] || test_windows
     else
         xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build --output-on-failure
-        xvfb-run -a -s "-screen 0 1024x768x24" "$0" windows-tests
+        [ $windows -ne 0 ] || xvfb-run -a -s "-screen 0 1024x768x24" "$0" windows-tests
+    fi
+    if [ $windows -ne 0 ]; then
+        echo "NOT RUN: the Windows build and its tests (no wxWidgets for mingw on this machine)."
     fi
     ;;
 windows)
-    build_windows
+    build_windows || exit $?
     ;;
 windows-tests)
     # Inside the display the tests were given.
