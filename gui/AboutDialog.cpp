@@ -99,6 +99,9 @@ void LayOutLinkRow(std::initializer_list<wxGenericHyperlinkCtrl*> links, int y) 
     int x = (ClientWidth - rowWidth() - (gaps - 2) * gap) / 2;
     for (wxGenericHyperlinkCtrl* link : links) {
         const wxSize text = link->GetTextExtent(link->GetLabel());
+        // The control places its text by its best size, which on Windows it measures in another
+        // font than it draws with: it is told the size of the text it draws.
+        link->CacheBestSize(text);
         link->SetSize(x, y, text.x, text.y);
         x += text.x + gap;
     }
