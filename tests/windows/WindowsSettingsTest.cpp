@@ -1,6 +1,7 @@
 // The settings in the registry: the user's key written and read back with the kinds the program
 // keeps, the machine's key read where the user's lacks an entry, and the key removed by
 // --uninstall. Each test starts and ends without the user's key.
+#include "core/platform/InstanceLock.h"
 #include "core/settings/FirstRun.h"
 #include "core/settings/SettingsStore.h"
 #include "tests/TestFiles.h"
@@ -139,4 +140,15 @@ TEST(WindowsFirstRun, GreetingNamesTheRegistryAndTheUserFilesAreFoundInDocuments
     MakeDirs(profile / "Documents/GTA San Andreas User Files");
     EXPECT_EQ(profile.path() + "\\Documents\\GTA San Andreas User Files",
               settings::FirstUserFilesCandidate(profile.path()));
+}
+
+TEST(WindowsInstanceLock, OneHolderPerNameUntilItLetsGo) {
+    const wxString name =
+        wxString::Format("BrimvaleInstanceTest%lu_Guard", ::GetCurrentProcessId());
+    auto first = std::make_unique<platform::InstanceLock>(name);
+    EXPECT_FALSE(first->IsAnotherRunning());
+    EXPECT_TRUE(platform::InstanceLock(name).IsAnotherRunning());
+    EXPECT_FALSE(platform::InstanceLock(name + "Other").IsAnotherRunning());
+    first.reset();
+    EXPECT_FALSE(platform::InstanceLock(name).IsAnotherRunning());
 }

@@ -97,6 +97,19 @@ answer "Brimvale Error" || fail "the unknown executable was not reported"
 wait_for 30 window "^Quenlyn's Brimvale\$" || fail "no main window"
 main=$(window "^Quenlyn's Brimvale\$")
 
+# A second start while it runs is refused, and ends once the player has read why.
+wine "$brimvale_exe" >>"$log" 2>&1 &
+second=$!
+answer "Fatal Error" || fail "a second instance was not refused"
+if wait_for 30 bash -c "! kill -0 $second"; then
+    wait "$second"
+    status=$?
+    [ $status -ne 0 ] || fail "the refused second instance ended with status 0"
+else
+    fail "the refused second instance did not end"
+fi
+[ "$(pgrep -x brimvale.exe | wc -l)" -eq 1 ] || fail "not exactly one instance runs"
+
 # 2. Run: the fake game starts its child and writes its save; the watcher backs it up.
 xdotool mousemove --window "$main" 359 267 click 1
 wait_for 30 test -s "$install/child.pid" || fail "the game did not start"
