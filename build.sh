@@ -40,19 +40,19 @@ unpacked() {
     if [ ! -f "$stamp" ]; then
         rm -rf "${cache:?}/$2"
         mkdir -p "$cache"
-        tar xzf "$1" -C "$cache"
-        touch "$stamp"
+        tar xzf "$1" -C "$cache" && touch "$stamp" || return 1
     fi
     echo "$cache/$2"
 }
 
 # The static toolkit for mingw, as a prefix: $BRIMVALE_WX_MINGW (a folder or a .tar.gz), else
 # the shared prebuilt one, else built once from the release archive ($BRIMVALE_WX_SOURCE, the
-# shared one, or downloaded) with the same options. False when there is none to be had.
+# shared one, or downloaded) with the same options. Status 3 when there is nothing to build it
+# from here; 1 when something failed.
 windows_wx() {
     local given="${BRIMVALE_WX_MINGW:-}"
     if [ -n "$given" ]; then
-        [ -d "$given" ] && echo "$given" || unpacked "$given" wx-mingw
+        if [ -d "$given" ]; then echo "$given"; else unpacked "$given" wx-mingw; fi
         return
     fi
     if [ -f "$shared_toolchains/wx-3.2.8-mingw-w64-x86_64-posix.tar.gz" ]; then
@@ -67,10 +67,15 @@ windows_wx() {
         fi
         if [ -z "$source" ]; then
             source="$cache/wxWidgets-3.2.8.tar.bz2"
-            mkdir -p "$cache"
-            [ -f "$source" ] || curl -fsSL --max-time 600 -o "$source.part" \
-                https://github.com/wxWidgets/wxWidgets/releases/download/v3.2.8/wxWidgets-3.2.8.tar.bz2 &&
-                mv "$source.part" "$source" || { rm -f "$source.part"; return 1; }
+            if [ ! -f "$source" ]; then
+                mkdir -p "$cache"
+                if ! curl -fsSL --max-time 600 -o "$source.part" \
+                    https://github.com/wxWidgets/wxWidgets/releases/download/v3.2.8/wxWidgets-3.2.8.tar.bz2; then
+                    rm -f "$source.part"
+                    return 3
+                fi
+                mv "$source.part" "$source" || return 1
+            fi
         fi
         scripts/build-windows-deps.sh wx "$source" "$prefix" >&2 || return 1
     fi
@@ -82,7 +87,7 @@ windows_wx() {
 windows_gtest() {
     local given="${BRIMVALE_GTEST_MINGW:-}"
     if [ -n "$given" ]; then
-        [ -d "$given" ] && echo "$given" || unpacked "$given" gtest-mingw
+        if [ -d "$given" ]; then echo "$given"; else unpacked "$given" gtest-mingw; fi
         return
     fi
     if [ -f "$shared_toolchains/googletest-1.12.1-mingw-w64-x86_64-posix.tar.gz" ]; then
@@ -98,12 +103,15 @@ windows_gtest() {
 # Builds the Windows program and its zip; status 3 when no toolkit for mingw can be had here.
 build_windows() {
     scripts/install-missing.sh "${windows_packages[@]}"
-    local wx gtest
-    if ! wx=$(windows_wx) || ! gtest=$(windows_gtest); then
+    local wx gtest status=0
+    wx=$(windows_wx) || status=$?
+    if [ $status -eq 3 ]; then
         echo "No wxWidgets for mingw here: set BRIMVALE_WX_MINGW (a prefix or its .tar.gz) or" \
             "BRIMVALE_WX_SOURCE (the wxWidgets 3.2.8 release archive)." >&2
         return 3
     fi
+    [ $status -eq 0 ] || return 1
+    gtest=$(windows_gtest) || return 1
     cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
         -DwxWidgets_DIR="$wx/lib/cmake/wxWidgets" -DGTest_DIR="$gtest/lib/cmake/GTest" \
@@ -135,7 +143,9 @@ test_windows() {
     wine wineboot -i >/dev/null 2>&1
     # Without a window manager every window that closes would otherwise wait two seconds.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-    # One lasting wine server, started apart from ctest's pipes, which its helpers would hold.
+    # One lasting wine server, started apart from ctest's pipes, which its helpers would hold
+    # (once the one that set the prefix up has gone).
+    wineserver -w
     wineserver -p
     wine cmd /c exit 0 </dev/null >/dev/null 2>&1
     local status=0

@@ -1,7 +1,5 @@
 #include "tests/TestProcesses.h"
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -116,46 +114,6 @@ std::vector<std::string> EndDescendants(int graceMs) {
             return live;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-}
-
-namespace {
-
-// What tests left running, by test; reported as failures when the run ends.
-std::vector<std::string>& Leftovers() {
-    static std::vector<std::string> leftovers;
-    return leftovers;
-}
-
-class EndLeftoversAfterEachTest : public ::testing::EmptyTestEventListener {
-    void OnTestEnd(const ::testing::TestInfo& test) override {
-        const std::vector<std::string> live = LiveDescendants();
-        if (live.empty())
-            return;
-        const std::vector<std::string> survivors = EndDescendants();
-        for (const std::string& process : live)
-            Leftovers().push_back(std::string(test.test_suite_name()) + "." + test.name() +
-                                  " left running: " + process);
-        for (const std::string& process : survivors)
-            Leftovers().push_back("could not be ended: " + process);
-    }
-};
-
-class NoProcessLeftBehind : public ::testing::Environment {
-    void SetUp() override { BecomeSubreaper(); }
-    void TearDown() override {
-        for (const std::string& process : EndDescendants())
-            Leftovers().push_back("still running at the end: " + process);
-        for (const std::string& leftover : Leftovers())
-            ADD_FAILURE() << leftover;
-    }
-};
-
-} // namespace
-
-void InstallProcessGuard() {
-    BecomeSubreaper();
-    ::testing::AddGlobalTestEnvironment(new NoProcessLeftBehind);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new EndLeftoversAfterEachTest);
 }
 
 } // namespace testing_processes

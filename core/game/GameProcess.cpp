@@ -78,6 +78,9 @@ bool GameProcess::Start(const LaunchSpec& launch) {
     }
     pid_ = pid;
     platform::ConfirmPriority(pid, ToolkitPriorityFor(launch.priority));
+    // Its processes as they are now: the game's own start time, and a child it started at once,
+    // are known from the first moment.
+    probe_.IsRunning(pid_);
     if (leaderEnded_) {
         // It has ended already: only what it may have left behind is waited for.
         following_ = true;

@@ -1,4 +1,5 @@
 #include "core/platform/FileOps.h"
+#include "core/platform/WindowsHandle.h"
 
 #include <wx/filename.h>
 
@@ -10,27 +11,7 @@
 namespace platform {
 namespace {
 
-class Handle {
-public:
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    ~Handle() {
-        if (ok())
-            ::CloseHandle(handle_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return handle_; }
-    bool ok() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-    // Close now and say whether the close itself succeeded.
-    bool close() {
-        HANDLE handle = handle_;
-        handle_ = INVALID_HANDLE_VALUE;
-        return ::CloseHandle(handle) != 0;
-    }
-
-private:
-    HANDLE handle_;
-};
+using Handle = WindowsHandle;
 
 const DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -150,7 +131,11 @@ bool CopyFileNoReplace(const wxString& from, const wxString& to) {
     return true;
 }
 
-bool PatchByteByCopy(const wxString& path, long offset, unsigned char value) {
+bool PatchByteByCopy(const wxString& given, long offset, unsigned char value) {
+    // A link is followed: the file it names is the one patched, in its own folder.
+    const wxString path = FileLinkLeadsTo(given);
+    if (path.empty())
+        return false;
     Handle in(OpenRegularForReading(path));
     LARGE_INTEGER size{};
     if (!in.ok() || !::GetFileSizeEx(in.get(), &size) || size.QuadPart <= offset)

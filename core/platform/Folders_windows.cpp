@@ -30,6 +30,17 @@ bool ForEachEntry(const wxString& folder,
     return true;
 }
 
+// Remove an empty folder, a read-only one too.
+bool RemoveEmptyFolder(const wxString& folder) {
+    if (::RemoveDirectoryW(folder.wc_str()))
+        return true;
+    const DWORD attributes = ::GetFileAttributesW(folder.wc_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
+        return false;
+    ::SetFileAttributesW(folder.wc_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    return ::RemoveDirectoryW(folder.wc_str()) != 0;
+}
+
 bool RemoveTree(const wxString& folder) {
     bool removed = true;
     ForEachEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
@@ -47,7 +58,7 @@ bool RemoveTree(const wxString& folder) {
         }
         return true;
     });
-    return ::RemoveDirectoryW(folder.wc_str()) && removed;
+    return RemoveEmptyFolder(folder) && removed;
 }
 
 } // namespace
@@ -76,12 +87,17 @@ bool RemoveFolderTree(const wxString& folder) {
     const DWORD attributes = ::GetFileAttributesW(folder.wc_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return false;
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) // a link to a folder: remove the link alone
-        return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryW(folder.wc_str()) != 0
-                                                       : ::DeleteFileW(folder.wc_str()) != 0;
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // A link to a folder: the link goes alone.
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            ::RemoveDirectoryW(folder.wc_str());
+        else
+            ::DeleteFileW(folder.wc_str());
+    } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(folder);
+    } else {
         return false;
-    RemoveTree(folder);
+    }
     return ::GetFileAttributesW(folder.wc_str()) == INVALID_FILE_ATTRIBUTES;
 }
 

@@ -10,8 +10,11 @@ InstanceLock::InstanceLock(const wxString& name) {
     wxString plain = name;
     plain.Replace("\\", "_");
     HANDLE mutex = ::CreateMutexW(nullptr, FALSE, plain.wc_str());
-    if (!mutex)
+    if (!mutex) {
+        // One made by an instance running with other rights may not be opened, but it is there.
+        anotherRunning_ = ::GetLastError() == ERROR_ACCESS_DENIED;
         return;
+    }
     anotherRunning_ = ::GetLastError() == ERROR_ALREADY_EXISTS;
     if (anotherRunning_)
         ::CloseHandle(mutex);

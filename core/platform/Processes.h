@@ -71,6 +71,10 @@ void RemindOfEndedChildren();
 // game leaves behind (its own parent gone, or in a session of its own) stays findable.
 void AdoptOrphans();
 
+// Whether `entry`, a process of the game started as `leader`, has ended (a zombie, or a process
+// that is gone); an ended orphan that came to this program is reaped.
+bool HasEnded(const ProcessEntry& entry, long leader);
+
 // What the program asks the system about a game it started. Tests give their own.
 class ProcessProbe {
 public:

@@ -247,31 +247,14 @@ void AdoptOrphans() {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 
-std::vector<ProcessEntry> ProcessProbe::Follow(long pid) const {
-    if (pid <= 0)
-        return {};
-    std::vector<ProcessEntry>& known = known_[pid];
-    std::vector<ProcessEntry> tree = FollowTree(pid, known, ListProcesses());
-    std::vector<ProcessEntry> live;
-    for (const ProcessEntry& entry : tree) {
-        if (entry.state == 'Z' || entry.state == 'X' || entry.state == 'x') {
-            // An orphan of the game that came to us and ended: ours to reap. The game's own
-            // process is the toolkit's.
-            if (entry.pid != pid && entry.ppid == static_cast<long>(::getpid()))
-                ::waitpid(static_cast<pid_t>(entry.pid), nullptr, WNOHANG);
-            continue;
-        }
-        live.push_back(entry);
-    }
-    if (live.empty())
-        known_.erase(pid);
-    else
-        known = live;
-    return live;
-}
-
-bool ProcessProbe::IsRunning(long pid) const {
-    return !Follow(pid).empty();
+bool HasEnded(const ProcessEntry& entry, long leader) {
+    if (entry.state != 'Z' && entry.state != 'X' && entry.state != 'x')
+        return false;
+    // An orphan of the game that came to us and ended: ours to reap. The game's own process is
+    // the toolkit's.
+    if (entry.pid != leader && entry.ppid == static_cast<long>(::getpid()))
+        ::waitpid(static_cast<pid_t>(entry.pid), nullptr, WNOHANG);
+    return true;
 }
 
 bool ProcessProbe::Kill(long pid) {

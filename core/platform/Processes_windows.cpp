@@ -1,4 +1,5 @@
 #include "core/platform/Processes.h"
+#include "core/platform/WindowsHandle.h"
 
 #include <wx/filename.h>
 #include <wx/tokenzr.h>
@@ -11,21 +12,7 @@
 namespace platform {
 namespace {
 
-class Handle {
-public:
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    ~Handle() {
-        if (ok())
-            ::CloseHandle(handle_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return handle_; }
-    bool ok() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-
-private:
-    HANDLE handle_;
-};
+using Handle = WindowsHandle;
 
 // The exit code a killed game reports.
 const UINT KilledExitCode = static_cast<UINT>(-1);
@@ -191,32 +178,16 @@ void AdoptOrphans() {
     // Processes are found by their parent ids and start times here, whoever their parent is now.
 }
 
-std::vector<ProcessEntry> ProcessProbe::Follow(long pid) const {
-    if (pid <= 0)
-        return {};
-    std::vector<ProcessEntry>& known = known_[pid];
-    std::vector<ProcessEntry> tree = FollowTree(pid, known, ListProcesses());
-    std::vector<ProcessEntry> live;
-    for (const ProcessEntry& entry : tree) {
-        // A process id the system has given to a later process is not the game's: the start
-        // time tells.
-        if (entry.start != 0 && ProcessIsAlive(entry.pid))
-            live.push_back(entry);
-    }
-    if (live.empty())
-        known_.erase(pid);
-    else
-        known = live;
-    return live;
-}
-
-bool ProcessProbe::IsRunning(long pid) const {
-    return !Follow(pid).empty();
+bool HasEnded(const ProcessEntry& entry, long) {
+    // A process id the system has given to a later process is not the game's: its start time
+    // tells, and one whose time cannot be read is taken for gone.
+    return entry.start == 0 || !ProcessIsAlive(entry.pid);
 }
 
 bool ProcessProbe::Kill(long pid) {
-    // The game first, so that it cannot start another child while its children go.
-    bool reached = KillGroupAndLeader(pid);
+    // All of the game is listed before any of it ends: a process that has ended no longer
+    // shows, and its children could no longer be found through it.
+    bool reached = false;
     for (const ProcessEntry& entry : Follow(pid))
         reached = Terminate(entry.pid) || reached;
     return reached;

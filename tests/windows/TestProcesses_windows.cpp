@@ -4,11 +4,11 @@
 
 #include "core/platform/Processes.h"
 
-#include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace testing_processes {
@@ -45,8 +45,15 @@ void BecomeSubreaper() {
     Job() = ::CreateJobObjectW(nullptr, nullptr);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    ::SetInformationJobObject(Job(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    ::AssignProcessToJobObject(Job(), ::GetCurrentProcess());
+    // Without the job no leftover could be found: the run stops here rather than pass blind.
+    if (!Job() ||
+        !::SetInformationJobObject(Job(), JobObjectExtendedLimitInformation, &limits,
+                                   sizeof limits) ||
+        !::AssignProcessToJobObject(Job(), ::GetCurrentProcess())) {
+        std::fprintf(stderr, "No job object for the test's processes (error %lu)\n",
+                     ::GetLastError());
+        std::exit(2);
+    }
 }
 
 std::vector<std::string> LiveDescendants() {
@@ -75,44 +82,6 @@ std::vector<std::string> EndDescendants(int graceMs) {
             return live;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-}
-
-namespace {
-
-std::vector<std::string>& Leftovers() {
-    static std::vector<std::string> leftovers;
-    return leftovers;
-}
-
-class EndLeftoversAfterEachTest : public ::testing::EmptyTestEventListener {
-    void OnTestEnd(const ::testing::TestInfo& test) override {
-        const std::vector<std::string> live = LiveDescendants();
-        if (live.empty())
-            return;
-        const std::vector<std::string> survivors = EndDescendants();
-        for (const std::string& process : live)
-            Leftovers().push_back(std::string(test.test_suite_name()) + "." + test.name() +
-                                  " left running: " + process);
-        for (const std::string& process : survivors)
-            Leftovers().push_back("could not be ended: " + process);
-    }
-};
-
-class NoProcessLeftBehind : public ::testing::Environment {
-    void TearDown() override {
-        for (const std::string& process : EndDescendants())
-            Leftovers().push_back("still running at the end: " + process);
-        for (const std::string& leftover : Leftovers())
-            ADD_FAILURE() << leftover;
-    }
-};
-
-} // namespace
-
-void InstallProcessGuard() {
-    BecomeSubreaper();
-    ::testing::AddGlobalTestEnvironment(new NoProcessLeftBehind);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new EndLeftoversAfterEachTest);
 }
 
 } // namespace testing_processes

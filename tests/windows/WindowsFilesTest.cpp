@@ -256,3 +256,31 @@ TEST(WindowsFiles, PatchingTheHeaderReplacesTheFileInOneStep) {
     EXPECT_EQ(patched, ReadFile(dir / "gta_sa.exe"));
     EXPECT_EQ((std::set<std::string>{"gta_sa.exe", "pristine.exe"}), Entries(dir.path()));
 }
+
+// Makes a symbolic link at `at` to `to`; false when there is none afterwards (Wine 8 says it
+// made one and makes nothing, and Windows makes them only with the right to).
+static bool MakeLink(const wxString& at, const wxString& to, bool folder) {
+    ::CreateSymbolicLinkW(at.wc_str(), to.wc_str(), folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
+    return ::GetFileAttributesW(at.wc_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+TEST(WindowsFiles, FolderRemovalTakesLinksAwayWithoutFollowingThem) {
+    TempDir dir;
+    MakeDirs(dir / "outside");
+    WriteFile(dir / "outside/keep.b", "kept");
+    const wxString tree = dir / "tree";
+    MakeDirs(tree + "/inner");
+    WriteFile(tree + "/inner/GTASAsf1.b", "one");
+    if (!MakeLink(tree + "\\to-folder", dir / "outside", true))
+        GTEST_SKIP() << "this system makes no symbolic links here";
+    ASSERT_TRUE(MakeLink(tree + "\\inner\\to-file", dir / "outside\\keep.b", false));
+    EXPECT_TRUE(platform::RemoveFolderTree(tree));
+    EXPECT_FALSE(Exists(tree));
+    EXPECT_EQ("kept", ReadFile(dir / "outside/keep.b"));
+
+    // A link given as the folder goes alone.
+    ASSERT_TRUE(MakeLink(dir / "link", dir / "outside", true));
+    EXPECT_TRUE(platform::RemoveFolderTree(dir / "link"));
+    EXPECT_FALSE(Exists(dir / "link"));
+    EXPECT_EQ("kept", ReadFile(dir / "outside/keep.b"));
+}

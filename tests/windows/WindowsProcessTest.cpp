@@ -131,7 +131,7 @@ TEST_F(WindowsGameTest, KillEndsTheGameAndItsChildAndReportsMinusOne) {
     ASSERT_TRUE(PumpUntil([&] { return (child = ReadPid(pidFile)) > 0; }));
     const long leader = game.Pid();
     ASSERT_TRUE(platform::ProcessIsAlive(child));
-    ASSERT_TRUE(probe.IsRunning(leader));
+    ASSERT_TRUE(platform::ProcessIsAlive(leader));
 
     bool stopped = false, done = false;
     game.Stop([&](bool result) {
@@ -152,8 +152,8 @@ TEST_F(WindowsGameTest, ChildLeftBehindKeepsTheGameRunningUntilKilled) {
     ASSERT_TRUE(game.Start(Launch({"child", pidFile})));
     long child = 0;
     ASSERT_TRUE(PumpUntil([&] { return (child = ReadPid(pidFile)) > 0; }));
-    // Long enough for the game's processes to be looked at once with the child among them.
-    PumpUntil([] { return false; }, 2 * game::GameProcess::FollowPollMs);
+    // Ended as soon as its child is there, seen among the game's processes or not: the game's
+    // own start, known from its launch, tells that the child is the game's.
     ASSERT_TRUE(platform::KillGroupAndLeader(game.Pid()));
     ASSERT_TRUE(WaitFor([&] { return !platform::ProcessIsAlive(game.Pid()); }));
     PumpUntil([] { return false; }, 600);
