@@ -3,6 +3,7 @@
 #include "core/game/GameProcess.h"
 #include "core/platform/Processes.h"
 #include "tests/FakeWorld.h"
+#include "tests/PumpEvents.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -47,16 +48,7 @@ protected:
 
     // Runs the event loop until `condition` holds or `timeoutMs` passed; true when it held.
     bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            if (condition())
-                return true;
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            loop_.DispatchTimeout(10);
-            if (wxTheApp)
-                wxTheApp->ProcessPendingEvents();
-        }
+        return testing_events::PumpUntil(loop_, condition, timeoutMs);
     }
 
     // A script in the temporary folder, `body` after the shell line.

@@ -3,6 +3,7 @@
 #include "core/game/GameProcess.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Processes.h"
+#include "tests/PumpEvents.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -80,16 +81,7 @@ protected:
     }
 
     bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            if (condition())
-                return true;
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            loop_.DispatchTimeout(10);
-            if (wxTheApp)
-                wxTheApp->ProcessPendingEvents();
-        }
+        return testing_events::PumpUntil(loop_, condition, timeoutMs);
     }
 
     game::LaunchSpec Launch(std::vector<wxString> arguments, int priority = 50) {

@@ -1,0 +1,27 @@
+// Running a console event loop in a test until something has happened.
+#pragma once
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+
+#include <chrono>
+#include <functional>
+
+namespace testing_events {
+
+// Runs `loop` until `condition` holds or `timeoutMs` passed; true when it held.
+inline bool PumpUntil(wxEventLoopBase& loop, const std::function<bool()>& condition,
+                      int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        loop.DispatchTimeout(10);
+        if (wxTheApp)
+            wxTheApp->ProcessPendingEvents();
+    }
+}
+
+} // namespace testing_events
