@@ -47,10 +47,6 @@ wxString FreeNameLike(const wxString& path, const wxString& word);
 // process that made it. False for any other name.
 bool ParseTemporaryName(const wxString& name, wxString* original, wxString* purpose, long* pid);
 
-// Swap two existing files in one step, so that neither name is ever missing. False where the
-// file system cannot do that (the caller then takes another way) or either file is missing.
-bool ExchangeFiles(const wxString& a, const wxString& b);
-
 // True for the names TemporaryNameBeside makes.
 bool IsTemporaryName(const wxString& name);
 

@@ -260,18 +260,6 @@ bool SameFileOrBytes(const wxString& a, const wxString& b) {
     }
 }
 
-bool ExchangeFiles(const wxString& a, const wxString& b) {
-#ifdef SYS_renameat2
-    if (::syscall(SYS_renameat2, AT_FDCWD, Native(a).c_str(), AT_FDCWD, Native(b).c_str(),
-                  2u /*EXCHANGE*/) != 0)
-        return false;
-    SyncFolderOf(Native(a));
-    return true;
-#else
-    return false;
-#endif
-}
-
 bool RemoveFile(const wxString& path) {
     const std::string native = Native(path);
     struct stat info {};

@@ -239,11 +239,6 @@ bool SameFileOrBytes(const wxString& a, const wxString& b) {
     }
 }
 
-bool ExchangeFiles(const wxString&, const wxString&) {
-    // No swap in one step here: the caller takes the way that keeps both names meanwhile.
-    return false;
-}
-
 std::vector<unsigned char> ReadFilePart(const wxString& path, long offset, size_t most) {
     Handle in(OpenRegularForReading(path));
     if (!in.ok())
