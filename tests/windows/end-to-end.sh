@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows program as a player meets it, under Wine in a display, on a Wine prefix made for
 # this run: the two greetings of a first start, the game and its user files found where they
-# usually are, Run (the fake game starts a child and saves), a backup of the save, Kill (the game
-# and its child gone), closing with status 0, the settings in the registry, and --uninstall.
+# usually are, a second instance refused, Run (the fake game starts a child and saves), a backup
+# of the save, Kill (the game and its child gone), Restore and Delete, closing with status 0, the
+# settings in the registry, and --uninstall.
 #   end-to-end.sh BRIMVALE_EXE FAKE_GAME_EXE
 set -uo pipefail
 brimvale_exe=$1
@@ -128,7 +129,20 @@ xdotool mousemove --window "$main" 359 267 click 1
 wait_for 20 no_game_running || fail "the game or its child is still running after Kill"
 answer "Brimvale Error" || fail "the killed game's end was not reported"
 
-# 4. The quit button closes the program with status 0.
+# 4. Restore puts the chosen backup back into its slot, keeping the save it replaces as the
+#    .bak; Delete removes the backup.
+if [ -n "$backup" ]; then
+    printf 'saved since' >"$user_files/GTASAsf1.b"
+    xdotool mousemove --window "$main" 252 154 click 1
+    wait_for 10 test -f "$user_files/GTASAsf1.bak" || fail "Restore kept no .bak"
+    cmp -s "$backup" "$user_files/GTASAsf1.b" || fail "Restore did not put the backup back"
+    [ "$(cat "$user_files/GTASAsf1.bak")" = "saved since" ] || fail "the .bak is not the replaced save"
+    xdotool mousemove --window "$main" 341 154 click 1
+    wait_for 10 bash -c "! ls -d '$user_files'/Backups/*/" || fail "Delete left the backup"
+    ! window "^Brimvale Error\$" | grep -q . || fail "an error was shown"
+fi
+
+# 5. The quit button closes the program with status 0.
 xdotool mousemove --window "$main" 470 19 click 1
 if wait_for 30 bash -c "! kill -0 $brimvale"; then
     wait "$brimvale"
@@ -138,7 +152,7 @@ else
     fail "the program did not close"
 fi
 
-# 5. The settings are in the registry, the folders found among them.
+# 6. The settings are in the registry, the folders found among them.
 [ "$(registry FirstRun)" = 0x0 ] || fail "FirstRun is not 0 in the registry"
 [ "$(registry GTAInstallFolder)" = 'C:\Program Files\Rockstar Games\GTA San Andreas' ] ||
     fail "the install folder was not found: '$(registry GTAInstallFolder)'"
@@ -148,7 +162,7 @@ case "$(registry GTAUserFolder)" in
 esac
 [ "$(registry AutoBackupDelay)" = 0xfa0 ] || fail "AutoBackupDelay is not 4000"
 
-# 6. --uninstall removes them.
+# 7. --uninstall removes them.
 wine "$brimvale_exe" --uninstall >>"$log" 2>&1
 status=$?
 [ $status -eq 0 ] || fail "--uninstall ended with status $status"
