@@ -45,20 +45,25 @@ unpacked() {
     echo "$cache/$2"
 }
 
+# A prebuilt prefix, when there is one: $1 (a folder or a .tar.gz, from the variable the caller
+# names), else the shared archive $2; $3 the archive's top folder. Status 2 when neither is there.
+prebuilt() {
+    if [ -n "$1" ]; then
+        if [ -d "$1" ]; then echo "$1"; else unpacked "$1" "$3"; fi
+        return
+    fi
+    [ -f "$shared_toolchains/$2" ] || return 2
+    unpacked "$shared_toolchains/$2" "$3"
+}
+
 # The static toolkit for mingw, as a prefix: $BRIMVALE_WX_MINGW (a folder or a .tar.gz), else
 # the shared prebuilt one, else built once from the release archive ($BRIMVALE_WX_SOURCE, the
 # shared one, or downloaded) with the same options. Status 3 when there is nothing to build it
 # from here; 1 when something failed.
 windows_wx() {
-    local given="${BRIMVALE_WX_MINGW:-}"
-    if [ -n "$given" ]; then
-        if [ -d "$given" ]; then echo "$given"; else unpacked "$given" wx-mingw; fi
-        return
-    fi
-    if [ -f "$shared_toolchains/wx-3.2.8-mingw-w64-x86_64-posix.tar.gz" ]; then
-        unpacked "$shared_toolchains/wx-3.2.8-mingw-w64-x86_64-posix.tar.gz" wx-mingw
-        return
-    fi
+    local status=0
+    prebuilt "${BRIMVALE_WX_MINGW:-}" wx-3.2.8-mingw-w64-x86_64-posix.tar.gz wx-mingw || status=$?
+    [ $status -eq 2 ] || return $status
     local prefix="$cache/wx-mingw-built"
     if [ ! -f "$prefix/lib/cmake/wxWidgets/wxWidgetsConfig.cmake" ]; then
         local source="${BRIMVALE_WX_SOURCE:-}"
@@ -85,15 +90,10 @@ windows_wx() {
 # GoogleTest for mingw the same way: $BRIMVALE_GTEST_MINGW, the shared prebuilt one, or built
 # once from Debian's sources.
 windows_gtest() {
-    local given="${BRIMVALE_GTEST_MINGW:-}"
-    if [ -n "$given" ]; then
-        if [ -d "$given" ]; then echo "$given"; else unpacked "$given" gtest-mingw; fi
-        return
-    fi
-    if [ -f "$shared_toolchains/googletest-1.12.1-mingw-w64-x86_64-posix.tar.gz" ]; then
-        unpacked "$shared_toolchains/googletest-1.12.1-mingw-w64-x86_64-posix.tar.gz" gtest-mingw
-        return
-    fi
+    local status=0
+    prebuilt "${BRIMVALE_GTEST_MINGW:-}" googletest-1.12.1-mingw-w64-x86_64-posix.tar.gz \
+        gtest-mingw || status=$?
+    [ $status -eq 2 ] || return $status
     local prefix="$cache/gtest-mingw-built"
     [ -f "$prefix/lib/cmake/GTest/GTestConfig.cmake" ] ||
         scripts/build-windows-deps.sh gtest "$prefix" >&2 || return 1
