@@ -1,28 +1,35 @@
 #!/usr/bin/env bash
 # Brimvale's two set-up commands on a fresh Debian 12 machine:
-#   ./build.sh run      install what is missing, build, and start Brimvale
+#   ./build.sh run      install what is missing, build the program (only), and start it
 #   ./build.sh test     install what is missing, build, check the install tree and the .deb,
 #                       and run every test (under Xvfb when there is no display), the Windows
-#                       program's through Wine too
+#                       program's through Wine too; every part runs, and the last line sums
+#                       them up ("N passed, N failed")
 # and one more:
 #   ./build.sh windows  build the Windows program, build-windows/brimvale.exe, and its zip
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(build-essential cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libgtest-dev googletest xvfb
-          xauth xdotool e2fsprogs util-linux procps)
+# What the program needs to build; the tests need more.
+program_packages=(build-essential cmake pkg-config libwxgtk3.2-dev libgtk-3-dev)
+test_packages=(libgtest-dev googletest xvfb xauth xdotool e2fsprogs util-linux procps)
 
-install_missing() {
-    scripts/install-missing.sh "${packages[@]}"
+# The program alone, in the build folder the tests share: what `run` needs, and no more.
+build_program() {
+    scripts/install-missing.sh "${program_packages[@]}"
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIMVALE_TESTS=OFF >/dev/null
+    cmake --build build -j"$(nproc)" --target brimvale
 }
 
 build() {
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    scripts/install-missing.sh "${program_packages[@]}" "${test_packages[@]}"
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIMVALE_TESTS=ON >/dev/null
     cmake --build build -j"$(nproc)"
 }
 
+# curl and bzip2 fetch and unpack the toolkit's sources when no prebuilt one is at hand.
 windows_packages=(g++-mingw-w64-x86-64-posix cmake ninja-build wine wine64 zip xvfb xauth xdotool
-                  libgtest-dev googletest)
+                  libgtest-dev googletest curl bzip2)
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/brimvale"
 
 # The shared toolchains beside the project, or beside a folder above it; empty when none.
@@ -132,8 +139,9 @@ build_windows() {
     echo "Built build-windows/brimvale.exe and $zip"
 }
 
-# The Windows tests in a Wine prefix of their own, made for this run and removed after it.
-test_windows() {
+# Runs the command given in a Wine prefix and home of its own, made for this run and removed
+# after it; its status is the command's.
+in_wine_prefix() {
     local prefix
     prefix=$(mktemp -d)
     # A home of its own too: the prefix's Documents folder leads into it.
@@ -149,43 +157,94 @@ test_windows() {
     wineserver -p
     wine cmd /c exit 0 </dev/null >/dev/null 2>&1
     local status=0
-    ctest --test-dir build-windows --output-on-failure || status=$?
+    "$@" || status=$?
+    # This prefix's server ends what is left in it, and nothing else.
     wineserver -k || true
     rm -rf "$prefix"
     return $status
 }
 
+# Runs ctest in build folder $1 (with the command before it, $2..: a display), keeping its
+# output in $log_dir; adds its counts to the totals. Status: ctest's.
+passed=0
+failed=0
+log_dir=$(mktemp -d)
+trap 'rm -rf "$log_dir"' EXIT
+run_ctest() {
+    local folder=$1
+    shift
+    local log="$log_dir/$(basename "$folder").log" status=0
+    "$@" ctest --test-dir "$folder" --output-on-failure 2>&1 | tee "$log" || status=$?
+    count_ctest "$log"
+    return $status
+}
+# Adds the counts of one ctest log to the totals (a log without its summary line counts as one
+# failure: ctest itself did not finish).
+count_ctest() {
+    local line
+    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -1)
+    if [ -z "$line" ]; then
+        failed=$((failed + 1))
+        return
+    fi
+    local failed_here total
+    failed_here=$(sed -E 's/.*tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    total=$(sed -E 's/.*tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+    passed=$((passed + total - failed_here))
+    failed=$((failed + failed_here))
+}
+# One step that is not a ctest run: $1 its name, then the command. Counted as one test.
+step() {
+    local name=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        echo "FAILED: $name"
+        failed=$((failed + 1))
+    fi
+}
+
+# A display for the tests: the one there is, else a virtual one for each run.
+display=()
+[ -n "${DISPLAY:-}" ] || display=(xvfb-run -a -s "-screen 0 1024x768x24")
+
 case "${1:-}" in
 run)
-    install_missing
-    build
+    build_program
     exec ./build/brimvale "${@:2}"
     ;;
 test)
-    install_missing
-    build
+    # Every part runs, whatever an earlier one did; one summary of all of them at the end.
+    step "the Linux build" build || { echo "$passed passed, $failed failed"; exit 1; }
     # What installs and the Debian package, checked by the desktop's own validators and lintian.
-    packaging/check-package.sh "$PWD/build-package"
+    step "the install tree and the Debian package" packaging/check-package.sh "$PWD/build-package"
+    run_ctest build "${display[@]}" || true
     windows=0
     build_windows || windows=$?
-    [ $windows -eq 0 ] || [ $windows -eq 3 ] || exit $windows
-    if [ -n "${DISPLAY:-}" ]; then
-        ctest --test-dir build --output-on-failure
-        [ $windows -ne 0 ] || test_windows
-    else
-        xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build --output-on-failure
-        [ $windows -ne 0 ] || xvfb-run -a -s "-screen 0 1024x768x24" "$0" windows-tests
-    fi
-    if [ $windows -ne 0 ]; then
-        echo "NOT RUN: the Windows build and its tests (no wxWidgets for mingw on this machine)."
-    fi
+    notes=""
+    case $windows in
+    0)
+        run_ctest build-windows "${display[@]}" "$0" windows-env || true
+        ;;
+    3)
+        notes="NOT RUN: the Windows build and its tests (no wxWidgets for mingw on this machine)."
+        ;;
+    *)
+        echo "FAILED: the Windows build"
+        failed=$((failed + 1))
+        ;;
+    esac
+    [ -z "$notes" ] || echo "$notes"
+    echo "$passed passed, $failed failed"
+    [ $failed -eq 0 ]
     ;;
 windows)
     build_windows || exit $?
     ;;
-windows-tests)
-    # Inside the display the tests were given.
-    test_windows
+windows-env)
+    # The command after it, in a Wine prefix and home made for this run.
+    in_wine_prefix "${@:2}"
     ;;
 *)
     echo "usage: $0 run | test | windows" >&2

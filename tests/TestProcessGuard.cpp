@@ -39,6 +39,7 @@ class NoProcessLeftBehind : public ::testing::Environment {
 } // namespace
 
 void InstallProcessGuard() {
+    KeepDesktopServicesOut();
     BecomeSubreaper();
     ::testing::AddGlobalTestEnvironment(new NoProcessLeftBehind);
     ::testing::UnitTest::GetInstance()->listeners().Append(new EndLeftoversAfterEachTest);

@@ -91,6 +91,13 @@ void KillDescendants() {
     }
 }
 
+void KeepDesktopServicesOut() {
+    // Only a bus that was given is ever used: an address that leads nowhere is never replaced
+    // by one started on demand.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/brimvale-tests-no-bus", 1);
+    ::setenv("NO_AT_BRIDGE", "1", 1);
+}
+
 void BecomeSubreaper() {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 }

@@ -11,6 +11,13 @@ namespace testing_processes {
 // Make this program adopt its orphaned descendants. Call once, first thing in main.
 void BecomeSubreaper();
 
+// Keep the desktop's services out of the tests: with no session bus given, the toolkit would
+// start one of its own (and the accessibility bus with it) from every program a test runs,
+// and those would outlive the test. The programs the tests run get a bus address that leads
+// nowhere instead, and no accessibility bridge, whatever the machine offers. In-process
+// accessibility objects are not affected. Call once, first thing in main.
+void KeepDesktopServicesOut();
+
 // The live (not zombie) descendants of this program, as "pid command" lines.
 std::vector<std::string> LiveDescendants();
 
@@ -21,7 +28,8 @@ void KillDescendants();
 // `graceMs` to go. Returns those still alive then ("pid command"), which is a test failure.
 std::vector<std::string> EndDescendants(int graceMs = 2000);
 
-// For a test program's main, before RUN_ALL_TESTS: become the subreaper, end whatever a test
+// For a test program's main, before RUN_ALL_TESTS: keep the desktop's services out, become
+// the subreaper, end whatever a test
 // left running as soon as that test is over, and fail the run for each such leftover.
 void InstallProcessGuard();
 

@@ -25,6 +25,12 @@ int NiceForPriority(int priority) {
     return ((50 - priority) * 19) / 50;
 }
 
+#ifdef __WINDOWS__
+// The toolkit takes the player's scale as it is and picks the priority class from it.
+int ToolkitPriorityFor(int priority) {
+    return priority;
+}
+#else
 namespace {
 // The nice value the toolkit gives a child for its own priority value on this system (its scale
 // runs from -20 at 0 to 19 at 100; 0 means it leaves the priority alone).
@@ -38,9 +44,6 @@ int ToolkitNice(int toolkitPriority) {
 } // namespace
 
 int ToolkitPriorityFor(int priority) {
-#ifdef __WINDOWS__
-    return priority;
-#else
     // The toolkit value whose nice value is the one the player's priority stands for.
     const int nice = NiceForPriority(priority);
     for (int toolkit = 0; toolkit <= 100; ++toolkit) {
@@ -48,8 +51,8 @@ int ToolkitPriorityFor(int priority) {
             return toolkit;
     }
     return 50;
-#endif
 }
+#endif
 
 bool MayUseNice(int nice, int current, bool root, long niceLimit) {
     return nice >= current || root || nice >= 20 - niceLimit;

@@ -39,6 +39,9 @@ std::vector<DWORD> Members() {
 
 } // namespace
 
+// Windows programs start no desktop services of their own.
+void KeepDesktopServicesOut() {}
+
 void BecomeSubreaper() {
     if (Job())
         return;

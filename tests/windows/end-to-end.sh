@@ -21,18 +21,32 @@ fail() {
     failures=$((failures + 1))
 }
 
+# The pids of this run's processes named $1: those whose environment holds this run's own
+# WINEPREFIX. A process of the same name elsewhere (a player's game, another run of the tests)
+# is never counted nor touched.
+ours() {
+    local dir pid
+    for dir in /proc/[0-9]*; do
+        pid=${dir#/proc/}
+        [ "$(cat "$dir/comm" 2>/dev/null)" = "$1" ] || continue
+        [ "$(cut -d' ' -f3 "$dir/stat" 2>/dev/null)" != Z ] || continue
+        tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+            echo "$pid"
+    done
+}
+
 finish() {
-    # Whatever is left of the game or the program goes with the prefix's wine server.
+    # Whatever is left of the game or the program goes with this prefix's wine server.
     wineserver -k >/dev/null 2>&1
     local left
-    left=$(pgrep -x gta_sa.exe; pgrep -x brimvale.exe)
-    rm -rf "$work"
+    left=$(ours gta_sa.exe; ours brimvale.exe)
     if [ -n "$left" ]; then
         echo "FAILED: processes left running: $left"
-        pkill -9 -x gta_sa.exe
-        pkill -9 -x brimvale.exe
+        kill -9 $left 2>/dev/null
+        rm -rf "$work"
         exit 1
     fi
+    rm -rf "$work"
 }
 trap finish EXIT
 
@@ -50,10 +64,10 @@ wait_for() {
 # Windows programs show as Linux processes named after their executable: the game and its
 # child are both gta_sa.exe.
 game_and_child_running() {
-    [ "$(pgrep -x gta_sa.exe | wc -l)" -ge 2 ]
+    [ "$(ours gta_sa.exe | wc -l)" -ge 2 ]
 }
 no_game_running() {
-    ! pgrep -x gta_sa.exe
+    [ -z "$(ours gta_sa.exe)" ]
 }
 
 window() {
@@ -109,7 +123,7 @@ if wait_for 30 bash -c "! kill -0 $second"; then
 else
     fail "the refused second instance did not end"
 fi
-[ "$(pgrep -x brimvale.exe | wc -l)" -eq 1 ] || fail "not exactly one instance runs"
+[ "$(ours brimvale.exe | wc -l)" -eq 1 ] || fail "not exactly one instance runs"
 
 # 2. Run: the fake game starts its child and writes its save; the watcher backs it up.
 xdotool mousemove --window "$main" 359 267 click 1
