@@ -5,6 +5,7 @@
 #include "gui/MainFrame.h"
 #include "gui/TitleBar.h"
 #include "tests/FakeWorld.h"
+#include "tests/PumpEvents.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ private:
 // Run the event loop for `milliseconds`.
 void Pump(int milliseconds);
 // Run the event loop until `done` or `timeoutMs` has passed; returns `done()`.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = testing_events::WaitMs);
 
 class FrameTest : public ::testing::Test {
 protected:

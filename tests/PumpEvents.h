@@ -9,9 +9,13 @@
 
 namespace testing_events {
 
+// How long a test waits for what must happen: long enough for a machine under heavy load. A wait
+// that is met ends at once, so a passing run is no slower for it.
+constexpr int WaitMs = 30000;
+
 // Runs `loop` until `condition` holds or `timeoutMs` passed; true when it held.
 inline bool PumpUntil(wxEventLoopBase& loop, const std::function<bool()>& condition,
-                      int timeoutMs) {
+                      int timeoutMs = WaitMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         if (condition())

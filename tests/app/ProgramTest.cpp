@@ -1,4 +1,5 @@
 // The real program as a child process: the command line, the one-instance guard and closing.
+#include "tests/PumpEvents.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -228,7 +229,7 @@ TEST(Program, UninstallRemovesOnlyTheSettingsFileAndOpensNoWindow) {
             testing_files::MakeDirs(wxString(SettingsFile(root)) + "/inside");
         for (const bool display : {true, false}) {
             Program program(root, c.args, display);
-            const auto status = program.WaitExit(5000);
+            const auto status = program.WaitExit(testing_events::WaitMs);
             ASSERT_TRUE(status.has_value()) << c.args[0];
             EXPECT_EQ(c.exitCode, ExitCode(*status));
             EXPECT_EQ(c.settingsIsFolder, Exists(SettingsFile(root)));
@@ -282,24 +283,24 @@ TEST(Program, SecondInstanceOfTheSameUserIsRefusedAndUninstallStillWorks) {
     TempDir root;
     WriteNotFirstRun(root);
     Program first(root, {});
-    ASSERT_TRUE(first.ShowsWindow("Quenlyn.s Brimvale", 5000));
+    ASSERT_TRUE(first.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
     ASSERT_FALSE(first.WaitExit(300).has_value());
 
     Program second(root, {});
-    ASSERT_TRUE(WaitForWindow("Fatal Error", 5000)) << "no refusal shown";
+    ASSERT_TRUE(WaitForWindow("Fatal Error", testing_events::WaitMs)) << "no refusal shown";
     EXPECT_FALSE(second.WaitExit(300).has_value()) << "the refusal must wait for the player";
     // Dismiss the refusal: the second program then ends abnormally.
     for (int i = 0; i < 10 && !second.WaitExit(300); ++i)
         Shell("xdotool search --name 'Fatal Error' 2>/dev/null | while read w; do "
               "xdotool windowfocus $w key Return 2>/dev/null; done");
-    const auto status = second.WaitExit(3000);
+    const auto status = second.WaitExit(testing_events::WaitMs);
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGABRT);
     EXPECT_FALSE(first.WaitExit(200).has_value()) << "the first instance must go on";
 
     // Removing the settings takes no lock, so it works while an instance runs.
     Program uninstall(root, {"--uninstall"});
-    const auto uninstallStatus = uninstall.WaitExit(5000);
+    const auto uninstallStatus = uninstall.WaitExit(testing_events::WaitMs);
     ASSERT_TRUE(uninstallStatus.has_value());
     EXPECT_EQ(0, ExitCode(*uninstallStatus));
     EXPECT_FALSE(first.WaitExit(200).has_value());
@@ -321,10 +322,11 @@ TEST(Program, LockOfAKilledInstanceDoesNotLockThePlayerOut) {
     WriteNotFirstRun(root);
     {
         Program crashed(root, {});
-        ASSERT_TRUE(crashed.ShowsWindow("Quenlyn.s Brimvale", 5000));
+        ASSERT_TRUE(crashed.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
     } // killed with SIGKILL here
     Program next(root, {});
-    EXPECT_TRUE(next.ShowsWindow("Quenlyn.s Brimvale", 5000)) << "refused after a crash";
+    EXPECT_TRUE(next.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs))
+        << "refused after a crash";
     EXPECT_FALSE(next.WaitExit(500).has_value()) << "refused after a crash";
 }
 
@@ -337,7 +339,7 @@ TEST(Program, LockFileNamingALiveProcessDoesNotLockThePlayerOut) {
     WriteFile(root / ("home/BrimvaleInstance" + wxGetUserId() + "_Guard"),
               std::to_string(::getpid()) + "\n");
     Program program(root, {});
-    EXPECT_TRUE(program.ShowsWindow("Quenlyn.s Brimvale", 5000));
+    EXPECT_TRUE(program.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
     EXPECT_FALSE(program.WaitExit(500).has_value());
 }
 
@@ -347,9 +349,9 @@ TEST(Program, CrashKeepsTheLastSettingsAndTheGreetingComesBack) {
     WriteFile(SettingsFile(root), "FirstRun=1\nProcessPriority=20\nStayOnTop=0\n");
     for (int start = 0; start < 2; ++start) {
         Program program(root, {});
-        ASSERT_TRUE(program.ShowsWindow("Hello!", 5000)) << "start " << start;
+        ASSERT_TRUE(program.ShowsWindow("Hello!", testing_events::WaitMs)) << "start " << start;
         ::kill(program.pid(), SIGKILL);
-        program.WaitExit(3000);
+        program.WaitExit(testing_events::WaitMs);
         const std::string stored = ReadFile(SettingsFile(root));
         EXPECT_NE(std::string::npos, stored.find("FirstRun=1")) << stored;
         EXPECT_NE(std::string::npos, stored.find("ProcessPriority=20")) << stored;
@@ -368,10 +370,10 @@ TEST(Program, QuitButtonAndCloseRequestSaveStopTheGameAndEndWithStatusZero) {
         WriteFile(SettingsFile(root), "FirstRun=0\nProcessPriority=60\nGTAInstallFolder=" +
                                           std::string(install.fn_str()) + "\n");
         Program program(root, {});
-        ASSERT_TRUE(program.ShowsWindow("Quenlyn.s Brimvale", 5000));
+        ASSERT_TRUE(program.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         // The fake game is no known build: the program says so first.
-        ASSERT_TRUE(WaitForWindow("Brimvale Error", 5000));
+        ASSERT_TRUE(WaitForWindow("Brimvale Error", testing_events::WaitMs));
         Shell("xdotool search --name 'Brimvale Error' | while read w; do xdotool windowfocus $w "
               "key Return; done 2>/dev/null");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -391,7 +393,7 @@ TEST(Program, QuitButtonAndCloseRequestSaveStopTheGameAndEndWithStatusZero) {
             ClickInWindow(window, 530, 19);
         else
             RequestClose(window);
-        const auto status = program.WaitExit(5000);
+        const auto status = program.WaitExit(testing_events::WaitMs);
         ASSERT_TRUE(status.has_value());
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
         EXPECT_EQ(0, ExitCode(*status));

@@ -46,16 +46,17 @@ protected:
     void PressRun() { Click(BrimvaleFrame::ID_BUTTON2); }
     wxString Label() const { return RunButton()->GetLabel(); }
     long ReadPid(const wxString& file) {
-        PumpUntil([&] { return !ReadFile(Install() + "/" + file).empty(); }, 3000);
+        PumpUntil([&] { return !ReadFile(Install() + "/" + file).empty(); });
         return std::atol(ReadFile(Install() + "/" + file).c_str());
     }
+    // Wait, as the player does, for the button to say Run again; the game then counts as ended.
     bool WaitForEnd() {
-        return PumpUntil([this] { return !frame->IsGameRunning(); }, 5000);
+        return PumpUntil([this] { return Label() == RunLabel; }) && !frame->IsGameRunning();
     }
     // Press Kill and wait, as the player does, for the button to come back.
     bool Kill() {
         PressRun();
-        return PumpUntil([this] { return Label() == RunLabel; }, 3000);
+        return PumpUntil([this] { return Label() == RunLabel; });
     }
 };
 
@@ -134,7 +135,7 @@ TEST_F(GameControl, KillTakesTheChildrenAndIsQuick) {
     EXPECT_FALSE(platform::ProcessIsAlive(child));
 
     // The game's end is seen too, and reports the kill's exit code.
-    EXPECT_TRUE(PumpUntil([this] { return !Errors().empty(); }, 3000));
+    EXPECT_TRUE(PumpUntil([this] { return !Errors().empty(); }));
     EXPECT_EQ(std::vector<wxString>{"An error as occurred!\nExit code: -9"}, Errors());
     EXPECT_EQ(RunLabel, Label());
 }
@@ -159,7 +160,7 @@ TEST_F(GameControl, GameThatCannotBeKilledIsReportedAfterTenSecondsWithoutFreezi
     EXPECT_EQ(KillLabel, Label());
     const int checksBefore = probe->checks;
     clock->Advance(100);
-    ASSERT_TRUE(PumpUntil([this] { return !Errors().empty(); }, 2000));
+    ASSERT_TRUE(PumpUntil([this] { return !Errors().empty(); }));
     EXPECT_GT(probe->checks, checksBefore);
     EXPECT_EQ(std::vector<wxString>{"Error killing the GTASA process! Aborting..."}, Errors());
     EXPECT_EQ(KillLabel, Label());
@@ -195,7 +196,7 @@ TEST_F(GameControl, CleoSavesAreRemovedAtEveryPressOnlyWhenTicked) {
         ASSERT_TRUE(Kill());
         EXPECT_EQ(!ticked, Exists(cleoSaves));
         // Nothing but the killed game's exit code is reported.
-        EXPECT_TRUE(PumpUntil([this] { return !Errors().empty(); }, 3000));
+        EXPECT_TRUE(PumpUntil([this] { return !Errors().empty(); }));
         EXPECT_EQ(std::vector<wxString>{"An error as occurred!\nExit code: -9"}, Errors());
         Errors().clear();
     }

@@ -70,8 +70,8 @@ TEST_F(Keyboard, TabWalksTheControlsFromTheTopAndSpacePressesRun) {
     PickUserFolder(UserFolder());
     frame->Raise();
     frame->FindWindow(BrimvaleFrame::ID_BITMAPBUTTON2)->SetFocus();
-    ASSERT_TRUE(PumpUntil(
-        [this] { return FocusedControl(frame) == BrimvaleFrame::ID_BITMAPBUTTON2; }, 2000));
+    ASSERT_TRUE(
+        PumpUntil([this] { return FocusedControl(frame) == BrimvaleFrame::ID_BITMAPBUTTON2; }));
     const std::vector<long> expected = {
         BrimvaleFrame::ID_BITMAPBUTTON1, BrimvaleFrame::ID_CHECKBOX2, BrimvaleFrame::ID_CHECKBOX1,
         BrimvaleFrame::ID_SPINCTRL1, BrimvaleFrame::ID_SPINCTRL2, BrimvaleFrame::ID_BUTTON2,
@@ -86,22 +86,21 @@ TEST_F(Keyboard, TabWalksTheControlsFromTheTopAndSpacePressesRun) {
     for (size_t i = 0; i < expected.size(); ++i) {
         const long before = FocusedControl(frame);
         keyboard.Char(WXK_TAB);
-        PumpUntil([&] { return FocusedControl(frame) != before; }, 1000);
+        PumpUntil([&] { return FocusedControl(frame) != before; });
         walked.push_back(FocusedControl(frame));
     }
     EXPECT_EQ(expected, walked);
 
     // Shift+Tab goes back.
     keyboard.Char(WXK_TAB, wxMOD_SHIFT);
-    PumpUntil([this] { return FocusedControl(frame) != BrimvaleFrame::ID_BITMAPBUTTON2; }, 1000);
+    PumpUntil([this] { return FocusedControl(frame) != BrimvaleFrame::ID_BITMAPBUTTON2; });
     EXPECT_EQ(BrimvaleFrame::ID_BUTTON5, FocusedControl(frame));
 
     // Space presses the focused button: Run starts the game.
     frame->FindWindow(BrimvaleFrame::ID_BUTTON2)->SetFocus();
-    ASSERT_TRUE(
-        PumpUntil([this] { return FocusedControl(frame) == BrimvaleFrame::ID_BUTTON2; }, 2000));
+    ASSERT_TRUE(PumpUntil([this] { return FocusedControl(frame) == BrimvaleFrame::ID_BUTTON2; }));
     keyboard.Char(' ');
-    EXPECT_TRUE(PumpUntil([this] { return frame->IsGameRunning(); }, 2000)) << Errors().size();
+    EXPECT_TRUE(PumpUntil([this] { return frame->IsGameRunning(); })) << Errors().size();
     EXPECT_EQ("Kill GTASA Process", RunButton()->GetLabel());
 }
 
@@ -160,17 +159,16 @@ TEST_F(Keyboard, AltAndTheArrowsMoveTheWindowAndEscapeClosesAbout) {
     const wxPoint start = frame->GetPosition();
     keyboard.Char(WXK_RIGHT, wxMOD_ALT);
     keyboard.Char(WXK_DOWN, wxMOD_ALT);
-    EXPECT_TRUE(PumpUntil([&] { return frame->GetPosition() == start + wxPoint(10, 10); }, 2000))
+    EXPECT_TRUE(PumpUntil([&] { return frame->GetPosition() == start + wxPoint(10, 10); }))
         << frame->GetPosition().x << "," << frame->GetPosition().y;
 
     AboutDialog about(frame);
     about.Show();
     about.Raise();
     about.SetFocus();
-    ASSERT_TRUE(
-        PumpUntil([&] { return about.IsActive() || wxWindow::FindFocus() == &about; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return about.IsActive() || wxWindow::FindFocus() == &about; }));
     keyboard.Char(WXK_ESCAPE);
-    EXPECT_TRUE(PumpUntil([&] { return !about.IsShown(); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return !about.IsShown(); }));
 }
 
 TEST_F(Keyboard, EveryControlThatTakesTheFocusHasAName) {

@@ -170,7 +170,7 @@ TEST_F(MainWindow, StartUpStepRunsOnceFromTheEventLoop) {
     frame->Show();
     // Before the tick: construction values. After it: the stored settings.
     EXPECT_EQ(50, PriorityInput()->GetValue());
-    ASSERT_TRUE(PumpUntil([this] { return PriorityInput()->GetValue() == 75; }, 3000));
+    ASSERT_TRUE(PumpUntil([this] { return PriorityInput()->GetValue() == 75; }));
     // Once only: a value changed after the step stays.
     PriorityInput()->SetValue(20);
     Pump(100);

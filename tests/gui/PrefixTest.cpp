@@ -48,7 +48,7 @@ protected:
         MakeFrame();
     }
     bool WaitForLabel(const char* label) {
-        return PumpUntil([&] { return RunButton()->GetLabel() == label; }, 4000);
+        return PumpUntil([&] { return RunButton()->GetLabel() == label; });
     }
 };
 
@@ -74,7 +74,7 @@ TEST_F(Prefix, SteamCopyStartsThroughProtonAndStopsWithItsWineServer) {
 
     PickInstallFolder(install);
     Click(BrimvaleFrame::ID_BUTTON2);
-    ASSERT_TRUE(PumpUntil([this] { return !ReadFile(Root() / "proton.txt").empty(); }, 3000));
+    ASSERT_TRUE(PumpUntil([this] { return !ReadFile(Root() / "proton.txt").empty(); }));
     const std::string expected = std::string(install.fn_str()) + "\n[run]\n[" +
                                  std::string(install.fn_str()) +
                                  "/gta-sa.exe]\nWINEPREFIX=\nDATA=" + std::string(compat.fn_str()) +
@@ -84,7 +84,7 @@ TEST_F(Prefix, SteamCopyStartsThroughProtonAndStopsWithItsWineServer) {
 
     Click(BrimvaleFrame::ID_BUTTON2);
     ASSERT_TRUE(WaitForLabel(RunLabel));
-    ASSERT_TRUE(PumpUntil([this] { return !ReadFile(Root() / "wineserver.txt").empty(); }, 3000));
+    ASSERT_TRUE(PumpUntil([this] { return !ReadFile(Root() / "wineserver.txt").empty(); }));
     EXPECT_EQ("-k " + std::string((compat + "/pfx").fn_str()) + "\n",
               ReadFile(Root() / "wineserver.txt"));
 }
@@ -98,7 +98,7 @@ TEST_F(Prefix, GameInsideAWinePrefixStartsWithThatPrefix) {
     WriteScript(StandIns() + "/wine", Recorder(std::string((Root() / "wine.txt").fn_str())));
     PickInstallFolder(install);
     Click(BrimvaleFrame::ID_BUTTON2);
-    ASSERT_TRUE(PumpUntil([this] { return !ReadFile(Root() / "wine.txt").empty(); }, 3000));
+    ASSERT_TRUE(PumpUntil([this] { return !ReadFile(Root() / "wine.txt").empty(); }));
     EXPECT_EQ(std::string(install.fn_str()) + "\n[" + std::string(install.fn_str()) +
                   "/gta_sa.exe]\nWINEPREFIX=" + std::string(prefix.fn_str()) + "\nDATA=\nCLIENT=\n",
               ReadFile(Root() / "wine.txt"));

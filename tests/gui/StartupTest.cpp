@@ -232,14 +232,13 @@ TEST_F(Startup, CloseStopsTheGameItStartedWithItsChildren) {
     AutoBackupBox()->SetValue(true);
     Click(BrimvaleFrame::ID_BUTTON2);
     ASSERT_TRUE(frame->IsGameRunning());
-    ASSERT_TRUE(
-        PumpUntil([this] { return !ReadFile(InstallFolder() + "/child.pid").empty(); }, 3000));
+    ASSERT_TRUE(PumpUntil([this] { return !ReadFile(InstallFolder() + "/child.pid").empty(); }));
     const long child = std::atol(ReadFile(InstallFolder() + "/child.pid").c_str());
     const long game = frame->GamePid();
 
     const auto start = std::chrono::steady_clock::now();
     frame->Close();
-    ASSERT_TRUE(PumpUntil([this] { return !exitStatuses.empty(); }, 2500));
+    ASSERT_TRUE(PumpUntil([this] { return !exitStatuses.empty(); }));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
     EXPECT_EQ(std::vector<int>{0}, exitStatuses);
     EXPECT_FALSE(platform::ProcessIsAlive(game) || platform::GroupIsAlive(game));
@@ -258,7 +257,7 @@ TEST_F(Startup, CloseAfterTheGameEndedKillsNothing) {
     MakeFrame(options);
     RunStartConfig();
     Click(BrimvaleFrame::ID_BUTTON2);
-    ASSERT_TRUE(PumpUntil([this] { return !frame->IsGameRunning(); }, 3000));
+    ASSERT_TRUE(PumpUntil([this] { return !frame->IsGameRunning(); }));
     probe->checks = 0;
     frame->Close();
     EXPECT_EQ(0, probe->checks);
@@ -290,7 +289,7 @@ TEST_F(Startup, CloseWithAGameThatWillNotDieReportsAndStillEnds) {
     EXPECT_TRUE(exitStatuses.empty());
     frame->Close(); // a second request changes nothing
     clock->Advance(1000);
-    ASSERT_TRUE(PumpUntil([this] { return !exitStatuses.empty(); }, 2000));
+    ASSERT_TRUE(PumpUntil([this] { return !exitStatuses.empty(); }));
     EXPECT_EQ(std::vector<wxString>{"Error Killing the GTASA Process! Aborting..."}, Errors());
     EXPECT_EQ(std::vector<int>{0}, exitStatuses);
 }

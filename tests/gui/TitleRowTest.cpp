@@ -67,7 +67,7 @@ protected:
     void SetUp() override {
         FrameTest::SetUp();
         MakeFrame();
-        PumpUntil([this] { return frame->IsShownOnScreen(); }, 3000);
+        PumpUntil([this] { return frame->IsShownOnScreen(); });
         Pump(100);
         origin = frame->GetPosition();
     }
@@ -88,7 +88,7 @@ protected:
 
     void MoveTo(const wxPoint& where) {
         pointer.MouseMove(where);
-        PumpUntil([&] { return wxGetMousePosition() == where; }, 1000);
+        PumpUntil([&] { return wxGetMousePosition() == where; });
         Pump(20);
     }
     // Presses the left button at `from`, moves the pointer by each of `steps` in turn, checking
@@ -117,12 +117,12 @@ TEST_F(TitleRow, DraggingTheTitleMovesTheWindowUnderThePointer) {
                                         {320, 212}, {-180, -150}, {-178, 0}, {0, 0}};
     Drag(OnTitle(), steps, [&](const wxPoint& step) {
         EXPECT_TRUE(Title()->HasCapture());
-        PumpUntil([&] { return frame->GetPosition() == origin + step; }, 2000);
+        PumpUntil([&] { return frame->GetPosition() == origin + step; });
         EXPECT_EQ(origin + step, frame->GetPosition()) << step.x << "," << step.y;
         EXPECT_EQ(grabbed, wxGetMousePosition() - Title()->GetScreenPosition())
             << step.x << "," << step.y;
     });
-    EXPECT_TRUE(PumpUntil([this] { return !Title()->HasCapture(); }, 1000));
+    EXPECT_TRUE(PumpUntil([this] { return !Title()->HasCapture(); }));
 
     // Once let go, the pointer moves alone.
     MoveTo(OnTitle() + wxPoint(40, 10));
@@ -135,7 +135,7 @@ TEST_F(TitleRow, DraggingAnywhereElseLeavesTheWindowInPlace) {
     for (const bool afterTitleDrag : {false, true}) {
         if (afterTitleDrag)
             Drag(OnTitle(), {{30, 30}, {0, 0}}, [this](const wxPoint& step) {
-                PumpUntil([&] { return frame->GetPosition() == origin + step; }, 2000);
+                PumpUntil([&] { return frame->GetPosition() == origin + step; });
             });
         ASSERT_EQ(origin, frame->GetPosition());
         Drag(OnPanel(), {{10, 5}, {40, 30}, {200, 150}}, [this](const wxPoint&) { Pump(100); });
@@ -162,7 +162,7 @@ TEST_F(TitleRow, RightClickOnTheTitleTurnsStayOnTopOnAndOff) {
     for (const Case& c : cases) {
         MoveTo(c.onTitle ? OnTitle() : OnPanel());
         pointer.MouseClick(wxMOUSE_BTN_RIGHT);
-        PumpUntil([&] { return frame->GetWindowStyleFlag() == c.style; }, 1000);
+        PumpUntil([&] { return frame->GetWindowStyleFlag() == c.style; });
         Pump(100);
         EXPECT_EQ(c.style, frame->GetWindowStyleFlag()) << c.where;
         EXPECT_EQ(c.onTop, frame->StaysOnTop()) << c.where;
@@ -173,12 +173,12 @@ TEST_F(TitleRow, QuitSavesTheSettingsAndEndsTheProgram) {
     ASSERT_FALSE(testing_files::Exists(SettingsFile()));
     MoveTo(OnTitle());
     pointer.MouseClick(wxMOUSE_BTN_RIGHT); // stay on top, to be kept
-    PumpUntil([this] { return frame->StaysOnTop(); }, 1000);
+    PumpUntil([this] { return frame->StaysOnTop(); });
 
     const wxRect quit = Find<wxBitmapButton>(BrimvaleFrame::ID_BITMAPBUTTON1)->GetScreenRect();
     MoveTo(quit.GetPosition() + quit.GetSize() / 2);
     pointer.MouseClick();
-    EXPECT_TRUE(PumpUntil([this] { return !exitStatuses.empty(); }, 3000));
+    EXPECT_TRUE(PumpUntil([this] { return !exitStatuses.empty(); }));
     EXPECT_EQ(std::vector<int>{0}, exitStatuses);
     const std::set<std::string> stored = Lines(testing_files::ReadFile(SettingsFile()));
     EXPECT_EQ(1u, stored.count("FirstRun=0"));

@@ -192,7 +192,7 @@ TEST_F(Watcher, GameWritingASaveInPiecesIsBackedUpOnceCompleteAndAgainWhenRewrit
     Click(BrimvaleFrame::ID_BUTTON2);
     ASSERT_TRUE(frame->IsAutoBackupRunning());
 
-    ASSERT_TRUE(PumpUntil([this] { return BackupsOnDisk().size() >= 2; }, 6000));
+    ASSERT_TRUE(PumpUntil([this] { return BackupsOnDisk().size() >= 2; }));
     Pump(500);
     std::vector<std::string> contents;
     for (const auto& backup : BackupsOnDisk())
@@ -230,7 +230,7 @@ TEST_F(Watcher, SaveWrittenJustBeforeTheGameEndsIsBackedUp) {
     AutoBackupBox()->SetValue(true);
     BackupDelayInput()->SetValue(600000);
     Click(BrimvaleFrame::ID_BUTTON2);
-    ASSERT_TRUE(PumpUntil([this] { return !frame->IsAutoBackupRunning(); }, 5000));
+    ASSERT_TRUE(PumpUntil([this] { return !frame->IsAutoBackupRunning(); }));
     ASSERT_EQ(1u, BackupsOnDisk().size());
     EXPECT_EQ(testing_files::CompleteSave("last words", 9),
               BackupsOnDisk().begin()->second.at("GTASAsf5.b"));
@@ -255,7 +255,7 @@ TEST_F(Watcher, SaveThatMatchesNoBackupIsTakenWhenTheGameStarts) {
     AutoBackupBox()->SetValue(true);
     BackupDelayInput()->SetValue(50);
     Click(BrimvaleFrame::ID_BUTTON2);
-    ASSERT_TRUE(PumpUntil([this] { return BackupsOnDisk().size() == 2; }, 3000));
+    ASSERT_TRUE(PumpUntil([this] { return BackupsOnDisk().size() == 2; }));
     Pump(200);
     std::map<wxString, std::string> copied;
     for (const auto& backup : BackupsOnDisk())

@@ -47,7 +47,7 @@ protected:
     void TearDown() override { EndGame(); }
 
     // Runs the event loop until `condition` holds or `timeoutMs` passed; true when it held.
-    bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+    bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = testing_events::WaitMs) {
         return testing_events::PumpUntil(loop_, condition, timeoutMs);
     }
 

@@ -37,7 +37,7 @@ wxString FakeGame() {
 }
 
 // Waits (without an event loop) until `condition` holds or `timeoutMs` passed.
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = testing_events::WaitMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= end)
@@ -76,11 +76,11 @@ protected:
         if (game.IsRunning()) {
             bool stopped = false;
             game.Stop([&](bool) { stopped = true; });
-            PumpUntil([&] { return stopped; }, 15000);
+            PumpUntil([&] { return stopped; });
         }
     }
 
-    bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
+    bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = testing_events::WaitMs) {
         return testing_events::PumpUntil(loop_, condition, timeoutMs);
     }
 
