@@ -29,7 +29,12 @@ bool RemoveStore() {
     if (!wxFileName::Exists(local, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
         return true;
     wxLogNull quiet;
-    return wxRemoveFile(local);
+    if (!wxRemoveFile(local))
+        return false;
+    // The vendor's folder goes too when nothing else is left in it; a folder that holds anything
+    // stays as it is.
+    wxFileName::Rmdir(wxFileName(local).GetPath());
+    return true;
 }
 
 } // namespace settings

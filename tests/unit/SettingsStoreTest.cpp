@@ -348,16 +348,28 @@ TEST_F(SettingsStoreTest, DamagedFileStartsQuietlyWithDefaultsAndIsRepairedBySav
     }
 }
 
-TEST_F(SettingsStoreTest, RemoveStoreRemovesTheFile) {
+TEST_F(SettingsStoreTest, RemoveStoreRemovesTheFileAndItsFolderWhenEmpty) {
+    {
+        std::unique_ptr<wxConfigBase> store = Open();
+        settings::EnsureEntries(*store);
+    }
+    ASSERT_TRUE(Exists(StoreFile()));
+    const wxString folder = wxFileName(StoreFile()).GetPath();
+    testing_files::WriteFile(folder + "/other.conf", "keep");
+    EXPECT_TRUE(settings::RemoveStore());
+    EXPECT_FALSE(Exists(StoreFile()));
+    EXPECT_EQ("keep", testing_files::ReadFile(folder + "/other.conf"));
+    EXPECT_TRUE(settings::RemoveStore());
+
+    // The folder goes with the file once nothing else is in it.
+    wxRemoveFile(folder + "/other.conf");
     {
         std::unique_ptr<wxConfigBase> store = Open();
         settings::EnsureEntries(*store);
     }
     ASSERT_TRUE(Exists(StoreFile()));
     EXPECT_TRUE(settings::RemoveStore());
-    EXPECT_FALSE(Exists(StoreFile()));
-    EXPECT_TRUE(settings::RemoveStore());
+    EXPECT_FALSE(Exists(folder));
     // With no folder at all.
-    wxFileName::Rmdir(wxFileName(StoreFile()).GetPath(), wxPATH_RMDIR_RECURSIVE);
     EXPECT_TRUE(settings::RemoveStore());
 }
