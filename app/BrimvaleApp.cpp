@@ -1,6 +1,5 @@
 #include "app/BrimvaleApp.h"
 
-#include "core/platform/Processes.h"
 #include "core/settings/SettingsStore.h"
 #include "gui/MainFrame.h"
 
@@ -44,8 +43,6 @@ bool BrimvaleApp::Initialize(int& argc, wxChar** argv) {
 }
 
 bool BrimvaleApp::OnInit() {
-    // Whatever the game starts stays below this program, so that a kill reaches all of it.
-    platform::AdoptOrphans();
     wxInitAllImageHandlers();
     auto* frame = new BrimvaleFrame(nullptr);
     frame->Show();

@@ -44,7 +44,7 @@ void GameButtons::LookForGameStartedElsewhere() {
     if (game_.IsRunning() || installFolder.empty() || !wxDirExists(installFolder))
         return;
     const game::LaunchRoute& route = RouteOf(installFolder);
-    const long pid = platform::FindGameProcess(installFolder, route.prefix);
+    const long pid = game::FindGameStartedElsewhere(installFolder, route, wxGetHomeDir());
     if (pid <= 0)
         return;
     game_.Adopt(pid, game::SpecFor(route, ExePath(), installFolder, 50));

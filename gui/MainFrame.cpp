@@ -473,7 +473,9 @@ void BrimvaleFrame::OnClose(wxCloseEvent& event) {
     closing_ = true;
     gameButtons_->StopLooking();
     SaveSettings();
-    if (!game_->IsRunning()) {
+    // Only a game started here is ended with the window: one the player started elsewhere
+    // plays on (its saves are the player's to make).
+    if (!game_->IsRunning() || game_->IsAdopted()) {
         // A last pass after a game that ended just before is let finish.
         autoBackup_->Finish([this] { FinishClose(); });
         return;

@@ -54,123 +54,123 @@ bool GameProcess::Start(const LaunchSpec& launch) {
     // normal may be refused to an ordinary user: the game then runs at normal priority.
     process->SetPriority(static_cast<unsigned>(ToolkitPriorityFor(launch.priority)));
 
+    bool contained = false;
+    const std::vector<wxString> command = platform::ContainedCommand(launch.argv, contained);
     // The game is this one before it starts: a child that ends at once is told to us from
     // inside the start itself.
+    const GameState before = state_;
     process_ = process;
     pid_ = 0;
-    running_ = true;
-    following_ = false;
+    state_ = GameState::Starting;
     adopted_ = false;
     leaderEnded_ = false;
-    endTold_ = false;
     exitCode_ = 0;
+    unreportedEndPolls_ = 0;
     stopArgv_ = launch.stopArgv;
     stopEnvironment_ = launch.stopEnvironment;
-    const long pid = Execute(launch.argv, launch.workingFolder, launch.environment,
-                             wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER, process);
+    long pid = 0;
+    {
+        // A stop asked right after the start must find the game held, not a holder that ended
+        // before it started the game.
+        platform::HoldEndRequests holdBack;
+        pid = Execute(command, launch.workingFolder, launch.environment,
+                      wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER, process);
+    }
     if (pid <= 0) {
         // Nothing started, so no end event will come for this object.
         if (process_ == process)
             delete process;
         process_ = nullptr;
-        running_ = false;
+        state_ = before;
         return false;
     }
     pid_ = pid;
+    probe_.Hold(pid, contained);
     platform::ConfirmPriority(pid, ToolkitPriorityFor(launch.priority));
-    // Its processes as they are now: the game's own start time, and a child it started at once,
-    // are known from the first moment.
-    probe_.IsRunning(pid_);
-    if (leaderEnded_) {
-        // It has ended already: only what it may have left behind is waited for.
-        following_ = true;
-        if (!probe_.IsRunning(pid_)) {
-            running_ = false;
-            TellEnd();
-            return true;
-        }
+    state_ = GameState::Running;
+    if (Over()) {
+        End();
+        return true;
     }
-    // Looking at the game's processes now and then while it runs keeps every process it starts
-    // known, so that one that leaves its group and outlives it is still taken for the game's.
     followTimer_.Start(FollowPollMs);
     return true;
 }
 
 void GameProcess::Adopt(long pid, const LaunchSpec& stop) {
+    if (IsRunning() || pid <= 0)
+        return;
     process_ = nullptr;
     pid_ = pid;
-    running_ = true;
     adopted_ = true;
     leaderEnded_ = false;
-    endTold_ = false;
+    exitCode_ = 0;
     stopArgv_ = stop.stopArgv;
     stopEnvironment_ = stop.stopEnvironment;
+    probe_.Hold(pid, false);
+    state_ = GameState::Running;
     // Its end is seen by looking: the toolkit tells only the ends of our own children.
-    following_ = true;
-    exitCode_ = 0;
     followTimer_.Start(FollowPollMs);
 }
 
-void GameProcess::TellEnd() {
-    if (endTold_)
-        return;
-    endTold_ = true;
+bool GameProcess::Over() const {
+    return (adopted_ || leaderEnded_) && !probe_.IsRunning(pid_);
+}
+
+void GameProcess::End() {
+    state_ = GameState::Ended;
     followTimer_.Stop();
+    stopTimer_.Stop();
+    // An end of the process the toolkit has not told yet is not this game's any more.
+    process_ = nullptr;
+    // The end handler first: a stop's callback may start the next game.
     if (onEnd_)
-        onEnd_(exitCode_);
+        onEnd_(adopted_ ? 0 : exitCode_);
+    std::vector<std::function<void(bool)>> done;
+    done.swap(stopDone_);
+    for (const auto& callback : done)
+        callback(true);
 }
 
 void GameProcess::OnProcessEnded(wxProcess* process, int exitCode) {
-    // A late end of a game killed earlier must not touch the game started after it.
+    // A late end of a game ended earlier must not touch the game started after it.
     if (process != process_)
         return;
     process_ = nullptr;
     leaderEnded_ = true;
     exitCode_ = exitCode;
-    if (pid_ == 0)
-        return; // inside the start: it takes it from here
-    // A stop finishes by itself once all of the game is gone; one that finished already was
-    // waiting for this exit code.
-    if (IsStopping())
+    switch (state_) {
+    case GameState::Starting:
+        return; // Start takes it from here
+    case GameState::Stopping:
+        PollStop();
         return;
-    if (!running_) {
-        TellEnd();
+    case GameState::Running:
+        // A game started without a holder may leave processes behind (a launcher that started
+        // the real game and ended): it runs on until the last of them has ended.
+        if (Over())
+            End();
+        return;
+    default:
         return;
     }
-    // A game that leaves processes behind (a launcher that started the real game and ended)
-    // runs on until the last of them has ended.
-    if (probe_.IsRunning(pid_)) {
-        following_ = true;
-        return;
-    }
-    running_ = false;
-    TellEnd();
 }
 
 void GameProcess::PollFollow() {
-    if (!running_) {
-        followTimer_.Stop();
+    if (state_ != GameState::Running) {
+        if (!IsRunning())
+            followTimer_.Stop();
         return;
     }
-    // The game's own process has ended but its end has not been told: under a heavy load the
-    // system's note of it can be missed, so it is given again.
-    if (process_ && pid_ > 0 && !platform::ProcessIsAlive(pid_)) {
+    // The process the toolkit started has ended but the toolkit has not told it: under a heavy
+    // load the system's note of it can be missed, so it is given again.
+    if (process_ && !platform::ProcessIsAlive(pid_)) {
         if (++unreportedEndPolls_ >= 2)
             platform::RemindOfEndedChildren();
     } else {
         unreportedEndPolls_ = 0;
     }
-    if (IsStopping())
-        return;
-    const bool running = probe_.IsRunning(pid_);
-    if (following_ && !running) {
-        following_ = false;
-        running_ = false;
-        // The end is told with the exit code of the game's own process (a game started
-        // elsewhere has none to tell).
-        if (leaderEnded_ || adopted_)
-            TellEnd();
-    }
+    if (Over())
+        End();
 }
 
 void GameProcess::Stop(std::function<void(bool)> done) {
@@ -179,7 +179,14 @@ void GameProcess::Stop(std::function<void(bool)> done) {
         stopDone_.push_back(std::move(done));
     if (IsStopping())
         return;
-    stopping_ = true;
+    if (!IsRunning()) {
+        std::vector<std::function<void(bool)>> answers;
+        answers.swap(stopDone_);
+        for (const auto& callback : answers)
+            callback(true);
+        return;
+    }
+    state_ = GameState::Stopping;
     stopDeadline_ = clock_.Milliseconds() + StopDeadlineMs;
     probe_.Kill(pid_);
     // The prefix's wine server and what it runs are no children of the game: they are told to
@@ -193,37 +200,38 @@ void GameProcess::Stop(std::function<void(bool)> done) {
 void GameProcess::PollStop() {
     if (!IsStopping())
         return;
-    if (!probe_.IsRunning(pid_)) {
-        FinishStop(true);
+    if (Over()) {
+        End();
         return;
     }
+    const bool running = probe_.IsRunning(pid_);
     if (clock_.Milliseconds() >= stopDeadline_) {
-        FinishStop(false);
+        if (running) {
+            FinishStopUnsuccessfully();
+        } else {
+            // All of it is gone; only the toolkit's note of its own process never came.
+            End();
+        }
         return;
     }
-    // A child that made its group only after the first signal, or one the game started
-    // meanwhile, is taken now.
-    probe_.Kill(pid_);
+    if (running) {
+        // A process the game started meanwhile is taken now.
+        probe_.Kill(pid_);
+    } else if (process_) {
+        // Gone, but the toolkit has not told it yet.
+        platform::RemindOfEndedChildren();
+    }
 }
 
-void GameProcess::FinishStop(bool stopped) {
+void GameProcess::FinishStopUnsuccessfully() {
     stopTimer_.Stop();
-    stopping_ = false;
-    if (stopped) {
-        running_ = false;
-        following_ = false;
-    } else {
-        // Still there: it is followed until it ends by itself or another stop takes it.
-        following_ = true;
-    }
+    // Still there: it is followed until it ends by itself or another stop takes it.
+    state_ = GameState::Running;
+    followTimer_.Start(FollowPollMs);
     std::vector<std::function<void(bool)>> done;
     done.swap(stopDone_);
     for (const auto& callback : done)
-        callback(stopped);
-    // The game's own process had ended before (or was started elsewhere): its end is told now;
-    // otherwise it is told when the toolkit sees it.
-    if (stopped && (leaderEnded_ || adopted_))
-        TellEnd();
+        callback(false);
 }
 
 } // namespace game

@@ -29,13 +29,23 @@ struct LaunchSpec {
     std::map<wxString, wxString> stopEnvironment;
 };
 
+// Where a game is in its life. Every question about the game (whether it runs, whether the
+// window shows Kill, whether its saves are watched) is answered from this one value.
+enum class GameState {
+    Idle,     // no game yet
+    Starting, // inside Start, before the system has said whether it started
+    Running,  // started here or followed; something of it lives
+    Stopping, // a stop was asked and is awaited
+    Ended,    // the latest game has ended and its end was told
+};
+
 class GameProcess {
 public:
     // How long a stop waits for the game to be gone before it gives up.
     static constexpr int64_t StopDeadlineMs = 10000;
     // How often a stop in progress looks again.
     static constexpr int StopPollMs = 50;
-    // How often the game's processes are looked at while it runs.
+    // How often a game is looked at while it runs: only the game's own processes are read.
     static constexpr int FollowPollMs = 250;
 
     GameProcess(platform::ProcessProbe& probe, platform::Clock& clock);
@@ -43,33 +53,37 @@ public:
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;
 
-    // Start the game as the leader of its own process group, so that a stop takes its children.
-    // False when the system could not start it.
+    // Start the game as one this program owns: contained where the system allows, so that a
+    // stop takes everything it started. False when the system could not start it.
     bool Start(const LaunchSpec& launch);
 
-    // Take a game that runs already (started elsewhere) as this one: followed until it ends,
-    // and stopped like one started here (with `stop`'s stopArgv run after the kill).
+    // Follow a game that runs already (started elsewhere): watched until it ends; stopped only
+    // when asked (with `stop`'s stopArgv run after the kill), never for any other reason.
     void Adopt(long pid, const LaunchSpec& stop);
-    // Whether the game running was started elsewhere.
-    bool IsAdopted() const { return running_ && adopted_; }
+    // Whether the game is one started elsewhere.
+    bool IsAdopted() const { return IsRunning() && adopted_; }
 
-    // From a successful start until nothing of the game is left (its own process, its group
-    // and everything it started) or a stop finished.
-    bool IsRunning() const { return running_; }
+    GameState State() const { return state_; }
+    // From a successful start (or an adoption) until its end has been told.
+    bool IsRunning() const {
+        return state_ == GameState::Starting || state_ == GameState::Running ||
+               state_ == GameState::Stopping;
+    }
     // The process id of the latest game, 0 before the first.
     long Pid() const { return pid_; }
 
-    // Called once for each game, when nothing of it is left and the toolkit has seen its own
-    // process end, with that process's exit code (minus the signal's number for a killed one;
-    // 0 for a game started elsewhere). Ends of earlier games are not passed on.
+    // Called once for each game, as it leaves the running states: when nothing of it is left
+    // and (for one started here) the toolkit has seen its own process end, with that process's
+    // exit code (minus the signal's number for a killed one; 0 for a game started elsewhere).
+    // Ends of earlier games are not passed on.
     void SetEndHandler(std::function<void(int exitCode)> handler) { onEnd_ = std::move(handler); }
 
-    // Kill the game with its group and wait, from the event loop, until nothing of it is left;
-    // then `done(true)`. A game still there after StopDeadlineMs gives `done(false)` and counts
-    // as running (and is followed until it ends). A stop asked while one is in progress gets the
-    // same outcome.
+    // End the game and wait, from the event loop, until nothing of it is left; then the end
+    // handler, then `done(true)`. A game still there after StopDeadlineMs gives
+    // `done(false)` and is running again (followed until it ends). A stop asked while one is in
+    // progress gets the same outcome.
     void Stop(std::function<void(bool stopped)> done);
-    bool IsStopping() const { return stopping_; }
+    bool IsStopping() const { return state_ == GameState::Stopping; }
 
     // One look at a stop in progress; the stop's timer calls it, and tests with a clock of
     // their own call it directly.
@@ -77,27 +91,28 @@ public:
 
 private:
     void OnProcessEnded(wxProcess* process, int exitCode);
-    void FinishStop(bool stopped);
     void PollFollow();
-    void TellEnd();
+    // Whether the game's end can be told now: nothing of it lives, and the toolkit has told
+    // the end of the process it started (or there is none to wait for).
+    bool Over() const;
+    // Leaves the running states: the end handler, then the stop callbacks.
+    void End();
+    void FinishStopUnsuccessfully();
 
     platform::ProcessProbe& probe_;
     platform::Clock& clock_;
+    GameState state_ = GameState::Idle;
     wxProcess* process_ = nullptr; // the latest game's, until its end
     long pid_ = 0;
-    bool running_ = false;
+    bool adopted_ = false;     // started elsewhere: no end event comes, it is followed
+    bool leaderEnded_ = false; // the toolkit has told the end of the process it started
+    int exitCode_ = 0;         // that process's exit code, told at the end
     std::function<void(int)> onEnd_;
     std::vector<std::function<void(bool)>> stopDone_;
-    bool stopping_ = false;
     std::vector<wxString> stopArgv_;
     std::map<wxString, wxString> stopEnvironment_;
     int64_t stopDeadline_ = 0;
     wxTimer stopTimer_;
-    bool following_ = false;   // the game's own process ended, others of it live on
-    bool adopted_ = false;     // started elsewhere: no end event comes, it is followed
-    int exitCode_ = 0;         // its exit code, told when they are gone
-    bool leaderEnded_ = false; // the game's own process has ended
-    bool endTold_ = false;     // the end handler has been called for this game
     int unreportedEndPolls_ = 0;
     wxTimer followTimer_;
     // Tells the end handlers of processes still running whether this object is still there.

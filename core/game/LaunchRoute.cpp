@@ -152,4 +152,50 @@ LaunchSpec SpecFor(const LaunchRoute& route, const wxString& exePath, const wxSt
     return launch;
 }
 
+namespace {
+// "C:\x" or "c:/x": a path on one of Wine's drives.
+bool IsDrivePath(const wxString& path) {
+    return path.length() > 2 && wxIsalpha(path[0]) && path[1] == ':' &&
+           (path[2] == '\\' || path[2] == '/');
+}
+} // namespace
+
+long FindGameStartedElsewhere(const wxString& installFolder, const LaunchRoute& route,
+                              const wxString& home) {
+    const std::vector<wxString> names = {"gta_sa.exe", "gta-sa.exe"};
+    std::vector<wxString> wanted;
+    for (const wxString& name : names) {
+        const wxString exe = platform::ResolvedPath(platform::JoinPath(installFolder, name));
+        if (!exe.empty())
+            wanted.push_back(exe);
+    }
+    if (wanted.empty())
+        return 0;
+    for (const platform::RunningProgram& program : platform::ProgramsNamed(names)) {
+        // The program file itself, or for a script or a program under Wine the name it was
+        // started by and the one its interpreter was given.
+        std::vector<wxString> candidates = {program.executable};
+        for (size_t i = 0; i < program.arguments.size() && i < 2; ++i)
+            candidates.push_back(program.arguments[i]);
+        for (const wxString& candidate : candidates) {
+            wxString path = candidate;
+            if (IsDrivePath(candidate)) {
+                wxString prefix = program.winePrefix;
+                if (prefix.empty())
+                    prefix = route.prefix.empty() ? platform::JoinPath(home, ".wine") : route.prefix;
+                path = wineprefix::ToLinuxPath(prefix, candidate);
+            } else if (!candidate.StartsWith("/")) {
+                if (program.folder.empty())
+                    continue;
+                path = platform::JoinPath(program.folder, candidate);
+            }
+            const wxString resolved = path.empty() ? wxString() : platform::ResolvedPath(path);
+            if (!resolved.empty() &&
+                std::find(wanted.begin(), wanted.end(), resolved) != wanted.end())
+                return program.pid;
+        }
+    }
+    return 0;
+}
+
 } // namespace game

@@ -29,4 +29,12 @@ LaunchRoute RouteFor(const wxString& installFolder, const wxString& home);
 LaunchSpec SpecFor(const LaunchRoute& route, const wxString& exePath, const wxString& installFolder,
                    int priority);
 
+// The game running now that was started elsewhere from `installFolder`: a process whose program
+// is that folder's gta_sa.exe or gta-sa.exe (links resolved; a Windows path, as a program under
+// Wine shows it, taken through the drives of its own prefix, else the route's, else the one in
+// `home`). Another copy of the game, in another folder (even in the same prefix), is not it.
+// 0 when there is none.
+long FindGameStartedElsewhere(const wxString& installFolder, const LaunchRoute& route,
+                              const wxString& home);
+
 } // namespace game

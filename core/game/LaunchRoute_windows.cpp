@@ -1,6 +1,10 @@
 // On Windows the game is started as it is, whatever folder it is in.
 #include "core/game/LaunchRoute.h"
 
+#include "core/platform/Processes.h"
+
+#include <wx/filename.h>
+
 namespace game {
 
 LaunchRoute RouteFor(const wxString&, const wxString&) {
@@ -14,6 +18,17 @@ LaunchSpec SpecFor(const LaunchRoute&, const wxString& exePath, const wxString& 
     launch.workingFolder = installFolder;
     launch.priority = priority;
     return launch;
+}
+
+long FindGameStartedElsewhere(const wxString& installFolder, const LaunchRoute&, const wxString&) {
+    const wxString folder = wxFileName::DirName(installFolder).GetPath();
+    for (const platform::RunningProgram& program :
+         platform::ProgramsNamed({"gta_sa.exe", "gta-sa.exe"})) {
+        // Windows ignores case in paths.
+        if (wxFileName(program.executable).GetPath().CmpNoCase(folder) == 0)
+            return program.pid;
+    }
+    return 0;
 }
 
 } // namespace game

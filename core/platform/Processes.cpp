@@ -76,24 +76,4 @@ std::vector<ProcessEntry> FollowTree(long leader, const std::vector<ProcessEntry
     return tree;
 }
 
-std::vector<ProcessEntry> ProcessProbe::Follow(long pid) const {
-    if (pid <= 0)
-        return {};
-    std::vector<ProcessEntry>& known = known_[pid];
-    std::vector<ProcessEntry> live;
-    for (const ProcessEntry& entry : FollowTree(pid, known, ListProcesses())) {
-        if (!HasEnded(entry, pid))
-            live.push_back(entry);
-    }
-    if (live.empty())
-        known_.erase(pid);
-    else
-        known = live;
-    return live;
-}
-
-bool ProcessProbe::IsRunning(long pid) const {
-    return !Follow(pid).empty();
-}
-
 } // namespace platform

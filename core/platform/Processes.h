@@ -4,6 +4,7 @@
 #include <wx/string.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,10 +53,21 @@ std::vector<ProcessEntry> ListProcesses();
 std::vector<ProcessEntry> FollowTree(long leader, const std::vector<ProcessEntry>& known,
                                      const std::vector<ProcessEntry>& processes);
 
-// A running game that this program did not start: a live process named gta_sa.exe or
-// gta-sa.exe (as Wine names the processes of Windows programs) whose working folder is
-// `installFolder` or whose WINEPREFIX is `prefix` (when given). 0 when there is none.
-long FindGameProcess(const wxString& installFolder, const wxString& prefix);
+// A running program as the system shows it.
+struct RunningProgram {
+    long pid = 0;
+    wxString executable;             // its program file (for a script: the interpreter)
+    wxString folder;                 // its working folder (empty where it cannot be read)
+    std::vector<wxString> arguments; // its command line, the name it was started by first
+    wxString winePrefix;             // WINEPREFIX in its environment, if it has one
+};
+
+// The live processes whose name (as the system keeps it) is one of `names`. For every other
+// process only its name is read.
+std::vector<RunningProgram> ProgramsNamed(const std::vector<wxString>& names);
+
+// The path `path` names with every link resolved; empty when it does not exist.
+wxString ResolvedPath(const wxString& path);
 
 // Make sure process `pid`, just started with the toolkit's priority value `toolkitPriority`,
 // runs at it. The toolkit asks for the priority class when it creates the process on Windows,
@@ -67,30 +79,51 @@ void ConfirmPriority(long pid, int toolkitPriority);
 // it one has).
 void RemindOfEndedChildren();
 
-// Make this program the parent of every orphan among its descendants, so that a process the
-// game leaves behind (its own parent gone, or in a session of its own) stays findable.
-void AdoptOrphans();
+// The command that starts `argv` as a game this program owns: where the system allows, inside a
+// holder of its own that keeps every process the game starts (even one that leaves its group or
+// its parent) and ends them all when asked; `contained` tells whether it does. The command's
+// process then stands for the whole game: it ends when the last of the game's processes has,
+// with the exit status of the game's own process.
+std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, bool& contained);
 
-// Whether `entry`, a process of the game started as `leader`, has ended (a zombie, or a process
-// that is gone); an ended orphan that came to this program is reaped.
-bool HasEnded(const ProcessEntry& entry, long leader);
+// While one lives, a program started from this thread takes no end request (SIGTERM) until it
+// asks for one: the holder of a contained game, asked to end the game at once, is never ended
+// before it holds the game.
+class HoldEndRequests {
+public:
+    HoldEndRequests();
+    ~HoldEndRequests();
+    HoldEndRequests(const HoldEndRequests&) = delete;
+    HoldEndRequests& operator=(const HoldEndRequests&) = delete;
 
-// What the program asks the system about a game it started. Tests give their own.
+private:
+    unsigned char saved_[128]; // the thread's signals as they were, where the system has them
+};
+
+// What the program asks the system about the game's processes. Tests give their own.
 class ProcessProbe {
 public:
-    virtual ~ProcessProbe() = default;
-    // True while anything of the game started as `pid` lives: itself, its group, or any
-    // descendant, even one that left the group or whose parent ended.
+    ProcessProbe();
+    virtual ~ProcessProbe();
+    ProcessProbe(const ProcessProbe&) = delete;
+    ProcessProbe& operator=(const ProcessProbe&) = delete;
+
+    // Take the game's process `pid` in hand, right after starting it (while it is still ours to
+    // wait for) or right after finding it: from then on it is known by something that a later
+    // process given the same id cannot be taken for. `contained`: it is a game started through
+    // ContainedCommand, whose end is the end of everything it started.
+    virtual void Hold(long pid, bool contained);
+    // True while anything of the game held as `pid` lives.
     virtual bool IsRunning(long pid) const;
-    // Kill all of that; true when a signal reached a process.
+    // End all of it: a contained game with everything it started, any other with the processes
+    // it has now. True when the request reached a process.
     virtual bool Kill(long pid);
     // True if any process of that game holds `path` open for writing.
     virtual bool HoldsForWriting(long pid, const wxString& path) const;
 
 private:
-    // The live processes of each game, as last seen.
-    std::vector<ProcessEntry> Follow(long pid) const;
-    mutable std::map<long, std::vector<ProcessEntry>> known_;
+    struct State; // what each system keeps of the games held
+    std::unique_ptr<State> state_;
 };
 
 } // namespace platform

@@ -15,6 +15,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/syscall.h>
+#include <poll.h>
+#include <pthread.h>
+#include <algorithm>
 #include <unistd.h>
 
 #include <wx/filename.h>
@@ -204,37 +208,52 @@ std::string ProcessName(long pid) {
     return name;
 }
 
-long FindGameProcess(const wxString& installFolder, const wxString& prefix) {
-    const std::string folder = RealPath(std::string(installFolder.fn_str()));
-    const std::string wantedPrefix =
-        prefix.empty() ? std::string() : RealPath(std::string(prefix.fn_str()));
-    if (folder.empty())
-        return 0;
-    for (const ProcessEntry& entry : ListProcesses()) {
-        if (entry.state == 'Z' || entry.state == 'X' || entry.state == 'x')
+std::vector<RunningProgram> ProgramsNamed(const std::vector<wxString>& names) {
+    std::vector<RunningProgram> found;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return found;
+    while (const dirent* item = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(item->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0')
             continue;
-        const std::string base = "/proc/" + std::to_string(entry.pid);
-        const std::string name = ProcessName(entry.pid);
-        if (name != "gta_sa.exe" && name != "gta-sa.exe")
+        // The name first: for nearly every process it is all that is read.
+        const wxString name = wxString::FromUTF8(ProcessName(pid));
+        if (std::find(names.begin(), names.end(), name) == names.end() || !ProcessIsAlive(pid))
             continue;
-        if (RealPath(base + "/cwd") == folder)
-            return entry.pid;
-        if (wantedPrefix.empty())
-            continue;
-        // The environment: NUL-separated NAME=value entries.
-        const std::string environment = ReadAll(base + "/environ");
-        size_t start = 0;
-        while (start < environment.size()) {
-            size_t end = environment.find('\0', start);
-            if (end == std::string::npos)
-                end = environment.size();
-            const std::string item = environment.substr(start, end - start);
-            if (item.rfind("WINEPREFIX=", 0) == 0 && RealPath(item.substr(11)) == wantedPrefix)
-                return entry.pid;
-            start = end + 1;
+        const std::string base = "/proc/" + std::to_string(pid);
+        RunningProgram program;
+        program.pid = pid;
+        program.executable = wxString(RealPath(base + "/exe").c_str(), wxConvFile);
+        program.folder = wxString(RealPath(base + "/cwd").c_str(), wxConvFile);
+        // The command line and the environment: NUL-separated entries.
+        auto entries = [](const std::string& text) {
+            std::vector<std::string> list;
+            size_t from = 0;
+            while (from < text.size()) {
+                size_t to = text.find('\0', from);
+                if (to == std::string::npos)
+                    to = text.size();
+                list.push_back(text.substr(from, to - from));
+                from = to + 1;
+            }
+            return list;
+        };
+        for (const std::string& argument : entries(ReadAll(base + "/cmdline")))
+            program.arguments.push_back(wxString(argument.c_str(), wxConvFile));
+        for (const std::string& variable : entries(ReadAll(base + "/environ"))) {
+            if (variable.rfind("WINEPREFIX=", 0) == 0)
+                program.winePrefix = wxString(variable.substr(11).c_str(), wxConvFile);
         }
+        found.push_back(program);
     }
-    return 0;
+    ::closedir(proc);
+    return found;
+}
+
+wxString ResolvedPath(const wxString& path) {
+    return wxString(RealPath(std::string(path.fn_str())).c_str(), wxConvFile);
 }
 
 void ConfirmPriority(long, int) {}
@@ -243,39 +262,200 @@ void RemindOfEndedChildren() {
     ::raise(SIGCHLD);
 }
 
-void AdoptOrphans() {
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+namespace {
+// The holder of the games started here, beside this program (as built) or in the library
+// folder for programs (as installed); empty when there is none.
+std::string ReaperPath() {
+    const std::string self = RealPath("/proc/self/exe");
+    const std::string folder = self.substr(0, self.rfind('/'));
+    for (const std::string& candidate :
+         {folder + "/brimvale-reaper", folder + "/../libexec/brimvale/brimvale-reaper"}) {
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return std::string();
 }
 
-bool HasEnded(const ProcessEntry& entry, long leader) {
-    if (entry.state != 'Z' && entry.state != 'X' && entry.state != 'x')
-        return false;
-    // An orphan of the game that came to us and ended: ours to reap. The game's own process is
-    // the toolkit's.
-    if (entry.pid != leader && entry.ppid == static_cast<long>(::getpid()))
-        ::waitpid(static_cast<pid_t>(entry.pid), nullptr, WNOHANG);
-    return true;
+int PidfdOpen(long pid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+}
+
+bool PidfdSignal(int pidfd, int signal) {
+    return ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) == 0;
+}
+
+// True once the process behind `pidfd` has ended (a zombie counts as ended).
+bool PidfdEnded(int pidfd) {
+    pollfd ended{pidfd, POLLIN, 0};
+    return ::poll(&ended, 1, 0) > 0;
+}
+
+// The children of process `pid`, from the lists of each of its threads.
+std::vector<long> ChildrenOf(long pid) {
+    std::vector<long> children;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (!dir)
+        return children;
+    while (const dirent* task = ::readdir(dir)) {
+        if (task->d_name[0] == '.')
+            continue;
+        std::istringstream list(ReadAll(tasks + "/" + task->d_name + "/children"));
+        long child = 0;
+        while (list >> child)
+            children.push_back(child);
+    }
+    ::closedir(dir);
+    return children;
+}
+
+// `pid` and every process below it, parents before their children.
+std::vector<long> TreeOf(long pid) {
+    std::vector<long> tree{pid};
+    for (size_t next = 0; next < tree.size() && tree.size() < 100000; ++next) {
+        for (const long child : ChildrenOf(tree[next]))
+            tree.push_back(child);
+    }
+    return tree;
+}
+
+long ParentOf(long pid) {
+    ProcessEntry entry;
+    return ReadEntry(pid, entry) ? entry.ppid : 0;
+}
+} // namespace
+
+HoldEndRequests::HoldEndRequests() {
+    static_assert(sizeof(sigset_t) <= sizeof saved_, "room for the signal mask");
+    sigset_t end;
+    sigemptyset(&end);
+    sigaddset(&end, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &end, reinterpret_cast<sigset_t*>(saved_));
+}
+
+HoldEndRequests::~HoldEndRequests() {
+    ::pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved_), nullptr);
+}
+
+std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, bool& contained) {
+    const std::string reaper = ReaperPath();
+    contained = !reaper.empty() && !argv.empty();
+    if (!contained)
+        return argv;
+    std::vector<wxString> command{wxString(reaper.c_str(), wxConvFile)};
+    command.insert(command.end(), argv.begin(), argv.end());
+    return command;
+}
+
+// A game held: its process by a descriptor that names that process only (never a later one
+// with the same id), or by its id and start time where the system has no such descriptor.
+struct ProcessProbe::State {
+    struct Held {
+        int pidfd = -1;
+        unsigned long long start = 0;
+        bool contained = false;
+    };
+    std::map<long, Held> held;
+
+    ~State() {
+        for (const auto& [pid, game] : held) {
+            if (game.pidfd >= 0)
+                ::close(game.pidfd);
+        }
+    }
+    const Held* Find(long pid) const {
+        const auto found = held.find(pid);
+        return found == held.end() ? nullptr : &found->second;
+    }
+    // Whether process `pid` is still the one held.
+    static bool Same(long pid, const Held& game) {
+        if (game.pidfd >= 0)
+            return !PidfdEnded(game.pidfd);
+        ProcessEntry entry;
+        return ReadEntry(pid, entry) && entry.start == game.start && entry.state != 'Z' &&
+               entry.state != 'X' && entry.state != 'x';
+    }
+    static bool Signal(long pid, const Held& game, int signal) {
+        if (game.pidfd >= 0)
+            return PidfdSignal(game.pidfd, signal);
+        return Same(pid, game) && ::kill(static_cast<pid_t>(pid), signal) == 0;
+    }
+};
+
+ProcessProbe::ProcessProbe() : state_(std::make_unique<State>()) {}
+ProcessProbe::~ProcessProbe() = default;
+
+void ProcessProbe::Hold(long pid, bool contained) {
+    if (pid <= 0)
+        return;
+    State::Held game;
+    game.contained = contained;
+    game.pidfd = PidfdOpen(pid);
+    ProcessEntry entry;
+    if (ReadEntry(pid, entry))
+        game.start = entry.start;
+    auto [place, added] = state_->held.emplace(pid, game);
+    if (!added) {
+        if (place->second.pidfd >= 0)
+            ::close(place->second.pidfd);
+        place->second = game;
+    }
+}
+
+bool ProcessProbe::IsRunning(long pid) const {
+    const State::Held* game = state_->Find(pid);
+    if (!game)
+        return ProcessIsAlive(pid);
+    if (State::Same(pid, *game))
+        return true;
+    // A game started without a holder may leave its group behind.
+    return !game->contained && GroupIsAlive(pid);
 }
 
 bool ProcessProbe::Kill(long pid) {
-    bool reached = KillGroupAndLeader(pid);
-    for (const ProcessEntry& entry : Follow(pid)) {
-        // A process that made a group of its own takes its group with it.
-        if (entry.pgrp == entry.pid)
-            reached = ::kill(static_cast<pid_t>(-entry.pid), SIGKILL) == 0 || reached;
-        reached = ::kill(static_cast<pid_t>(entry.pid), SIGKILL) == 0 || reached;
+    const State::Held* game = state_->Find(pid);
+    if (!game)
+        return false;
+    // The holder ends everything below it, and itself last.
+    if (game->contained)
+        return State::Signal(pid, *game, SIGTERM);
+    // Any other game: its processes as they are now, each checked to be still the child of the
+    // process it was found under before it is signalled, then the game's own process.
+    bool reached = false;
+    if (State::Same(pid, *game)) {
+        const std::vector<long> tree = TreeOf(pid);
+        for (size_t i = tree.size(); i-- > 1;) {
+            const int pidfd = PidfdOpen(tree[i]);
+            if (pidfd < 0)
+                continue;
+            bool below = false;
+            for (size_t parent = 0; parent < i && !below; ++parent)
+                below = ParentOf(tree[i]) == tree[parent];
+            if (below)
+                reached = PidfdSignal(pidfd, SIGKILL) || reached;
+            ::close(pidfd);
+        }
     }
+    reached = State::Signal(pid, *game, SIGKILL) || reached;
+    // Started without a holder: its process group too (the game leads it).
+    if (!game->contained && ::kill(static_cast<pid_t>(-pid), SIGKILL) == 0)
+        reached = true;
     return reached;
 }
 
 bool ProcessProbe::HoldsForWriting(long pid, const wxString& path) const {
-    if (GroupHoldsFileForWriting(pid, path))
-        return true;
-    for (const ProcessEntry& entry : Follow(pid)) {
-        if (entry.pgrp != pid && ProcessHoldsFileForWriting(entry.pid, path))
+    struct stat target {};
+    if (pid <= 0 || ::stat(path.fn_str(), &target) != 0)
+        return false;
+    const State::Held* game = state_->Find(pid);
+    if (game && !State::Same(pid, *game))
+        return false;
+    for (const long process : TreeOf(pid)) {
+        if (HoldsTarget(process, target))
             return true;
     }
-    return false;
+    // Started without a holder: what left the tree is still in its group.
+    return !(game && game->contained) && GroupHoldsFileForWriting(pid, path);
 }
 
 bool KillGroupAndLeader(long pid) {

@@ -44,7 +44,7 @@ bool Terminate(long pid) {
     return process.ok() && ::TerminateProcess(process.get(), KilledExitCode);
 }
 
-wxString ImageFolder(DWORD pid) {
+wxString ImagePath(DWORD pid) {
     Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     if (!process.ok())
         return wxString();
@@ -52,7 +52,7 @@ wxString ImageFolder(DWORD pid) {
     DWORD size = MAX_PATH * 4;
     if (!::QueryFullProcessImageNameW(process.get(), 0, path, &size))
         return wxString();
-    return wxFileName(wxString(path, size)).GetPath();
+    return wxString(path, size);
 }
 
 } // namespace
@@ -136,19 +136,39 @@ std::vector<ProcessEntry> ListProcesses() {
     return entries;
 }
 
-long FindGameProcess(const wxString& installFolder, const wxString&) {
-    const wxString folder = wxFileName::DirName(installFolder).GetPath();
-    long found = 0;
+std::vector<RunningProgram> ProgramsNamed(const std::vector<wxString>& names) {
+    std::vector<RunningProgram> found;
     ForEachProcess([&](const PROCESSENTRY32W& entry) {
         const wxString name(entry.szExeFile);
-        if (name.CmpNoCase("gta_sa.exe") != 0 && name.CmpNoCase("gta-sa.exe") != 0)
-            return true;
-        if (ImageFolder(entry.th32ProcessID).CmpNoCase(folder) != 0)
-            return true;
-        found = static_cast<long>(entry.th32ProcessID);
-        return false;
+        for (const wxString& wanted : names) {
+            if (name.CmpNoCase(wanted) != 0)
+                continue;
+            RunningProgram program;
+            program.pid = static_cast<long>(entry.th32ProcessID);
+            program.executable = ImagePath(entry.th32ProcessID);
+            found.push_back(program);
+        }
+        return true;
     });
     return found;
+}
+
+wxString ResolvedPath(const wxString& path) {
+    wxFileName name(path);
+    if (!name.Exists())
+        return wxString();
+    name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_LONG);
+    return name.GetFullPath();
+}
+
+// Windows has no end request a started program could take too early.
+HoldEndRequests::HoldEndRequests() {}
+HoldEndRequests::~HoldEndRequests() {}
+
+std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, bool& contained) {
+    // The game's processes are followed by their parent ids and start times here.
+    contained = false;
+    return argv;
 }
 
 void ConfirmPriority(long pid, int toolkitPriority) {
@@ -174,21 +194,53 @@ void RemindOfEndedChildren() {
     // The toolkit waits on each child's handle: no end goes unseen.
 }
 
-void AdoptOrphans() {
-    // Processes are found by their parent ids and start times here, whoever their parent is now.
-}
-
-bool HasEnded(const ProcessEntry& entry, long) {
+namespace {
+bool HasEnded(const ProcessEntry& entry) {
     // A process id the system has given to a later process is not the game's: its start time
     // tells, and one whose time cannot be read is taken for gone.
     return entry.start == 0 || !ProcessIsAlive(entry.pid);
+}
+} // namespace
+
+// The live processes of each game, as last seen.
+struct ProcessProbe::State {
+    std::map<long, std::vector<ProcessEntry>> known;
+
+    std::vector<ProcessEntry> Follow(long pid) {
+        if (pid <= 0)
+            return {};
+        std::vector<ProcessEntry>& seen = known[pid];
+        std::vector<ProcessEntry> live;
+        for (const ProcessEntry& entry : FollowTree(pid, seen, ListProcesses())) {
+            if (!HasEnded(entry))
+                live.push_back(entry);
+        }
+        if (live.empty())
+            known.erase(pid);
+        else
+            seen = live;
+        return live;
+    }
+};
+
+ProcessProbe::ProcessProbe() : state_(std::make_unique<State>()) {}
+ProcessProbe::~ProcessProbe() = default;
+
+void ProcessProbe::Hold(long pid, bool) {
+    // Its processes as they are now: the game's own start time, and a child it started at once,
+    // are known from the first moment.
+    state_->Follow(pid);
+}
+
+bool ProcessProbe::IsRunning(long pid) const {
+    return !state_->Follow(pid).empty();
 }
 
 bool ProcessProbe::Kill(long pid) {
     // All of the game is listed before any of it ends: a process that has ended no longer
     // shows, and its children could no longer be found through it.
     bool reached = false;
-    for (const ProcessEntry& entry : Follow(pid))
+    for (const ProcessEntry& entry : state_->Follow(pid))
         reached = Terminate(entry.pid) || reached;
     return reached;
 }

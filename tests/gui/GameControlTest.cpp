@@ -2,6 +2,7 @@
 // name holds a space.
 #include "tests/GuiFixture.h"
 
+#include "core/game/GameProcess.h"
 #include "core/platform/Processes.h"
 
 #include <wx/button.h>
@@ -264,16 +265,22 @@ TEST_F(GameControl, WindowsExecutableIsStartedThroughWine) {
 
 TEST_F(GameControl, LateEndOfAKilledGameDoesNotResetTheNextOne) {
     auto probe = std::make_shared<testing_world::FakeProbe>();
-    // The kill is taken as done at once, before the toolkit has seen the first game end.
+    auto clock = std::make_shared<testing_world::FakeClock>();
+    // The kill is taken as done, and nothing of the game is seen any more, but the toolkit's
+    // note of the end does not come before the deadline.
     probe->isRunning = [](long) { return false; };
-    Remake(probe);
+    probe->kill = [](long) { return true; };
+    Remake(probe, clock);
     Game("while true; do sleep 1; done\n");
     PressRun();
     const long first = frame->GamePid();
     PressRun();
-    ASSERT_EQ(RunLabel, Label());
+    clock->Advance(game::GameProcess::StopDeadlineMs);
+    ASSERT_TRUE(PumpUntil([this] { return Label() == RunLabel; }));
+    probe->kill = nullptr;
     PressRun();
     ASSERT_NE(first, frame->GamePid());
+    ASSERT_TRUE(platform::KillGroupAndLeader(first));
     Pump(500); // the first game's end arrives now
     EXPECT_TRUE(frame->IsGameRunning());
     EXPECT_EQ(KillLabel, Label());

@@ -304,28 +304,36 @@ TEST_F(GameProcessTest, LateEndOfAnEarlierGameDoesNotReachTheNextOne) {
     const wxString program = Script("game.sh", "exec sleep 1000\n");
     ASSERT_TRUE(game.Start(Launch({program})));
     const long first = game.Pid();
-    // The probe answers "gone" at once, so the stop is done (and the next game started) before
-    // the event loop has seen the first game end.
+    // The probe answers "gone" at once and the toolkit's note of the end is late: at the
+    // deadline the stop is done (and the next game started) before the event loop has seen the
+    // first game end.
     probe.isRunning = [](long) { return false; };
+    probe.kill = [](long) { return true; };
     long second = 0;
     game.Stop([&](bool stopped) {
         EXPECT_TRUE(stopped);
         ASSERT_TRUE(game.Start(Launch({program})));
         second = game.Pid();
     });
+    EXPECT_EQ(0, second);
+    clock.Advance(GameProcess::StopDeadlineMs);
+    game.PollStop();
+    probe.kill = nullptr;
+    ASSERT_TRUE(platform::KillGroupAndLeader(first));
     ASSERT_GT(second, 0);
     ASSERT_NE(first, second);
     probe.isRunning = nullptr;
 
+    // The first game's end was told once, at the deadline, with no exit code known.
     ASSERT_TRUE(PumpUntil([&] { return !Unreaped(first); }));
-    EXPECT_TRUE(ends.empty());
+    EXPECT_EQ(std::vector<int>{0}, ends);
     EXPECT_TRUE(game.IsRunning());
     EXPECT_EQ(second, game.Pid());
 
     // The second game's own end still comes through.
     ASSERT_TRUE(platform::KillGroupAndLeader(second));
-    ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
-    EXPECT_EQ(std::vector<int>{-9}, ends);
+    ASSERT_TRUE(PumpUntil([&] { return ends.size() > 1; }));
+    EXPECT_EQ((std::vector<int>{0, -9}), ends);
     EXPECT_FALSE(game.IsRunning());
 }
 

@@ -1,0 +1,176 @@
+// brimvale-reaper: the small process that holds a game started by Brimvale.
+//
+//   brimvale-reaper PROGRAM [ARGUMENT...]
+//
+// It starts PROGRAM (found through PATH, in the working folder and environment it was given) and
+// becomes the subreaper of everything the game starts: a helper that leaves its group, its
+// session or its parent (a daemon that forks twice) stays below this process, and is reaped
+// here when it ends, so no zombie piles up anywhere. It ends when the last process of the game
+// has ended, with the game's own exit status (or its own death by the same signal), so that its
+// parent learns the end of the whole game from one process. SIGTERM ends the whole game: every
+// process below this one is killed, then it ends as above.
+//
+// Only processes that are its own children are ever signalled: a child cannot be reaped by
+// anyone else, so its id cannot have gone to an unrelated program.
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The ids of this process's own children, as the system lists them.
+std::vector<pid_t> Children() {
+    std::vector<pid_t> children;
+    const std::string path = "/proc/self/task/" + std::to_string(::getpid()) + "/children";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        std::string text;
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<size_t>(got));
+        ::close(fd);
+        char* cursor = text.data();
+        char* end = nullptr;
+        for (long pid = std::strtol(cursor, &end, 10); end != cursor;
+             pid = std::strtol(cursor, &end, 10)) {
+            children.push_back(static_cast<pid_t>(pid));
+            cursor = end;
+        }
+        return children;
+    }
+    // Without the children list: every process whose parent is this one.
+    if (DIR* proc = ::opendir("/proc")) {
+        const pid_t self = ::getpid();
+        while (const dirent* entry = ::readdir(proc)) {
+            char* end = nullptr;
+            const long pid = std::strtol(entry->d_name, &end, 10);
+            if (pid <= 0 || *end != '\0')
+                continue;
+            FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+            if (!stat)
+                continue;
+            char line[1024] = {};
+            const size_t length = std::fread(line, 1, sizeof line - 1, stat);
+            std::fclose(stat);
+            line[length] = '\0';
+            const char* close = std::strrchr(line, ')');
+            char state = 0;
+            long parent = 0;
+            if (close && std::sscanf(close + 1, " %c %ld", &state, &parent) == 2 &&
+                parent == self)
+                children.push_back(static_cast<pid_t>(pid));
+        }
+        ::closedir(proc);
+    }
+    return children;
+}
+
+// Kill every process below this one. A killed child's own children come to this process as it
+// dies, and are killed in the next round; a round ends when the children killed in it are
+// reaped, so that their orphans have arrived.
+void KillEverything(pid_t game, int& gameStatus, bool& gameEnded) {
+    for (;;) {
+        const std::vector<pid_t> children = Children();
+        for (const pid_t child : children)
+            ::kill(child, SIGKILL);
+        int status = 0;
+        const pid_t reaped = ::waitpid(-1, &status, 0);
+        if (reaped < 0 && errno == ECHILD)
+            return;
+        if (reaped == game) {
+            gameStatus = status;
+            gameEnded = true;
+        }
+    }
+}
+
+// Ends this process the way the game's own process ended.
+[[noreturn]] void EndLike(int status) {
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        std::signal(signal, SIG_DFL);
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, signal);
+        ::sigprocmask(SIG_UNBLOCK, &one, nullptr);
+        // No core file of this process: it did not crash.
+        ::prctl(PR_SET_DUMPABLE, 0);
+        ::raise(signal);
+    }
+    std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs("usage: brimvale-reaper PROGRAM [ARGUMENT...]\n", stderr);
+        return 2;
+    }
+    if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+        std::perror("brimvale-reaper: cannot hold the game's processes");
+        return 126;
+    }
+    // The signals are taken one at a time in the loop below.
+    sigset_t handled;
+    sigemptyset(&handled);
+    sigaddset(&handled, SIGCHLD);
+    sigaddset(&handled, SIGTERM);
+    sigaddset(&handled, SIGINT);
+    sigaddset(&handled, SIGHUP);
+    // (SIGTERM may be held back already: a request sent before this point waits here.)
+    ::sigprocmask(SIG_BLOCK, &handled, nullptr);
+
+    const pid_t game = ::fork();
+    if (game < 0) {
+        std::perror("brimvale-reaper: cannot start the game");
+        return 126;
+    }
+    if (game == 0) {
+        // The game takes every signal: an end request held back for this process is not its.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execvp(argv[1], argv + 1);
+        std::fprintf(stderr, "brimvale-reaper: cannot run %s: %s\n", argv[1], std::strerror(errno));
+        // As the toolkit's own start ends a program it could not run.
+        std::_Exit(255);
+    }
+
+    int gameStatus = 0;
+    bool gameEnded = false;
+    for (;;) {
+        // Reap whatever has ended: the game, or any process of it that came to us.
+        for (;;) {
+            int status = 0;
+            const pid_t reaped = ::waitpid(-1, &status, WNOHANG);
+            if (reaped < 0 && errno == ECHILD)
+                EndLike(gameEnded ? gameStatus : 0);
+            if (reaped <= 0)
+                break;
+            if (reaped == game) {
+                gameStatus = status;
+                gameEnded = true;
+            }
+        }
+        siginfo_t info;
+        const int signal = ::sigwaitinfo(&handled, &info);
+        if (signal == SIGTERM || signal == SIGINT || signal == SIGHUP) {
+            KillEverything(game, gameStatus, gameEnded);
+            // (A wait status that says: killed by SIGKILL.)
+            EndLike(gameEnded ? gameStatus : SIGKILL);
+        }
+    }
+}
