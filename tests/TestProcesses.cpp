@@ -81,6 +81,15 @@ std::vector<std::string> Live(const std::map<long, ProcInfo>& processes) {
 
 } // namespace
 
+std::vector<long> ZombieDescendants() {
+    std::vector<long> zombies;
+    for (const auto& [pid, info] : Descendants()) {
+        if (info.state == 'Z')
+            zombies.push_back(pid);
+    }
+    return zombies;
+}
+
 void KillDescendants() {
     for (const auto& [pid, info] : Descendants()) {
         if (info.state == 'Z' || info.state == 'X')

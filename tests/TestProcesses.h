@@ -21,6 +21,9 @@ void KeepDesktopServicesOut();
 // The live (not zombie) descendants of this program, as "pid command" lines.
 std::vector<std::string> LiveDescendants();
 
+// The ids of the descendants of this program that have ended but were never reaped (zombies).
+std::vector<long> ZombieDescendants();
+
 // Send SIGKILL to every live descendant and its process group; reap nothing.
 void KillDescendants();
 

@@ -5,6 +5,7 @@
 #include "tests/FakeWorld.h"
 #include "tests/PumpEvents.h"
 #include "tests/TestFiles.h"
+#include "tests/TestProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,17 @@
 #include <wx/evtloop.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <new>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using game::GameProcess;
@@ -46,6 +52,10 @@ protected:
 
     void TearDown() override { EndGame(); }
 
+    void PumpFor(int ms) {
+        testing_events::PumpUntil(
+            loop_, [] { return false; }, ms);
+    }
     // Runs the event loop until `condition` holds or `timeoutMs` passed; true when it held.
     bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = testing_events::WaitMs) {
         return testing_events::PumpUntil(loop_, condition, timeoutMs);
@@ -363,3 +373,143 @@ TEST_F(GameProcessTest, StopWithoutAGameIsDoneAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// A process that has nothing to do with the game: a child of the test, not of the game.
+pid_t StartUnrelated() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execlp("sleep", "sleep", "1000", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Starts an unrelated process under the id `pid`, which must be free: the id a game's process
+// had is given to another program, as the system does once ids wrap around. 0 where ids cannot
+// be chosen here (the test is then skipped, saying why).
+pid_t StartUnrelatedAs(long pid) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (FILE* last = std::fopen("/proc/sys/kernel/ns_last_pid", "w")) {
+            const bool written = std::fprintf(last, "%ld", pid - 1) > 0;
+            if (std::fclose(last) != 0 || !written)
+                return 0;
+        } else {
+            return 0;
+        }
+        const pid_t started = StartUnrelated();
+        if (started == pid)
+            return started;
+        // Another process of the machine took the id first: try again.
+        ::kill(started, SIGKILL);
+        ::waitpid(started, nullptr, 0);
+    }
+    return 0;
+}
+
+void EndUnrelated(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+} // namespace
+
+TEST_F(GameProcessTest, StopEndsHelpersThatLeftTheGameAndItsGroup) {
+    // Each way a helper leaves: its own session, a classic daemon (fork, new session, fork, the
+    // middle one ends), and a double fork; then the game's own process ends while they run.
+    const wxString program = Script("game.sh", "setsid -f sh -c 'echo $$ > one; exec sleep 1000'\n"
+                                               "setsid sh -c 'sleep 1000 & echo $! > two' &\n"
+                                               "( (sleep 1000 & echo $! > three) & )\n"
+                                               "sleep 0.3\n"
+                                               "exit 0\n");
+    ASSERT_TRUE(game.Start(Launch({program})));
+    std::vector<long> helpers;
+    for (const char* name : {"one", "two", "three"}) {
+        ASSERT_TRUE(PumpUntil([&] { return !ReadFile(dir / name).empty(); })) << name;
+        helpers.push_back(std::stol(ReadFile(dir / name)));
+    }
+    // The game's own process has ended; its helpers keep it running.
+    PumpFor(600);
+    for (const long helper : helpers)
+        ASSERT_TRUE(platform::ProcessIsAlive(helper)) << helper;
+    EXPECT_TRUE(game.IsRunning());
+    EXPECT_EQ(game::GameState::Running, game.State());
+    EXPECT_TRUE(ends.empty());
+
+    bool stopped = false;
+    game.Stop([&](bool result) { stopped = result; });
+    EXPECT_EQ(game::GameState::Stopping, game.State());
+    ASSERT_TRUE(PumpUntil([&] { return stopped; }));
+    for (const long helper : helpers)
+        EXPECT_FALSE(platform::ProcessIsAlive(helper)) << helper;
+    EXPECT_EQ(game::GameState::Ended, game.State());
+    // The exit code told is the game's own process's.
+    EXPECT_EQ(std::vector<int>{0}, ends);
+}
+
+TEST_F(GameProcessTest, OrphansOfTheGameLeaveNoZombieBehind) {
+    // Ten short-lived daemons that end while the game plays on.
+    const wxString program = Script(
+        "game.sh", "for i in 1 2 3 4 5 6 7 8 9 10; do ( (sleep 0.2; touch done$i) & ); done\n"
+                   "exec sleep 1000\n");
+    // (What earlier tests' stand-ins left to this test program, as its harness adopts them.)
+    const std::vector<long> before = testing_processes::ZombieDescendants();
+    auto newZombies = [&before] {
+        std::vector<long> zombies;
+        for (const long zombie : testing_processes::ZombieDescendants()) {
+            if (std::find(before.begin(), before.end(), zombie) == before.end())
+                zombies.push_back(zombie);
+        }
+        return zombies;
+    };
+    ASSERT_TRUE(game.Start(Launch({program})));
+    for (int i = 1; i <= 10; ++i)
+        ASSERT_TRUE(PumpUntil([&] { return Exists(dir / wxString::Format("done%d", i)); }));
+    // Each has been reaped (by whatever holds the game) once it has ended.
+    EXPECT_TRUE(PumpUntil([&] { return newZombies().empty(); }))
+        << newZombies().size() << " zombies";
+    EXPECT_TRUE(game.IsRunning());
+}
+
+TEST_F(GameProcessTest, IdsOfEndedProcessesGivenToOtherProgramsAreNeverSignalled) {
+    // The game's own process ends while its child plays on; its id then goes to an unrelated
+    // program, which neither a stop nor the end of the game may touch.
+    const wxString program = Script("game.sh", "echo $$ > game.pid\n"
+                                               "sleep 1000 &\n"
+                                               "echo $! > child.pid\n"
+                                               "exit 0\n");
+    ASSERT_TRUE(game.Start(Launch({program})));
+    ASSERT_TRUE(PumpUntil([&] { return !ReadFile(dir / "child.pid").empty(); }));
+    const long gamePid = std::stol(ReadFile(dir / "game.pid"));
+    const long child = std::stol(ReadFile(dir / "child.pid"));
+    ASSERT_TRUE(PumpUntil([&] { return !Unreaped(gamePid); }));
+    const pid_t unrelated = StartUnrelatedAs(gamePid);
+    if (unrelated == 0)
+        GTEST_SKIP() << "process ids cannot be chosen on this machine (ns_last_pid)";
+    EXPECT_TRUE(game.IsRunning());
+
+    bool stopped = false;
+    game.Stop([&](bool result) { stopped = result; });
+    ASSERT_TRUE(PumpUntil([&] { return stopped; }));
+    EXPECT_FALSE(platform::ProcessIsAlive(child));
+    EXPECT_TRUE(platform::ProcessIsAlive(unrelated));
+    EXPECT_FALSE(game.IsRunning());
+    EndUnrelated(unrelated);
+}
+
+TEST(ProcessProbe, AHeldProcessIsNeverTakenForALaterOneWithItsId) {
+    const pid_t first = StartUnrelated();
+    platform::ProcessProbe probe;
+    probe.Hold(first, false);
+    EXPECT_TRUE(probe.IsRunning(first));
+    EndUnrelated(first);
+    const pid_t later = StartUnrelatedAs(first);
+    if (later == 0)
+        GTEST_SKIP() << "process ids cannot be chosen on this machine (ns_last_pid)";
+    EXPECT_FALSE(probe.IsRunning(first));
+    EXPECT_FALSE(probe.Kill(first));
+    EXPECT_FALSE(probe.HoldsForWriting(first, "/proc/self/exe"));
+    EXPECT_TRUE(platform::ProcessIsAlive(later));
+    EndUnrelated(later);
+}

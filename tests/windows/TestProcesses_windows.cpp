@@ -39,6 +39,11 @@ std::vector<DWORD> Members() {
 
 } // namespace
 
+// An ended process leaves nothing behind to reap here.
+std::vector<long> ZombieDescendants() {
+    return {};
+}
+
 // Windows programs start no desktop services of their own.
 void KeepDesktopServicesOut() {}
 
