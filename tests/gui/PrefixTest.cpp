@@ -135,6 +135,64 @@ TEST_F(Prefix, GameStartedElsewhereIsFollowedAndCanBeKilled) {
     EXPECT_TRUE(Errors().empty());
 }
 
+TEST_F(Prefix, ClosingLeavesAGameStartedElsewhereRunning) {
+    const wxString install = Root() / "game";
+    MakeDirs(install);
+    WriteScript(install + "/gta_sa.exe", "#!/bin/sh\nsleep 1000\n");
+    PickInstallFolder(install);
+    const pid_t game = ::fork();
+    if (game == 0) {
+        ::chdir(install.fn_str());
+        ::execl("./gta_sa.exe", "gta_sa.exe", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(game, 0);
+    ASSERT_TRUE(WaitForLabel(KillLabel));
+    // The player only looked at the backups: the game, with its unsaved progress, plays on.
+    frame->Close();
+    ASSERT_TRUE(PumpUntil([this] { return !exitStatuses.empty(); }));
+    EXPECT_EQ(std::vector<int>{0}, exitStatuses);
+    Pump(300);
+    EXPECT_TRUE(platform::ProcessIsAlive(game));
+    EXPECT_TRUE(Errors().empty());
+    ::kill(game, SIGKILL);
+    ::waitpid(game, nullptr, 0);
+}
+
+TEST_F(Prefix, OnlyTheInstallFoldersOwnGameIsFollowed) {
+    // Another copy of the game in the same Wine prefix, in another folder, started from there or
+    // with the install folder as its working folder: neither is the player's game here.
+    const wxString prefix = Root() / "prefix";
+    MakePrefix(prefix);
+    const wxString install = prefix + "/drive_c/Games/GTA San Andreas";
+    const wxString other = prefix + "/drive_c/Games/Another Copy";
+    MakeDirs(install);
+    MakeDirs(other);
+    WriteScript(install + "/gta_sa.exe", "#!/bin/sh\nsleep 1000\n");
+    WriteScript(other + "/gta_sa.exe", "#!/bin/sh\nsleep 1000\n");
+    PickInstallFolder(install);
+    wxSetEnv("WINEPREFIX", prefix);
+    std::vector<pid_t> others;
+    const std::string exe = std::string(other.fn_str()) + "/gta_sa.exe";
+    for (const wxString& workingFolder : {other, install}) {
+        const pid_t copy = ::fork();
+        if (copy == 0) {
+            ::chdir(workingFolder.fn_str());
+            ::execl(exe.c_str(), "gta_sa.exe", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        others.push_back(copy);
+    }
+    wxUnsetEnv("WINEPREFIX");
+    Pump(3 * 1500);
+    EXPECT_EQ(RunLabel, RunButton()->GetLabel());
+    EXPECT_FALSE(frame->IsGameRunning());
+    for (const pid_t copy : others) {
+        ::kill(copy, SIGKILL);
+        ::waitpid(copy, nullptr, 0);
+    }
+}
+
 TEST_F(Prefix, GameStartedElsewhereThatEndsGivesTheButtonBack) {
     const wxString install = Root() / "game";
     MakeDirs(install);

@@ -1,0 +1,116 @@
+// Which running program counts as the player's game started elsewhere: real processes named
+// gta_sa.exe, started by Windows paths as Wine shows them, or by paths through links.
+#include "core/game/LaunchRoute.h"
+#include "tests/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using testing_files::MakeDirs;
+using testing_files::Native;
+using testing_files::TempDir;
+using testing_files::WriteFile;
+using testing_files::WriteScript;
+
+namespace {
+
+// A process named gta_sa.exe (a link to sleep by that name) that shows `shownAs` as the name it
+// was started by, with WINEPREFIX set to `prefix` when one is given, in `workingFolder`.
+class NamedProcess {
+public:
+    NamedProcess(const wxString& program, const std::string& shownAs, const wxString& prefix,
+                 const wxString& workingFolder) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (!prefix.empty())
+                ::setenv("WINEPREFIX", Native(prefix).c_str(), 1);
+            else
+                ::unsetenv("WINEPREFIX");
+            if (::chdir(Native(workingFolder).c_str()) != 0)
+                ::_exit(126);
+            const std::string exe = Native(program);
+            ::execl("/bin/bash", "bash", "-c", "exec -a \"$1\" \"$2\" 1000", "bash",
+                    shownAs.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Running once it carries its own name.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end &&
+               testing_files::ReadFile("/proc/" + std::to_string(pid_) + "/comm") != "gta_sa.exe\n")
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~NamedProcess() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    long pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+} // namespace
+
+TEST(GameStartedElsewhere, OnlyTheInstallFoldersOwnProgramCounts) {
+    TempDir dir;
+    // A Wine prefix whose C: drive holds the game and another copy of it; a second prefix
+    // without the game; a link to the first prefix's games, as a home reached through a link.
+    const wxString prefix = dir / "prefix";
+    MakeDirs(prefix + "/drive_c/Games/GTA San Andreas");
+    MakeDirs(prefix + "/drive_c/Games/Another Copy");
+    MakeDirs(prefix + "/dosdevices");
+    ASSERT_EQ(0, ::symlink("../drive_c", Native(prefix + "/dosdevices/c:").c_str()));
+    const wxString otherPrefix = dir / "other prefix";
+    MakeDirs(otherPrefix + "/drive_c");
+    MakeDirs(otherPrefix + "/dosdevices");
+    ASSERT_EQ(0, ::symlink("../drive_c", Native(otherPrefix + "/dosdevices/c:").c_str()));
+    const wxString install = prefix + "/drive_c/Games/GTA San Andreas";
+    const wxString other = prefix + "/drive_c/Games/Another Copy";
+    for (const wxString& folder : {install, other})
+        WriteScript(folder + "/gta_sa.exe", "#!/bin/sh\nexit 0\n");
+    ASSERT_EQ(0,
+              ::symlink(Native(prefix + "/drive_c/Games").c_str(), Native(dir / "games").c_str()));
+    // The stand-in: sleep under the game's name.
+    MakeDirs(dir / "bin");
+    ASSERT_EQ(0, ::symlink("/bin/sleep", Native(dir / "bin/gta_sa.exe").c_str()));
+    const wxString standIn = dir / "bin/gta_sa.exe";
+
+    struct Case {
+        const char* what;
+        std::string shownAs;
+        wxString prefix;
+        wxString workingFolder;
+        wxString installFolder; // as the player picked it
+        bool followed;
+    };
+    const Case cases[] = {
+        {"a Windows path in its prefix", "C:\\Games\\GTA San Andreas\\gta_sa.exe", prefix,
+         dir.path(), install, true},
+        {"the same in other case and slashes", "c:/games/gta san andreas/GTA_SA.EXE", prefix,
+         dir.path(), install, true},
+        {"another copy in the same prefix", "C:\\Games\\Another Copy\\gta_sa.exe", prefix, install,
+         install, false},
+        {"the same Windows path in another prefix", "C:\\Games\\GTA San Andreas\\gta_sa.exe",
+         otherPrefix, install, install, false},
+        {"a path through a link", Native(dir / "games/GTA San Andreas/gta_sa.exe"), "", dir.path(),
+         install, true},
+        {"the install folder picked through a link", Native(install + "/gta_sa.exe"), "",
+         dir.path(), dir / "games/GTA San Andreas", true},
+        {"started by its name from the install folder", "./gta_sa.exe", "", install, install, true},
+        {"started by its name from another folder", "./gta_sa.exe", "", other, install, false},
+    };
+    game::LaunchRoute route;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NamedProcess running(standIn, c.shownAs, c.prefix, c.workingFolder);
+        const long found = game::FindGameStartedElsewhere(c.installFolder, route, dir / "home");
+        EXPECT_EQ(c.followed ? running.pid() : 0, found);
+    }
+}
