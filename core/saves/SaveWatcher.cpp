@@ -116,18 +116,6 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
                 continue;
             }
         }
-        lastStamp_ = MakeStamp(clock_.Now());
-        wxString folder = BackupFolderPath(userFolder, lastStamp_);
-        // A backup of another slot took this second's folder: try again at a later tick, when
-        // the stamp is new. The last pass has no later tick: it takes the next free second.
-        for (int ahead = 1; lastPass && ExistsNoFollow(folder) && ahead <= SlotCount; ++ahead) {
-            lastStamp_ = MakeStamp(clock_.Now() + wxTimeSpan::Seconds(ahead));
-            folder = BackupFolderPath(userFolder, lastStamp_);
-        }
-        if (ExistsNoFollow(folder)) {
-            pending_ = true;
-            continue;
-        }
         // A save whose backup failed is tried again at every tick, but reported only once.
         auto fail = [&] {
             if (!SameTime(failed_[slot - 1], seen))
@@ -135,6 +123,23 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
             failed_[slot - 1] = seen;
             pending_ = true;
         };
+        lastStamp_ = MakeStamp(clock_.Now());
+        wxString folder = BackupFolderPath(userFolder, lastStamp_);
+        // A backup of another slot took this second's folder: try again at a later tick, when
+        // the stamp is new. The last pass has no later tick: it takes the next free second
+        // within a minute, and says so when there is none (as after the clock was set back).
+        for (int ahead = 1; lastPass && ExistsNoFollow(folder) && ahead <= LastPassStampsAhead;
+             ++ahead) {
+            lastStamp_ = MakeStamp(clock_.Now() + wxTimeSpan::Seconds(ahead));
+            folder = BackupFolderPath(userFolder, lastStamp_);
+        }
+        if (ExistsNoFollow(folder)) {
+            if (lastPass)
+                fail();
+            else
+                pending_ = true;
+            continue;
+        }
         bool created = false;
         {
             wxLogNull quiet; // the failure is the caller's to report, in the program's words

@@ -52,6 +52,9 @@ struct TickResult {
 
 class SaveWatcher {
 public:
+    // How many seconds past the present the last pass looks for a free backup name.
+    static constexpr int LastPassStampsAhead = 60;
+
     SaveWatcher(SaveFileView& files, platform::Clock& clock) : files_(files), clock_(clock) {}
 
     // Take the saves that are in `userFolder` now as seen, so they are not copied.

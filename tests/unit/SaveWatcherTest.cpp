@@ -47,8 +47,10 @@ namespace {
 
 // The stamp of the fake clock's second `second` (0 is where it starts).
 std::string StampAt(int second) {
+    const int clock = 9 * 3600 + 5 * 60 + 7 + second;
     char text[32];
-    std::snprintf(text, sizeof text, "2021-2-27_09-05-%02d", 7 + second);
+    std::snprintf(text, sizeof text, "2021-2-27_%02d-%02d-%02d", clock / 3600, clock / 60 % 60,
+                  clock % 60);
     return text;
 }
 
@@ -316,12 +318,13 @@ TEST_F(SaveWatcherTest, LastPassTakesEverySaveLetGoOfAsItIs) {
     ExpectBackup(StampAt(2), 3, Slot(3));
 }
 
-TEST_F(SaveWatcherTest, LastPassLooksUpToEightSecondsAheadForAFreeStamp) {
+TEST_F(SaveWatcherTest, LastPassLooksUpToAMinuteAheadForAFreeStampThenSaysSo) {
     struct Case {
         const char* name;
         int taken; // the folders of seconds 0 to taken - 1 are there already
         std::vector<int> slots;
         Copies copied;
+        std::vector<int> failures; // the slots reported: no free name for them
     };
     const std::vector<int> all = {1, 2, 3, 4, 5, 6, 7, 8};
     auto run = [](int from, std::vector<int> slots) {
@@ -330,13 +333,18 @@ TEST_F(SaveWatcherTest, LastPassLooksUpToEightSecondsAheadForAFreeStamp) {
             copies.emplace_back(slot, StampAt(from++));
         return copies;
     };
+    const int ahead = saves::SaveWatcher::LastPassStampsAhead;
     const Case cases[] = {
-        {"eight saves, no second taken", 0, all, run(0, all)},
-        {"this second taken", 1, {5}, {{5, Second1}}},
-        {"the next seven taken too", 8, {5}, {{5, StampAt(8)}}},
-        {"the next eight taken too", 9, {5}, {}},
-        {"eight saves, this second taken", 1, all, run(1, all)},
-        {"eight saves, two seconds taken", 2, all, run(2, {1, 2, 3, 4, 5, 6, 7})},
+        {"eight saves, no second taken", 0, all, run(0, all), {}},
+        {"this second taken", 1, {5}, {{5, Second1}}, {}},
+        {"the next minute taken too", ahead, {5}, {{5, StampAt(ahead)}}, {}},
+        {"a second more taken", ahead + 1, {5}, {}, {5}},
+        {"eight saves, this second taken", 1, all, run(1, all), {}},
+        {"eight saves, all but four seconds taken",
+         ahead - 3,
+         all,
+         run(ahead - 3, {1, 2, 3, 4}),
+         {5, 6, 7, 8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -351,9 +359,9 @@ TEST_F(SaveWatcherTest, LastPassLooksUpToEightSecondsAheadForAFreeStamp) {
             w.WriteSave(w.Slot(slot), CompleteSave("save", slot), 1600000000 + slot);
 
         EXPECT_EQ(c.copied, w.Tick(true));
-        EXPECT_TRUE(w.failures.empty());
-        // A save that found no free second waits; that is no failure.
-        EXPECT_EQ(c.copied.size() < c.slots.size(), w.watcher.HasPending());
+        EXPECT_EQ(c.failures, w.failures);
+        // A save that found no free name is still waiting for one (and told only once).
+        EXPECT_EQ(!c.failures.empty(), w.watcher.HasPending());
         for (const auto& [slot, stamp] : c.copied) {
             w.ExpectBackup(stamp, slot, w.Slot(slot));
             folders.insert(stamp);
@@ -361,6 +369,8 @@ TEST_F(SaveWatcherTest, LastPassLooksUpToEightSecondsAheadForAFreeStamp) {
         EXPECT_EQ(folders, Entries(w.Backups()));
         for (int second = 0; second < c.taken; ++second)
             EXPECT_EQ(std::set<std::string>{}, Entries(w.Folder(StampAt(second))));
+        EXPECT_EQ(Copies{}, w.Tick(true)) << "again";
+        EXPECT_EQ(std::vector<int>{}, w.failures) << "told twice";
     }
 }
 
