@@ -1,22 +1,29 @@
 // Benchmarks of the core, without a window:
 //   brimvale_bench_core backups-list           listing 5,000 and 10,000 backups
-//   brimvale_bench_core idle-tick [seconds]    a watcher tick that finds nothing new
+//   brimvale_bench_core idle-tick [seconds]    a watcher tick that finds nothing new, and the
+//                                              game watched with 2,000 other processes about
+#include "core/game/GameProcess.h"
+#include "core/game/LaunchRoute.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Processes.h"
 #include "core/saves/BackupOps.h"
 #include "core/saves/SaveWatcher.h"
 #include "tests/TestFiles.h"
 
+#include <wx/evtloop.h>
 #include <wx/init.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -144,6 +151,86 @@ void IdleTick(int seconds) {
                 count, seconds, cpu, 100.0 * cpu / seconds);
 }
 
+// `count` processes that have nothing to do with the game, as on a busy desktop.
+class OtherProcesses {
+public:
+    explicit OtherProcesses(int count) {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                execlp("sleep", "sleep", "1000", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            if (pid > 0)
+                pids_.push_back(pid);
+        }
+    }
+    ~OtherProcesses() {
+        for (const pid_t pid : pids_)
+            kill(pid, SIGKILL);
+        for (const pid_t pid : pids_)
+            waitpid(pid, nullptr, 0);
+    }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+// The processor time the program takes, as a share of one core, while `run` goes on for
+// `seconds` seconds.
+double ShareOfACore(int seconds, const std::function<void(Steady::time_point)>& run) {
+    const double before = CpuSeconds();
+    const auto start = Steady::now();
+    run(start + std::chrono::seconds(seconds));
+    return 100.0 * (CpuSeconds() - before) / (MsSince(start) / 1000.0);
+}
+
+void GameWatching(int seconds) {
+    testing_files::TempDir root;
+    const wxString install = root / "game";
+    testing_files::MakeDirs(install);
+    testing_files::WriteScript(install + "/gta_sa.exe", "#!/bin/sh\nexec sleep 1000\n");
+    OtherProcesses others(2000);
+
+    // Idle: the look for a game started elsewhere, as often as the window makes it.
+    platform::ProgramLookout lookout(game::GameProcessNames());
+    const double idle = ShareOfACore(seconds, [&](Steady::time_point end) {
+        while (Steady::now() < end) {
+            game::FindGameStartedElsewhere(lookout, install, game::LaunchRoute{}, root / "home");
+            usleep(game::LookElsewhereIntervalMs * 1000);
+        }
+    });
+    std::printf("idle, looking for a game started elsewhere every %d ms, 2,000 other processes: "
+                "%.3f%% of one core (target under 0.2%%)\n",
+                game::LookElsewhereIntervalMs, idle);
+
+    // Playing: a game started here and followed until it ends, through the event loop.
+    platform::ProcessProbe probe;
+    platform::SystemClock clock;
+    game::GameProcess game(probe, clock);
+    game::LaunchSpec launch;
+    launch.argv = {install + "/gta_sa.exe"};
+    launch.workingFolder = install;
+    if (!game.Start(launch)) {
+        std::printf("playing: the stand-in game did not start\n");
+        return;
+    }
+    wxConsoleEventLoop loop;
+    wxEventLoopActivator activate(&loop);
+    const double playing = ShareOfACore(seconds, [&](Steady::time_point end) {
+        while (Steady::now() < end)
+            loop.DispatchTimeout(100);
+    });
+    std::printf("playing, the game followed every %d ms, 2,000 other processes: %.3f%% of one "
+                "core (target under 0.5%%)\n",
+                game::GameProcess::FollowPollMs, playing);
+    bool stopped = false;
+    game.Stop([&stopped](bool) { stopped = true; });
+    const auto deadline = Steady::now() + std::chrono::seconds(20);
+    while (!stopped && Steady::now() < deadline)
+        loop.DispatchTimeout(50);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -154,7 +241,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "idle-tick") {
-        IdleTick(argc > 2 ? std::atoi(argv[2]) : 60);
+        const int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
+        IdleTick(seconds);
+        GameWatching(seconds);
         return 0;
     }
     std::fprintf(stderr, "usage: %s backups-list | idle-tick [seconds]\n", argv[0]);

@@ -28,7 +28,7 @@ GameButtons::GameButtons(wxButton* runButton, wxButton* largeAddressButton,
     largeAddressButton_->Bind(wxEVT_BUTTON, &GameButtons::OnLargeAddress, this);
     game_.SetEndHandler([this](int exitCode) { OnGameEnded(exitCode); });
     lookTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { LookForGameStartedElsewhere(); });
-    lookTimer_.Start(LookIntervalMs);
+    lookTimer_.Start(game::LookElsewhereIntervalMs);
 }
 
 const game::LaunchRoute& GameButtons::RouteOf(const wxString& installFolder) {
@@ -44,7 +44,7 @@ void GameButtons::LookForGameStartedElsewhere() {
     if (game_.IsRunning() || installFolder.empty() || !wxDirExists(installFolder))
         return;
     const game::LaunchRoute& route = RouteOf(installFolder);
-    const long pid = game::FindGameStartedElsewhere(installFolder, route, wxGetHomeDir());
+    const long pid = game::FindGameStartedElsewhere(lookout_, installFolder, route, wxGetHomeDir());
     if (pid <= 0)
         return;
     game_.Adopt(pid, game::SpecFor(route, ExePath(), installFolder, 50));

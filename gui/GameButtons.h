@@ -22,9 +22,6 @@ class GameProcess;
 
 class GameButtons {
 public:
-    // How often a game started elsewhere is looked for.
-    static constexpr int LookIntervalMs = 1500;
-
     GameButtons(wxButton* runButton, wxButton* largeAddressButton, wxCheckBox* deleteCleoSavesBox,
                 wxSpinCtrl* priorityInput, game::GameProcess& game,
                 std::function<wxString()> installFolder);
@@ -48,8 +45,8 @@ private:
     void OnLargeAddress(wxCommandEvent& event);
     void OnGameEnded(int exitCode);
     void SetRunLabel(const wxString& label);
-    // While no game of ours runs, a game started elsewhere (Steam, a launcher, a terminal) from
-    // the install folder or its prefix is taken up.
+    // While no game runs, a game started elsewhere (Steam, a launcher, a terminal) whose program
+    // is the install folder's is followed.
     void LookForGameStartedElsewhere();
     const game::LaunchRoute& RouteOf(const wxString& installFolder);
     void ShowLargeAddress(bool set);
@@ -71,6 +68,7 @@ private:
     bool largeAddressSet_ = false;
 
     wxTimer lookTimer_;
+    platform::ProgramLookout lookout_{game::GameProcessNames()};
     wxString routeFolder_; // the install folder `route_` was worked out for
     game::LaunchRoute route_;
 };

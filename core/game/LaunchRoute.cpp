@@ -160,9 +160,14 @@ bool IsDrivePath(const wxString& path) {
 }
 } // namespace
 
-long FindGameStartedElsewhere(const wxString& installFolder, const LaunchRoute& route,
-                              const wxString& home) {
-    const std::vector<wxString> names = {"gta_sa.exe", "gta-sa.exe"};
+const std::vector<wxString>& GameProcessNames() {
+    static const std::vector<wxString> names = {"gta_sa.exe", "gta-sa.exe"};
+    return names;
+}
+
+long FindGameStartedElsewhere(platform::ProgramLookout& lookout, const wxString& installFolder,
+                              const LaunchRoute& route, const wxString& home) {
+    const std::vector<wxString>& names = GameProcessNames();
     std::vector<wxString> wanted;
     for (const wxString& name : names) {
         const wxString exe = platform::ResolvedPath(platform::JoinPath(installFolder, name));
@@ -171,7 +176,8 @@ long FindGameStartedElsewhere(const wxString& installFolder, const LaunchRoute& 
     }
     if (wanted.empty())
         return 0;
-    for (const platform::RunningProgram& program : platform::ProgramsNamed(names)) {
+    const std::vector<platform::RunningProgram> running = lookout.Look();
+    for (const platform::RunningProgram& program : running) {
         // The program file itself, or for a script or a program under Wine the name it was
         // started by and the one its interpreter was given.
         std::vector<wxString> candidates = {program.executable};
@@ -182,7 +188,8 @@ long FindGameStartedElsewhere(const wxString& installFolder, const LaunchRoute& 
             if (IsDrivePath(candidate)) {
                 wxString prefix = program.winePrefix;
                 if (prefix.empty())
-                    prefix = route.prefix.empty() ? platform::JoinPath(home, ".wine") : route.prefix;
+                    prefix =
+                        route.prefix.empty() ? platform::JoinPath(home, ".wine") : route.prefix;
                 path = wineprefix::ToLinuxPath(prefix, candidate);
             } else if (!candidate.StartsWith("/")) {
                 if (program.folder.empty())

@@ -5,8 +5,11 @@
 
 #include "core/game/GameLaunch.h"
 #include "core/game/GameProcess.h"
+#include "core/platform/Processes.h"
 
 #include <wx/string.h>
+
+#include <vector>
 
 namespace game {
 
@@ -29,12 +32,19 @@ LaunchRoute RouteFor(const wxString& installFolder, const wxString& home);
 LaunchSpec SpecFor(const LaunchRoute& route, const wxString& exePath, const wxString& installFolder,
                    int priority);
 
-// The game running now that was started elsewhere from `installFolder`: a process whose program
+// How often the window looks for a game started elsewhere while none runs.
+constexpr int LookElsewhereIntervalMs = 1500;
+
+// The names a running game goes by.
+const std::vector<wxString>& GameProcessNames();
+
+// The game running now that was started elsewhere from `installFolder`, among what `lookout`
+// (looking for GameProcessNames) sees: a process whose program
 // is that folder's gta_sa.exe or gta-sa.exe (links resolved; a Windows path, as a program under
 // Wine shows it, taken through the drives of its own prefix, else the route's, else the one in
 // `home`). Another copy of the game, in another folder (even in the same prefix), is not it.
 // 0 when there is none.
-long FindGameStartedElsewhere(const wxString& installFolder, const LaunchRoute& route,
-                              const wxString& home);
+long FindGameStartedElsewhere(platform::ProgramLookout& lookout, const wxString& installFolder,
+                              const LaunchRoute& route, const wxString& home);
 
 } // namespace game

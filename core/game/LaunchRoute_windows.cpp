@@ -20,10 +20,15 @@ LaunchSpec SpecFor(const LaunchRoute&, const wxString& exePath, const wxString& 
     return launch;
 }
 
-long FindGameStartedElsewhere(const wxString& installFolder, const LaunchRoute&, const wxString&) {
+const std::vector<wxString>& GameProcessNames() {
+    static const std::vector<wxString> names = {"gta_sa.exe", "gta-sa.exe"};
+    return names;
+}
+
+long FindGameStartedElsewhere(platform::ProgramLookout& lookout, const wxString& installFolder,
+                              const LaunchRoute&, const wxString&) {
     const wxString folder = wxFileName::DirName(installFolder).GetPath();
-    for (const platform::RunningProgram& program :
-         platform::ProgramsNamed({"gta_sa.exe", "gta-sa.exe"})) {
+    for (const platform::RunningProgram& program : lookout.Look()) {
         // Windows ignores case in paths.
         if (wxFileName(program.executable).GetPath().CmpNoCase(folder) == 0)
             return program.pid;

@@ -66,6 +66,29 @@ struct RunningProgram {
 // process only its name is read.
 std::vector<RunningProgram> ProgramsNamed(const std::vector<wxString>& names);
 
+// ProgramsNamed, asked again and again at a small cost: a process seen before under another
+// name is looked at again only while it is young (for YoungLooks looks after it first shows,
+// since a program under Wine takes its name a moment after it starts; what runs before the
+// first look counts as old) and at every FullLookEvery-th look (a program may start another in
+// its place later), so that most looks read the names of new processes only.
+class ProgramLookout {
+public:
+    static constexpr int YoungLooks = 4;
+    static constexpr int FullLookEvery = 40;
+
+    explicit ProgramLookout(std::vector<wxString> names);
+    ~ProgramLookout();
+    ProgramLookout(const ProgramLookout&) = delete;
+    ProgramLookout& operator=(const ProgramLookout&) = delete;
+
+    std::vector<RunningProgram> Look();
+
+private:
+    struct Seen; // what each system keeps between looks
+    std::vector<wxString> names_;
+    std::unique_ptr<Seen> seen_;
+};
+
 // The path `path` names with every link resolved; empty when it does not exist.
 wxString ResolvedPath(const wxString& path);
 

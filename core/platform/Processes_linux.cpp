@@ -1,5 +1,6 @@
 #include "core/platform/Processes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -8,17 +9,16 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <poll.h>
+#include <pthread.h>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/syscall.h>
-#include <poll.h>
-#include <pthread.h>
-#include <algorithm>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <wx/filename.h>
@@ -208,47 +208,106 @@ std::string ProcessName(long pid) {
     return name;
 }
 
-std::vector<RunningProgram> ProgramsNamed(const std::vector<wxString>& names) {
-    std::vector<RunningProgram> found;
+namespace {
+// What ProgramsNamed tells of one process found by its name.
+RunningProgram Describe(long pid) {
+    const std::string base = "/proc/" + std::to_string(pid);
+    RunningProgram program;
+    program.pid = pid;
+    program.executable = wxString(RealPath(base + "/exe").c_str(), wxConvFile);
+    program.folder = wxString(RealPath(base + "/cwd").c_str(), wxConvFile);
+    // The command line and the environment: NUL-separated entries.
+    auto entries = [](const std::string& text) {
+        std::vector<std::string> list;
+        size_t from = 0;
+        while (from < text.size()) {
+            size_t to = text.find('\0', from);
+            if (to == std::string::npos)
+                to = text.size();
+            list.push_back(text.substr(from, to - from));
+            from = to + 1;
+        }
+        return list;
+    };
+    for (const std::string& argument : entries(ReadAll(base + "/cmdline")))
+        program.arguments.push_back(wxString(argument.c_str(), wxConvFile));
+    for (const std::string& variable : entries(ReadAll(base + "/environ"))) {
+        if (variable.rfind("WINEPREFIX=", 0) == 0)
+            program.winePrefix = wxString(variable.substr(11).c_str(), wxConvFile);
+    }
+    return program;
+}
+
+// Calls `visit` with every process id there is now.
+template <typename Visit> void ForEachPid(Visit visit) {
     DIR* proc = ::opendir("/proc");
     if (!proc)
-        return found;
+        return;
     while (const dirent* item = ::readdir(proc)) {
         char* end = nullptr;
         const long pid = std::strtol(item->d_name, &end, 10);
-        if (pid <= 0 || *end != '\0')
-            continue;
-        // The name first: for nearly every process it is all that is read.
-        const wxString name = wxString::FromUTF8(ProcessName(pid));
-        if (std::find(names.begin(), names.end(), name) == names.end() || !ProcessIsAlive(pid))
-            continue;
-        const std::string base = "/proc/" + std::to_string(pid);
-        RunningProgram program;
-        program.pid = pid;
-        program.executable = wxString(RealPath(base + "/exe").c_str(), wxConvFile);
-        program.folder = wxString(RealPath(base + "/cwd").c_str(), wxConvFile);
-        // The command line and the environment: NUL-separated entries.
-        auto entries = [](const std::string& text) {
-            std::vector<std::string> list;
-            size_t from = 0;
-            while (from < text.size()) {
-                size_t to = text.find('\0', from);
-                if (to == std::string::npos)
-                    to = text.size();
-                list.push_back(text.substr(from, to - from));
-                from = to + 1;
-            }
-            return list;
-        };
-        for (const std::string& argument : entries(ReadAll(base + "/cmdline")))
-            program.arguments.push_back(wxString(argument.c_str(), wxConvFile));
-        for (const std::string& variable : entries(ReadAll(base + "/environ"))) {
-            if (variable.rfind("WINEPREFIX=", 0) == 0)
-                program.winePrefix = wxString(variable.substr(11).c_str(), wxConvFile);
-        }
-        found.push_back(program);
+        if (pid > 0 && *end == '\0')
+            visit(pid);
     }
     ::closedir(proc);
+}
+
+bool NamedAnyOf(long pid, const std::vector<wxString>& names) {
+    const wxString name = wxString::FromUTF8(ProcessName(pid));
+    return std::find(names.begin(), names.end(), name) != names.end() && ProcessIsAlive(pid);
+}
+} // namespace
+
+std::vector<RunningProgram> ProgramsNamed(const std::vector<wxString>& names) {
+    std::vector<RunningProgram> found;
+    // The name first: for nearly every process it is all that is read.
+    ForEachPid([&](long pid) {
+        if (NamedAnyOf(pid, names))
+            found.push_back(Describe(pid));
+    });
+    return found;
+}
+
+struct ProgramLookout::Seen {
+    // Processes seen under another name, by id (the system lists ids in rising order), with how
+    // many more looks each gets while young.
+    std::vector<std::pair<long, int>> others;
+    int looks = 0;
+};
+
+ProgramLookout::ProgramLookout(std::vector<wxString> names)
+    : names_(std::move(names)), seen_(std::make_unique<Seen>()) {}
+ProgramLookout::~ProgramLookout() = default;
+
+std::vector<RunningProgram> ProgramLookout::Look() {
+    const bool first = seen_->looks == 0;
+    const bool full = seen_->looks++ % FullLookEvery == 0;
+    std::vector<RunningProgram> found;
+    const std::vector<std::pair<long, int>>& before = seen_->others;
+    std::vector<std::pair<long, int>> others;
+    others.reserve(before.size() + 64);
+    // What runs before the first look is no new process: it gets no looks of its own.
+    const int young = first ? 0 : YoungLooks;
+    auto next = before.begin();
+    ForEachPid([&](long pid) {
+        // (Ids no longer listed drop out here: a later process with the same id is new.)
+        next = std::lower_bound(next, before.end(), std::make_pair(pid, -1));
+        const bool known = next != before.end() && next->first == pid;
+        const int looksLeft = known ? next->second : young;
+        if (known && looksLeft == 0 && !full) {
+            others.emplace_back(pid, 0);
+            return;
+        }
+        if (NamedAnyOf(pid, names_)) {
+            found.push_back(Describe(pid));
+            return;
+        }
+        others.emplace_back(pid, known ? std::max(0, looksLeft - 1) : young);
+    });
+    // Kept in rising order whatever order the system listed them in.
+    if (!std::is_sorted(others.begin(), others.end()))
+        std::sort(others.begin(), others.end());
+    seen_->others.swap(others);
     return found;
 }
 

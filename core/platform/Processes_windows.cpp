@@ -153,6 +153,17 @@ std::vector<RunningProgram> ProgramsNamed(const std::vector<wxString>& names) {
     return found;
 }
 
+// Listing the system's processes costs little here: every look is a whole one.
+struct ProgramLookout::Seen {};
+
+ProgramLookout::ProgramLookout(std::vector<wxString> names)
+    : names_(std::move(names)), seen_(std::make_unique<Seen>()) {}
+ProgramLookout::~ProgramLookout() = default;
+
+std::vector<RunningProgram> ProgramLookout::Look() {
+    return ProgramsNamed(names_);
+}
+
 wxString ResolvedPath(const wxString& path) {
     wxFileName name(path);
     if (!name.Exists())

@@ -110,7 +110,63 @@ TEST(GameStartedElsewhere, OnlyTheInstallFoldersOwnProgramCounts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NamedProcess running(standIn, c.shownAs, c.prefix, c.workingFolder);
-        const long found = game::FindGameStartedElsewhere(c.installFolder, route, dir / "home");
+        platform::ProgramLookout lookout(game::GameProcessNames());
+        const long found =
+            game::FindGameStartedElsewhere(lookout, c.installFolder, route, dir / "home");
         EXPECT_EQ(c.followed ? running.pid() : 0, found);
+    }
+}
+
+TEST(ProgramLookout, NamesTakenAfterTheFirstLookAreSeen) {
+    // Each process starts under another name and takes the game's by starting it in its place
+    // after the lookout has seen it a number of times: while it is young the next look sees it,
+    // later the next full look does.
+    TempDir dir;
+    MakeDirs(dir / "bin");
+    ASSERT_EQ(0, ::symlink("/bin/sleep", Native(dir / "bin/gta_sa.exe").c_str()));
+    const std::string standIn = Native(dir / "bin/gta_sa.exe");
+    using platform::ProgramLookout;
+    struct Case {
+        int looksBefore; // looks while it still has its first name
+        int looksAfter;  // looks after it took the game's name until one sees it
+    };
+    const Case cases[] = {
+        {1, 1},
+        {ProgramLookout::YoungLooks, 1},
+        {ProgramLookout::YoungLooks + 2,
+         ProgramLookout::FullLookEvery - (1 + ProgramLookout::YoungLooks + 2) + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.looksBefore);
+        ProgramLookout lookout(game::GameProcessNames());
+        lookout.Look(); // what runs before the first look counts as old
+        const std::string go = Native(dir / "go");
+        ::unlink(go.c_str());
+        // Waits for the file `go`, then becomes the stand-in.
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execl("/bin/sh", "sh", "-c",
+                    "while [ ! -e \"$1\" ]; do sleep 0.01; done; exec \"$2\" 1000", "sh",
+                    go.c_str(), standIn.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int look = 0; look < c.looksBefore; ++look)
+            EXPECT_TRUE(lookout.Look().empty()) << look;
+        WriteFile(dir / "go", "");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end &&
+               testing_files::ReadFile("/proc/" + std::to_string(pid) + "/comm") != "gta_sa.exe\n")
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        int looks = 0;
+        bool seen = false;
+        while (!seen && looks < 2 * ProgramLookout::FullLookEvery) {
+            ++looks;
+            for (const platform::RunningProgram& program : lookout.Look())
+                seen = seen || program.pid == pid;
+        }
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(c.looksAfter, looks);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
     }
 }
