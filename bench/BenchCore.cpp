@@ -192,17 +192,20 @@ void GameWatching(int seconds) {
     testing_files::WriteScript(install + "/gta_sa.exe", "#!/bin/sh\nexec sleep 1000\n");
     OtherProcesses others(2000);
 
-    // Idle: the look for a game started elsewhere, as often as the window makes it.
+    // Idle: the look for a game started elsewhere, as often as the window makes it once its
+    // quick looks are over (which are taken first, unmeasured).
     platform::ProgramLookout lookout(game::GameProcessNames());
+    for (int look = 0; look < game::LookElsewhereQuickLooks; ++look)
+        game::FindGameStartedElsewhere(lookout, install, game::LaunchRoute{}, root / "home");
     const double idle = ShareOfACore(seconds, [&](Steady::time_point end) {
         while (Steady::now() < end) {
             game::FindGameStartedElsewhere(lookout, install, game::LaunchRoute{}, root / "home");
-            usleep(game::LookElsewhereIntervalMs * 1000);
+            usleep(game::LookElsewhereSlowIntervalMs * 1000);
         }
     });
     std::printf("idle, looking for a game started elsewhere every %d ms, 2,000 other processes: "
                 "%.3f%% of one core (target under 0.2%%)\n",
-                game::LookElsewhereIntervalMs, idle);
+                game::LookElsewhereSlowIntervalMs, idle);
 
     // Playing: a game started here and followed until it ends, through the event loop.
     platform::ProcessProbe probe;

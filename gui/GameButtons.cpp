@@ -35,8 +35,15 @@ const game::LaunchRoute& GameButtons::RouteOf(const wxString& installFolder) {
     if (installFolder != routeFolder_) {
         route_ = game::RouteFor(installFolder, wxGetHomeDir());
         routeFolder_ = installFolder;
+        LookOftenAgain();
     }
     return route_;
+}
+
+void GameButtons::LookOftenAgain() {
+    if (quietLooks_ >= game::LookElsewhereQuickLooks && lookTimer_.IsRunning())
+        lookTimer_.Start(game::LookElsewhereIntervalMs);
+    quietLooks_ = 0;
 }
 
 void GameButtons::LookForGameStartedElsewhere() {
@@ -45,8 +52,11 @@ void GameButtons::LookForGameStartedElsewhere() {
         return;
     const game::LaunchRoute& route = RouteOf(installFolder);
     const long pid = game::FindGameStartedElsewhere(lookout_, installFolder, route, wxGetHomeDir());
-    if (pid <= 0)
+    if (pid <= 0) {
+        if (++quietLooks_ == game::LookElsewhereQuickLooks)
+            lookTimer_.Start(game::LookElsewhereSlowIntervalMs);
         return;
+    }
     game_.Adopt(pid, game::SpecFor(route, ExePath(), installFolder, 50));
     SetRunLabel(_("Kill GTASA Process"));
     if (onStarted_)
@@ -115,6 +125,7 @@ void GameButtons::RunOrKill() {
 }
 
 void GameButtons::OnGameEnded(int exitCode) {
+    LookOftenAgain();
     if (onStopped_)
         onStopped_();
     if (exitCode != 0)

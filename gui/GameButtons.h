@@ -49,6 +49,8 @@ private:
     // is the install folder's is followed.
     void LookForGameStartedElsewhere();
     const game::LaunchRoute& RouteOf(const wxString& installFolder);
+    // Back to looking often for a game started elsewhere (a game ended, the folder changed).
+    void LookOftenAgain();
     void ShowLargeAddress(bool set);
     wxString ExePath() const;
 
@@ -69,6 +71,7 @@ private:
 
     wxTimer lookTimer_;
     platform::ProgramLookout lookout_{game::GameProcessNames()};
+    int quietLooks_ = 0;   // looks that found nothing since the last change
     wxString routeFolder_; // the install folder `route_` was worked out for
     game::LaunchRoute route_;
 };

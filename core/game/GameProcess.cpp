@@ -42,6 +42,30 @@ GameProcess::~GameProcess() {
 bool GameProcess::Start(const LaunchSpec& launch) {
     if (launch.argv.empty() || IsStopping())
         return false;
+    // Where the system starts a game contained by its own means, it does; the toolkit starts it
+    // otherwise.
+    platform::ProcessProbe::OwnedStart owned;
+    owned.argv = launch.argv;
+    owned.workingFolder = launch.workingFolder;
+    owned.environment = launch.environment;
+    owned.toolkitPriority = ToolkitPriorityFor(launch.priority);
+    const long ownedPid = probe_.StartOwned(owned);
+    if (ownedPid < 0)
+        return false;
+    if (ownedPid > 0) {
+        process_ = nullptr;
+        pid_ = ownedPid;
+        adopted_ = false;
+        startedBySystem_ = true;
+        leaderEnded_ = false;
+        exitCode_ = 0;
+        stopArgv_ = launch.stopArgv;
+        stopEnvironment_ = launch.stopEnvironment;
+        state_ = GameState::Running;
+        followTimer_.Start(FollowPollMs);
+        return true;
+    }
+    startedBySystem_ = false;
     auto* process = new wxProcess(nullptr, wxID_ANY);
     std::weak_ptr<bool> alive = alive_;
     process->Bind(wxEVT_END_PROCESS, [this, alive, process](wxProcessEvent& event) {
@@ -102,6 +126,7 @@ void GameProcess::Adopt(long pid, const LaunchSpec& stop) {
     process_ = nullptr;
     pid_ = pid;
     adopted_ = true;
+    startedBySystem_ = false;
     leaderEnded_ = false;
     exitCode_ = 0;
     stopArgv_ = stop.stopArgv;
@@ -113,7 +138,7 @@ void GameProcess::Adopt(long pid, const LaunchSpec& stop) {
 }
 
 bool GameProcess::Over() const {
-    return (adopted_ || leaderEnded_) && !probe_.IsRunning(pid_);
+    return (adopted_ || startedBySystem_ || leaderEnded_) && !probe_.IsRunning(pid_);
 }
 
 void GameProcess::End() {
@@ -122,13 +147,17 @@ void GameProcess::End() {
     stopTimer_.Stop();
     // An end of the process the toolkit has not told yet is not this game's any more.
     process_ = nullptr;
-    // The end handler first: a stop's callback may start the next game.
-    if (onEnd_)
-        onEnd_(adopted_ ? 0 : exitCode_);
+    if (startedBySystem_)
+        exitCode_ = probe_.OwnedExitCode(pid_);
+    const int exitCode = adopted_ ? 0 : exitCode_;
+    // The stop's callbacks first (closing the window ends the program there, before any word
+    // about the game it ended); then the end handler, unless a callback started the next game.
     std::vector<std::function<void(bool)>> done;
     done.swap(stopDone_);
     for (const auto& callback : done)
         callback(true);
+    if (state_ == GameState::Ended && onEnd_)
+        onEnd_(exitCode);
 }
 
 void GameProcess::OnProcessEnded(wxProcess* process, int exitCode) {

@@ -78,8 +78,8 @@ public:
     // Ends of earlier games are not passed on.
     void SetEndHandler(std::function<void(int exitCode)> handler) { onEnd_ = std::move(handler); }
 
-    // End the game and wait, from the event loop, until nothing of it is left; then the end
-    // handler, then `done(true)`. A game still there after StopDeadlineMs gives
+    // End the game and wait, from the event loop, until nothing of it is left; then
+    // `done(true)`, then the end handler (unless `done` started another game). A game still there after StopDeadlineMs gives
     // `done(false)` and is running again (followed until it ends). A stop asked while one is in
     // progress gets the same outcome.
     void Stop(std::function<void(bool stopped)> done);
@@ -95,7 +95,7 @@ private:
     // Whether the game's end can be told now: nothing of it lives, and the toolkit has told
     // the end of the process it started (or there is none to wait for).
     bool Over() const;
-    // Leaves the running states: the end handler, then the stop callbacks.
+    // Leaves the running states: the stop callbacks, then the end handler.
     void End();
     void FinishStopUnsuccessfully();
 
@@ -104,9 +104,10 @@ private:
     GameState state_ = GameState::Idle;
     wxProcess* process_ = nullptr; // the latest game's, until its end
     long pid_ = 0;
-    bool adopted_ = false;     // started elsewhere: no end event comes, it is followed
-    bool leaderEnded_ = false; // the toolkit has told the end of the process it started
-    int exitCode_ = 0;         // that process's exit code, told at the end
+    bool adopted_ = false;         // started elsewhere: no end event comes, it is followed
+    bool startedBySystem_ = false; // started by the probe: no end event comes either
+    bool leaderEnded_ = false;     // the toolkit has told the end of the process it started
+    int exitCode_ = 0;             // that process's exit code, told at the end
     std::function<void(int)> onEnd_;
     std::vector<std::function<void(bool)>> stopDone_;
     std::vector<wxString> stopArgv_;

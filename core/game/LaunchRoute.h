@@ -32,8 +32,12 @@ LaunchRoute RouteFor(const wxString& installFolder, const wxString& home);
 LaunchSpec SpecFor(const LaunchRoute& route, const wxString& exePath, const wxString& installFolder,
                    int priority);
 
-// How often the window looks for a game started elsewhere while none runs.
+// How often the window looks for a game started elsewhere while none runs: often for the first
+// LookElsewhereQuickLooks looks (after the window opens, a game ends or the folder changes),
+// then less often.
 constexpr int LookElsewhereIntervalMs = 1500;
+constexpr int LookElsewhereQuickLooks = 40;
+constexpr int LookElsewhereSlowIntervalMs = 4000;
 
 // The names a running game goes by.
 const std::vector<wxString>& GameProcessNames();

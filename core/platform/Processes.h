@@ -136,6 +136,21 @@ public:
     // process given the same id cannot be taken for. `contained`: it is a game started through
     // ContainedCommand, whose end is the end of everything it started.
     virtual void Hold(long pid, bool contained);
+    // What the system itself starts (see StartOwned).
+    struct OwnedStart {
+        std::vector<wxString> argv; // the program first, each argument passed whole
+        wxString workingFolder;
+        std::map<wxString, wxString> environment; // added to (or replacing in) this program's
+        int toolkitPriority = 50;                 // the toolkit's 0..100 scale
+    };
+    // Start a game this program owns by the system's own means where the toolkit's start
+    // cannot contain it (a Windows job object needs the game created suspended). 0: there is
+    // no such start here, the toolkit starts the game; -1: it could not be started; otherwise
+    // the game's process id, held already. Its end shows as IsRunning turning false; then
+    // OwnedExitCode tells its own process's exit code.
+    long StartOwned(const OwnedStart& start);
+    int OwnedExitCode(long pid) const;
+
     // True while anything of the game held as `pid` lives.
     virtual bool IsRunning(long pid) const;
     // End all of it: a contained game with everything it started, any other with the processes

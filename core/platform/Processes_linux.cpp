@@ -461,6 +461,15 @@ void ProcessProbe::Hold(long pid, bool contained) {
     }
 }
 
+// The toolkit starts the game here, through the holder.
+long ProcessProbe::StartOwned(const OwnedStart&) {
+    return 0;
+}
+
+int ProcessProbe::OwnedExitCode(long) const {
+    return 0;
+}
+
 bool ProcessProbe::IsRunning(long pid) const {
     const State::Held* game = state_->Find(pid);
     if (!game)

@@ -44,6 +44,20 @@ bool Terminate(long pid) {
     return process.ok() && ::TerminateProcess(process.get(), KilledExitCode);
 }
 
+DWORD PriorityClassFor(int toolkitPriority) {
+    // The toolkit's own mapping of its 0..100 scale to the classes.
+    if (toolkitPriority <= 20)
+        return IDLE_PRIORITY_CLASS;
+    if (toolkitPriority <= 40)
+        return BELOW_NORMAL_PRIORITY_CLASS;
+    if (toolkitPriority <= 60)
+        return NORMAL_PRIORITY_CLASS;
+    if (toolkitPriority <= 80)
+        return ABOVE_NORMAL_PRIORITY_CLASS;
+    if (toolkitPriority <= 99)
+        return HIGH_PRIORITY_CLASS;
+    return REALTIME_PRIORITY_CLASS;
+}
 wxString ImagePath(DWORD pid) {
     Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     if (!process.ok())
@@ -183,18 +197,7 @@ std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, bool& 
 }
 
 void ConfirmPriority(long pid, int toolkitPriority) {
-    // The toolkit's own mapping of its 0..100 scale to the classes.
-    DWORD priorityClass = REALTIME_PRIORITY_CLASS;
-    if (toolkitPriority <= 20)
-        priorityClass = IDLE_PRIORITY_CLASS;
-    else if (toolkitPriority <= 40)
-        priorityClass = BELOW_NORMAL_PRIORITY_CLASS;
-    else if (toolkitPriority <= 60)
-        priorityClass = NORMAL_PRIORITY_CLASS;
-    else if (toolkitPriority <= 80)
-        priorityClass = ABOVE_NORMAL_PRIORITY_CLASS;
-    else if (toolkitPriority <= 99)
-        priorityClass = HIGH_PRIORITY_CLASS;
+    const DWORD priorityClass = PriorityClassFor(toolkitPriority);
     Handle process(::OpenProcess(PROCESS_SET_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
                                  static_cast<DWORD>(pid)));
     if (process.ok() && ::GetPriorityClass(process.get()) != priorityClass)
@@ -213,9 +216,71 @@ bool HasEnded(const ProcessEntry& entry) {
 }
 } // namespace
 
-// The live processes of each game, as last seen.
+namespace {
+// One argument as the C runtime's parser reads it back whole: quoted when it holds a blank or a
+// quote, backslashes doubled before a quote and at the end.
+std::wstring Quoted(const wxString& argument) {
+    const std::wstring text = argument.ToStdWstring();
+    if (!text.empty() && text.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+        return text;
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (const wchar_t c : text) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
+}
+
+// This program's environment with `changes` put in (names without regard to case), as the
+// block CreateProcessW takes.
+std::wstring EnvironmentBlock(const std::map<wxString, wxString>& changes) {
+    std::map<wxString, wxString> variables;
+    if (wchar_t* strings = ::GetEnvironmentStringsW()) {
+        for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) {
+            const wxString text(entry);
+            // Entries such as "=C:=C:\x" keep the drives' folders: their names start with '='.
+            const int equals =
+                text.Find('=', false) == 0 ? text.Mid(1).Find('=') + 1 : text.Find('=');
+            if (equals > 0)
+                variables[text.Left(equals)] = text.Mid(equals + 1);
+        }
+        ::FreeEnvironmentStringsW(strings);
+    }
+    for (const auto& [name, value] : changes) {
+        for (auto it = variables.begin(); it != variables.end();) {
+            if (it->first.CmpNoCase(name) == 0)
+                it = variables.erase(it);
+            else
+                ++it;
+        }
+        variables[name] = value;
+    }
+    std::wstring block;
+    for (const auto& [name, value] : variables)
+        block += (name + "=" + value).ToStdWstring() + L'\0';
+    return block + L'\0';
+}
+
+} // namespace
+
 struct ProcessProbe::State {
+    // The live processes of each game followed through the process list, as last seen.
     std::map<long, std::vector<ProcessEntry>> known;
+    // The games started here: each in a job of its own (every process it starts joins the
+    // job), and its own process's handle for its exit code. A game the system would not put in
+    // a job of ours is followed through the process list instead (no job).
+    struct Owned {
+        std::unique_ptr<WindowsHandle> job;
+        std::unique_ptr<WindowsHandle> process;
+    };
+    std::map<long, Owned> owned;
 
     std::vector<ProcessEntry> Follow(long pid) {
         if (pid <= 0)
@@ -232,22 +297,76 @@ struct ProcessProbe::State {
             seen = live;
         return live;
     }
+    HANDLE JobOf(long pid) const {
+        const auto found = owned.find(pid);
+        return found != owned.end() && found->second.job ? found->second.job->get() : nullptr;
+    }
 };
 
 ProcessProbe::ProcessProbe() : state_(std::make_unique<State>()) {}
 ProcessProbe::~ProcessProbe() = default;
 
+long ProcessProbe::StartOwned(const OwnedStart& start) {
+    if (start.argv.empty())
+        return -1;
+    std::wstring command;
+    for (const wxString& argument : start.argv)
+        command += (command.empty() ? L"" : L" ") + Quoted(argument);
+    std::wstring environment = EnvironmentBlock(start.environment);
+    const std::wstring folder = start.workingFolder.ToStdWstring();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION created{};
+    // Suspended: it runs only once it is in its job, so nothing it starts escapes the job.
+    if (!::CreateProcessW(
+            nullptr, &command[0], nullptr, nullptr, FALSE,
+            CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | PriorityClassFor(start.toolkitPriority),
+            &environment[0], folder.empty() ? nullptr : folder.c_str(), &startup, &created))
+        return -1;
+    const long pid = static_cast<long>(created.dwProcessId);
+    State::Owned game;
+    game.process = std::make_unique<WindowsHandle>(created.hProcess);
+    auto job = std::make_unique<WindowsHandle>(::CreateJobObjectW(nullptr, nullptr));
+    if (job->ok() && ::AssignProcessToJobObject(job->get(), created.hProcess))
+        game.job = std::move(job);
+    ::ResumeThread(created.hThread);
+    ::CloseHandle(created.hThread);
+    ConfirmPriority(pid, start.toolkitPriority);
+    if (!game.job)
+        state_->Follow(pid); // followed through the process list from its first moment
+    state_->owned[pid] = std::move(game);
+    return pid;
+}
+
+int ProcessProbe::OwnedExitCode(long pid) const {
+    const auto found = state_->owned.find(pid);
+    DWORD code = 0;
+    if (found == state_->owned.end() ||
+        !::GetExitCodeProcess(found->second.process->get(), &code) || code == STILL_ACTIVE)
+        return 0;
+    return static_cast<int>(code);
+}
+
 void ProcessProbe::Hold(long pid, bool) {
     // Its processes as they are now: the game's own start time, and a child it started at once,
     // are known from the first moment.
-    state_->Follow(pid);
+    if (!state_->JobOf(pid))
+        state_->Follow(pid);
 }
 
 bool ProcessProbe::IsRunning(long pid) const {
+    if (HANDLE job = state_->JobOf(pid)) {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION counts{};
+        if (::QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &counts,
+                                        sizeof counts, nullptr))
+            return counts.ActiveProcesses > 0;
+    }
     return !state_->Follow(pid).empty();
 }
 
 bool ProcessProbe::Kill(long pid) {
+    if (HANDLE job = state_->JobOf(pid))
+        return ::TerminateJobObject(job, KilledExitCode) != 0;
     // All of the game is listed before any of it ends: a process that has ended no longer
     // shows, and its children could no longer be found through it.
     bool reached = false;

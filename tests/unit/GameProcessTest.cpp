@@ -334,16 +334,16 @@ TEST_F(GameProcessTest, LateEndOfAnEarlierGameDoesNotReachTheNextOne) {
     ASSERT_NE(first, second);
     probe.isRunning = nullptr;
 
-    // The first game's end was told once, at the deadline, with no exit code known.
+    // The stop's callback started the next game: the first one's end is not told over it.
     ASSERT_TRUE(PumpUntil([&] { return !Unreaped(first); }));
-    EXPECT_EQ(std::vector<int>{0}, ends);
+    EXPECT_TRUE(ends.empty());
     EXPECT_TRUE(game.IsRunning());
     EXPECT_EQ(second, game.Pid());
 
     // The second game's own end still comes through.
     ASSERT_TRUE(platform::KillGroupAndLeader(second));
-    ASSERT_TRUE(PumpUntil([&] { return ends.size() > 1; }));
-    EXPECT_EQ((std::vector<int>{0, -9}), ends);
+    ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+    EXPECT_EQ(std::vector<int>{-9}, ends);
     EXPECT_FALSE(game.IsRunning());
 }
 

@@ -9,6 +9,10 @@
 //                          appears once it is open
 //   child <pidfile>        start a child that waits for ever, write its process id into
 //                          <pidfile>, then wait for ever
+//   family <child> <grandchild>
+//                          start a child that starts a grandchild at once, write the child's
+//                          process id into <child> (the child writes the grandchild's into
+//                          <grandchild>), then end at once
 //   stubborn               refuse every polite request to end and wait for ever
 //   wait                   wait for ever
 //
@@ -144,6 +148,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         const DWORD child = StartChild(L"wait");
         WriteWhole(arguments[2], std::to_string(child) + "\n");
         ::Sleep(INFINITE);
+    }
+    if (mode == L"family" && arguments.size() > 3) {
+        const DWORD child = StartChild(L"child \"" + arguments[3] + L"\"");
+        WriteWhole(arguments[2], std::to_string(child) + "\n");
+        return 0;
     }
     if (mode == L"stubborn") {
         ::SetConsoleCtrlHandler(IgnoreControl, TRUE);

@@ -1,6 +1,7 @@
 // The game as a Windows process: the fake game (a real Windows program) started with a priority,
 // followed to its end, killed with its child, and seen holding a save open for writing.
 #include "core/game/GameProcess.h"
+#include "core/game/LaunchRoute.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Processes.h"
 #include "tests/PumpEvents.h"
@@ -216,11 +217,41 @@ TEST_F(WindowsGameTest, GameStartedElsewhereIsFoundByItsFolder) {
     const wxString installFolder = dir / "GTA San Andreas";
     ASSERT_TRUE(wxFileName::Mkdir(installFolder));
     ASSERT_TRUE(::CopyFileW(FakeGame().wc_str(), (installFolder + "\\gta_sa.exe").wc_str(), TRUE));
-    EXPECT_EQ(0, platform::FindGameProcess(installFolder, wxString()));
+    platform::ProgramLookout lookout(game::GameProcessNames());
+    const game::LaunchRoute route;
+    EXPECT_EQ(0, game::FindGameStartedElsewhere(lookout, installFolder, route, wxString()));
     game::LaunchSpec launch = Launch({"wait"});
     launch.argv[0] = installFolder + "\\gta_sa.exe";
     ASSERT_TRUE(game.Start(launch));
-    EXPECT_EQ(game.Pid(), platform::FindGameProcess(installFolder, wxString()));
-    EXPECT_EQ(0, platform::FindGameProcess(dir.path(), wxString()));
+    EXPECT_EQ(game.Pid(),
+              game::FindGameStartedElsewhere(lookout, installFolder, route, wxString()));
+    EXPECT_EQ(0, game::FindGameStartedElsewhere(lookout, dir.path(), route, wxString()));
     EXPECT_EQ("gta_sa.exe", platform::ProcessName(game.Pid()));
+}
+
+TEST_F(WindowsGameTest, KillEndsAChildThatOutlivedTheGameAndTheGrandchildItStarted) {
+    // The game's own process ends at once; its child and the grandchild the child started at
+    // once play on, and are still the game's.
+    const wxString childFile = dir / "child.pid";
+    const wxString grandchildFile = dir / "grandchild.pid";
+    ASSERT_TRUE(game.Start(Launch({"family", childFile, grandchildFile})));
+    long child = 0, grandchild = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (child = ReadPid(childFile)) > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return (grandchild = ReadPid(grandchildFile)) > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return !platform::ProcessIsAlive(game.Pid()); }));
+    PumpUntil([] { return false; }, 600);
+    EXPECT_TRUE(game.IsRunning());
+    EXPECT_TRUE(ends.empty());
+
+    bool stopped = false, done = false;
+    game.Stop([&](bool result) {
+        stopped = result;
+        done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return done && !ends.empty(); }));
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(platform::ProcessIsAlive(child));
+    EXPECT_FALSE(platform::ProcessIsAlive(grandchild));
+    // The exit code told is the game's own process's.
+    EXPECT_EQ(std::vector<int>{0}, ends);
 }
