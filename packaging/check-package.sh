@@ -36,6 +36,7 @@ ok() {
 # Every path the package holds, folders included; the files first, then the folders above them.
 expected_files() {
     echo usr/bin/brimvale
+    echo usr/libexec/brimvale/brimvale-reaper
     echo "usr/share/applications/$app_id.desktop"
     echo "usr/share/metainfo/$app_id.metainfo.xml"
     for size in "${icon_sizes[@]}"; do
@@ -176,14 +177,19 @@ listing="$(dpkg-deb -c "$deb")"
 diff <(expected_paths) <(awk '{print $6}' <<<"$listing" | sed 's|^\./||; s|/$||' | grep -v '^$' | sort) ||
     fail "the package differs from the expected files (< expected, > packaged)"
 # Owned by root; the program executable, everything else read-only for all but root.
-bad="$(awk '$2 != "root/root" ||
+bad="$(awk 'function program(path) {
+                return path == "./usr/bin/brimvale" || path == "./usr/libexec/brimvale/brimvale-reaper"
+            }
+            $2 != "root/root" ||
             ($6 ~ /\/$/ && $1 != "drwxr-xr-x") ||
-            ($6 == "./usr/bin/brimvale" && $1 != "-rwxr-xr-x") ||
-            ($6 !~ /\/$/ && $6 != "./usr/bin/brimvale" && $1 != "-rw-r--r--")' <<<"$listing")"
+            (program($6) && $1 != "-rwxr-xr-x") ||
+            ($6 !~ /\/$/ && !program($6) && $1 != "-rw-r--r--")' <<<"$listing")"
 [ -z "$bad" ] || fail "wrong owner or mode: $bad"
-dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/bin/brimvale >"$scratch/brimvale"
-file "$scratch/brimvale" | grep -q ', stripped' || fail "the packaged brimvale is not stripped"
-ok "dpkg-deb -c lists exactly the $(expected_files | wc -l) expected files, root-owned, binary stripped"
+for program in usr/bin/brimvale usr/libexec/brimvale/brimvale-reaper; do
+    dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./$program" >"$scratch/program"
+    file "$scratch/program" | grep -q ', stripped' || fail "the packaged $program is not stripped"
+done
+ok "dpkg-deb -c lists exactly the $(expected_files | wc -l) expected files, root-owned, programs stripped"
 
 printf '\ncheck-package: %d passed, 0 failed\n' "${#passed[@]}"
 printf '%s\n' "package: $deb"
