@@ -53,19 +53,11 @@ bool GameProcess::Start(const LaunchSpec& launch) {
     if (ownedPid < 0)
         return false;
     if (ownedPid > 0) {
-        process_ = nullptr;
-        pid_ = ownedPid;
-        adopted_ = false;
-        startedBySystem_ = true;
-        leaderEnded_ = false;
-        exitCode_ = 0;
-        stopArgv_ = launch.stopArgv;
-        stopEnvironment_ = launch.stopEnvironment;
+        Begin(ownedPid, Origin::StartedBySystem, launch);
         state_ = GameState::Running;
         followTimer_.Start(FollowPollMs);
         return true;
     }
-    startedBySystem_ = false;
     auto* process = new wxProcess(nullptr, wxID_ANY);
     std::weak_ptr<bool> alive = alive_;
     process->Bind(wxEVT_END_PROCESS, [this, alive, process](wxProcessEvent& event) {
@@ -83,15 +75,9 @@ bool GameProcess::Start(const LaunchSpec& launch) {
     // The game is this one before it starts: a child that ends at once is told to us from
     // inside the start itself.
     const GameState before = state_;
+    Begin(0, Origin::StartedByToolkit, launch);
     process_ = process;
-    pid_ = 0;
     state_ = GameState::Starting;
-    adopted_ = false;
-    leaderEnded_ = false;
-    exitCode_ = 0;
-    unreportedEndPolls_ = 0;
-    stopArgv_ = launch.stopArgv;
-    stopEnvironment_ = launch.stopEnvironment;
     long pid = 0;
     {
         // A stop asked right after the start must find the game held, not a holder that ended
@@ -123,18 +109,23 @@ bool GameProcess::Start(const LaunchSpec& launch) {
 void GameProcess::Adopt(long pid, const LaunchSpec& stop) {
     if (IsRunning() || pid <= 0)
         return;
-    process_ = nullptr;
-    pid_ = pid;
-    adopted_ = true;
-    startedBySystem_ = false;
-    leaderEnded_ = false;
-    exitCode_ = 0;
-    stopArgv_ = stop.stopArgv;
-    stopEnvironment_ = stop.stopEnvironment;
+    Begin(pid, Origin::StartedElsewhere, stop);
     probe_.Hold(pid, false);
     state_ = GameState::Running;
     // Its end is seen by looking: the toolkit tells only the ends of our own children.
     followTimer_.Start(FollowPollMs);
+}
+
+void GameProcess::Begin(long pid, Origin origin, const LaunchSpec& launch) {
+    process_ = nullptr;
+    pid_ = pid;
+    adopted_ = origin == Origin::StartedElsewhere;
+    startedBySystem_ = origin == Origin::StartedBySystem;
+    leaderEnded_ = false;
+    exitCode_ = 0;
+    unreportedEndPolls_ = 0;
+    stopArgv_ = launch.stopArgv;
+    stopEnvironment_ = launch.stopEnvironment;
 }
 
 bool GameProcess::Over() const {

@@ -79,9 +79,9 @@ public:
     void SetEndHandler(std::function<void(int exitCode)> handler) { onEnd_ = std::move(handler); }
 
     // End the game and wait, from the event loop, until nothing of it is left; then
-    // `done(true)`, then the end handler (unless `done` started another game). A game still there after StopDeadlineMs gives
-    // `done(false)` and is running again (followed until it ends). A stop asked while one is in
-    // progress gets the same outcome.
+    // `done(true)`, then the end handler (unless `done` started another game). A game still there
+    // after StopDeadlineMs gives `done(false)` and is running again (followed until it ends). A
+    // stop asked while one is in progress gets the same outcome.
     void Stop(std::function<void(bool stopped)> done);
     bool IsStopping() const { return state_ == GameState::Stopping; }
 
@@ -90,6 +90,9 @@ public:
     void PollStop();
 
 private:
+    enum class Origin { StartedByToolkit, StartedBySystem, StartedElsewhere };
+    // A new game from now on: its id, how it came, and what ends its prefix's other processes.
+    void Begin(long pid, Origin origin, const LaunchSpec& launch);
     void OnProcessEnded(wxProcess* process, int exitCode);
     void PollFollow();
     // Whether the game's end can be told now: nothing of it lives, and the toolkit has told

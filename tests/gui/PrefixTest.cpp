@@ -50,6 +50,20 @@ protected:
     bool WaitForLabel(const char* label) {
         return PumpUntil([&] { return RunButton()->GetLabel() == label; });
     }
+    // The install folder `install` is picked, and its game (a script with `body`) started by
+    // someone else (a launcher, a terminal) from there.
+    pid_t StartElsewhere(const wxString& install, const std::string& body) {
+        MakeDirs(install);
+        WriteScript(install + "/gta_sa.exe", "#!/bin/sh\n" + body);
+        PickInstallFolder(install);
+        const pid_t game = ::fork();
+        if (game == 0) {
+            ::chdir(install.fn_str());
+            ::execl("./gta_sa.exe", "gta_sa.exe", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        return game;
+    }
 };
 
 TEST_F(Prefix, SteamCopyStartsThroughProtonAndStopsWithItsWineServer) {
@@ -110,20 +124,9 @@ TEST_F(Prefix, GameInsideAWinePrefixStartsWithThatPrefix) {
 }
 
 TEST_F(Prefix, GameStartedElsewhereIsFollowedAndCanBeKilled) {
-    const wxString install = Root() / "game";
-    MakeDirs(install);
-    // The shell running the script keeps the game's name, with a child of its own.
-    WriteScript(install + "/gta_sa.exe", "#!/bin/sh\nsleep 1000\n");
-    PickInstallFolder(install);
-    Pump(200);
     EXPECT_EQ(RunLabel, RunButton()->GetLabel());
-    // Started by someone else (a launcher, a terminal) from the install folder.
-    const pid_t game = ::fork();
-    if (game == 0) {
-        ::chdir(install.fn_str());
-        ::execl("./gta_sa.exe", "gta_sa.exe", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    // The shell running the script keeps the game's name, with a child of its own.
+    const pid_t game = StartElsewhere(Root() / "game", "sleep 1000\n");
     ASSERT_GT(game, 0);
     ASSERT_TRUE(WaitForLabel(KillLabel)) << "the game started elsewhere was not noticed";
     EXPECT_TRUE(frame->IsGameRunning());
@@ -136,16 +139,7 @@ TEST_F(Prefix, GameStartedElsewhereIsFollowedAndCanBeKilled) {
 }
 
 TEST_F(Prefix, ClosingLeavesAGameStartedElsewhereRunning) {
-    const wxString install = Root() / "game";
-    MakeDirs(install);
-    WriteScript(install + "/gta_sa.exe", "#!/bin/sh\nsleep 1000\n");
-    PickInstallFolder(install);
-    const pid_t game = ::fork();
-    if (game == 0) {
-        ::chdir(install.fn_str());
-        ::execl("./gta_sa.exe", "gta_sa.exe", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    const pid_t game = StartElsewhere(Root() / "game", "sleep 1000\n");
     ASSERT_GT(game, 0);
     ASSERT_TRUE(WaitForLabel(KillLabel));
     // The player only looked at the backups: the game, with its unsaved progress, plays on.
@@ -194,16 +188,7 @@ TEST_F(Prefix, OnlyTheInstallFoldersOwnGameIsFollowed) {
 }
 
 TEST_F(Prefix, GameStartedElsewhereThatEndsGivesTheButtonBack) {
-    const wxString install = Root() / "game";
-    MakeDirs(install);
-    WriteScript(install + "/gta_sa.exe", "#!/bin/sh\nsleep 3\n");
-    PickInstallFolder(install);
-    const pid_t game = ::fork();
-    if (game == 0) {
-        ::chdir(install.fn_str());
-        ::execl("./gta_sa.exe", "gta_sa.exe", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    const pid_t game = StartElsewhere(Root() / "game", "sleep 3\n");
     ASSERT_TRUE(WaitForLabel(KillLabel));
     ::waitpid(game, nullptr, 0);
     EXPECT_TRUE(WaitForLabel(RunLabel));

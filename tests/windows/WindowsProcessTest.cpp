@@ -85,6 +85,17 @@ protected:
         return testing_events::PumpUntil(loop_, condition, timeoutMs);
     }
 
+    // Stops the game and waits for the stop's outcome and the end it tells; the outcome.
+    bool StopAndWait() {
+        bool stopped = false, done = false;
+        game.Stop([&](bool result) {
+            stopped = result;
+            done = true;
+        });
+        EXPECT_TRUE(PumpUntil([&] { return done && !ends.empty(); }));
+        return stopped;
+    }
+
     game::LaunchSpec Launch(std::vector<wxString> arguments, int priority = 50) {
         game::LaunchSpec launch;
         launch.argv = {FakeGame()};
@@ -126,13 +137,7 @@ TEST_F(WindowsGameTest, KillEndsTheGameAndItsChildAndReportsMinusOne) {
     ASSERT_TRUE(platform::ProcessIsAlive(child));
     ASSERT_TRUE(platform::ProcessIsAlive(leader));
 
-    bool stopped = false, done = false;
-    game.Stop([&](bool result) {
-        stopped = result;
-        done = true;
-    });
-    ASSERT_TRUE(PumpUntil([&] { return done && !ends.empty(); }));
-    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(StopAndWait());
     EXPECT_EQ(std::vector<int>{-1}, ends);
     EXPECT_FALSE(platform::ProcessIsAlive(leader));
     EXPECT_FALSE(platform::ProcessIsAlive(child));
@@ -243,13 +248,7 @@ TEST_F(WindowsGameTest, KillEndsAChildThatOutlivedTheGameAndTheGrandchildItStart
     EXPECT_TRUE(game.IsRunning());
     EXPECT_TRUE(ends.empty());
 
-    bool stopped = false, done = false;
-    game.Stop([&](bool result) {
-        stopped = result;
-        done = true;
-    });
-    ASSERT_TRUE(PumpUntil([&] { return done && !ends.empty(); }));
-    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(StopAndWait());
     EXPECT_FALSE(platform::ProcessIsAlive(child));
     EXPECT_FALSE(platform::ProcessIsAlive(grandchild));
     // The exit code told is the game's own process's.
