@@ -8,6 +8,7 @@
 #include <wx/utils.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace saves {
@@ -70,6 +71,25 @@ wxString MakeStamp(const wxDateTime& localTime) {
     const wxDateTime::Tm tm = localTime.GetTm(wxDateTime::Local);
     const wxTimeSpan time(tm.hour, tm.min, tm.sec, tm.msec);
     return wxString::Format("%d-%d-%d_", tm.year, tm.mon + 1, tm.mday) + time.Format("%H-%M-%S");
+}
+
+wxDateTime StampTime(const wxString& stamp) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char rest = 0;
+    if (std::sscanf(stamp.utf8_str(), "%d-%d-%d_%d-%d-%d%c", &year, &month, &day, &hour, &minute,
+                    &second, &rest) != 6 ||
+        month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59 ||
+        year < 1 || hour < 0 || minute < 0 || second < 0 ||
+        MakeStamp(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day),
+                             static_cast<wxDateTime::Month>(month - 1), year,
+                             static_cast<wxDateTime::wxDateTime_t>(hour),
+                             static_cast<wxDateTime::wxDateTime_t>(minute),
+                             static_cast<wxDateTime::wxDateTime_t>(second))) != stamp)
+        return wxDateTime();
+    return wxDateTime(
+        static_cast<wxDateTime::wxDateTime_t>(day), static_cast<wxDateTime::Month>(month - 1), year,
+        static_cast<wxDateTime::wxDateTime_t>(hour), static_cast<wxDateTime::wxDateTime_t>(minute),
+        static_cast<wxDateTime::wxDateTime_t>(second));
 }
 
 wxString SlotFromEntryName(const wxString& name) {

@@ -31,6 +31,9 @@ wxString SlotText(int slot);
 // "2021-2-27_09-05-07": date without leading zeros, time zero-padded, milliseconds dropped.
 wxString MakeStamp(const wxDateTime& localTime);
 
+// The local time a stamp made by MakeStamp stands for; invalid for any other name.
+wxDateTime StampTime(const wxString& stamp);
+
 // "1" to "8" for the eight slot file names (exact, case-sensitive), otherwise empty.
 wxString SlotFromEntryName(const wxString& name);
 

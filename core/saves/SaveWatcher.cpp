@@ -6,6 +6,7 @@
 #include "core/platform/Paths.h"
 #include "core/saves/BackupOps.h"
 
+#include <wx/file.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 
@@ -53,13 +54,59 @@ std::vector<wxDateTime> SaveFileView::BackupTimes(const wxString& userFolder, in
     return times;
 }
 
+wxString SaveFileView::NewestBackup(const wxString& userFolder, int slot) {
+    const wxString slotFile = SlotFileName(SlotText(slot));
+    wxString newest;
+    wxDateTime newestTime;
+    for (const wxString& backups :
+         {BackupsFolderPath(userFolder), EarlierBackupsFolderPath(userFolder)}) {
+        if (backups.empty())
+            continue;
+        for (const platform::Subfolder& folder : platform::ListSubfolders(backups)) {
+            const wxDateTime time = StampTime(folder.name);
+            const wxString copy =
+                platform::JoinPath(platform::JoinPath(backups, folder.name), slotFile);
+            if (time.IsValid() && (!newestTime.IsValid() || time > newestTime) &&
+                wxFileName::FileExists(copy)) {
+                newest = copy;
+                newestTime = time;
+            }
+        }
+    }
+    return newest;
+}
+
+uint64_t SaveFileView::Digest(const wxString& path) {
+    wxFile file;
+    {
+        wxLogNull quiet;
+        if (!file.Open(path, wxFile::read))
+            return 0;
+    }
+    // FNV-1a, 64 bits, over the whole file; never 0 for a file that was read.
+    uint64_t digest = 14695981039346656037ull;
+    unsigned char buffer[65536];
+    for (;;) {
+        const ssize_t got = file.Read(buffer, sizeof buffer);
+        if (got == wxInvalidOffset)
+            return 0;
+        if (got <= 0)
+            break;
+        for (ssize_t i = 0; i < got; ++i)
+            digest = (digest ^ buffer[i]) * 1099511628211ull;
+    }
+    return digest == 0 ? 1 : digest;
+}
+
 void SaveWatcher::TakeBaseline(const wxString& userFolder) {
     for (int slot = 1; slot <= SlotCount; ++slot) {
         bool exists = false;
-        const wxDateTime written =
-            files_.ModificationTime(SlotFilePath(userFolder, SlotText(slot)), &exists);
-        if (exists)
+        const wxString path = SlotFilePath(userFolder, SlotText(slot));
+        const wxDateTime written = files_.ModificationTime(path, &exists);
+        if (exists) {
             seen_[slot - 1] = written;
+            seenDigest_[slot - 1] = files_.Digest(path);
+        }
     }
 }
 
@@ -84,7 +131,8 @@ void SaveWatcher::StartWatching(const wxString& userFolder) {
 TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool lastPass) {
     TickResult result;
     // Nothing happened in the folder and no save is waiting: nothing can have changed.
-    if (!files_.MaybeChanged(userFolder) && !pending_ && !slotLinks_ && !lastPass)
+    const bool folderChanged = files_.MaybeChanged(userFolder);
+    if (!folderChanged && !pending_ && !slotLinks_ && !lastPass)
         return result;
     pending_ = false;
     slotLinks_ = false;
@@ -95,7 +143,13 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
         // One query says whether anything is there and when it was last written.
         bool exists = false;
         const wxDateTime written = files_.ModificationTime(path, &exists);
-        if (!exists || SameTime(written, seen_[slot - 1]))
+        if (!exists)
+            continue;
+        // The same time: after a change in the folder, the bytes tell (a coarse file time may
+        // not have moved for a new save).
+        if (SameTime(written, seen_[slot - 1]) &&
+            (!(folderChanged || lastPass) || seenDigest_[slot - 1] == 0 ||
+             files_.Digest(path) == seenDigest_[slot - 1]))
             continue;
         if (files_.BeingWritten(path, gamePid)) {
             pending_ = true;
@@ -125,6 +179,14 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
         };
         lastStamp_ = MakeStamp(clock_.Now());
         wxString folder = BackupFolderPath(userFolder, lastStamp_);
+        // The same bytes as the slot's newest backup (saved again without a change): that
+        // backup holds it already.
+        if (const wxString newest = files_.NewestBackup(userFolder, slot);
+            !newest.empty() && platform::SameFileOrBytes(path, newest) &&
+            SameTime(files_.ModificationTime(path, nullptr), seen)) {
+            Taken(slot, seen, files_.Digest(newest));
+            continue;
+        }
         // A backup of another slot took this second's folder: try again at a later tick, when
         // the stamp is new. The last pass has no later tick: it takes the next free second
         // within a minute, and says so when there is none (as after the clock was set back).
@@ -157,10 +219,12 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
         }
         const wxString copy = platform::JoinPath(folder, SlotFileName(slotText));
         const bool copied = platform::CopyFileNoReplace(path, copy);
-        // The game may have started writing again while the copy was made: such a copy is
-        // thrown away and the save is taken once it is finished.
-        if (copied && (!SameTime(files_.ModificationTime(path, nullptr), seen) ||
-                       files_.BeingWritten(path, gamePid))) {
+        // The game may have started writing again while the copy was made: such a copy (even
+        // one that mixes two saves, under a file time too coarse to move) is thrown away, and
+        // the save is taken once it is finished.
+        if (copied &&
+            (!SameTime(files_.ModificationTime(path, nullptr), seen) ||
+             files_.BeingWritten(path, gamePid) || !platform::SameFileOrBytes(path, copy))) {
             platform::RemoveFolderTree(folder);
             pending_ = true;
             continue;
@@ -170,13 +234,18 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
             fail();
             continue;
         }
-        seen_[slot - 1] = seen;
-        failed_[slot - 1] = wxDateTime();
-        settling_[slot - 1] = wxDateTime();
-        steadyTicks_[slot - 1] = 0;
+        Taken(slot, seen, files_.Digest(copy));
         result.copied.push_back({slot, lastStamp_});
     }
     return result;
+}
+
+void SaveWatcher::Taken(int slot, const wxDateTime& written, uint64_t digest) {
+    seen_[slot - 1] = written;
+    seenDigest_[slot - 1] = digest;
+    failed_[slot - 1] = wxDateTime();
+    settling_[slot - 1] = wxDateTime();
+    steadyTicks_[slot - 1] = 0;
 }
 
 } // namespace saves

@@ -10,6 +10,7 @@
 #include <wx/datetime.h>
 #include <wx/string.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace saves {
@@ -32,6 +33,11 @@ public:
     virtual bool LooksComplete(const wxString& path) { return IsCompleteSave(path); }
     // The backup copies there are of slot `slot`: their modification times.
     virtual std::vector<wxDateTime> BackupTimes(const wxString& userFolder, int slot);
+    // The copy of slot `slot` in its newest backup (by the backup's stamp); empty when none.
+    virtual wxString NewestBackup(const wxString& userFolder, int slot);
+    // A digest of the file's bytes, 0 when it cannot be read: tells a save rewritten within one
+    // step of a coarse file time (FAT and exFAT keep two seconds) from the one seen before.
+    virtual uint64_t Digest(const wxString& path);
 
 private:
     platform::ProcessProbe& probe_;
@@ -67,7 +73,11 @@ public:
     // One look at the eight slots of `userFolder`, with the game `gamePid` as their writer.
     // A save of the game's own format is taken once its writer has let go of it; any other file
     // once it has also stayed unchanged for two more ticks. The last pass, after the game has
-    // ended, takes every changed save its writer let go of as it is.
+    // ended, takes every changed save its writer let go of as it is. A save counts as changed
+    // when its time, or (after a change in the folder) its bytes, differ from the save last
+    // taken. A save whose bytes are those of its slot's newest backup is taken as backed up
+    // without a new backup. A copy is kept only when it has the bytes the save still has once
+    // it is made, at the time it had before; otherwise the save is taken again later.
     TickResult Tick(const wxString& userFolder, long gamePid, bool lastPass = false);
 
     // Whether a save is waiting: for its writer, a steady state or a new stamp.
@@ -77,14 +87,18 @@ public:
     const wxString& LastStamp() const { return lastStamp_; }
 
 private:
+    // The save of `slot` written at `written`, with bytes of `digest`, is backed up.
+    void Taken(int slot, const wxDateTime& written, uint64_t digest);
+
     SaveFileView& files_;
     platform::Clock& clock_;
-    wxDateTime seen_[SlotCount];      // the save of each slot last taken as backed up
-    wxDateTime failed_[SlotCount];    // the save of each slot whose failure was reported
-    wxDateTime settling_[SlotCount];  // an unfinished-looking save being watched for change
-    int steadyTicks_[SlotCount] = {}; // how many ticks it has stayed as it is
-    bool pending_ = false;            // a save is waiting for its writer or a new stamp
-    bool slotLinks_ = false;          // a slot is a link, so the folder's silence proves nothing
+    wxDateTime seen_[SlotCount];          // the save of each slot last taken as backed up
+    uint64_t seenDigest_[SlotCount] = {}; // and its bytes' digest (0: not known)
+    wxDateTime failed_[SlotCount];        // the save of each slot whose failure was reported
+    wxDateTime settling_[SlotCount];      // an unfinished-looking save being watched for change
+    int steadyTicks_[SlotCount] = {};     // how many ticks it has stayed as it is
+    bool pending_ = false;                // a save is waiting for its writer or a new stamp
+    bool slotLinks_ = false; // a slot is a link, so the folder's silence proves nothing
     wxString lastStamp_;
 };
 

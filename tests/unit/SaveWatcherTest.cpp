@@ -381,6 +381,7 @@ TEST_F(SaveWatcherTest, StartWatchingBacksUpASaveThatNoBackupHolds) {
         int slot;
         time_t seconds;
         long ms;
+        bool sameBytes = false; // the save's bytes; otherwise an earlier save's
     };
     struct Case {
         const char* name;
@@ -389,18 +390,28 @@ TEST_F(SaveWatcherTest, StartWatchingBacksUpASaveThatNoBackupHolds) {
     };
     const Case cases[] = {
         {"no backups", {}, true},
-        {"a backup of it", {{"2020-1-1_00-00-01", 2, saved, 250}}, false},
+        {"a backup of it", {{"2020-1-1_00-00-01", 2, saved, 250, true}}, false},
         {"a backup a millisecond off", {{"2020-1-1_00-00-01", 2, saved, 251}}, true},
         {"an older backup of the slot", {{"2020-1-1_00-00-01", 2, saved - 100, 250}}, true},
         {"a backup of that time in another slot", {{"2020-1-1_00-00-01", 3, saved, 250}}, true},
         {"a backup of it among others",
          {{"2020-1-1_00-00-01", 2, saved - 100, 250},
           {"2020-1-1_00-00-02", 3, saved, 250},
-          {"2020-1-1_00-00-03", 2, saved, 250},
+          {"2020-1-1_00-00-03", 2, saved, 250, true},
           {"2020-1-1_00-00-04", 2, saved + 100, 250}},
          false},
+        // Saved again without a change: the newest backup holds it already.
+        {"its bytes in the newest backup of the slot, at another time",
+         {{"2020-1-1_00-00-01", 2, saved - 100, 250},
+          {"2020-1-1_00-00-02", 2, saved - 50, 0, true}},
+         false},
+        {"its bytes in an older backup of the slot only",
+         {{"2020-1-1_00-00-01", 2, saved - 100, 250, true},
+          {"2020-1-1_00-00-02", 2, saved - 50, 0}},
+         true},
     };
     const std::string bytes = CompleteSave("kept", 2);
+    const std::string earlier = CompleteSave("earlier", 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Watched w;
@@ -408,7 +419,8 @@ TEST_F(SaveWatcherTest, StartWatchingBacksUpASaveThatNoBackupHolds) {
         std::set<std::string> folders;
         for (const Backup& backup : c.backups) {
             MakeDirs(w.Folder(backup.stamp));
-            w.WriteSave(w.Copy(backup.stamp, backup.slot), bytes, backup.seconds, backup.ms);
+            w.WriteSave(w.Copy(backup.stamp, backup.slot), backup.sameBytes ? bytes : earlier,
+                        backup.seconds, backup.ms);
             folders.insert(backup.stamp);
         }
         // Nothing happens in the folder: what the watcher does is its own choice.
@@ -540,11 +552,17 @@ TEST_F(SaveWatcherTest, FailedBackupIsReportedOnceAndRetriedUntilItWorks) {
 #endif
 
 TEST_F(SaveWatcherTest, SaveRewrittenDuringTheCopyIsNotKept) {
+    enum class Strike { WriterBack, NewTime, SameTime };
     struct Case {
         const char* name;
-        bool writerBack; // the writer holds the save again; otherwise it has a new time
+        Strike strike;
     };
-    const Case cases[] = {{"its writer is back at it", true}, {"written again", false}};
+    const Case cases[] = {
+        {"its writer is back at it", Strike::WriterBack},
+        {"written again", Strike::NewTime},
+        // A file time too coarse to move: the copy mixes two saves, its bytes tell.
+        {"rewritten in place within the same file time", Strike::SameTime},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Watched w;
@@ -558,12 +576,13 @@ TEST_F(SaveWatcherTest, SaveRewrittenDuringTheCopyIsNotKept) {
                 return false;
             return struck = true;
         };
-        if (c.writerBack) {
+        if (c.strike == Strike::WriterBack) {
             w.view.beingWritten = strikes;
         } else {
-            w.view.beforeTime = [&](const wxString& path) {
+            const time_t time = c.strike == Strike::NewTime ? 1600000200 : 1600000100;
+            w.view.beforeTime = [&, time](const wxString& path) {
                 if (strikes(path))
-                    w.WriteSave(w.Slot(4), CompleteSave("newer", 3), 1600000200);
+                    w.WriteSave(w.Slot(4), CompleteSave("newer", 3), time);
             };
         }
 
@@ -575,6 +594,44 @@ TEST_F(SaveWatcherTest, SaveRewrittenDuringTheCopyIsNotKept) {
         w.clock.Advance(1000);
         EXPECT_EQ((Copies{{4, Second1}}), w.Tick());
         w.ExpectBackup(Second1, 4, w.Slot(4));
+    }
+}
+
+TEST_F(SaveWatcherTest, BytesTellAChangeAndIdenticalSavesAreKeptOnce) {
+    const time_t first = 1600000000;
+    const std::string a = CompleteSave("a", 1), b = CompleteSave("b", 1);
+    watcher.TakeBaseline(User());
+    WriteSave(Slot(1), a, first);
+    EXPECT_EQ((Copies{{1, Second0}}), Tick());
+    struct Step {
+        const char* name;
+        const std::string& bytes;
+        time_t time;
+        bool copied;
+    };
+    const Step steps[] = {
+        {"the same bytes saved again later", a, first + 100, false},
+        // FAT and exFAT keep file times in two-second steps.
+        {"other bytes within the same file time", b, first + 100, true},
+        {"the first bytes again", a, first + 200, true},
+        {"and once more", a, first + 300, false},
+    };
+    std::set<std::string> folders = {Second0};
+    int second = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        clock.Advance(1000);
+        ++second;
+        WriteSave(Slot(1), step.bytes, step.time);
+        const Copies expected = step.copied ? Copies{{1, StampAt(second)}} : Copies{};
+        EXPECT_EQ(expected, Tick());
+        EXPECT_TRUE(failures.empty());
+        EXPECT_FALSE(watcher.HasPending());
+        if (step.copied) {
+            ExpectBackup(StampAt(second), 1, Slot(1));
+            folders.insert(StampAt(second));
+        }
+        EXPECT_EQ(folders, Entries(Backups()));
     }
 }
 
