@@ -146,8 +146,10 @@ in_wine_prefix() {
     prefix=$(mktemp -d)
     # A home of its own too: the prefix's Documents folder leads into it.
     mkdir -p "$prefix/home"
+    # No session bus: nothing the tests run starts one of its own (dbus-launch) on the display.
     export HOME="$prefix/home" WINEPREFIX="$prefix/wine" WINEDEBUG=-all \
-        WINEDLLOVERRIDES="mscoree,mshtml="
+        WINEDLLOVERRIDES="mscoree,mshtml=" \
+        DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/brimvale-tests-no-bus
     wine wineboot -i >/dev/null 2>&1
     # Without a window manager every window that closes would otherwise wait two seconds.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1

@@ -128,12 +128,13 @@ void GameButtons::OnGameEnded(int exitCode) {
     LookOftenAgain();
     if (onStopped_)
         onStopped_();
-    if (exitCode != 0)
+    if (exitCode != 0 && !closing_)
         wxLogError(_("An error as occurred!\nExit code: %d"), exitCode);
     SetRunLabel(_("Run GTA San Andreas"));
 }
 
-void GameButtons::StopLooking() {
+void GameButtons::WindowClosing() {
+    closing_ = true;
     lookTimer_.Stop();
 }
 

@@ -37,8 +37,9 @@ public:
     // The Run button's action: start the game, or kill the one running.
     void RunOrKill();
 
-    // No longer take up games started elsewhere (the window is closing).
-    void StopLooking();
+    // The window is closing: no game started elsewhere is taken up any more, and the end of
+    // the game the close ends is not reported.
+    void WindowClosing();
 
 private:
     void OnRun(wxCommandEvent& event);
@@ -72,6 +73,7 @@ private:
     wxTimer lookTimer_;
     platform::ProgramLookout lookout_{game::GameProcessNames()};
     int quietLooks_ = 0;   // looks that found nothing since the last change
+    bool closing_ = false; // the window is closing
     wxString routeFolder_; // the install folder `route_` was worked out for
     game::LaunchRoute route_;
 };

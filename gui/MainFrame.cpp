@@ -471,7 +471,7 @@ void BrimvaleFrame::OnClose(wxCloseEvent& event) {
     if (closing_)
         return;
     closing_ = true;
-    gameButtons_->StopLooking();
+    gameButtons_->WindowClosing();
     SaveSettings();
     // Only a game started here is ended with the window: one the player started elsewhere
     // plays on (its saves are the player's to make).

@@ -95,7 +95,8 @@ bool GameProcess::Start(const LaunchSpec& launch) {
         return false;
     }
     pid_ = pid;
-    probe_.Hold(pid, contained);
+    probe_.Hold(pid, contained ? platform::ProcessProbe::Holding::Contained
+                               : platform::ProcessProbe::Holding::OwnGroup);
     platform::ConfirmPriority(pid, ToolkitPriorityFor(launch.priority));
     state_ = GameState::Running;
     if (Over()) {
@@ -110,7 +111,7 @@ void GameProcess::Adopt(long pid, const LaunchSpec& stop) {
     if (IsRunning() || pid <= 0)
         return;
     Begin(pid, Origin::StartedElsewhere, stop);
-    probe_.Hold(pid, false);
+    probe_.Hold(pid, platform::ProcessProbe::Holding::Followed);
     state_ = GameState::Running;
     // Its end is seen by looking: the toolkit tells only the ends of our own children.
     followTimer_.Start(FollowPollMs);
@@ -140,6 +141,7 @@ void GameProcess::End() {
     process_ = nullptr;
     if (startedBySystem_)
         exitCode_ = probe_.OwnedExitCode(pid_);
+    probe_.Release(pid_);
     const int exitCode = adopted_ ? 0 : exitCode_;
     // The stop's callbacks first (closing the window ends the program there, before any word
     // about the game it ended); then the end handler, unless a callback started the next game.

@@ -120,7 +120,8 @@ public:
     HoldEndRequests& operator=(const HoldEndRequests&) = delete;
 
 private:
-    unsigned char saved_[128]; // the thread's signals as they were, where the system has them
+    alignas(16) unsigned char saved_[128]; // the thread's signals as they were, where the system
+                                           // has them
 };
 
 // What the program asks the system about the game's processes. Tests give their own.
@@ -131,11 +132,19 @@ public:
     ProcessProbe(const ProcessProbe&) = delete;
     ProcessProbe& operator=(const ProcessProbe&) = delete;
 
+    // How a game is held.
+    enum class Holding {
+        Contained, // started through ContainedCommand: its end is the end of all it started
+        OwnGroup,  // started here as the leader of a process group of its own
+        Followed,  // started elsewhere: only its process and what it has started now
+    };
     // Take the game's process `pid` in hand, right after starting it (while it is still ours to
     // wait for) or right after finding it: from then on it is known by something that a later
-    // process given the same id cannot be taken for. `contained`: it is a game started through
-    // ContainedCommand, whose end is the end of everything it started.
-    virtual void Hold(long pid, bool contained);
+    // process given the same id cannot be taken for. Games let go of before are forgotten.
+    virtual void Hold(long pid, Holding holding);
+    // Let go of the game held as `pid` once its end has been told: what the system kept for it
+    // is given back, and nothing of it is asked for or signalled any more.
+    virtual void Release(long pid);
     // What the system itself starts (see StartOwned).
     struct OwnedStart {
         std::vector<wxString> argv; // the program first, each argument passed whole

@@ -31,10 +31,12 @@ namespace {
 // Fields of /proc/PID/stat after the command name: state, ppid, pgrp, ... (man 5 proc).
 bool ReadEntry(long pid, ProcessEntry& entry) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line))
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    const std::string line = whole.str();
+    if (line.empty())
         return false;
-    // The command name is in parentheses and may itself hold spaces or parentheses.
+    // The command name is in parentheses and may itself hold spaces, parentheses or line ends.
     const auto close = line.rfind(')');
     if (close == std::string::npos)
         return false;
@@ -322,13 +324,17 @@ void RemindOfEndedChildren() {
 }
 
 namespace {
-// The holder of the games started here, beside this program (as built) or in the library
-// folder for programs (as installed); empty when there is none.
+// The holder of the games started here, beside this program (as built) or in the folder for
+// helper programs (as installed: BRIMVALE_LIBEXECDIR, below the prefix unless absolute); empty
+// when there is none.
 std::string ReaperPath() {
     const std::string self = RealPath("/proc/self/exe");
     const std::string folder = self.substr(0, self.rfind('/'));
-    for (const std::string& candidate :
-         {folder + "/brimvale-reaper", folder + "/../libexec/brimvale/brimvale-reaper"}) {
+    const std::string libexec = BRIMVALE_LIBEXECDIR;
+    const std::string installed =
+        (libexec.rfind('/', 0) == 0 ? libexec : folder + "/../" + libexec) +
+        "/brimvale/brimvale-reaper";
+    for (const std::string& candidate : {folder + "/brimvale-reaper", installed}) {
         if (::access(candidate.c_str(), X_OK) == 0)
             return candidate;
     }
@@ -349,9 +355,25 @@ bool PidfdEnded(int pidfd) {
     return ::poll(&ended, 1, 0) > 0;
 }
 
-// The children of process `pid`, from the lists of each of its threads.
+// Whether the system keeps a list of each thread's children (it may be built without).
+bool HasChildrenLists() {
+    static const bool has =
+        ::access(("/proc/self/task/" + std::to_string(::getpid()) + "/children").c_str(), R_OK) ==
+        0;
+    return has;
+}
+
+// The children of process `pid`, from the lists of each of its threads (or, without them, from
+// every process's parent).
 std::vector<long> ChildrenOf(long pid) {
     std::vector<long> children;
+    if (!HasChildrenLists()) {
+        for (const ProcessEntry& entry : ListProcesses()) {
+            if (entry.ppid == pid)
+                children.push_back(entry.pid);
+        }
+        return children;
+    }
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     DIR* dir = ::opendir(tasks.c_str());
     if (!dir)
@@ -412,7 +434,8 @@ struct ProcessProbe::State {
     struct Held {
         int pidfd = -1;
         unsigned long long start = 0;
-        bool contained = false;
+        Holding holding = Holding::Followed;
+        bool ended = false; // released: its end was told, nothing of it is asked for any more
     };
     std::map<long, Held> held;
 
@@ -428,6 +451,8 @@ struct ProcessProbe::State {
     }
     // Whether process `pid` is still the one held.
     static bool Same(long pid, const Held& game) {
+        if (game.ended)
+            return false;
         if (game.pidfd >= 0)
             return !PidfdEnded(game.pidfd);
         ProcessEntry entry;
@@ -436,30 +461,18 @@ struct ProcessProbe::State {
     }
     static bool Signal(long pid, const Held& game, int signal) {
         if (game.pidfd >= 0)
-            return PidfdSignal(game.pidfd, signal);
+            return !game.ended && PidfdSignal(game.pidfd, signal);
         return Same(pid, game) && ::kill(static_cast<pid_t>(pid), signal) == 0;
+    }
+    // The process group the game leads (started here as its leader), while anything of it
+    // lives: its id cannot go to another group before then.
+    static bool GroupLives(long pid, const Held& game) {
+        return !game.ended && game.holding == Holding::OwnGroup && GroupIsAlive(pid);
     }
 };
 
 ProcessProbe::ProcessProbe() : state_(std::make_unique<State>()) {}
 ProcessProbe::~ProcessProbe() = default;
-
-void ProcessProbe::Hold(long pid, bool contained) {
-    if (pid <= 0)
-        return;
-    State::Held game;
-    game.contained = contained;
-    game.pidfd = PidfdOpen(pid);
-    ProcessEntry entry;
-    if (ReadEntry(pid, entry))
-        game.start = entry.start;
-    auto [place, added] = state_->held.emplace(pid, game);
-    if (!added) {
-        if (place->second.pidfd >= 0)
-            ::close(place->second.pidfd);
-        place->second = game;
-    }
-}
 
 // The toolkit starts the game here, through the holder.
 long ProcessProbe::StartOwned(const OwnedStart&) {
@@ -470,22 +483,52 @@ int ProcessProbe::OwnedExitCode(long) const {
     return 0;
 }
 
+void ProcessProbe::Hold(long pid, Holding holding) {
+    if (pid <= 0)
+        return;
+    // Games whose end was told are let go of: only the newest is kept.
+    for (auto it = state_->held.begin(); it != state_->held.end();) {
+        if (it->second.ended || it->first == pid) {
+            if (it->second.pidfd >= 0)
+                ::close(it->second.pidfd);
+            it = state_->held.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    State::Held game;
+    game.holding = holding;
+    game.pidfd = PidfdOpen(pid);
+    ProcessEntry entry;
+    if (ReadEntry(pid, entry))
+        game.start = entry.start;
+    state_->held.emplace(pid, game);
+}
+
+void ProcessProbe::Release(long pid) {
+    const auto found = state_->held.find(pid);
+    if (found == state_->held.end())
+        return;
+    if (found->second.pidfd >= 0)
+        ::close(found->second.pidfd);
+    found->second.pidfd = -1;
+    found->second.ended = true;
+}
+
 bool ProcessProbe::IsRunning(long pid) const {
     const State::Held* game = state_->Find(pid);
     if (!game)
         return ProcessIsAlive(pid);
-    if (State::Same(pid, *game))
-        return true;
     // A game started without a holder may leave its group behind.
-    return !game->contained && GroupIsAlive(pid);
+    return State::Same(pid, *game) || State::GroupLives(pid, *game);
 }
 
 bool ProcessProbe::Kill(long pid) {
     const State::Held* game = state_->Find(pid);
-    if (!game)
+    if (!game || game->ended)
         return false;
     // The holder ends everything below it, and itself last.
-    if (game->contained)
+    if (game->holding == Holding::Contained)
         return State::Signal(pid, *game, SIGTERM);
     // Any other game: its processes as they are now, each checked to be still the child of the
     // process it was found under before it is signalled, then the game's own process.
@@ -504,26 +547,26 @@ bool ProcessProbe::Kill(long pid) {
             ::close(pidfd);
         }
     }
-    reached = State::Signal(pid, *game, SIGKILL) || reached;
-    // Started without a holder: its process group too (the game leads it).
-    if (!game->contained && ::kill(static_cast<pid_t>(-pid), SIGKILL) == 0)
+    // Started here as the leader of its group: the group too, while anything of it lives.
+    if (State::GroupLives(pid, *game) && ::kill(static_cast<pid_t>(-pid), SIGKILL) == 0)
         reached = true;
-    return reached;
+    return State::Signal(pid, *game, SIGKILL) || reached;
 }
 
 bool ProcessProbe::HoldsForWriting(long pid, const wxString& path) const {
     struct stat target {};
     if (pid <= 0 || ::stat(path.fn_str(), &target) != 0)
         return false;
+    // Only read, never signalled: a process not held is asked about as its id and group stand.
     const State::Held* game = state_->Find(pid);
-    if (game && !State::Same(pid, *game))
-        return false;
-    for (const long process : TreeOf(pid)) {
-        if (HoldsTarget(process, target))
-            return true;
+    if (!game || State::Same(pid, *game)) {
+        for (const long process : TreeOf(pid)) {
+            if (HoldsTarget(process, target))
+                return true;
+        }
     }
-    // Started without a holder: what left the tree is still in its group.
-    return !(game && game->contained) && GroupHoldsFileForWriting(pid, path);
+    // Started here as the leader of its group: what left the tree is still in its group.
+    return (!game || State::GroupLives(pid, *game)) && GroupHoldsFileForWriting(pid, path);
 }
 
 bool KillGroupAndLeader(long pid) {

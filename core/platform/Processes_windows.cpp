@@ -347,7 +347,13 @@ int ProcessProbe::OwnedExitCode(long pid) const {
     return static_cast<int>(code);
 }
 
-void ProcessProbe::Hold(long pid, bool) {
+void ProcessProbe::Release(long pid) {
+    // Its job and process handles go; what the system kept for the ended game goes with them.
+    state_->owned.erase(pid);
+    state_->known.erase(pid);
+}
+
+void ProcessProbe::Hold(long pid, Holding) {
     // Its processes as they are now: the game's own start time, and a child it started at once,
     // are known from the first moment.
     if (!state_->JobOf(pid))

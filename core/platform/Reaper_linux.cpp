@@ -12,6 +12,11 @@
 //
 // Only processes that are its own children are ever signalled: a child cannot be reaped by
 // anyone else, so its id cannot have gone to an unrelated program.
+//
+// The game's first Wine process may start its prefix's server and Wine's own services, which
+// then serve every program of the prefix (a save editor the player runs beside the game): they
+// are no part of the game. They are neither waited for nor ended here; once only they are left,
+// the game has ended and they go on without this process.
 #include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -68,8 +73,7 @@ std::vector<pid_t> Children() {
             const char* close = std::strrchr(line, ')');
             char state = 0;
             long parent = 0;
-            if (close && std::sscanf(close + 1, " %c %ld", &state, &parent) == 2 &&
-                parent == self)
+            if (close && std::sscanf(close + 1, " %c %ld", &state, &parent) == 2 && parent == self)
                 children.push_back(static_cast<pid_t>(pid));
         }
         ::closedir(proc);
@@ -77,12 +81,47 @@ std::vector<pid_t> Children() {
     return children;
 }
 
-// Kill every process below this one. A killed child's own children come to this process as it
-// dies, and are killed in the next round; a round ends when the children killed in it are
-// reaped, so that their orphans have arrived.
+// Whether `pid` is one of the prefix's own processes (by the name the system keeps).
+bool OfThePrefix(pid_t pid) {
+    static const char* const names[] = {
+        "wineserver",   "wineserver64", "services.exe", "winedevice.exe",  "plugplay.exe",
+        "explorer.exe", "svchost.exe",  "rpcss.exe",    "winemenubuilder", "conhost.exe"};
+    char name[64] = {};
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const ssize_t got = ::read(fd, name, sizeof name - 1);
+    ::close(fd);
+    if (got <= 0)
+        return false;
+    name[got] = '\0';
+    if (char* end = std::strchr(name, '\n'))
+        *end = '\0';
+    for (const char* known : names) {
+        if (std::strcmp(name, known) == 0)
+            return true;
+    }
+    return false;
+}
+
+// This process's children that are the game's (not the prefix's).
+std::vector<pid_t> GameChildren() {
+    std::vector<pid_t> game;
+    for (const pid_t child : Children()) {
+        if (!OfThePrefix(child))
+            game.push_back(child);
+    }
+    return game;
+}
+
+// Kill every process of the game below this one. A killed child's own children come to this
+// process as it dies, and are killed in the next round; a round ends when a child has been
+// reaped, so that orphans have arrived.
 void KillEverything(pid_t game, int& gameStatus, bool& gameEnded) {
     for (;;) {
-        const std::vector<pid_t> children = Children();
+        const std::vector<pid_t> children = GameChildren();
+        if (children.empty())
+            return;
         for (const pid_t child : children)
             ::kill(child, SIGKILL);
         int status = 0;
@@ -165,6 +204,9 @@ int main(int argc, char** argv) {
                 gameEnded = true;
             }
         }
+        // Only the prefix's processes are left: the game is over.
+        if (gameEnded && GameChildren().empty())
+            EndLike(gameStatus);
         siginfo_t info;
         const int signal = ::sigwaitinfo(&handled, &info);
         if (signal == SIGTERM || signal == SIGINT || signal == SIGHUP) {

@@ -19,8 +19,11 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <new>
+#include <poll.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -408,6 +411,27 @@ pid_t StartUnrelatedAs(long pid) {
     return 0;
 }
 
+// A process known by a descriptor of its own, taken while it runs: a later process given its
+// id (as another test run beside this one may arrange) is never taken for it.
+class HeldProcess {
+public:
+    explicit HeldProcess(long pid)
+        : fd_(static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0))) {}
+    ~HeldProcess() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    HeldProcess(const HeldProcess&) = delete;
+    HeldProcess& operator=(const HeldProcess&) = delete;
+    bool Alive() const {
+        pollfd ended{fd_, POLLIN, 0};
+        return fd_ >= 0 && ::poll(&ended, 1, 0) == 0;
+    }
+
+private:
+    int fd_;
+};
+
 void EndUnrelated(pid_t pid) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
@@ -424,15 +448,15 @@ TEST_F(GameProcessTest, StopEndsHelpersThatLeftTheGameAndItsGroup) {
                                                "sleep 0.3\n"
                                                "exit 0\n");
     ASSERT_TRUE(game.Start(Launch({program})));
-    std::vector<long> helpers;
+    std::vector<std::unique_ptr<HeldProcess>> helpers;
     for (const char* name : {"one", "two", "three"}) {
         ASSERT_TRUE(PumpUntil([&] { return !ReadFile(dir / name).empty(); })) << name;
-        helpers.push_back(std::stol(ReadFile(dir / name)));
+        helpers.push_back(std::make_unique<HeldProcess>(std::stol(ReadFile(dir / name))));
     }
     // The game's own process has ended; its helpers keep it running.
     PumpFor(600);
-    for (const long helper : helpers)
-        ASSERT_TRUE(platform::ProcessIsAlive(helper)) << helper;
+    for (const auto& helper : helpers)
+        ASSERT_TRUE(helper->Alive());
     EXPECT_TRUE(game.IsRunning());
     EXPECT_EQ(game::GameState::Running, game.State());
     EXPECT_TRUE(ends.empty());
@@ -441,8 +465,8 @@ TEST_F(GameProcessTest, StopEndsHelpersThatLeftTheGameAndItsGroup) {
     game.Stop([&](bool result) { stopped = result; });
     EXPECT_EQ(game::GameState::Stopping, game.State());
     ASSERT_TRUE(PumpUntil([&] { return stopped; }));
-    for (const long helper : helpers)
-        EXPECT_FALSE(platform::ProcessIsAlive(helper)) << helper;
+    for (const auto& helper : helpers)
+        EXPECT_FALSE(helper->Alive());
     EXPECT_EQ(game::GameState::Ended, game.State());
     // The exit code told is the game's own process's.
     EXPECT_EQ(std::vector<int>{0}, ends);
@@ -482,7 +506,8 @@ TEST_F(GameProcessTest, IdsOfEndedProcessesGivenToOtherProgramsAreNeverSignalled
     ASSERT_TRUE(game.Start(Launch({program})));
     ASSERT_TRUE(PumpUntil([&] { return !ReadFile(dir / "child.pid").empty(); }));
     const long gamePid = std::stol(ReadFile(dir / "game.pid"));
-    const long child = std::stol(ReadFile(dir / "child.pid"));
+    const HeldProcess child(std::stol(ReadFile(dir / "child.pid")));
+    ASSERT_TRUE(child.Alive());
     ASSERT_TRUE(PumpUntil([&] { return !Unreaped(gamePid); }));
     const pid_t unrelated = StartUnrelatedAs(gamePid);
     if (unrelated == 0)
@@ -492,7 +517,7 @@ TEST_F(GameProcessTest, IdsOfEndedProcessesGivenToOtherProgramsAreNeverSignalled
     bool stopped = false;
     game.Stop([&](bool result) { stopped = result; });
     ASSERT_TRUE(PumpUntil([&] { return stopped; }));
-    EXPECT_FALSE(platform::ProcessIsAlive(child));
+    EXPECT_FALSE(child.Alive());
     EXPECT_TRUE(platform::ProcessIsAlive(unrelated));
     EXPECT_FALSE(game.IsRunning());
     EndUnrelated(unrelated);
@@ -501,7 +526,7 @@ TEST_F(GameProcessTest, IdsOfEndedProcessesGivenToOtherProgramsAreNeverSignalled
 TEST(ProcessProbe, AHeldProcessIsNeverTakenForALaterOneWithItsId) {
     const pid_t first = StartUnrelated();
     platform::ProcessProbe probe;
-    probe.Hold(first, false);
+    probe.Hold(first, platform::ProcessProbe::Holding::Followed);
     EXPECT_TRUE(probe.IsRunning(first));
     EndUnrelated(first);
     const pid_t later = StartUnrelatedAs(first);
@@ -512,4 +537,40 @@ TEST(ProcessProbe, AHeldProcessIsNeverTakenForALaterOneWithItsId) {
     EXPECT_FALSE(probe.HoldsForWriting(first, "/proc/self/exe"));
     EXPECT_TRUE(platform::ProcessIsAlive(later));
     EndUnrelated(later);
+}
+
+TEST_F(GameProcessTest, ThePrefixsServerIsNeitherWaitedForNorEnded) {
+    // The game's first Wine process may start its prefix's server, which then serves the
+    // player's other programs of that prefix too: the game is over without it, and a stop
+    // leaves it running.
+    const wxString server =
+        Script("wineserver", "echo $$ > server.pid\nwhile :; do sleep 1; done\n");
+    struct Case {
+        const char* name;
+        std::string game;
+        bool stop;
+    };
+    const Case cases[] = {
+        {"the game ends by itself", "setsid -f \"$1\"\nsleep 0.3\nexit 0\n", false},
+        {"the game is stopped", "setsid -f \"$1\"\nexec sleep 1000\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ends.clear();
+        wxRemoveFile(dir / "server.pid");
+        ASSERT_TRUE(game.Start(Launch({Script("game.sh", c.game), server})));
+        ASSERT_TRUE(PumpUntil([&] { return !ReadFile(dir / "server.pid").empty(); }));
+        const long serverPid = std::stol(ReadFile(dir / "server.pid"));
+        if (c.stop) {
+            bool stopped = false;
+            game.Stop([&](bool result) { stopped = result; });
+            ASSERT_TRUE(PumpUntil([&] { return stopped; }));
+        }
+        EXPECT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+        EXPECT_FALSE(game.IsRunning());
+        EXPECT_TRUE(platform::ProcessIsAlive(serverPid));
+        // (It leads a session of its own: it goes with its group.)
+        ::kill(static_cast<pid_t>(-serverPid), SIGKILL);
+        ASSERT_TRUE(PumpUntil([&] { return !platform::ProcessIsAlive(serverPid); }));
+    }
 }
