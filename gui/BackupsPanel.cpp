@@ -11,6 +11,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 
 BackupsPanel::BackupsPanel(wxDataViewListCtrl* list, wxButton* reloadButton,
                            wxButton* restoreButton, wxButton* deleteButton,
@@ -110,6 +111,16 @@ void BackupsPanel::OnRestore(wxCommandEvent&) {
     if (row < 0)
         return;
     const saves::BackupRow& backup = rows_[static_cast<size_t>(row)];
+    // A backup that is no whole save of the game (one caught half-written, or another kind of
+    // file) replaces a whole save only with the player's word.
+    const wxString copy = platform::JoinPath(platform::JoinPath(backup.backups, backup.stamp),
+                                             saves::SlotFileName(backup.slot));
+    if (!saves::IsCompleteSave(copy) &&
+        saves::IsCompleteSave(saves::SlotFilePath(userFolder, backup.slot)) &&
+        wxMessageBox(_("This backup is not a whole save of the game: restore it anyway?"),
+                     _("Restore backup"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
+                     wxGetTopLevelParent(list_)) != wxYES)
+        return;
     if (!saves::RestoreBackupFrom(backup.backups, userFolder, backup.stamp, backup.slot))
         wxLogError(_("Error restoring this save backup!"));
 }

@@ -39,19 +39,22 @@ protected:
 // Answers one expected message box with OK after checking its caption and text.
 class ExpectMessageBox : public wxExpectModal<wxMessageDialog> {
 public:
-    ExpectMessageBox(const wxString& caption, const wxString& message)
-        : wxExpectModal<wxMessageDialog>(wxID_OK), caption_(caption), message_(message) {}
+    // `answer`: the button pressed (wxID_OK, wxID_YES, wxID_NO...).
+    ExpectMessageBox(const wxString& caption, const wxString& message, int answer = wxID_OK)
+        : wxExpectModal<wxMessageDialog>(answer), caption_(caption), message_(message),
+          answer_(answer) {}
 
 protected:
     int OnInvoked(wxMessageDialog* dialog) const override {
         EXPECT_EQ(caption_, dialog->GetCaption());
         EXPECT_EQ(message_, dialog->GetMessage());
-        return wxID_OK;
+        return answer_;
     }
 
 private:
     wxString caption_;
     wxString message_;
+    int answer_;
 };
 
 // Run the event loop for `milliseconds`.

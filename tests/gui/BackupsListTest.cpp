@@ -192,6 +192,48 @@ TEST_F(BackupsList, RestorePutsTheBackupInItsSlotAndKeepsTheReplacedSave) {
     }
 }
 
+TEST_F(BackupsList, RestoreOfABackupThatIsNoWholeSaveOverAWholeOneAsksFirst) {
+    const std::string whole = testing_files::CompleteSave("whole", 3);
+    const std::string partial = whole.substr(0, 23); // a save caught half-written
+    struct Case {
+        const char* what;
+        std::string current;
+        std::string backup;
+        int answer; // 0: no question is asked
+        bool restored;
+    };
+    const Case cases[] = {
+        {"a partial backup, answered No", whole, partial, wxID_NO, false},
+        {"a partial backup, answered Yes", whole, partial, wxID_YES, true},
+        {"a partial backup over a partial save", "current", partial, 0, true},
+        {"a whole backup", whole, testing_files::CompleteSave("older", 3), 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(User("GTASAsf3.bak").fn_str());
+        WriteFile(User("GTASAsf3.b"), c.current);
+        Backup("2021-2-27_09-05-07", {{"GTASAsf3.b", c.backup}});
+        ReloadList();
+        Errors().clear();
+        if (c.answer != 0) {
+            wxTEST_DIALOG(Click(BrimvaleFrame::ID_BUTTON3),
+                          ExpectMessageBox("Restore backup",
+                                           "This backup is not a whole save of the game: "
+                                           "restore it anyway?",
+                                           c.answer));
+        } else {
+            Click(BrimvaleFrame::ID_BUTTON3);
+        }
+        EXPECT_EQ(c.restored ? c.backup : c.current, ReadFile(User("GTASAsf3.b")));
+        EXPECT_EQ(c.restored, Exists(User("GTASAsf3.bak")));
+        if (c.restored) {
+            EXPECT_EQ(c.current, ReadFile(User("GTASAsf3.bak")));
+        }
+        EXPECT_EQ(c.backup, ReadFile(Backups() + "/2021-2-27_09-05-07/GTASAsf3.b"));
+        EXPECT_TRUE(Errors().empty());
+    }
+}
+
 TEST_F(BackupsList, RestoreOfABackupWithoutItsCopyLosesNothing) {
     WriteFile(User("GTASAsf1.b"), "current");
     WriteFile(User("GTASAsf1.bak"), "older");
