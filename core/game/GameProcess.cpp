@@ -120,8 +120,7 @@ void GameProcess::Adopt(long pid, const LaunchSpec& stop) {
 void GameProcess::Begin(long pid, Origin origin, const LaunchSpec& launch) {
     process_ = nullptr;
     pid_ = pid;
-    adopted_ = origin == Origin::StartedElsewhere;
-    startedBySystem_ = origin == Origin::StartedBySystem;
+    origin_ = origin;
     leaderEnded_ = false;
     exitCode_ = 0;
     unreportedEndPolls_ = 0;
@@ -129,8 +128,11 @@ void GameProcess::Begin(long pid, Origin origin, const LaunchSpec& launch) {
     stopEnvironment_ = launch.stopEnvironment;
 }
 
-bool GameProcess::Over() const {
-    return (adopted_ || startedBySystem_ || leaderEnded_) && !probe_.IsRunning(pid_);
+void GameProcess::AnswerStops(bool stopped) {
+    std::vector<std::function<void(bool)>> waiting;
+    waiting.swap(stopDone_);
+    for (const auto& callback : waiting)
+        callback(stopped);
 }
 
 void GameProcess::End() {
@@ -139,16 +141,13 @@ void GameProcess::End() {
     stopTimer_.Stop();
     // An end of the process the toolkit has not told yet is not this game's any more.
     process_ = nullptr;
-    if (startedBySystem_)
+    if (origin_ == Origin::StartedBySystem)
         exitCode_ = probe_.OwnedExitCode(pid_);
     probe_.Release(pid_);
-    const int exitCode = adopted_ ? 0 : exitCode_;
+    const int exitCode = origin_ == Origin::StartedElsewhere ? 0 : exitCode_;
     // The stop's callbacks first (closing the window ends the program there, before any word
     // about the game it ended); then the end handler, unless a callback started the next game.
-    std::vector<std::function<void(bool)>> done;
-    done.swap(stopDone_);
-    for (const auto& callback : done)
-        callback(true);
+    AnswerStops(true);
     if (state_ == GameState::Ended && onEnd_)
         onEnd_(exitCode);
 }
@@ -202,10 +201,7 @@ void GameProcess::Stop(std::function<void(bool)> done) {
     if (IsStopping())
         return;
     if (!IsRunning()) {
-        std::vector<std::function<void(bool)>> answers;
-        answers.swap(stopDone_);
-        for (const auto& callback : answers)
-            callback(true);
+        AnswerStops(true);
         return;
     }
     state_ = GameState::Stopping;
@@ -222,11 +218,11 @@ void GameProcess::Stop(std::function<void(bool)> done) {
 void GameProcess::PollStop() {
     if (!IsStopping())
         return;
-    if (Over()) {
+    const bool running = probe_.IsRunning(pid_);
+    if (EndKnowable() && !running) {
         End();
         return;
     }
-    const bool running = probe_.IsRunning(pid_);
     if (clock_.Milliseconds() >= stopDeadline_) {
         if (running) {
             FinishStopUnsuccessfully();
@@ -250,10 +246,7 @@ void GameProcess::FinishStopUnsuccessfully() {
     // Still there: it is followed until it ends by itself or another stop takes it.
     state_ = GameState::Running;
     followTimer_.Start(FollowPollMs);
-    std::vector<std::function<void(bool)>> done;
-    done.swap(stopDone_);
-    for (const auto& callback : done)
-        callback(false);
+    AnswerStops(false);
 }
 
 } // namespace game

@@ -40,6 +40,9 @@ enum class GameState {
 };
 
 class GameProcess {
+    // How the latest game came: the toolkit tells the end of only the first.
+    enum class Origin { StartedByToolkit, StartedBySystem, StartedElsewhere };
+
 public:
     // How long a stop waits for the game to be gone before it gives up.
     static constexpr int64_t StopDeadlineMs = 10000;
@@ -61,7 +64,7 @@ public:
     // when asked (with `stop`'s stopArgv run after the kill), never for any other reason.
     void Adopt(long pid, const LaunchSpec& stop);
     // Whether the game is one started elsewhere.
-    bool IsAdopted() const { return IsRunning() && adopted_; }
+    bool IsAdopted() const { return IsRunning() && origin_ == Origin::StartedElsewhere; }
 
     GameState State() const { return state_; }
     // From a successful start (or an adoption) until its end has been told.
@@ -90,14 +93,16 @@ public:
     void PollStop();
 
 private:
-    enum class Origin { StartedByToolkit, StartedBySystem, StartedElsewhere };
     // A new game from now on: its id, how it came, and what ends its prefix's other processes.
     void Begin(long pid, Origin origin, const LaunchSpec& launch);
     void OnProcessEnded(wxProcess* process, int exitCode);
     void PollFollow();
-    // Whether the game's end can be told now: nothing of it lives, and the toolkit has told
-    // the end of the process it started (or there is none to wait for).
-    bool Over() const;
+    // Whether the game's end can be told once nothing of it lives: the toolkit has told the end
+    // of the process it started, or there is none to wait for.
+    bool EndKnowable() const { return origin_ != Origin::StartedByToolkit || leaderEnded_; }
+    bool Over() const { return EndKnowable() && !probe_.IsRunning(pid_); }
+    // Gives each stop waiting for an outcome `stopped`.
+    void AnswerStops(bool stopped);
     // Leaves the running states: the stop callbacks, then the end handler.
     void End();
     void FinishStopUnsuccessfully();
@@ -107,10 +112,9 @@ private:
     GameState state_ = GameState::Idle;
     wxProcess* process_ = nullptr; // the latest game's, until its end
     long pid_ = 0;
-    bool adopted_ = false;         // started elsewhere: no end event comes, it is followed
-    bool startedBySystem_ = false; // started by the probe: no end event comes either
-    bool leaderEnded_ = false;     // the toolkit has told the end of the process it started
-    int exitCode_ = 0;             // that process's exit code, told at the end
+    Origin origin_ = Origin::StartedByToolkit;
+    bool leaderEnded_ = false; // the toolkit has told the end of the process it started
+    int exitCode_ = 0;         // that process's exit code, told at the end
     std::function<void(int)> onEnd_;
     std::vector<std::function<void(bool)>> stopDone_;
     std::vector<wxString> stopArgv_;

@@ -62,11 +62,9 @@ struct RunningProgram {
     wxString winePrefix;             // WINEPREFIX in its environment, if it has one
 };
 
-// The live processes whose name (as the system keeps it) is one of `names`. For every other
-// process only its name is read.
-std::vector<RunningProgram> ProgramsNamed(const std::vector<wxString>& names);
-
-// ProgramsNamed, asked again and again at a small cost: a process seen before under another
+// Looks, again and again, for the live processes whose name (as the system keeps it) is one of
+// the names given, at a small cost: for most processes only the name is read, and a process seen
+// before under another
 // name is looked at again only while it is young (for YoungLooks looks after it first shows,
 // since a program under Wine takes its name a moment after it starts; what runs before the
 // first look counts as old) and at every FullLookEvery-th look (a program may start another in

@@ -211,7 +211,7 @@ std::string ProcessName(long pid) {
 }
 
 namespace {
-// What ProgramsNamed tells of one process found by its name.
+// What a look tells of one process found by its name.
 RunningProgram Describe(long pid) {
     const std::string base = "/proc/" + std::to_string(pid);
     RunningProgram program;
@@ -259,16 +259,6 @@ bool NamedAnyOf(long pid, const std::vector<wxString>& names) {
     return std::find(names.begin(), names.end(), name) != names.end() && ProcessIsAlive(pid);
 }
 } // namespace
-
-std::vector<RunningProgram> ProgramsNamed(const std::vector<wxString>& names) {
-    std::vector<RunningProgram> found;
-    // The name first: for nearly every process it is all that is read.
-    ForEachPid([&](long pid) {
-        if (NamedAnyOf(pid, names))
-            found.push_back(Describe(pid));
-    });
-    return found;
-}
 
 struct ProgramLookout::Seen {
     // Processes seen under another name, by id (the system lists ids in rising order), with how

@@ -150,11 +150,18 @@ std::vector<ProcessEntry> ListProcesses() {
     return entries;
 }
 
-std::vector<RunningProgram> ProgramsNamed(const std::vector<wxString>& names) {
+// Listing the system's processes costs little here: every look is a whole one.
+struct ProgramLookout::Seen {};
+
+ProgramLookout::ProgramLookout(std::vector<wxString> names)
+    : names_(std::move(names)), seen_(std::make_unique<Seen>()) {}
+ProgramLookout::~ProgramLookout() = default;
+
+std::vector<RunningProgram> ProgramLookout::Look() {
     std::vector<RunningProgram> found;
     ForEachProcess([&](const PROCESSENTRY32W& entry) {
         const wxString name(entry.szExeFile);
-        for (const wxString& wanted : names) {
+        for (const wxString& wanted : names_) {
             if (name.CmpNoCase(wanted) != 0)
                 continue;
             RunningProgram program;
@@ -165,17 +172,6 @@ std::vector<RunningProgram> ProgramsNamed(const std::vector<wxString>& names) {
         return true;
     });
     return found;
-}
-
-// Listing the system's processes costs little here: every look is a whole one.
-struct ProgramLookout::Seen {};
-
-ProgramLookout::ProgramLookout(std::vector<wxString> names)
-    : names_(std::move(names)), seen_(std::make_unique<Seen>()) {}
-ProgramLookout::~ProgramLookout() = default;
-
-std::vector<RunningProgram> ProgramLookout::Look() {
-    return ProgramsNamed(names_);
 }
 
 wxString ResolvedPath(const wxString& path) {
