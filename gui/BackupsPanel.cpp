@@ -13,14 +13,67 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
-BackupsPanel::BackupsPanel(wxDataViewListCtrl* list, wxButton* reloadButton,
-                           wxButton* restoreButton, wxButton* deleteButton,
-                           wxButton* deleteAllButton, std::function<wxString()> userFolder)
-    : list_(list), userFolder_(std::move(userFolder)) {
+// The rows as the list shows them. The list asks only for the cells it draws, so thousands of
+// backups cost their listing and no more: no row's texts are made before they are shown.
+class BackupsListModel : public wxDataViewVirtualListModel {
+public:
+    const std::vector<saves::BackupRow>& Rows() const { return rows_; }
+
+    void SetRows(std::vector<saves::BackupRow> rows) {
+        rows_ = std::move(rows);
+        Reset(static_cast<unsigned>(rows_.size()));
+    }
+
+    unsigned GetColumnCount() const override { return 3; }
+    wxString GetColumnType(unsigned) const override { return "string"; }
+
+    void GetValueByRow(wxVariant& value, unsigned row, unsigned column) const override {
+        if (row >= rows_.size()) {
+            value = wxString();
+            return;
+        }
+        const saves::BackupRow& backup = rows_[row];
+        switch (column) {
+        case 0:
+            // A row without a slot shows its number there, as a grid's row label would.
+            value = backup.slot.empty() ? wxString::Format("%u", row + 1) : backup.slot;
+            break;
+        case 1:
+            // A slot's copy that is no whole save of the game (caught half-written, or another
+            // kind of file) says so after its name.
+            if (backup.slot.empty() || backup.saveSized)
+                value = backup.name;
+            else if (backup.name.empty())
+                value = _("(unverified)");
+            else
+                value = wxString::Format(_("%s (unverified)"), backup.name);
+            break;
+        default:
+            value = backup.stamp;
+            break;
+        }
+    }
+
+    bool SetValueByRow(const wxVariant&, unsigned, unsigned) override { return false; }
+
+private:
+    std::vector<saves::BackupRow> rows_;
+};
+
+BackupsPanel::BackupsPanel(wxDataViewCtrl* list, wxButton* reloadButton, wxButton* restoreButton,
+                           wxButton* deleteButton, wxButton* deleteAllButton,
+                           std::function<wxString()> userFolder)
+    : list_(list), model_(new BackupsListModel), userFolder_(std::move(userFolder)) {
+    list_->AssociateModel(model_);
+    model_->DecRef(); // the list holds it from here on
     reloadButton->Bind(wxEVT_BUTTON, &BackupsPanel::OnReload, this);
     restoreButton->Bind(wxEVT_BUTTON, &BackupsPanel::OnRestore, this);
     deleteButton->Bind(wxEVT_BUTTON, &BackupsPanel::OnDelete, this);
     deleteAllButton->Bind(wxEVT_BUTTON, &BackupsPanel::OnDeleteAll, this);
+}
+
+const saves::BackupRow& BackupsPanel::Row(int row) const {
+    return model_->Rows()[static_cast<size_t>(row)];
 }
 
 void BackupsPanel::Reload() {
@@ -29,12 +82,12 @@ void BackupsPanel::Reload() {
         return;
     // The backup chosen before, to find it again among the new rows.
     const int before = ChosenRow();
-    const bool hadRows = !rows_.empty();
+    const bool hadRows = !model_->Rows().empty();
     saves::BackupRow previous;
     if (before >= 0)
-        previous = rows_[static_cast<size_t>(before)];
+        previous = Row(before);
     // A backups folder that went away leaves an empty list, not rows of backups that are gone.
-    rows_ = saves::ListAllBackups(userFolder);
+    std::vector<saves::BackupRow> rows = saves::ListAllBackups(userFolder);
     // Backups kept away from the user-files folder (out of reach of Steam, which deletes a
     // game's prefix with the game): the list says where.
     if (!saves::EarlierBackupsFolderPath(userFolder).empty())
@@ -43,41 +96,40 @@ void BackupsPanel::Reload() {
     else
         list_->UnsetToolTip();
 
-    list_->Freeze();
-    list_->DeleteAllItems();
     int found = -1;
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        const int row = static_cast<int>(i);
-        // A row without a slot shows its number there, as a grid's row label would.
-        wxVector<wxVariant> values;
-        values.push_back(rows_[i].slot.empty() ? wxString::Format("%d", row + 1) : rows_[i].slot);
-        values.push_back(rows_[i].name);
-        values.push_back(rows_[i].stamp);
-        list_->AppendItem(values);
-        if (before >= 0 && rows_[i].stamp == previous.stamp && rows_[i].slot == previous.slot &&
-            rows_[i].backups == previous.backups)
-            found = row;
+    for (size_t i = 0; before >= 0 && found < 0 && i < rows.size(); ++i) {
+        if (rows[i].stamp == previous.stamp && rows[i].slot == previous.slot &&
+            rows[i].backups == previous.backups)
+            found = static_cast<int>(i);
     }
-    list_->Thaw();
+    model_->SetRows(std::move(rows));
     if (found >= 0) {
-        list_->SelectRow(static_cast<unsigned>(found));
-        list_->EnsureVisible(list_->RowToItem(found));
-    } else if (!hadRows && !rows_.empty()) {
+        ChooseRow(found);
+        list_->EnsureVisible(model_->GetItem(static_cast<unsigned>(found)));
+    } else if (!hadRows && !model_->Rows().empty()) {
         // The first list: the first row is the one the buttons act on, as ever.
-        list_->SelectRow(0);
+        ChooseRow(0);
     } else {
         list_->UnselectAll();
     }
 }
 
 int BackupsPanel::ChosenRow() const {
-    const int row = list_->GetSelectedRow();
-    return row >= 0 && row < static_cast<int>(rows_.size()) ? row : -1;
+    const wxDataViewItem item = list_->GetSelection();
+    if (!item.IsOk())
+        return -1;
+    const unsigned row = model_->GetRow(item);
+    return row < model_->Rows().size() ? static_cast<int>(row) : -1;
+}
+
+void BackupsPanel::ChooseRow(int row) {
+    list_->UnselectAll();
+    list_->Select(model_->GetItem(static_cast<unsigned>(row)));
 }
 
 bool BackupsPanel::RowIsGone(int row) {
     const wxString userFolder = userFolder_();
-    const saves::BackupRow& backup = rows_[static_cast<size_t>(row)];
+    const saves::BackupRow& backup = Row(row);
     const wxString folder = platform::JoinPath(backup.backups, backup.stamp);
     // A row of another user-files folder than the one chosen now is gone from this one.
     const bool ofThisFolder = backup.backups == saves::BackupsFolderPath(userFolder) ||
@@ -95,7 +147,7 @@ void BackupsPanel::OnReload(wxCommandEvent&) {
 
 // The row Restore and Delete act on, or -1 after telling the player why there is none.
 int BackupsPanel::RowToActOn() {
-    if (rows_.empty())
+    if (model_->Rows().empty())
         return -1;
     const int row = ChosenRow();
     if (row < 0) {
@@ -110,7 +162,7 @@ void BackupsPanel::OnRestore(wxCommandEvent&) {
     const int row = RowToActOn();
     if (row < 0)
         return;
-    const saves::BackupRow& backup = rows_[static_cast<size_t>(row)];
+    const saves::BackupRow& backup = Row(row);
     // A backup that is no whole save of the game (one caught half-written, or another kind of
     // file) replaces a whole save only with the player's word.
     const wxString copy = platform::JoinPath(platform::JoinPath(backup.backups, backup.stamp),
@@ -129,13 +181,15 @@ void BackupsPanel::OnDelete(wxCommandEvent&) {
     const int row = RowToActOn();
     if (row < 0)
         return;
-    const saves::BackupRow backup = rows_[static_cast<size_t>(row)];
+    const saves::BackupRow backup = Row(row);
     const bool removed =
         saves::IsPlainEntryName(backup.stamp) &&
         platform::RemoveFolderTree(platform::JoinPath(backup.backups, backup.stamp));
     if (!removed) {
+        wxVariant slot;
+        model_->GetValueByRow(slot, static_cast<unsigned>(row), 0);
         wxLogError(_("Can't delete this save!\nName: %s\nSlot: %s\nDate: %s"), backup.name,
-                   list_->GetTextValue(static_cast<unsigned>(row), 0), backup.stamp);
+                   slot.GetString(), backup.stamp);
     }
     Reload();
 }

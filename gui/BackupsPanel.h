@@ -10,11 +10,14 @@
 
 class wxButton;
 class wxCommandEvent;
-class wxDataViewListCtrl;
+class wxDataViewCtrl;
+class BackupsListModel;
 
 class BackupsPanel {
 public:
-    BackupsPanel(wxDataViewListCtrl* list, wxButton* reloadButton, wxButton* restoreButton,
+    // The list's three text columns (slot, name, stamp) are the frame's to add, in that order;
+    // the panel gives the list its rows.
+    BackupsPanel(wxDataViewCtrl* list, wxButton* reloadButton, wxButton* restoreButton,
                  wxButton* deleteButton, wxButton* deleteAllButton,
                  std::function<wxString()> userFolder);
 
@@ -29,11 +32,13 @@ private:
     void OnDeleteAll(wxCommandEvent& event);
     // The row the buttons act on, or -1 (then the player is told to choose one).
     int ChosenRow() const;
+    void ChooseRow(int row);
     // A chosen row whose folder is gone: the list is reloaded and the player told.
     bool RowIsGone(int row);
     int RowToActOn();
+    const saves::BackupRow& Row(int row) const;
 
-    wxDataViewListCtrl* list_;
+    wxDataViewCtrl* list_;
+    BackupsListModel* model_; // the list's own, alive as long as the list
     std::function<wxString()> userFolder_;
-    std::vector<saves::BackupRow> rows_; // what the list shows, row by row
 };

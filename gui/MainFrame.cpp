@@ -208,16 +208,16 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
 
     // The backups: a native list of rows (a real table to screen readers), the slot first
     // where a grid would show its row labels, then the save's name and the backup's stamp.
-    auto* backupsGrid = new wxDataViewListCtrl(
+    auto* backupsGrid = new wxDataViewCtrl(
         panel, ID_GRID1, layout.backupsList.GetPosition(), layout.backupsList.GetSize(),
         wxDV_SINGLE | wxDV_ROW_LINES | wxDV_HORIZ_RULES | wxDV_VERT_RULES, wxDefaultValidator);
     backupsGrid->SetName("ID_GRID1");
     // Dark text on the list's own light background, not the panel's white.
     backupsGrid->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT));
     backupsGrid->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
-    backupsGrid->AppendTextColumn(wxEmptyString, wxDATAVIEW_CELL_INERT, 25, wxALIGN_CENTER);
-    backupsGrid->AppendTextColumn(_("Name"), wxDATAVIEW_CELL_INERT, 126);
-    backupsGrid->AppendTextColumn(_("Backup"), wxDATAVIEW_CELL_INERT, 122);
+    backupsGrid->AppendTextColumn(wxEmptyString, 0, wxDATAVIEW_CELL_INERT, 25, wxALIGN_CENTER);
+    backupsGrid->AppendTextColumn(_("Name"), 1, wxDATAVIEW_CELL_INERT, 126);
+    backupsGrid->AppendTextColumn(_("Backup"), 2, wxDATAVIEW_CELL_INERT, 122);
 #ifdef wxHAS_GENERIC_DATAVIEWCTRL
     // The toolkit's own list (on Windows) lays out its header and rows only on a size event, and
     // its header would take the panel's white text.

@@ -147,12 +147,35 @@ wxSpinCtrl* FrameTest::BackupDelayInput() const {
     return Find<wxSpinCtrl>(BrimvaleFrame::ID_SPINCTRL1);
 }
 FrameTest::ListView FrameTest::List() const {
-    return ListView(Find<wxDataViewListCtrl>(BrimvaleFrame::ID_GRID1));
+    return ListView(Find<wxDataViewCtrl>(BrimvaleFrame::ID_GRID1));
+}
+
+wxDataViewVirtualListModel* FrameTest::ListView::Model() const {
+    auto* model = dynamic_cast<wxDataViewVirtualListModel*>(list_->GetModel());
+    EXPECT_NE(model, nullptr) << "the backups list has no list model";
+    return model;
+}
+
+int FrameTest::ListView::Rows() const {
+    return list_ && Model() ? static_cast<int>(Model()->GetCount()) : 0;
+}
+
+wxString FrameTest::ListView::Text(int row, int column) const {
+    wxVariant value;
+    Model()->GetValueByRow(value, static_cast<unsigned>(row), static_cast<unsigned>(column));
+    return value.GetString();
+}
+
+int FrameTest::ListView::ChosenRow() const {
+    const wxDataViewItem item = list_->GetSelection();
+    return item.IsOk() ? static_cast<int>(Model()->GetRow(item)) : -1;
 }
 
 void FrameTest::ListView::Choose(int row) const {
-    list_->SelectRow(row);
-    wxDataViewEvent event(wxEVT_DATAVIEW_SELECTION_CHANGED, list_, list_->RowToItem(row));
+    const wxDataViewItem item = Model()->GetItem(static_cast<unsigned>(row));
+    list_->UnselectAll();
+    list_->Select(item);
+    wxDataViewEvent event(wxEVT_DATAVIEW_SELECTION_CHANGED, list_, item);
     list_->GetEventHandler()->ProcessEvent(event);
 }
 wxStaticText* FrameTest::Title() const {

@@ -106,20 +106,23 @@ protected:
     // The backups list as the player reads it.
     class ListView {
     public:
-        explicit ListView(wxDataViewListCtrl* list) : list_(list) {}
-        wxDataViewListCtrl* Control() const { return list_; }
-        int Rows() const { return list_ ? list_->GetItemCount() : 0; }
-        wxString Slot(int row) const { return list_->GetTextValue(row, 0); }
-        wxString Name(int row) const { return list_->GetTextValue(row, 1); }
-        wxString Stamp(int row) const { return list_->GetTextValue(row, 2); }
+        explicit ListView(wxDataViewCtrl* list) : list_(list) {}
+        wxDataViewCtrl* Control() const { return list_; }
+        int Rows() const;
+        // The text of a cell as the list draws it.
+        wxString Text(int row, int column) const;
+        wxString Slot(int row) const { return Text(row, 0); }
+        wxString Name(int row) const { return Text(row, 1); }
+        wxString Stamp(int row) const { return Text(row, 2); }
         // Choose a row as a click on it does.
         void Choose(int row) const;
-        int ChosenRow() const { return list_->GetSelectedRow(); }
-        bool IsChosen(int row) const { return list_->IsRowSelected(row); }
+        int ChosenRow() const;
+        bool IsChosen(int row) const { return ChosenRow() == row; }
         bool AnyChosen() const { return list_->HasSelection(); }
 
     private:
-        wxDataViewListCtrl* list_;
+        wxDataViewVirtualListModel* Model() const;
+        wxDataViewCtrl* list_;
     };
     ListView List() const;
     wxStaticText* Title() const;

@@ -4,6 +4,7 @@
 
 #include <wx/string.h>
 
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -11,11 +12,14 @@ namespace platform {
 struct Subfolder {
     wxString name;       // as listed, without the path
     wxString firstEntry; // its first entry in the system's order, temporaries left out; or empty
+    long long firstSize = -1; // the first entry's size in bytes; -1 when it is no file
+    std::string firstHead;    // the first entry's first bytes, as many as were asked for
 };
 
 // The folders in `folder` (links to folders included), in the system's order. Empty when
-// `folder` cannot be listed.
-std::vector<Subfolder> ListSubfolders(const wxString& folder);
+// `folder` cannot be listed. Of each folder's first entry, up to `headBytes` bytes are read too,
+// in the same pass, so that a list of thousands of folders opens each file once.
+std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes = 0);
 
 // Remove `folder` with everything in it. Links (and junctions) are removed, never followed, and
 // a folder where another file system is mounted is left whole; a link to a folder given as

@@ -2,6 +2,7 @@
 
 #include "core/platform/FileOps.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -15,31 +16,51 @@ bool IsDotEntry(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-bool IsFolder(const std::string& path, const dirent* entry) {
+// An entry of the folder open as `parent` that is a folder, or a link to one.
+bool IsFolder(int parent, const dirent* entry) {
     if (entry->d_type == DT_DIR)
         return true;
     if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
         return false;
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode); // links are followed
+    return ::fstatat(parent, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The name of the first entry of `folder` as the listing yields it, or nothing.
-bool FirstEntry(const std::string& folder, std::string& name) {
-    DIR* listing = ::opendir(folder.c_str());
-    if (!listing)
-        return false;
-    bool found = false;
+// The first entry of the folder `name` in the folder open as `parent` (as the listing yields
+// it, temporaries left out): its name, and of a file its size and first `headBytes` bytes.
+void ReadFirstEntry(int parent, const char* name, size_t headBytes, Subfolder& subfolder) {
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return;
+    }
     while (const dirent* entry = ::readdir(listing)) {
         // A copy being made (or left by a program that stopped half-way) is no backup's file.
-        if (!IsDotEntry(entry->d_name) && !platform::IsTemporaryName(entry->d_name)) {
-            name = entry->d_name;
-            found = true;
-            break;
+        if (IsDotEntry(entry->d_name) || platform::IsTemporaryName(entry->d_name))
+            continue;
+        subfolder.firstEntry = wxString(entry->d_name, *wxConvFileName);
+        // Never waits on something that is not a file (a pipe put in a backup's place).
+        const int file = ::openat(fd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat info {};
+        if (file >= 0 && ::fstat(file, &info) == 0 && S_ISREG(info.st_mode)) {
+            subfolder.firstSize = static_cast<long long>(info.st_size);
+            if (headBytes > 0) {
+                subfolder.firstHead.resize(headBytes);
+                ssize_t got;
+                do
+                    got = ::pread(file, subfolder.firstHead.data(), headBytes, 0);
+                while (got < 0 && errno == EINTR);
+                subfolder.firstHead.resize(got > 0 ? static_cast<size_t>(got) : 0);
+            }
         }
+        if (file >= 0)
+            ::close(file);
+        break;
     }
     ::closedir(listing);
-    return found;
 }
 
 // Remove the folder `name` in the folder open as `parent`, with everything in it, links
@@ -82,25 +103,21 @@ bool RemoveTreeAt(int parent, const char* name) {
 
 } // namespace
 
-std::vector<Subfolder> ListSubfolders(const wxString& folder) {
+std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes) {
     // Straight on the system's listing: this runs over every backup at every reload.
     std::vector<Subfolder> found;
     const std::string base(folder.fn_str());
     DIR* listing = ::opendir(base.c_str());
     if (!listing)
         return found;
+    const int fd = ::dirfd(listing);
     while (const dirent* entry = ::readdir(listing)) {
-        if (IsDotEntry(entry->d_name))
-            continue;
-        const std::string path = base + "/" + entry->d_name;
-        if (!IsFolder(path, entry))
+        if (IsDotEntry(entry->d_name) || !IsFolder(fd, entry))
             continue;
         Subfolder subfolder;
         subfolder.name = wxString(entry->d_name, *wxConvFileName);
-        std::string first;
-        if (FirstEntry(path, first))
-            subfolder.firstEntry = wxString(first.c_str(), *wxConvFileName);
-        found.push_back(subfolder);
+        ReadFirstEntry(fd, entry->d_name, headBytes, subfolder);
+        found.push_back(std::move(subfolder));
     }
     ::closedir(listing);
     return found;

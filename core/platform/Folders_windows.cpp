@@ -63,21 +63,40 @@ bool RemoveTree(const wxString& folder) {
 
 } // namespace
 
-std::vector<Subfolder> ListSubfolders(const wxString& folder) {
+std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes) {
     std::vector<Subfolder> found;
     ForEachEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
         if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             return true;
         Subfolder subfolder;
         subfolder.name = entry.cFileName;
+        const wxString path = folder + L"\\" + subfolder.name;
         // A copy being made (or left by a program that stopped half-way) is no backup's file.
-        ForEachEntry(folder + L"\\" + subfolder.name, [&](const WIN32_FIND_DATAW& inside) {
+        ForEachEntry(path, [&](const WIN32_FIND_DATAW& inside) {
             if (IsTemporaryName(inside.cFileName))
                 return true;
             subfolder.firstEntry = inside.cFileName;
+            if (!(inside.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
+                subfolder.firstSize =
+                    static_cast<long long>(inside.nFileSizeHigh) << 32 | inside.nFileSizeLow;
+            if (headBytes > 0 && subfolder.firstSize >= 0) {
+                HANDLE file =
+                    ::CreateFileW((path + L"\\" + inside.cFileName).wc_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                if (file != INVALID_HANDLE_VALUE) {
+                    subfolder.firstHead.resize(headBytes);
+                    DWORD got = 0;
+                    if (!::ReadFile(file, subfolder.firstHead.data(), static_cast<DWORD>(headBytes),
+                                    &got, nullptr))
+                        got = 0;
+                    subfolder.firstHead.resize(got);
+                    ::CloseHandle(file);
+                }
+            }
             return false;
         });
-        found.push_back(subfolder);
+        found.push_back(std::move(subfolder));
         return true;
     });
     return found;

@@ -17,16 +17,17 @@ namespace saves {
 
 std::vector<BackupRow> ListBackups(const wxString& backupsFolder) {
     std::vector<BackupRow> rows;
-    for (const platform::Subfolder& folder : platform::ListSubfolders(backupsFolder)) {
+    // One pass: each backup's file is opened once, for its size and its name's bytes.
+    for (platform::Subfolder& folder : platform::ListSubfolders(backupsFolder, SaveNameEnd)) {
         BackupRow row;
         row.backups = backupsFolder;
-        row.stamp = folder.name;
+        row.stamp = std::move(folder.name);
         if (!folder.firstEntry.empty()) {
-            const wxString path = platform::JoinPath(backupsFolder, folder.name);
-            row.name = ReadSaveName(platform::JoinPath(path, folder.firstEntry));
+            row.name = SaveNameFromHead(folder.firstHead);
             row.slot = SlotFromEntryName(folder.firstEntry);
+            row.saveSized = folder.firstSize == SaveSize;
         }
-        rows.push_back(row);
+        rows.push_back(std::move(row));
     }
     return rows;
 }

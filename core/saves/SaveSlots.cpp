@@ -7,6 +7,7 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -105,13 +106,17 @@ wxString SlotFromEntryName(const wxString& name) {
 }
 
 wxString ReadSaveName(const wxString& path) {
-    wxString name;
-    for (const unsigned char byte : platform::ReadFilePart(path, 9, 21)) {
-        if (byte == 0)
-            break;
-        name += wxUniChar(static_cast<unsigned>(byte));
-    }
-    return name;
+    const std::vector<unsigned char> head = platform::ReadFilePart(path, 0, SaveNameEnd);
+    return SaveNameFromHead(std::string(head.begin(), head.end()));
+}
+
+wxString SaveNameFromHead(const std::string& head) {
+    constexpr size_t start = 9;
+    if (head.size() <= start)
+        return wxString();
+    const size_t end = std::min(head.find('\0', start), std::min(head.size(), SaveNameEnd));
+    // ISO 8859-1: each byte is the character of its own number.
+    return wxString(head.data() + start, wxConvISO8859_1, end - start);
 }
 
 bool IsCompleteSave(const wxString& path) {

@@ -45,5 +45,8 @@ bool IsCompleteSave(const wxString& path);
 // The save's name: bytes 9 to 29 of the file, up to the first zero byte or the end of the file,
 // each byte taken as ISO 8859-1. Empty when the file cannot be read.
 wxString ReadSaveName(const wxString& path);
+// The same from the first bytes of a save (SaveNameEnd of them hold the whole name).
+constexpr size_t SaveNameEnd = 30;
+wxString SaveNameFromHead(const std::string& head);
 
 } // namespace saves

@@ -53,6 +53,8 @@ protected:
 
 TEST_F(BackupsList, RowsShowNameStampAndSlotOfEveryBackupFolder) {
     Backup("2021-2-27_09-05-07", {{"GTASAsf3.b", Save("Grove Street")}});
+    Backup("2021-2-27_09-05-08", {{"GTASAsf1.b", testing_files::CompleteSave("Mulholland")}});
+    Backup("2021-2-27_09-05-09", {{"GTASAsf2.b", ""}});
     Backup("empty after a failed copy", {});
     Backup("not a stamp", {{"GTASAsf4.b", Save("Ganton")}});
     Backup("lower case", {{"gtasasf5.b", Save("Idlewood")}});
@@ -65,14 +67,17 @@ TEST_F(BackupsList, RowsShowNameStampAndSlotOfEveryBackupFolder) {
         const char* name;
         const char* slot; // nullptr: the grid's own label stays
     };
+    // A slot's copy that is no whole save is marked as such.
     const Row rows[] = {
-        {"2021-2-27_09-05-07", "Grove Street", "3"},
+        {"2021-2-27_09-05-07", "Grove Street (unverified)", "3"},
+        {"2021-2-27_09-05-08", "Mulholland", "1"},
+        {"2021-2-27_09-05-09", "(unverified)", "2"},
         {"empty after a failed copy", "", nullptr},
-        {"not a stamp", "Ganton", "4"},
+        {"not a stamp", "Ganton (unverified)", "4"},
         {"lower case", "Idlewood", nullptr},
         {"copy cut short", "", nullptr},
     };
-    ASSERT_EQ(5, List().Rows());
+    ASSERT_EQ(7, List().Rows());
     for (const Row& r : rows) {
         const int row = RowOf(r.stamp);
         ASSERT_GE(row, 0) << r.stamp;
@@ -91,7 +96,7 @@ TEST_F(BackupsList, RowsShowNameStampAndSlotOfEveryBackupFolder) {
     Click(BrimvaleFrame::ID_BITMAPBUTTON3);
     Click(BrimvaleFrame::ID_BITMAPBUTTON3);
     EXPECT_EQ(before, Stamps());
-    EXPECT_EQ(5, List().Rows());
+    EXPECT_EQ(7, List().Rows());
 }
 
 TEST_F(BackupsList, MissingFoldersShowNoBackupsThatAreGone) {

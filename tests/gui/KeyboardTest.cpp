@@ -140,7 +140,7 @@ TEST_F(Keyboard, BackupsListReadsAsATableOfItsRows) {
             AtkObject* cell = atk_table_ref_at(ATK_TABLE(table), row, column);
             ASSERT_NE(cell, nullptr);
             const char* text = atk_object_get_name(cell);
-            EXPECT_EQ(List().Control()->GetTextValue(row, column),
+            EXPECT_EQ(List().Text(row, column),
                       wxString::FromUTF8(text ? text : ""))
                 << row << "," << column;
             g_object_unref(cell);

@@ -41,7 +41,7 @@ TEST_F(MainWindow, ShowsItsConstructionState) {
     EXPECT_EQ(0, List().Rows());
     // The slot where a grid's row labels would be, then the name and the stamp; one row is
     // chosen at a time and nothing in it can be edited.
-    wxDataViewListCtrl* list = List().Control();
+    wxDataViewCtrl* list = List().Control();
     ASSERT_EQ(3u, list->GetColumnCount());
     const std::pair<const char*, int> columns[] = {{"", 25}, {"Name", 126}, {"Backup", 122}};
     for (unsigned column = 0; column < 3; ++column) {

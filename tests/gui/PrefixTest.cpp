@@ -22,12 +22,13 @@ const char* const RunLabel = "Run GTA San Andreas";
 const char* const KillLabel = "Kill GTASA Process";
 
 // A stand-in that writes its arguments, working folder and the variables that matter to a
-// file beside itself, then stays up until it is killed.
+// file beside itself (whole at once: the test reads it as soon as it is there), then stays up
+// until it is killed.
 std::string Recorder(const std::string& file) {
     return "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; "
            "echo \"WINEPREFIX=$WINEPREFIX\"; echo \"DATA=$STEAM_COMPAT_DATA_PATH\"; "
            "echo \"CLIENT=$STEAM_COMPAT_CLIENT_INSTALL_PATH\"; } > \"" +
-           file + "\"\nexec sleep 1000\n";
+           file + ".part\" && mv \"" + file + ".part\" \"" + file + "\"\nexec sleep 1000\n";
 }
 
 // A minimal Wine prefix.
