@@ -1,6 +1,7 @@
 #include "core/saves/BackupOps.h"
 
 #include "core/platform/FileOps.h"
+#include "core/platform/FileTimes.h"
 #include "core/platform/Folders.h"
 #include "core/platform/Paths.h"
 #include "core/platform/Processes.h"
@@ -222,26 +223,48 @@ void RecoverInterruptedWork(const wxString& userFolder) {
         for (const long pid : pids)
             RecoverRestore(userFolder, slot, pid, beside, inSlot);
     }
-    // What else such a process left: copies cut short, beside the saves and in the backups.
-    for (const Temporary& t : StaleTemporaries(userFolder)) {
-        if (t.purpose == "copy" || t.purpose == "patch")
-            platform::RemoveFile(platform::JoinPath(userFolder, t.name));
+    // What else such a process left: copies cut short, beside the saves (and beside the file a
+    // slot's link leads to, where a restore makes its copy) and in the backups.
+    std::set<wxString> besideSaves{userFolder};
+    for (int number = 1; number <= SlotCount; ++number) {
+        const wxString slotFile =
+            platform::FileLinkLeadsTo(SlotFilePath(userFolder, SlotText(number)));
+        if (!slotFile.empty())
+            besideSaves.insert(wxFileName(slotFile).GetPath());
+    }
+    for (const wxString& folder : besideSaves) {
+        for (const Temporary& t : StaleTemporaries(folder)) {
+            // Elsewhere than in the user-files folder only what a restore left: the copy of
+            // its own temporary.
+            const bool ours = folder == userFolder
+                                  ? (t.purpose == "copy" || t.purpose == "patch")
+                                  : (t.purpose == "copy" && platform::IsTemporaryName(t.original));
+            if (ours)
+                platform::RemoveFile(platform::JoinPath(folder, t.name));
+        }
     }
     for (const BackupRow& row : ListAllBackups(userFolder)) {
         const wxString folder = platform::JoinPath(row.backups, row.stamp);
-        const std::vector<Temporary> left = StaleTemporaries(folder);
-        if (left.empty())
-            continue;
-        for (const Temporary& t : left) {
+        bool clearedCopy = false;
+        for (const Temporary& t : StaleTemporaries(folder)) {
             if (t.purpose == "copy")
-                platform::RemoveFile(platform::JoinPath(folder, t.name));
+                clearedCopy =
+                    platform::RemoveFile(platform::JoinPath(folder, t.name)) || clearedCopy;
         }
-        // A backup folder that held nothing but the copy cut short goes with it.
+        // A backup folder that holds nothing goes: one whose copy was cut short, and one of the
+        // names backups are made under that has not changed for a while (the program was killed
+        // before its copy began); not one that is being filled now, whose time is recent.
         wxDir dir(folder);
-        if (dir.IsOpened() && !dir.HasFiles() && !dir.HasSubDirs()) {
-            dir.Close();
+        if (!dir.IsOpened() || dir.HasFiles() || dir.HasSubDirs())
+            continue;
+        dir.Close();
+        bool exists = false;
+        const wxDateTime changed = platform::ModificationTime(folder, &exists);
+        const bool leftLongAgo =
+            StampTime(row.stamp).IsValid() && exists && changed.IsValid() &&
+            wxDateTime::UNow().Subtract(changed).GetSeconds() >= EmptyBackupFolderAgeSeconds;
+        if (clearedCopy || leftLongAgo)
             wxFileName::Rmdir(folder);
-        }
     }
 }
 

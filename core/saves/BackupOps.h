@@ -48,7 +48,9 @@ std::vector<BackupRow> ListAllBackups(const wxString& userFolder);
 
 // At start: finish or undo the restores that a program which is no longer running left
 // half-done in `userFolder`, so that no save and no .bak is lost, and remove the temporary files
-// it left (in the backups too, with a backup folder that held nothing else).
+// it left (beside the saves, beside the files slots link to, in the backups), and the backup
+// folders that hold nothing and have not changed for EmptyBackupFolderAgeSeconds.
+constexpr int EmptyBackupFolderAgeSeconds = 60;
 void RecoverInterruptedWork(const wxString& userFolder);
 
 } // namespace saves

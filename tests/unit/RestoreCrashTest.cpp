@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <ctime>
 #include <map>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -340,7 +342,7 @@ TEST(RestoreCrash, RecoveryLeavesARestoreThatIsStillRunningAlone) {
     }
 }
 
-TEST(RestoreCrash, StaleCopiesAreClearedAndABackupFolderHoldingNothingElseGoes) {
+TEST(RestoreCrash, StaleCopiesAndEmptyBackupFoldersAreCleared) {
     TempDir dir;
     const wxString user = dir.path();
     const long dead = DeadPid();
@@ -353,8 +355,19 @@ TEST(RestoreCrash, StaleCopiesAreClearedAndABackupFolderHoldingNothingElseGoes) 
     const wxString real = backups + "/2021-1-2_00-00-00";
     const wxString partly = backups + "/2021-1-3_00-00-00";
     const wxString inProgress = backups + "/2021-1-4_00-00-00";
-    for (const wxString& folder : {onlyStale, real, partly, inProgress})
+    // Empty backup folders: one left by a program killed before its copy began, one that is
+    // being filled right now, and a folder of the player's own under another name.
+    const wxString leftEmpty = backups + "/2021-1-5_00-00-00";
+    const wxString beingFilled = backups + "/2021-1-6_00-00-00";
+    const wxString players = backups + "/kept by hand";
+    for (const wxString& folder :
+         {onlyStale, real, partly, inProgress, leftEmpty, beingFilled, players})
         MakeDirs(folder);
+    const time_t old = ::time(nullptr) - 2 * saves::EmptyBackupFolderAgeSeconds;
+    for (const wxString& folder : {leftEmpty, players}) {
+        const timeval times[2] = {{old, 0}, {old, 0}};
+        ASSERT_EQ(0, ::utimes(Native(folder).c_str(), times));
+    }
 
     // A backup cut short before its first copy was in place.
     WriteFile(onlyStale + "/" + temporary("GTASAsf1.b", "copy", dead, 1), "half a save");
@@ -376,20 +389,34 @@ TEST(RestoreCrash, StaleCopiesAreClearedAndABackupFolderHoldingNothingElseGoes) 
     const wxString mineBeside = temporary("GTASAsf2.bak", "copy", self, 7);
     WriteFile(user + "/" + mineBeside, "being written");
     WriteFile(user + "/.hidden", "the user's own");
+    // Slot 4 is a link into a synced folder: a restore killed during its copy left the copy of
+    // its temporary there, beside another program's hidden file.
+    TempDir elsewhere;
+    const wxString synced = elsewhere / "synced";
+    MakeDirs(synced);
+    WriteFile(synced + "/slot4.sav", "save four");
+    ASSERT_EQ(0, ::symlink(Native(synced + "/slot4.sav").c_str(),
+                           Native(saves::SlotFilePath(user, "4")).c_str()));
+    WriteFile(synced + "/" + temporary(temporary("slot4.sav", "restore", dead, 8), "copy", dead, 9),
+              "half");
+    WriteFile(synced + "/" + temporary("slot4.sav", "sync", dead, 10), "the sync tool's");
 
     saves::RecoverInterruptedWork(user);
 
-    EXPECT_EQ(
-        (std::set<std::string>{"2021-1-2_00-00-00", "2021-1-3_00-00-00", "2021-1-4_00-00-00"}),
-        Entries(backups));
+    EXPECT_EQ((std::set<std::string>{"2021-1-2_00-00-00", "2021-1-3_00-00-00", "2021-1-4_00-00-00",
+                                     "2021-1-6_00-00-00", "kept by hand"}),
+              Entries(backups));
+    EXPECT_EQ((std::set<std::string>{
+                  "slot4.sav", std::string(temporary("slot4.sav", "sync", dead, 10).utf8_str())}),
+              Entries(synced));
     EXPECT_EQ(std::set<std::string>{"GTASAsf1.b"}, Entries(real));
     EXPECT_EQ("backed up", ReadFile(real + "/GTASAsf1.b"));
     EXPECT_EQ(std::set<std::string>{"GTASAsf1.b"}, Entries(partly));
     EXPECT_EQ("first copy", ReadFile(partly + "/GTASAsf1.b"));
     EXPECT_EQ(std::set<std::string>{std::string(mine.utf8_str())}, Entries(inProgress));
     EXPECT_EQ("being written", ReadFile(inProgress + "/" + mine));
-    EXPECT_EQ((std::set<std::string>{"Backups", "GTASAsf2.b", "GTASAsf2.bak", ".hidden",
-                                     std::string(mineBeside.utf8_str())}),
+    EXPECT_EQ((std::set<std::string>{"Backups", "GTASAsf2.b", "GTASAsf2.bak", "GTASAsf4.b",
+                                     ".hidden", std::string(mineBeside.utf8_str())}),
               Entries(user));
     EXPECT_EQ("save two", ReadFile(user + "/GTASAsf2.b"));
     EXPECT_EQ("bak two", ReadFile(user + "/GTASAsf2.bak"));
