@@ -147,10 +147,14 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
             continue;
         // The same time: after a change in the folder, the bytes tell (a coarse file time may
         // not have moved for a new save).
-        if (SameTime(written, seen_[slot - 1]) &&
-            (!(folderChanged || lastPass) || seenDigest_[slot - 1] == 0 ||
-             files_.Digest(path) == seenDigest_[slot - 1]))
-            continue;
+        if (SameTime(written, seen_[slot - 1])) {
+            if (!(folderChanged || lastPass) || seenDigest_[slot - 1] == 0 ||
+                files_.Digest(path) == seenDigest_[slot - 1])
+                continue;
+            // Other bytes: the save taken before is gone, and the time alone no longer tells
+            // this one from it at the ticks that follow (while it settles or waits).
+            seen_[slot - 1] = wxDateTime();
+        }
         if (files_.BeingWritten(path, gamePid)) {
             pending_ = true;
             continue;

@@ -96,6 +96,68 @@ TEST_F(Watcher, ChangedSaveIsCopiedOnceIntoANewStampedFolderAndListed) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// Whatever way a save is written, each backup is a whole save or is marked in the list, and a
+// save already backed up with the same bytes makes no new one.
+TEST_F(Watcher, EveryWriterLeavesWholeBackupsOrPlainlyMarkedOnes) {
+    struct Write {
+        std::string bytes;
+        long time; // the file time it is left with
+        int ticks; // ticks after it, a second apart
+    };
+    const std::string grove = testing_files::CompleteSave("Grove Street", 1);
+    const std::string ganton = testing_files::CompleteSave("Ganton", 2);
+    const std::string idlewood = testing_files::CompleteSave("Idlewood", 3);
+    const std::string idlewoodLater = testing_files::CompleteSave("Idlewood", 4);
+    struct Case {
+        const char* what;
+        std::vector<Write> writes;
+        std::vector<const char*> shown; // the names the list shows, oldest first
+    };
+    const Case cases[] = {
+        {"a whole save at once", {{grove, 1000, 1}}, {"Grove Street"}},
+        // The writer lets go after a first piece and comes back a while later: the piece is
+        // kept once it has stayed as it is, marked, and the whole save after it.
+        {"in pieces with pauses",
+         {{ganton.substr(0, 23), 2000, 3}, {ganton, 2004, 1}},
+         {"Ganton (unverified)", "Ganton"}},
+        {"the same bytes saved again", {{idlewood, 3000, 1}, {idlewood, 3010, 1}}, {"Idlewood"}},
+        // File times in two-second steps that did not move for the next save.
+        {"a coarse file time",
+         {{idlewood, 4000, 1}, {idlewoodLater, 4000, 1}},
+         {"Idlewood", "Idlewood"}},
+        {"in pieces under a coarse file time",
+         {{grove, 5000, 1}, {ganton.substr(0, 23), 5000, 3}, {ganton, 5000, 1}},
+         {"Grove Street", "Ganton (unverified)", "Ganton"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::RemoveFolderTree(Backups());
+        testing_files::MakeDirs(Backups());
+        ::unlink(Slot(4).fn_str());
+        Tick();
+        clock->Advance(1000);
+        for (const Write& write : c.writes) {
+            WriteFile(Slot(4), write.bytes);
+            Touch(Slot(4), write.time);
+            for (int tick = 0; tick < write.ticks; ++tick) {
+                clock->Advance(1000);
+                Tick();
+            }
+        }
+        std::vector<std::string> shown;
+        std::vector<std::pair<wxDateTime, wxString>> rows;
+        for (int row = 0; row < List().Rows(); ++row)
+            rows.emplace_back(saves::StampTime(List().Stamp(row)), List().Name(row));
+        std::sort(rows.begin(), rows.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& row : rows)
+            shown.push_back(std::string(row.second.utf8_str()));
+        EXPECT_EQ(std::vector<std::string>(c.shown.begin(), c.shown.end()), shown);
+        EXPECT_EQ(c.shown.size(), BackupsOnDisk().size());
+        EXPECT_TRUE(Errors().empty());
+    }
+}
+
 TEST_F(Watcher, TwoSavesFoundInTheSameSecondAreBothBackedUp) {
     const std::string three = testing_files::CompleteSave("three", 3);
     const std::string six = testing_files::CompleteSave("six", 6);
