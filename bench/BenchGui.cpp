@@ -65,7 +65,19 @@ private:
             return;
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        std::printf("%lld %ld\n", NowNs(), usage.ru_maxrss);
+        const long long ready = NowNs();
+        // The player's Reload, to the list drawn again.
+        double reloadMs = 0;
+        if (frame_) {
+            wxWindow* reload = frame_->FindWindow(BrimvaleFrame::ID_BITMAPBUTTON3);
+            wxCommandEvent click(wxEVT_BUTTON, reload->GetId());
+            click.SetEventObject(reload);
+            const long long start = NowNs();
+            reload->GetEventHandler()->ProcessEvent(click);
+            frame_->Update();
+            reloadMs = (NowNs() - start) / 1e6;
+        }
+        std::printf("%lld %ld %.3f\n", ready, usage.ru_maxrss, reloadMs);
         std::fflush(stdout);
         std::_Exit(0);
     }
@@ -73,8 +85,14 @@ private:
     BrimvaleFrame* frame_;
 };
 
-// One start of `mode` in a child; returns {milliseconds to idle, peak KiB}.
-std::pair<double, double> TimeStart(const char* self, const char* mode, const wxString& home) {
+struct Start {
+    double ms = 0;       // process start to window shown and idle
+    double peakKb = 0;   // the most memory it held
+    double reloadMs = 0; // a Reload of the list, to the list drawn again
+};
+
+// One start of `mode` in a child.
+Start TimeStart(const char* self, const char* mode, const wxString& home) {
     int pipefd[2];
     if (pipe(pipefd) != 0)
         std::exit(1);
@@ -94,9 +112,26 @@ std::pair<double, double> TimeStart(const char* self, const char* mode, const wx
     waitpid(pid, nullptr, 0);
     long long ready = 0;
     long peak = 0;
-    if (got <= 0 || std::sscanf(line, "%lld %ld", &ready, &peak) != 2)
+    double reload = 0;
+    if (got <= 0 || std::sscanf(line, "%lld %ld %lf", &ready, &peak, &reload) != 3)
         std::exit(1);
-    return {(ready - start) / 1e6, static_cast<double>(peak)};
+    return {(ready - start) / 1e6, static_cast<double>(peak), reload};
+}
+
+// A home whose settings lead to a user-files folder with `backups` backups.
+void MakeHome(const wxString& home, int backups) {
+    testing_files::MakeDirs(home + "/config/Quenlyn's Lab");
+    const wxString user = home + "/user";
+    testing_files::MakeDirs(user + "/Backups");
+    testing_files::WriteFile(home + "/config/Quenlyn's Lab/Brimvale.conf",
+                             "FirstRun=0\nGTAUserFolder=" + std::string(user.fn_str()) + "\n");
+    const std::string save = testing_files::CompleteSave("Grove Street");
+    for (int i = 0; i < backups; ++i) {
+        const wxString folder =
+            user + wxString::Format("/Backups/2021-2-%d_09-05-%05d", 1 + i % 28, i);
+        testing_files::MakeDirs(folder);
+        testing_files::WriteFile(folder + wxString::Format("/GTASAsf%d.b", 1 + i % 8), save);
+    }
 }
 
 void Startup(const char* self) {
@@ -106,18 +141,39 @@ void Startup(const char* self) {
     const int runs = 15;
     std::vector<double> appMs, appKb, minMs, minKb;
     for (int i = 0; i < runs; ++i) {
-        auto app = TimeStart(self, "startup-probe", home.path());
-        auto minimal = TimeStart(self, "minimal-probe", home.path());
-        appMs.push_back(app.first);
-        appKb.push_back(app.second);
-        minMs.push_back(minimal.first);
-        minKb.push_back(minimal.second);
+        const Start app = TimeStart(self, "startup-probe", home.path());
+        const Start minimal = TimeStart(self, "minimal-probe", home.path());
+        appMs.push_back(app.ms);
+        appKb.push_back(app.peakKb);
+        minMs.push_back(minimal.ms);
+        minKb.push_back(minimal.peakKb);
     }
     std::printf("startup, median of %d runs (process start to window shown and idle):\n", runs);
     std::printf("  Brimvale        %7.1f ms  %7.0f KiB peak\n", Median(appMs), Median(appKb));
     std::printf("  minimal frame   %7.1f ms  %7.0f KiB peak\n", Median(minMs), Median(minKb));
     std::printf("  ratio           %7.2fx    %7.2fx  (target: at most 1.2x on both)\n",
                 Median(appMs) / Median(minMs), Median(appKb) / Median(minKb));
+
+    // The same program with a user-files folder of no backups and of 10,000.
+    testing_files::TempDir none, many;
+    MakeHome(none.path(), 0);
+    MakeHome(many.path(), 10000);
+    std::vector<double> noneMs, manyMs, noneReload, manyReload;
+    for (int i = 0; i < runs; ++i) {
+        const Start empty = TimeStart(self, "startup-probe", none.path());
+        const Start full = TimeStart(self, "startup-probe", many.path());
+        noneMs.push_back(empty.ms);
+        manyMs.push_back(full.ms);
+        noneReload.push_back(empty.reloadMs);
+        manyReload.push_back(full.reloadMs);
+    }
+    std::printf("startup with backups, median of %d runs:\n", runs);
+    std::printf("  no backups      %7.1f ms, Reload %7.1f ms\n", Median(noneMs),
+                Median(noneReload));
+    std::printf("  10,000 backups  %7.1f ms, Reload %7.1f ms\n", Median(manyMs),
+                Median(manyReload));
+    std::printf("  ratio           %7.2fx  (target: at most 1.2x)\n",
+                Median(manyMs) / Median(noneMs));
 }
 
 // A frame with the same controls at the same places, and nothing behind them.

@@ -13,6 +13,9 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include <memory>
+#include <string>
+
 // The rows as the list shows them. The list asks only for the cells it draws, so thousands of
 // backups cost their listing and no more: no row's texts are made before they are shown.
 class BackupsListModel : public wxDataViewVirtualListModel {
@@ -76,18 +79,46 @@ const saves::BackupRow& BackupsPanel::Row(int row) const {
     return model_->Rows()[static_cast<size_t>(row)];
 }
 
+BackupsPanel::~BackupsPanel() {
+    if (loader_.joinable())
+        loader_.join();
+}
+
 void BackupsPanel::Reload() {
     const wxString userFolder = userFolder_();
     if (!wxDirExists(userFolder))
         return;
-    // The backup chosen before, to find it again among the new rows.
-    const int before = ChosenRow();
-    const bool hadRows = !model_->Rows().empty();
-    saves::BackupRow previous;
-    if (before >= 0)
-        previous = Row(before);
+    ++generation_;
+    loading_ = false;
+    ShowWhereBackupsAre(userFolder);
     // A backups folder that went away leaves an empty list, not rows of backups that are gone.
-    std::vector<saves::BackupRow> rows = saves::ListAllBackups(userFolder);
+    ShowRows(saves::ListAllBackups(userFolder));
+}
+
+void BackupsPanel::LoadInBackground() {
+    const wxString userFolder = userFolder_();
+    if (!wxDirExists(userFolder))
+        return;
+    if (loader_.joinable())
+        loader_.join();
+    const int generation = ++generation_;
+    loading_ = true;
+    ShowWhereBackupsAre(userFolder);
+    const std::wstring folder = userFolder.ToStdWstring(); // a copy of its own for the thread
+    loader_ = std::thread([this, folder, generation] {
+        wxLogNull quiet; // nothing here is the player's to be told
+        saves::ClearBackupLeftovers(folder);
+        auto rows = std::make_shared<std::vector<saves::BackupRow>>(saves::ListAllBackups(folder));
+        list_->CallAfter([this, rows, generation] {
+            if (generation != generation_)
+                return;
+            loading_ = false;
+            ShowRows(std::move(*rows));
+        });
+    });
+}
+
+void BackupsPanel::ShowWhereBackupsAre(const wxString& userFolder) {
     // Backups kept away from the user-files folder (out of reach of Steam, which deletes a
     // game's prefix with the game): the list says where.
     if (!saves::EarlierBackupsFolderPath(userFolder).empty())
@@ -95,7 +126,15 @@ void BackupsPanel::Reload() {
             wxString::Format(_("Backups are kept in %s"), saves::BackupsFolderPath(userFolder)));
     else
         list_->UnsetToolTip();
+}
 
+void BackupsPanel::ShowRows(std::vector<saves::BackupRow> rows) {
+    // The backup chosen before, to find it again among the new rows.
+    const int before = ChosenRow();
+    const bool hadRows = !model_->Rows().empty();
+    saves::BackupRow previous;
+    if (before >= 0)
+        previous = Row(before);
     int found = -1;
     for (size_t i = 0; before >= 0 && found < 0 && i < rows.size(); ++i) {
         if (rows[i].stamp == previous.stamp && rows[i].slot == previous.slot &&

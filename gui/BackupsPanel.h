@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 class wxButton;
@@ -21,9 +22,19 @@ public:
                  wxButton* deleteButton, wxButton* deleteAllButton,
                  std::function<wxString()> userFolder);
 
+    ~BackupsPanel();
+    BackupsPanel(const BackupsPanel&) = delete;
+    BackupsPanel& operator=(const BackupsPanel&) = delete;
+
     // Rebuild the list from the backup folders on disk. The backup the player had chosen stays
     // chosen; if it is gone, none is.
     void Reload();
+
+    // The first list, filled without holding up the window: what a run cut short left in the
+    // backups is cleared and the backups are listed on a thread of their own, and the rows
+    // arrive when that is done (unless a Reload came first).
+    void LoadInBackground();
+    bool IsLoading() const { return loading_; }
 
 private:
     void OnReload(wxCommandEvent& event);
@@ -37,8 +48,15 @@ private:
     bool RowIsGone(int row);
     int RowToActOn();
     const saves::BackupRow& Row(int row) const;
+    // Show `rows`, keeping the chosen backup chosen.
+    void ShowRows(std::vector<saves::BackupRow> rows);
+    // The list's tooltip says where backups are kept when that is outside the user-files folder.
+    void ShowWhereBackupsAre(const wxString& userFolder);
 
     wxDataViewCtrl* list_;
     BackupsListModel* model_; // the list's own, alive as long as the list
     std::function<wxString()> userFolder_;
+    std::thread loader_;
+    int generation_ = 0; // counts the loads, so that an older one's rows are not shown
+    bool loading_ = false;
 };

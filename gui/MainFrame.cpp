@@ -368,6 +368,10 @@ bool BrimvaleFrame::IsGameRunning() const {
     return game_->IsRunning();
 }
 
+bool BrimvaleFrame::IsBackupsListLoading() const {
+    return backupsPanel_->IsLoading();
+}
+
 bool BrimvaleFrame::IsAutoBackupRunning() const {
     return autoBackup_->IsRunning();
 }
@@ -456,7 +460,7 @@ void BrimvaleFrame::RunStartup() {
                                                                               : wxPATH_MKDIR_FULL);
     }
     if (wxDirExists(userFolder) && wxDirExists(backups))
-        backupsPanel_->Reload();
+        backupsPanel_->LoadInBackground();
     if (wxDirExists(installFolder) && wxFileName::Exists(game::GameExe(installFolder)))
         gameButtons_->IdentifyExe();
     if (wxDirExists(userFolder))

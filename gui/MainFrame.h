@@ -85,6 +85,8 @@ public:
 
     // Whether the start-up step has run.
     bool HasStarted() const { return started_; }
+    // The first backups list is still being read (it fills once read, the window answering).
+    bool IsBackupsListLoading() const;
 
     // What tests look at beyond the controls.
     long GamePid() const;

@@ -100,6 +100,8 @@ BrimvaleFrame* FrameTest::MakeFrame(BrimvaleFrame::Options options) {
 
 void FrameTest::RunStartConfig() {
     frame->RunStartup();
+    // The backups list is read on a thread of its own: its rows arrive as an event.
+    EXPECT_TRUE(PumpUntil([this] { return !frame->IsBackupsListLoading(); }));
 }
 
 wxString FrameTest::SettingsFile() const {

@@ -12,8 +12,11 @@ namespace platform {
 struct Subfolder {
     wxString name;       // as listed, without the path
     wxString firstEntry; // its first entry in the system's order, temporaries left out; or empty
-    long long firstSize = -1; // the first entry's size in bytes; -1 when it is no file
-    std::string firstHead;    // the first entry's first bytes, as many as were asked for
+    bool holdsTemporaries = false; // temporary files are in it too
+    // Only when bytes were asked for: the first entry's size (-1 when it is no file) and first
+    // bytes.
+    long long firstSize = -1;
+    std::string firstHead;
 };
 
 // The folders in `folder` (links to folders included), in the system's order. Empty when

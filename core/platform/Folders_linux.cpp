@@ -27,7 +27,8 @@ bool IsFolder(int parent, const dirent* entry) {
 }
 
 // The first entry of the folder `name` in the folder open as `parent` (as the listing yields
-// it, temporaries left out): its name, and of a file its size and first `headBytes` bytes.
+// it, temporaries left out): its name, and when `headBytes` is not 0, of a file its size and
+// first `headBytes` bytes.
 void ReadFirstEntry(int parent, const char* name, size_t headBytes, Subfolder& subfolder) {
     const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -37,28 +38,35 @@ void ReadFirstEntry(int parent, const char* name, size_t headBytes, Subfolder& s
         ::close(fd);
         return;
     }
+    // To the end of the listing, which for a backup of one file is one more call, to know
+    // whether temporaries are there too.
     while (const dirent* entry = ::readdir(listing)) {
+        if (IsDotEntry(entry->d_name))
+            continue;
         // A copy being made (or left by a program that stopped half-way) is no backup's file.
-        if (IsDotEntry(entry->d_name) || platform::IsTemporaryName(entry->d_name))
+        if (platform::IsTemporaryName(entry->d_name)) {
+            subfolder.holdsTemporaries = true;
+            continue;
+        }
+        if (!subfolder.firstEntry.empty())
             continue;
         subfolder.firstEntry = wxString(entry->d_name, *wxConvFileName);
+        if (headBytes == 0)
+            continue;
         // Never waits on something that is not a file (a pipe put in a backup's place).
         const int file = ::openat(fd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat info {};
         if (file >= 0 && ::fstat(file, &info) == 0 && S_ISREG(info.st_mode)) {
             subfolder.firstSize = static_cast<long long>(info.st_size);
-            if (headBytes > 0) {
-                subfolder.firstHead.resize(headBytes);
-                ssize_t got;
-                do
-                    got = ::pread(file, subfolder.firstHead.data(), headBytes, 0);
-                while (got < 0 && errno == EINTR);
-                subfolder.firstHead.resize(got > 0 ? static_cast<size_t>(got) : 0);
-            }
+            subfolder.firstHead.resize(headBytes);
+            ssize_t got;
+            do
+                got = ::pread(file, subfolder.firstHead.data(), headBytes, 0);
+            while (got < 0 && errno == EINTR);
+            subfolder.firstHead.resize(got > 0 ? static_cast<size_t>(got) : 0);
         }
         if (file >= 0)
             ::close(file);
-        break;
     }
     ::closedir(listing);
 }

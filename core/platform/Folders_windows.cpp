@@ -73,10 +73,15 @@ std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes) 
         const wxString path = folder + L"\\" + subfolder.name;
         // A copy being made (or left by a program that stopped half-way) is no backup's file.
         ForEachEntry(path, [&](const WIN32_FIND_DATAW& inside) {
-            if (IsTemporaryName(inside.cFileName))
+            if (IsTemporaryName(inside.cFileName)) {
+                subfolder.holdsTemporaries = true;
+                return true;
+            }
+            if (!subfolder.firstEntry.empty())
                 return true;
             subfolder.firstEntry = inside.cFileName;
-            if (!(inside.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
+            if (headBytes > 0 &&
+                !(inside.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
                 subfolder.firstSize =
                     static_cast<long long>(inside.nFileSizeHigh) << 32 | inside.nFileSizeLow;
             if (headBytes > 0 && subfolder.firstSize >= 0) {
@@ -94,7 +99,7 @@ std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes) 
                     ::CloseHandle(file);
                 }
             }
-            return false;
+            return true;
         });
         found.push_back(std::move(subfolder));
         return true;

@@ -223,8 +223,8 @@ void RecoverInterruptedWork(const wxString& userFolder) {
         for (const long pid : pids)
             RecoverRestore(userFolder, slot, pid, beside, inSlot);
     }
-    // What else such a process left: copies cut short, beside the saves (and beside the file a
-    // slot's link leads to, where a restore makes its copy) and in the backups.
+    // What else such a process left: copies cut short beside the saves (and beside the file a
+    // slot's link leads to, where a restore makes its copy).
     std::set<wxString> besideSaves{userFolder};
     for (int number = 1; number <= SlotCount; ++number) {
         const wxString slotFile =
@@ -243,28 +243,41 @@ void RecoverInterruptedWork(const wxString& userFolder) {
                 platform::RemoveFile(platform::JoinPath(folder, t.name));
         }
     }
-    for (const BackupRow& row : ListAllBackups(userFolder)) {
-        const wxString folder = platform::JoinPath(row.backups, row.stamp);
-        bool clearedCopy = false;
-        for (const Temporary& t : StaleTemporaries(folder)) {
-            if (t.purpose == "copy")
-                clearedCopy =
-                    platform::RemoveFile(platform::JoinPath(folder, t.name)) || clearedCopy;
-        }
-        // A backup folder that holds nothing goes: one whose copy was cut short, and one of the
-        // names backups are made under that has not changed for a while (the program was killed
-        // before its copy began); not one that is being filled now, whose time is recent.
-        wxDir dir(folder);
-        if (!dir.IsOpened() || dir.HasFiles() || dir.HasSubDirs())
+}
+
+void ClearBackupLeftovers(const wxString& userFolder) {
+    for (const wxString& backups :
+         {BackupsFolderPath(userFolder), EarlierBackupsFolderPath(userFolder)}) {
+        if (backups.empty())
             continue;
-        dir.Close();
-        bool exists = false;
-        const wxDateTime changed = platform::ModificationTime(folder, &exists);
-        const bool leftLongAgo =
-            StampTime(row.stamp).IsValid() && exists && changed.IsValid() &&
-            wxDateTime::UNow().Subtract(changed).GetSeconds() >= EmptyBackupFolderAgeSeconds;
-        if (clearedCopy || leftLongAgo)
-            wxFileName::Rmdir(folder);
+        // One listing says which folders need a closer look: those with temporaries or nothing
+        // in them.
+        for (const platform::Subfolder& subfolder : platform::ListSubfolders(backups)) {
+            if (!subfolder.firstEntry.empty() && !subfolder.holdsTemporaries)
+                continue;
+            const wxString folder = platform::JoinPath(backups, subfolder.name);
+            bool clearedCopy = false;
+            for (const Temporary& t : StaleTemporaries(folder)) {
+                if (t.purpose == "copy")
+                    clearedCopy =
+                        platform::RemoveFile(platform::JoinPath(folder, t.name)) || clearedCopy;
+            }
+            // A backup folder that holds nothing goes: one whose copy was cut short, and one of
+            // the names backups are made under that has not changed for a while (the program was
+            // killed before its copy began); not one that is being filled now, whose time is
+            // recent.
+            wxDir dir(folder);
+            if (!dir.IsOpened() || dir.HasFiles() || dir.HasSubDirs())
+                continue;
+            dir.Close();
+            bool exists = false;
+            const wxDateTime changed = platform::ModificationTime(folder, &exists);
+            const bool leftLongAgo =
+                StampTime(subfolder.name).IsValid() && exists && changed.IsValid() &&
+                wxDateTime::UNow().Subtract(changed).GetSeconds() >= EmptyBackupFolderAgeSeconds;
+            if (clearedCopy || leftLongAgo)
+                wxFileName::Rmdir(folder);
+        }
     }
 }
 

@@ -48,9 +48,14 @@ std::vector<BackupRow> ListAllBackups(const wxString& userFolder);
 
 // At start: finish or undo the restores that a program which is no longer running left
 // half-done in `userFolder`, so that no save and no .bak is lost, and remove the temporary files
-// it left (beside the saves, beside the files slots link to, in the backups), and the backup
-// folders that hold nothing and have not changed for EmptyBackupFolderAgeSeconds.
-constexpr int EmptyBackupFolderAgeSeconds = 60;
+// it left beside the saves and beside the files slots link to. Quick whatever the number of
+// backups: a restore runs it first.
 void RecoverInterruptedWork(const wxString& userFolder);
+
+// At start too: in the backups of `userFolder`, remove the copies such a program cut short, and
+// the backup folders that hold nothing and have not changed for EmptyBackupFolderAgeSeconds (a
+// folder being filled now is younger). Safe beside a running backup and from another thread.
+constexpr int EmptyBackupFolderAgeSeconds = 60;
+void ClearBackupLeftovers(const wxString& userFolder);
 
 } // namespace saves
