@@ -20,6 +20,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <chrono>
@@ -60,12 +61,22 @@ public:
     }
 
 private:
-    void OnIdle(wxIdleEvent&) {
+    void OnIdle(wxIdleEvent& event) {
         if (!window_->IsShownOnScreen() || (frame_ && !frame_->HasStarted()))
             return;
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        const long long ready = NowNs();
+        if (ready_ == 0) {
+            ready_ = NowNs();
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            peakKb_ = usage.ru_maxrss;
+        }
+        // The list fills after the window answers: until it has, look again.
+        if (frame_ && frame_->IsBackupsListLoading()) {
+            wxMilliSleep(1);
+            event.RequestMore();
+            return;
+        }
+        const long long filled = NowNs();
         // The player's Reload, to the list drawn again.
         double reloadMs = 0;
         if (frame_) {
@@ -77,10 +88,12 @@ private:
             frame_->Update();
             reloadMs = (NowNs() - start) / 1e6;
         }
-        std::printf("%lld %ld %.3f\n", ready, usage.ru_maxrss, reloadMs);
+        std::printf("%lld %ld %lld %.3f\n", ready_, peakKb_, filled, reloadMs);
         std::fflush(stdout);
         std::_Exit(0);
     }
+    long long ready_ = 0;
+    long peakKb_ = 0;
     wxWindow* window_;
     BrimvaleFrame* frame_;
 };
@@ -88,6 +101,7 @@ private:
 struct Start {
     double ms = 0;       // process start to window shown and idle
     double peakKb = 0;   // the most memory it held
+    double filledMs = 0; // process start to the backups list filled
     double reloadMs = 0; // a Reload of the list, to the list drawn again
 };
 
@@ -110,12 +124,12 @@ Start TimeStart(const char* self, const char* mode, const wxString& home) {
     ssize_t got = read(pipefd[0], line, sizeof line - 1);
     close(pipefd[0]);
     waitpid(pid, nullptr, 0);
-    long long ready = 0;
+    long long ready = 0, filled = 0;
     long peak = 0;
     double reload = 0;
-    if (got <= 0 || std::sscanf(line, "%lld %ld %lf", &ready, &peak, &reload) != 3)
+    if (got <= 0 || std::sscanf(line, "%lld %ld %lld %lf", &ready, &peak, &filled, &reload) != 4)
         std::exit(1);
-    return {(ready - start) / 1e6, static_cast<double>(peak), reload};
+    return {(ready - start) / 1e6, static_cast<double>(peak), (filled - start) / 1e6, reload};
 }
 
 // A home whose settings lead to a user-files folder with `backups` backups.
@@ -158,21 +172,25 @@ void Startup(const char* self) {
     testing_files::TempDir none, many;
     MakeHome(none.path(), 0);
     MakeHome(many.path(), 10000);
-    std::vector<double> noneMs, manyMs, noneReload, manyReload;
+    std::vector<double> noneMs, manyMs, noneFilled, manyFilled, noneReload, manyReload;
     for (int i = 0; i < runs; ++i) {
         const Start empty = TimeStart(self, "startup-probe", none.path());
         const Start full = TimeStart(self, "startup-probe", many.path());
         noneMs.push_back(empty.ms);
         manyMs.push_back(full.ms);
+        noneFilled.push_back(empty.filledMs);
+        manyFilled.push_back(full.filledMs);
         noneReload.push_back(empty.reloadMs);
         manyReload.push_back(full.reloadMs);
     }
-    std::printf("startup with backups, median of %d runs:\n", runs);
-    std::printf("  no backups      %7.1f ms, Reload %7.1f ms\n", Median(noneMs),
-                Median(noneReload));
-    std::printf("  10,000 backups  %7.1f ms, Reload %7.1f ms\n", Median(manyMs),
-                Median(manyReload));
-    std::printf("  ratio           %7.2fx  (target: at most 1.2x)\n",
+    std::printf("startup with backups, median of %d runs (window answering; list filled; "
+                "a Reload after):\n",
+                runs);
+    std::printf("  no backups      %7.1f ms; %7.1f ms; Reload %6.1f ms\n", Median(noneMs),
+                Median(noneFilled), Median(noneReload));
+    std::printf("  10,000 backups  %7.1f ms; %7.1f ms; Reload %6.1f ms\n", Median(manyMs),
+                Median(manyFilled), Median(manyReload));
+    std::printf("  ratio           %7.2fx  (window answering, target: at most 1.2x)\n",
                 Median(manyMs) / Median(noneMs));
 }
 

@@ -12,7 +12,7 @@ namespace platform {
 struct Subfolder {
     wxString name;       // as listed, without the path
     wxString firstEntry; // its first entry in the system's order, temporaries left out; or empty
-    bool holdsTemporaries = false; // temporary files are in it too
+    bool holdsTemporaries = false; // temporary files are in it too (when asked to note them)
     // Only when bytes were asked for: the first entry's size (-1 when it is no file) and first
     // bytes.
     long long firstSize = -1;
@@ -21,8 +21,10 @@ struct Subfolder {
 
 // The folders in `folder` (links to folders included), in the system's order. Empty when
 // `folder` cannot be listed. Of each folder's first entry, up to `headBytes` bytes are read too,
-// in the same pass, so that a list of thousands of folders opens each file once.
-std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes = 0);
+// in the same pass, so that a list of thousands of folders opens each file once. With
+// `noteTemporaries` each folder is listed whole, to tell whether it holds temporaries.
+std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes = 0,
+                                      bool noteTemporaries = false);
 
 // Remove `folder` with everything in it. Links (and junctions) are removed, never followed, and
 // a folder where another file system is mounted is left whole; a link to a folder given as

@@ -26,20 +26,17 @@ bool IsFolder(int parent, const dirent* entry) {
     return ::fstatat(parent, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The first entry of the folder `name` in the folder open as `parent` (as the listing yields
-// it, temporaries left out): its name, and when `headBytes` is not 0, of a file its size and
-// first `headBytes` bytes.
-void ReadFirstEntry(int parent, const char* name, size_t headBytes, Subfolder& subfolder) {
-    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+// The first entry of the folder `path` (as the listing yields it, temporaries left out): its
+// name, and when `headBytes` is not 0, of a file its size and first `headBytes` bytes; with
+// `noteTemporaries`, whether temporaries are there too.
+void ReadFirstEntry(const std::string& path, size_t headBytes, bool noteTemporaries,
+                    Subfolder& subfolder) {
+    DIR* listing = ::opendir(path.c_str());
+    if (!listing)
         return;
-    DIR* listing = ::fdopendir(fd);
-    if (!listing) {
-        ::close(fd);
-        return;
-    }
-    // To the end of the listing, which for a backup of one file is one more call, to know
-    // whether temporaries are there too.
+    const int fd = ::dirfd(listing);
+    // To know of temporaries the listing is read to its end (for a backup of one file, one
+    // more call); otherwise it ends at the first entry.
     while (const dirent* entry = ::readdir(listing)) {
         if (IsDotEntry(entry->d_name))
             continue;
@@ -51,8 +48,11 @@ void ReadFirstEntry(int parent, const char* name, size_t headBytes, Subfolder& s
         if (!subfolder.firstEntry.empty())
             continue;
         subfolder.firstEntry = wxString(entry->d_name, *wxConvFileName);
-        if (headBytes == 0)
+        if (headBytes == 0) {
+            if (!noteTemporaries)
+                break;
             continue;
+        }
         // Never waits on something that is not a file (a pipe put in a backup's place).
         const int file = ::openat(fd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat info {};
@@ -67,6 +67,8 @@ void ReadFirstEntry(int parent, const char* name, size_t headBytes, Subfolder& s
         }
         if (file >= 0)
             ::close(file);
+        if (!noteTemporaries)
+            break;
     }
     ::closedir(listing);
 }
@@ -111,7 +113,8 @@ bool RemoveTreeAt(int parent, const char* name) {
 
 } // namespace
 
-std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes) {
+std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes,
+                                      bool noteTemporaries) {
     // Straight on the system's listing: this runs over every backup at every reload.
     std::vector<Subfolder> found;
     const std::string base(folder.fn_str());
@@ -124,7 +127,7 @@ std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes) 
             continue;
         Subfolder subfolder;
         subfolder.name = wxString(entry->d_name, *wxConvFileName);
-        ReadFirstEntry(fd, entry->d_name, headBytes, subfolder);
+        ReadFirstEntry(base + "/" + entry->d_name, headBytes, noteTemporaries, subfolder);
         found.push_back(std::move(subfolder));
     }
     ::closedir(listing);

@@ -63,7 +63,8 @@ bool RemoveTree(const wxString& folder) {
 
 } // namespace
 
-std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes) {
+std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes,
+                                      bool noteTemporaries) {
     std::vector<Subfolder> found;
     ForEachEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
         if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -78,7 +79,7 @@ std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes) 
                 return true;
             }
             if (!subfolder.firstEntry.empty())
-                return true;
+                return noteTemporaries;
             subfolder.firstEntry = inside.cFileName;
             if (headBytes > 0 &&
                 !(inside.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
@@ -99,7 +100,7 @@ std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes) 
                     ::CloseHandle(file);
                 }
             }
-            return true;
+            return noteTemporaries;
         });
         found.push_back(std::move(subfolder));
         return true;

@@ -252,7 +252,7 @@ void ClearBackupLeftovers(const wxString& userFolder) {
             continue;
         // One listing says which folders need a closer look: those with temporaries or nothing
         // in them.
-        for (const platform::Subfolder& subfolder : platform::ListSubfolders(backups)) {
+        for (const platform::Subfolder& subfolder : platform::ListSubfolders(backups, 0, true)) {
             if (!subfolder.firstEntry.empty() && !subfolder.holdsTemporaries)
                 continue;
             const wxString folder = platform::JoinPath(backups, subfolder.name);
