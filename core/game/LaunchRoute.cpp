@@ -36,25 +36,42 @@ wxString EnclosingPrefix(const wxString& folder) {
     }
 }
 
-// The route of the first game a launcher names in `installFolder` with a prefix; false when
-// there is none.
+// A launcher's game as its launcher starts it.
+LaunchRoute RouteOfKnown(const launchers::KnownGame& game, const wxString& home) {
+    LaunchRoute route;
+    route.kind = RouteKind::Wine;
+    route.prefix = game.prefix;
+    route.workingFolder = game.workingDir;
+    route.wine = game.wine;
+    if (!game.compatData.empty() && !game.protonDir.empty()) {
+        route.kind = RouteKind::Proton;
+        route.compatData = game.compatData;
+        route.protonDir = game.protonDir;
+        const std::vector<wxString> roots = steam::Roots(home);
+        route.steamRoot = roots.empty() ? wxString() : roots.front();
+    }
+    return route;
+}
+
+// The route of the first game a launcher names in `installFolder` with a prefix; else, for a
+// folder inside a prefix a launcher knows, the way that launcher runs its programs there. False
+// when no launcher has it.
 bool LauncherRouteFor(const wxString& installFolder, const wxString& home, LaunchRoute& route) {
-    for (const launchers::KnownGame& game : launchers::KnownGames(home)) {
-        if (game.exe.empty() || game.prefix.empty() ||
-            !launchers::SameFolder(wxFileName(game.exe).GetPath(), installFolder))
-            continue;
-        route.prefix = game.prefix;
-        route.workingFolder = game.workingDir;
-        route.wine = game.wine;
-        route.kind = RouteKind::Wine;
-        if (!game.compatData.empty() && !game.protonDir.empty()) {
-            route.kind = RouteKind::Proton;
-            route.compatData = game.compatData;
-            route.protonDir = game.protonDir;
-            const std::vector<wxString> roots = steam::Roots(home);
-            route.steamRoot = roots.empty() ? wxString() : roots.front();
+    const std::vector<launchers::KnownGame> known = launchers::KnownGames(home);
+    for (const launchers::KnownGame& game : known) {
+        if (!game.exe.empty() && !game.prefix.empty() &&
+            launchers::SameFolder(wxFileName(game.exe).GetPath(), installFolder)) {
+            route = RouteOfKnown(game, home);
+            return true;
         }
-        return true;
+    }
+    const wxString enclosing = EnclosingPrefix(installFolder);
+    for (const launchers::KnownGame& game : known) {
+        if (!enclosing.empty() && launchers::SameFolder(game.prefix, enclosing)) {
+            route = RouteOfKnown(game, home);
+            route.workingFolder.clear();
+            return true;
+        }
     }
     return false;
 }
