@@ -7,7 +7,6 @@
 #include "core/platform/Paths.h"
 #include "core/platform/Processes.h"
 
-#include <wx/dir.h>
 #include <wx/filename.h>
 
 #include <algorithm>

@@ -145,7 +145,7 @@ KnownGame FromHeroic(const HeroicGame& settings) {
     game.compatData = settings.winePrefix;
     // Heroic names Proton's `proton` script; the build is the folder it is in.
     if (wxFileName(settings.wineBin).GetFullName() == "proton" &&
-        ProgramIfThere(settings.wineBin) == settings.wineBin && !settings.wineBin.empty())
+        !ProgramIfThere(settings.wineBin).empty())
         game.protonDir = wxFileName(settings.wineBin).GetPath();
     return game;
 }
