@@ -11,7 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # What the program needs to build; the tests need more.
-program_packages=(build-essential cmake pkg-config libwxgtk3.2-dev libgtk-3-dev)
+program_packages=(build-essential cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libyaml-cpp-dev
+                  nlohmann-json3-dev)
 test_packages=(libgtest-dev googletest xvfb xauth xdotool e2fsprogs util-linux procps)
 
 # The program alone, in the build folder the tests share: what `run` needs, and no more.

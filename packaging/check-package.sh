@@ -15,8 +15,9 @@ icon_sizes=(16 24 32 48 64 128 256)
 build="${1:-$root/build-package}"
 jobs="${JOBS:-$(nproc)}"
 
-packages=(build-essential cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libgtest-dev python3 gzip
-          desktop-file-utils appstream lintian dpkg-dev file man-db groff-base)
+packages=(build-essential cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libyaml-cpp-dev
+          nlohmann-json3-dev libgtest-dev python3 gzip desktop-file-utils appstream lintian dpkg-dev
+          file man-db groff-base)
 
 install_missing() {
     "$root/scripts/install-missing.sh" "${packages[@]}"
@@ -161,7 +162,8 @@ debs=("$build"/brimvale_"$version"_*.deb)
 deb="${debs[0]}"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
 depends="$(dpkg-deb -f "$deb" Depends)"
-grep -q libwxgtk3.2 <<<"$depends" && grep -q libc6 <<<"$depends" ||
+grep -q libwxgtk3.2 <<<"$depends" && grep -q libyaml-cpp <<<"$depends" &&
+    grep -q libc6 <<<"$depends" ||
     fail "Depends lacks what dpkg-shlibdeps finds: '$depends'"
 ok "built $(basename "$deb"); Depends: $depends"
 

@@ -1,13 +1,12 @@
 #include "core/game/LaunchRoute.h"
 
 #include "core/game/GameLaunch.h"
-#include "core/game/LauncherConfigs.h"
+#include "core/game/LauncherGames.h"
 #include "core/game/SteamLibraries.h"
 #include "core/game/WinePrefix.h"
 #include "core/platform/Paths.h"
 #include "core/platform/Processes.h"
 
-#include <wx/dir.h>
 #include <wx/filename.h>
 
 #include <algorithm>
@@ -36,27 +35,53 @@ wxString EnclosingPrefix(const wxString& folder) {
     }
 }
 
-// The prefix a Lutris game config names for a game in `installFolder`, or empty.
-wxString LutrisPrefixFor(const wxString& installFolder, const wxString& home) {
-    for (const char* place : {".config/lutris/games", ".local/share/lutris/games"}) {
-        const wxString folder = JoinPath(home, place);
-        wxArrayString files;
-        if (!wxDirExists(folder) || wxDir::GetAllFiles(folder, &files, "*.yml", wxDIR_FILES) == 0)
-            continue;
-        for (const wxString& file : files) {
-            launchers::LauncherGame game;
-            if (launchers::ReadLutrisGame(file, game) && !game.prefix.empty() &&
-                wxFileName(game.exe).GetPath() == wxFileName::DirName(installFolder).GetPath())
-                return game.prefix;
+// A launcher's game as its launcher starts it.
+LaunchRoute RouteOfKnown(const launchers::KnownGame& game, const wxString& home) {
+    LaunchRoute route;
+    route.kind = RouteKind::Wine;
+    route.prefix = game.prefix;
+    route.workingFolder = game.workingDir;
+    route.wine = game.wine;
+    if (!game.compatData.empty() && !game.protonDir.empty()) {
+        route.kind = RouteKind::Proton;
+        route.compatData = game.compatData;
+        route.protonDir = game.protonDir;
+        const std::vector<wxString> roots = steam::Roots(home);
+        route.steamRoot = roots.empty() ? wxString() : roots.front();
+    }
+    return route;
+}
+
+// The route of the first game a launcher names in `installFolder` with a prefix; else, for a
+// folder inside a prefix a launcher knows, the way that launcher runs its programs there. False
+// when no launcher has it.
+bool LauncherRouteFor(const wxString& installFolder, const wxString& home, LaunchRoute& route) {
+    const std::vector<launchers::KnownGame> known = launchers::KnownGames(home);
+    for (const launchers::KnownGame& game : known) {
+        if (!game.exe.empty() && !game.prefix.empty() &&
+            launchers::SameFolder(wxFileName(game.exe).GetPath(), installFolder)) {
+            route = RouteOfKnown(game, home);
+            return true;
         }
     }
-    return wxString();
+    const wxString enclosing = EnclosingPrefix(installFolder);
+    for (const launchers::KnownGame& game : known) {
+        if (!enclosing.empty() && launchers::SameFolder(game.prefix, enclosing)) {
+            route = RouteOfKnown(game, home);
+            route.workingFolder.clear();
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
 
 LaunchRoute RouteFor(const wxString& installFolder, const wxString& home) {
     LaunchRoute route;
+    // The game of a launcher that names it: as that launcher starts it.
+    if (LauncherRouteFor(installFolder, home, route))
+        return route;
     // A folder inside a prefix runs in that prefix, even a Steam library there (the Windows
     // Steam client installed in Wine).
     route.prefix = EnclosingPrefix(installFolder);
@@ -100,22 +125,20 @@ LaunchRoute RouteFor(const wxString& installFolder, const wxString& home) {
             return route;
         }
     }
-    // The game of a launcher that names its prefix.
-    route.prefix = LutrisPrefixFor(installFolder, home);
-    if (!route.prefix.empty())
-        route.kind = RouteKind::Wine;
     return route;
 }
 
 LaunchSpec SpecFor(const LaunchRoute& route, const wxString& exePath, const wxString& installFolder,
                    int priority) {
     LaunchSpec launch;
-    launch.workingFolder = installFolder;
+    launch.workingFolder = route.workingFolder.empty() ? installFolder : route.workingFolder;
     launch.priority = priority;
-    const wxString wine = platform::FindInPath("wine");
+    const wxString systemWine = platform::FindInPath("wine");
+    const wxString wine =
+        route.wine.empty() || !wxFileName::IsFileExecutable(route.wine) ? systemWine : route.wine;
     switch (route.kind) {
     case RouteKind::Direct:
-        launch.argv = LaunchCommand(exePath, wine);
+        launch.argv = LaunchCommand(exePath, systemWine);
         break;
     case RouteKind::Wine:
         if (!wxFileName::FileExists(exePath) || wine.empty())

@@ -21,14 +21,21 @@ struct LaunchRoute {
     wxString compatData; // Proton: Steam's compatdata folder of the game
     wxString steamRoot;  // Proton: the Steam root that library belongs to
     wxString protonDir;  // Proton: the build that runs it
+    // Where the launcher that names the game starts it: its working folder (empty: the install
+    // folder) and its own wine program (empty: the system's).
+    wxString workingFolder;
+    wxString wine;
 };
 
-// The route for `installFolder`, with `home` the user's home folder.
+// The route for `installFolder`, with `home` the user's home folder: as the launcher that names
+// the game there starts it (Lutris, Bottles, Heroic, a Steam for Windows in a prefix; folders
+// compared with their links resolved), else in the prefix the folder lies in, else through
+// Proton for the Steam copy, else as it is.
 LaunchRoute RouteFor(const wxString& installFolder, const wxString& home);
 
 // What starts `exePath` that way: argv (empty when it cannot be started), working folder the
-// install folder, the environment the route needs, and what ends the prefix's Wine processes
-// at a stop.
+// route's or else the install folder, the environment the route needs, and what ends the
+// prefix's Wine processes at a stop.
 LaunchSpec SpecFor(const LaunchRoute& route, const wxString& exePath, const wxString& installFolder,
                    int priority);
 

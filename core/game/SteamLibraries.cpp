@@ -1,5 +1,6 @@
 #include "core/game/SteamLibraries.h"
 
+#include "core/game/WinePrefix.h"
 #include "core/platform/KeyValues.h"
 #include "core/platform/Paths.h"
 
@@ -52,22 +53,48 @@ std::vector<wxString> Roots(const wxString& home) {
     return roots;
 }
 
-std::vector<wxString> Libraries(const wxString& root) {
-    std::vector<wxString> libraries;
-    AddOnce(libraries, RealFolder(root));
+namespace {
+
+// The library paths `root`'s libraryfolders.vdf names, as written.
+std::vector<wxString> NamedLibraries(const wxString& root) {
+    std::vector<wxString> paths;
     std::vector<platform::KeyValue> top;
     if (!platform::ReadKeyValuesFile(JoinPath(root, "steamapps/libraryfolders.vdf"), top))
-        return libraries;
+        return paths;
     for (const platform::KeyValue& node : top) {
         if (!node.isBlock || node.key.CmpNoCase("libraryfolders") != 0)
             continue;
         for (const platform::KeyValue& entry : node.children) {
             // Today's shape: "0" { "path" "..." }; the old one: "1" "/path".
             if (entry.isBlock)
-                AddOnce(libraries, RealFolder(entry.ValueOf("path")));
+                paths.push_back(entry.ValueOf("path"));
             else if (entry.key.IsNumber())
-                AddOnce(libraries, RealFolder(entry.value));
+                paths.push_back(entry.value);
         }
+    }
+    return paths;
+}
+
+} // namespace
+
+std::vector<wxString> Libraries(const wxString& root) {
+    std::vector<wxString> libraries;
+    AddOnce(libraries, RealFolder(root));
+    for (const wxString& path : NamedLibraries(root))
+        AddOnce(libraries, RealFolder(path));
+    return libraries;
+}
+
+std::vector<wxString> WindowsLibraries(const wxString& prefix) {
+    std::vector<wxString> libraries;
+    for (const char* folder :
+         {"drive_c/Program Files (x86)/Steam", "drive_c/Program Files/Steam"}) {
+        const wxString root = JoinPath(prefix, folder);
+        if (!wxDirExists(JoinPath(root, "steamapps")))
+            continue;
+        AddOnce(libraries, RealFolder(root));
+        for (const wxString& path : NamedLibraries(root))
+            AddOnce(libraries, RealFolder(wineprefix::ToLinuxPath(prefix, path)));
     }
     return libraries;
 }

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -53,6 +54,11 @@ bool IsTemporaryName(const wxString& name);
 // Up to `most` bytes of the regular file `path` from `offset` on; empty when it cannot be read.
 // Never waits on something that is not a file (a pipe in the place of a save).
 std::vector<unsigned char> ReadFilePart(const wxString& path, long offset, size_t most);
+
+// The whole of the regular file `path` when it holds at most `limit` bytes. False for anything
+// else: a missing file, a folder, a pipe or device (never waited on), a larger file, or one that
+// grows past the limit while it is read. `bytes` is changed only on success.
+bool ReadSmallFile(const wxString& path, size_t limit, std::string& bytes);
 
 // Delete one file (not a folder).
 bool RemoveFile(const wxString& path);

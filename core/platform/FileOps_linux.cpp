@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -286,6 +287,31 @@ std::vector<unsigned char> ReadFilePart(const wxString& path, long offset, size_
     }
     bytes.resize(got);
     return bytes;
+}
+
+bool ReadSmallFile(const wxString& path, size_t limit, std::string& bytes) {
+    Fd in(::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (!in.ok() || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<uintmax_t>(info.st_size) > limit)
+        return false;
+    std::string content;
+    content.reserve(static_cast<size_t>(info.st_size));
+    char block[65536];
+    for (;;) {
+        const ssize_t got = ::read(in.get(), block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        content.append(block, static_cast<size_t>(got));
+        if (content.size() > limit)
+            return false;
+    }
+    bytes.swap(content);
+    return true;
 }
 
 } // namespace platform

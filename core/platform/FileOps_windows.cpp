@@ -267,4 +267,26 @@ bool RemoveFile(const wxString& path) {
     return DeleteEvenReadOnly(path);
 }
 
+bool ReadSmallFile(const wxString& path, size_t limit, std::string& bytes) {
+    Handle in(OpenRegularForReading(path));
+    LARGE_INTEGER size{};
+    if (!in.ok() || !::GetFileSizeEx(in.get(), &size) ||
+        static_cast<unsigned long long>(size.QuadPart) > limit)
+        return false;
+    std::string content;
+    char block[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(in.get(), block, sizeof block, &got, nullptr))
+            return false;
+        if (got == 0)
+            break;
+        content.append(block, got);
+        if (content.size() > limit)
+            return false;
+    }
+    bytes.swap(content);
+    return true;
+}
+
 } // namespace platform

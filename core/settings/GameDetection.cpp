@@ -1,7 +1,7 @@
 #include "core/settings/GameDetection.h"
 
 #include "core/game/LaunchRoute.h"
-#include "core/game/LauncherConfigs.h"
+#include "core/game/LauncherGames.h"
 #include "core/game/SteamLibraries.h"
 #include "core/game/WinePrefix.h"
 #include "core/platform/FileTimes.h"
@@ -73,15 +73,6 @@ void AddPrefix(std::vector<FoundGame>& found, const wxString& prefix, const wxSt
     Add(found, game);
 }
 
-std::vector<wxString> FilesIn(const wxString& folder, const wxString& pattern) {
-    wxArrayString files;
-    if (wxDirExists(folder))
-        wxDir::GetAllFiles(folder, &files, pattern, wxDIR_FILES);
-    std::vector<wxString> sorted(files.begin(), files.end());
-    std::sort(sorted.begin(), sorted.end());
-    return sorted;
-}
-
 // The newest save in a user-files folder, invalid when there is none.
 wxDateTime NewestSave(const wxString& userFolder) {
     wxDateTime newest;
@@ -129,29 +120,16 @@ std::vector<FoundGame> FindGames(const wxString& home, const wxString& userName)
             Add(found, game);
         }
     }
-    wxString prefix;
-    if (wxGetEnv("WINEPREFIX", &prefix))
-        AddPrefix(found, prefix, userName);
-    AddPrefix(found, JoinPath(home, ".wine"), userName);
-    for (const char* place : {".config/lutris/games", ".local/share/lutris/games"}) {
-        for (const wxString& file : FilesIn(JoinPath(home, place), "*.yml")) {
-            launchers::LauncherGame game;
-            if (launchers::ReadLutrisGame(file, game))
-                AddPrefix(found, game.prefix, userName, wxFileName(game.exe).GetPath());
+    // Wine prefixes and the games the launchers name in them.
+    for (const launchers::KnownGame& known : launchers::KnownGames(home)) {
+        const wxString folder = known.exe.empty() ? wxString() : wxFileName(known.exe).GetPath();
+        if (!known.prefix.empty()) {
+            AddPrefix(found, known.prefix, userName, folder);
+        } else if (HasGame(folder)) {
+            FoundGame game;
+            game.installFolder = Resolved(folder);
+            Add(found, game);
         }
-    }
-    wxString dataHome;
-    if (!wxGetEnv("XDG_DATA_HOME", &dataHome) || dataHome.empty())
-        dataHome = JoinPath(home, ".local/share");
-    for (const wxString& bottles :
-         {JoinPath(dataHome, "bottles/bottles"),
-          JoinPath(home, ".var/app/com.usebottles.bottles/data/bottles/bottles")}) {
-        for (const wxString& bottle : launchers::BottlesPrefixes(bottles))
-            AddPrefix(found, bottle, userName);
-    }
-    for (const wxString& file : FilesIn(JoinPath(home, ".config/heroic/GamesConfig"), "*.json")) {
-        for (const launchers::HeroicPrefix& heroic : launchers::ReadHeroicPrefixes(file))
-            AddPrefix(found, heroic.prefix, userName);
     }
     return found;
 }

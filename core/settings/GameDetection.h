@@ -17,8 +17,10 @@ struct FoundGame {
 // The usual install folders below a prefix's drive_c, in the order they are tried.
 const std::vector<wxString>& UsualInstallFolders();
 
-// Every game found for `home` (with `userName` the login name), in the order: Steam, then
-// $WINEPREFIX, ~/.wine, Lutris, Bottles, Heroic.
+// Every game found for `home` (with `userName` the login name), in the order: Steam, then the
+// prefixes and games the launchers know (launchers::KnownGames: $WINEPREFIX, ~/.wine, Lutris,
+// Bottles, Heroic, each prefix's Steam for Windows). A game a launcher names in a prefix is
+// taken with that prefix's user files; a prefix without one, with its usual install folder.
 std::vector<FoundGame> FindGames(const wxString& home, const wxString& userName);
 
 // The one to take: the one whose user-files folder holds the newest save; on a tie, the first.

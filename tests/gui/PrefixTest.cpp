@@ -260,3 +260,43 @@ TEST_F(PrefixFirstStart, SteamCopyAndItsProtonUserFilesAreFoundAtTheFirstStart) 
     EXPECT_EQ(std::vector<wxString>{"Unknown gta_sa.exe file, can't use LargeAddress on it!"},
               Errors());
 }
+
+// Fedora Silverblue and Kinoite: /home leads to /var/home. $HOME names the link and Lutris writes
+// its paths with it; the first start takes the folders with their links resolved, and the game
+// still starts in its Lutris prefix, from Lutris's working folder.
+TEST_F(PrefixFirstStart, LutrisGameInAHomeReachedThroughALinkStartsInItsPrefix) {
+    const wxString realHome = Root() / "var/home/player";
+    MakeDirs(realHome);
+    ASSERT_EQ(0, ::rmdir(Home().fn_str()));
+    ASSERT_EQ(0, ::symlink(realHome.fn_str(), Home().fn_str()));
+    const wxString prefix = Home() + "/Games/gta-sa";
+    const wxString game = Home() + "/Games/GTA San Andreas";
+    MakePrefix(prefix);
+    MakeDirs(prefix + "/drive_c/users/steamuser/Documents/GTA San Andreas User Files");
+    MakeDirs(game);
+    WriteFile(game + "/gta_sa.exe", std::string("MZ\x90\0", 4));
+    MakeDirs(Home() + "/.local/share/lutris/games");
+    WriteFile(Home() + "/.local/share/lutris/games/gta-san-andreas-1700000000.yml",
+              "game:\n  exe: " + std::string(game.fn_str()) + "/gta_sa.exe\n  prefix: " +
+                  std::string(prefix.fn_str()) + "\n  working_dir: " + std::string(game.fn_str()) +
+                  "\nname: GTA San Andreas\nrunner: wine\n");
+    WriteScript(StandIns() + "/wine", Recorder(std::string((Root() / "wine.txt").fn_str())));
+
+    MakeFrame();
+    wxTEST_DIALOG(RunStartConfig(), wxExpectModal<wxMessageDialog>(wxID_OK),
+                  wxExpectModal<wxMessageDialog>(wxID_OK));
+    const wxString install = realHome + "/Games/GTA San Andreas";
+    ASSERT_EQ(install, Find<wxDirPickerCtrl>(BrimvaleFrame::ID_DIRPICKERCTRL2)->GetPath());
+    EXPECT_EQ(realHome +
+                  "/Games/gta-sa/drive_c/users/steamuser/Documents/GTA San Andreas User Files",
+              Find<wxDirPickerCtrl>(BrimvaleFrame::ID_DIRPICKERCTRL1)->GetPath());
+
+    Click(BrimvaleFrame::ID_BUTTON2);
+    ASSERT_TRUE(PumpUntil([this] { return !ReadFile(Root() / "wine.txt").empty(); }));
+    EXPECT_EQ(std::string(install.fn_str()) + "\n[" + std::string(install.fn_str()) +
+                  "/gta_sa.exe]\nWINEPREFIX=" + std::string(prefix.fn_str()) + "\nDATA=\nCLIENT=\n",
+              ReadFile(Root() / "wine.txt"));
+    EXPECT_EQ(KillLabel, RunButton()->GetLabel());
+    Click(BrimvaleFrame::ID_BUTTON2);
+    ASSERT_TRUE(PumpUntil([this] { return RunButton()->GetLabel() == RunLabel; }));
+}

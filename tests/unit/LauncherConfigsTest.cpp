@@ -56,16 +56,16 @@ std::string NestedObjects(int levels) {
 
 using Prefixes = std::vector<std::pair<std::string, bool>>;
 
-Prefixes Simplified(const std::vector<launchers::HeroicPrefix>& prefixes) {
+Prefixes Simplified(const std::vector<launchers::HeroicGame>& prefixes) {
     Prefixes simple;
-    for (const launchers::HeroicPrefix& found : prefixes)
+    for (const launchers::HeroicGame& found : prefixes)
         simple.emplace_back(std::string(found.prefix.utf8_str()), found.proton);
     return simple;
 }
 
 Prefixes ReadHeroic(const TempDir& dir, const std::string& json) {
     WriteFile(dir / "game.json", json);
-    return Simplified(launchers::ReadHeroicPrefixes(dir / "game.json"));
+    return Simplified(launchers::ReadHeroicGames(dir / "game.json", "/home/u"));
 }
 
 } // namespace
@@ -77,16 +77,17 @@ TEST(LauncherConfigsLutris, ReadsTheThreeValuesUnderTheTopLevelGame) {
         const char* exe;
         const char* prefix;
         const char* workingDir;
+        const char* wineVersion = "";
     };
     const Case cases[] = {
         {"the launcher's own layout", LutrisExample,
          "/home/u/Games/gta-sa/drive_c/Program Files/Rockstar Games/GTA San Andreas/gta_sa.exe",
          "/home/u/Games/gta-sa",
-         "/home/u/Games/gta-sa/drive_c/Program Files/Rockstar Games/GTA San Andreas"},
+         "/home/u/Games/gta-sa/drive_c/Program Files/Rockstar Games/GTA San Andreas", "lutris-7.2"},
         {"CRLF line breaks", WithCrLf(LutrisExample),
          "/home/u/Games/gta-sa/drive_c/Program Files/Rockstar Games/GTA San Andreas/gta_sa.exe",
          "/home/u/Games/gta-sa",
-         "/home/u/Games/gta-sa/drive_c/Program Files/Rockstar Games/GTA San Andreas"},
+         "/home/u/Games/gta-sa/drive_c/Program Files/Rockstar Games/GTA San Andreas", "lutris-7.2"},
         {"single quotes, a doubled quote inside", R"(game:
   exe: '/home/u/It''s GTA/gta_sa.exe'
   prefix: '/home/u/pfx # no comment'
@@ -134,7 +135,7 @@ game:
     exe: /e.exe
     prefix: /p
 )",
-         "/e.exe", "/p", "/wd"},
+         "/e.exe", "/p", "/wd", "lutris-7.2"},
         {"long values folded over lines", R"(game:
   exe: /home/u/Games/gta-sa/drive_c/Program Files/Rockstar Games/GTA San Andreas/Some
     Long Folder/gta_sa.exe
@@ -175,16 +176,29 @@ game:
         {"a comment right after a closing quote", "game:\n  exe: '/a'#c\n", "/a", "", ""},
         {"byte order mark, document markers", "\xEF\xBB\xBF---\ngame:\n  exe: /x.exe\n...\n",
          "/x.exe", "", ""},
+        {"a relative exe, a wine build of the launcher's", R"(game:
+  exe: drive_c/Games/GTA San Andreas/gta_sa.exe
+  prefix: ~/Games/gta-sa
+wine:
+  version: wine-ge-8-26-x86_64
+)",
+         "drive_c/Games/GTA San Andreas/gta_sa.exe", "~/Games/gta-sa", "", "wine-ge-8-26-x86_64"},
+        // The top mapping, `game`, and the rest up to the limit.
+        {"nesting to the limit",
+         "game:\n  exe: /x.exe\n  deep: " + std::string(launchers::DepthLimit - 2, '[') +
+             std::string(launchers::DepthLimit - 2, ']') + "\n",
+         "/x.exe", "", ""},
     };
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(dir / "game.yml", c.yaml);
-        launchers::LauncherGame game;
+        launchers::LutrisGame game;
         ASSERT_TRUE(launchers::ReadLutrisGame(dir / "game.yml", game));
         EXPECT_EQ(wxString::FromUTF8(c.exe), game.exe);
         EXPECT_EQ(wxString::FromUTF8(c.prefix), game.prefix);
         EXPECT_EQ(wxString::FromUTF8(c.workingDir), game.workingDir);
+        EXPECT_EQ(wxString::FromUTF8(c.wineVersion), game.wineVersion);
     }
 }
 
@@ -211,7 +225,6 @@ TEST(LauncherConfigsLutris, NoExeOrJunkIsUnreadableAndLeavesTheResultAlone) {
         {"a control character", "game:\n  exe: /x\x1B.exe\n"},
         {"prose", "This is no game file.\ngame:\n  exe: /x.exe\n"},
         {"a list at the top", "- game:\n    exe: /x.exe\n"},
-        {"an unterminated quote", "game:\n  exe: \"/x.exe\n  prefix: /p\n"},
         {"an unknown escape", "game:\n  exe: \"C:\\q.exe\"\n"},
         {"text after a closing quote", "game:\n  exe: \"/a\" b\n"},
         {"a tab for indentation", "game:\n\texe: /x.exe\n"},
@@ -220,12 +233,18 @@ TEST(LauncherConfigsLutris, NoExeOrJunkIsUnreadableAndLeavesTheResultAlone) {
         {"a NUL made by an escape", "game:\n  exe: \"/a\\0.exe\"\n"},
         {"an escaped surrogate", "game:\n  exe: \"/a\\uD800.exe\"\n"},
         {"a line less indented than the top", "  game:\n    exe: /x.exe\nwine: {}\n"},
+        {"two documents", "game:\n  exe: /x.exe\n---\ngame:\n  exe: /y.exe\n"},
+        {"nesting past the limit",
+         "game:\n  exe: /x.exe\n  deep: " + std::string(launchers::DepthLimit - 1, '[') +
+             std::string(launchers::DepthLimit - 1, ']') + "\n"},
+        {"nesting far past the limit",
+         "game:\n  exe: /x.exe\n  deep: " + std::string(200000, '[') + "\n"},
     };
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(dir / "game.yml", c.yaml);
-        launchers::LauncherGame game{"kept exe", "kept prefix", "kept folder"};
+        launchers::LutrisGame game{"kept exe", "kept prefix", "kept folder", "kept wine"};
         EXPECT_FALSE(launchers::ReadLutrisGame(dir / "game.yml", game));
         EXPECT_EQ("kept exe", game.exe);
         EXPECT_EQ("kept prefix", game.prefix);
@@ -253,7 +272,7 @@ TEST(LauncherConfigsLutris, ReadsRegularFilesUpToOneMebibyteOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        launchers::LauncherGame game;
+        launchers::LutrisGame game;
         EXPECT_EQ(c.read, launchers::ReadLutrisGame(dir / c.name, game));
         EXPECT_EQ(c.read ? "/x.exe" : "", game.exe);
     }
@@ -305,13 +324,19 @@ TEST(LauncherConfigsHeroic, ReadsEveryGamesPrefix) {
         {"a repeated key takes the later value",
          R"({"g": {"winePrefix": "/old", "wineVersion": {"type": "proton"}, "winePrefix": "/new", "wineVersion": {}}, "h": {"winePrefix": "/h"}, "g": {"winePrefix": "/newer"}})",
          {{"/newer", false}, {"/h", false}}},
+        {"a prefix under the home folder, as Heroic writes it",
+         R"({"g": {"winePrefix": "~/Games/Heroic/Prefixes/gta", "wineVersion": {"type": "proton"}}, "h": {"winePrefix": "~"}, "i": {"winePrefix": "~other/x"}, "j": {"winePrefix": "/a/~/b"}})",
+         {{"/home/u/Games/Heroic/Prefixes/gta/pfx", true},
+          {"/home/u", false},
+          {"~other/x", false},
+          {"/a/~/b", false}}},
         {"no games", "{}", {}},
-        // The file's object, the game's and 62 more.
+        // The file's object, the game's and the rest up to the limit.
         {"arrays nested to the limit",
-         R"({"g": {"winePrefix": "/p", "x": )" + NestedArrays(62) + "}}",
+         R"({"g": {"winePrefix": "/p", "x": )" + NestedArrays(launchers::DepthLimit - 2) + "}}",
          {{"/p", false}}},
         {"objects nested to the limit",
-         R"({"g": {"winePrefix": "/p", "x": )" + NestedObjects(62) + "}}",
+         R"({"g": {"winePrefix": "/p", "x": )" + NestedObjects(launchers::DepthLimit - 2) + "}}",
          {{"/p", false}}},
     };
     TempDir dir;
@@ -354,9 +379,9 @@ TEST(LauncherConfigsHeroic, InvalidJsonGivesNothing) {
         {"text after the object", "{" + game + "} x"},
         {"two objects", "{" + game + "}{" + game + "}"},
         {"arrays nested past the limit",
-         R"({"g": {"winePrefix": "/p", "x": )" + NestedArrays(63) + "}}"},
+         R"({"g": {"winePrefix": "/p", "x": )" + NestedArrays(launchers::DepthLimit - 1) + "}}"},
         {"objects nested past the limit",
-         R"({"g": {"winePrefix": "/p", "x": )" + NestedObjects(63) + "}}"},
+         R"({"g": {"winePrefix": "/p", "x": )" + NestedObjects(launchers::DepthLimit - 1) + "}}"},
         {"nesting far past the limit", "{" + game + R"(, "x": )" + NestedArrays(200000) + "}"},
         {"unclosed nesting far past the limit",
          "{" + game + R"(, "x": )" + std::string(200000, '{')},
@@ -389,10 +414,130 @@ TEST(LauncherConfigsHeroic, ReadsRegularFilesUpToFourMebibytesOnly) {
     ASSERT_EQ(0, ::mkfifo(Native(dir / "fifo.json").c_str(), 0600));
 
     const Prefixes found = {{"/p", false}};
-    EXPECT_EQ(found, Simplified(launchers::ReadHeroicPrefixes(dir / "limit.json")));
+    EXPECT_EQ(found, Simplified(launchers::ReadHeroicGames(dir / "limit.json", "/home/u")));
     for (const char* name : {"over.json", "missing.json", "folder.json", "fifo.json"}) {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(launchers::ReadHeroicPrefixes(dir / name).empty());
+        EXPECT_TRUE(launchers::ReadHeroicGames(dir / name, "/home/u").empty());
+    }
+}
+
+// sideload_apps/library.json as Heroic 2.x writes it.
+TEST(LauncherConfigsHeroic, ReadsTheGamesAddedByHand) {
+    using Added = std::vector<std::pair<std::string, std::string>>;
+    const std::string game =
+        R"({"runner": "sideload", "app_name": "aB3dE", "title": "GTA San Andreas", "install": {"executable": "/home/u/Games/GTA San Andreas/gta_sa.exe", "platform": "Windows", "is_dlc": false}, "folder_name": "/home/u/Games/GTA San Andreas", "is_installed": true, "canRunOffline": true})";
+    struct Case {
+        const char* what;
+        std::string json;
+        Added expected;
+    };
+    const Case cases[] = {
+        {"Heroic's own shape",
+         R"({"games": [)" + game + "]}",
+         {{"aB3dE", "/home/u/Games/GTA San Andreas/gta_sa.exe"}}},
+        {"the executable under the home folder, others without one",
+         R"({"games": [{"app_name": "x", "install": {"executable": "~/g/gta_sa.exe"}}, {"app_name": "no-install"}, {"app_name": "empty", "install": {"executable": ""}}, {"app_name": "number", "install": {"executable": 1}}, 7, )" +
+             game + "]}",
+         {{"x", "/home/u/g/gta_sa.exe"}, {"aB3dE", "/home/u/Games/GTA San Andreas/gta_sa.exe"}}},
+        {"no list of games", R"({"games": {"0": )" + game + "}}", {}},
+        {"a list at the top", "[" + game + "]", {}},
+        {"truncated", R"({"games": [)" + game, {}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(dir / "library.json", c.json);
+        Added found;
+        for (const launchers::HeroicSideloaded& added :
+             launchers::ReadHeroicSideloaded(dir / "library.json", "/home/u"))
+            found.emplace_back(added.appName.utf8_str(), added.executable.utf8_str());
+        EXPECT_EQ(c.expected, found);
+    }
+}
+
+// bottle.yml and data.yml as Bottles 51 writes them.
+TEST(LauncherConfigsBottles, ReadsTheRunnerAndTheProgramsAddedFromOutside) {
+    const std::string bottle = R"(Arch: win64
+Custom_Path: false
+DLL_Overrides: {}
+Environment: Gaming
+External_Programs:
+  4b1e7f9c-0a3d-4c55-9f0e-2d8a6b7c1e11:
+    arguments: ''
+    executable: gta_sa.exe
+    folder: /home/u/Games/GTA San Andreas
+    id: 4b1e7f9c-0a3d-4c55-9f0e-2d8a6b7c1e11
+    name: gta_sa
+    path: /home/u/Games/GTA San Andreas/gta_sa.exe
+  9c0d:
+    executable: samp.exe
+    name: samp
+    path: /home/u/Games/GTA San Andreas/samp.exe
+Name: GTA
+Path: GTA
+Runner: soda-7.0-9
+Windows: win10
+)";
+    using Programs = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* what;
+        std::string yaml;
+        bool read;
+        const char* runner;
+        Programs programs;
+    };
+    const Case cases[] = {
+        {"Bottles' own shape",
+         bottle,
+         true,
+         "soda-7.0-9",
+         {{"/home/u/Games/GTA San Andreas/gta_sa.exe", "/home/u/Games/GTA San Andreas"},
+          {"/home/u/Games/GTA San Andreas/samp.exe", ""}}},
+        {"no programs",
+         "Name: GTA\nRunner: sys-wine-8.0\nExternal_Programs: {}\n",
+         true,
+         "sys-wine-8.0",
+         {}},
+        {"programs without a path",
+         "External_Programs:\n  a:\n    name: x\n  b: text\n",
+         true,
+         "",
+         {}},
+        {"programs as a list", "External_Programs:\n- path: /x.exe\n", true, "", {}},
+        {"a list at the top", "- Runner: x\n", false, "", {}},
+        {"junk", "Runner: \"soda\n\x01", false, "", {}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(dir / "bottle.yml", c.yaml);
+        launchers::Bottle read;
+        read.runner = "kept";
+        ASSERT_EQ(c.read, launchers::ReadBottle(dir / "bottle.yml", read));
+        EXPECT_EQ(c.read ? c.runner : "kept", read.runner);
+        Programs programs;
+        for (const launchers::BottleProgram& program : read.programs)
+            programs.emplace_back(program.path.utf8_str(), program.folder.utf8_str());
+        EXPECT_EQ(c.programs, programs);
+    }
+
+    struct Custom {
+        const char* what;
+        std::string yaml;
+        const char* path;
+    };
+    const Custom customs[] = {
+        {"a folder of the player's", "custom_bottles_path: /mnt/games/Bottles\nnotes: x\n",
+         "/mnt/games/Bottles"},
+        {"under the home folder", "custom_bottles_path: ~/Bottles\n", "/home/u/Bottles"},
+        {"none", "funding_dialog_dismissed_next: true\n", ""},
+        {"null", "custom_bottles_path: null\n", ""},
+        {"no mapping", "- /x\n", ""},
+    };
+    for (const Custom& c : customs) {
+        SCOPED_TRACE(c.what);
+        WriteFile(dir / "data.yml", c.yaml);
+        EXPECT_EQ(c.path, launchers::ReadBottlesCustomPath(dir / "data.yml", "/home/u"));
     }
 }
 

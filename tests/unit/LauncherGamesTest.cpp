@@ -1,0 +1,473 @@
+// Games that Lutris, Bottles, Heroic and a Steam for Windows in a Wine prefix know, each in a home
+// of its own whose files are written the way each launcher writes them: found at the first start
+// with their user files, and started as their launcher starts them (prefix, working folder, Wine
+// build or Proton). HOME, the XDG folders, WINEPREFIX, STEAM_DIR and PATH all lead into the home,
+// so nothing of the machine's own launchers is read.
+#include "core/game/LaunchRoute.h"
+#include "core/settings/GameDetection.h"
+#include "tests/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/filename.h>
+
+#include <climits>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+using testing_files::EnvGuard;
+using testing_files::MakeDirs;
+using testing_files::Native;
+using testing_files::TempDir;
+using testing_files::WriteScript;
+
+namespace {
+
+using Strings = std::vector<wxString>;
+using Environment = std::map<wxString, wxString>;
+
+const std::string WindowsExe = std::string("MZ\x90\0\x03\0\0\0", 8) + std::string(200, '\0');
+const char* const UserFiles = "GTA San Andreas User Files";
+
+wxString Real(const wxString& path) {
+    char resolved[PATH_MAX];
+    if (!::realpath(Native(path).c_str(), resolved))
+        return wxString();
+    return wxString(resolved, *wxConvFileName);
+}
+
+std::string Utf8(const wxString& text) {
+    return std::string(text.utf8_str());
+}
+
+// A launcher's file, with the folders it goes in.
+void Write(const wxString& path, const std::string& text) {
+    MakeDirs(wxFileName(path).GetPath());
+    testing_files::WriteFile(path, text);
+}
+
+void Link(const wxString& target, const wxString& at) {
+    ASSERT_EQ(0, ::symlink(Native(target).c_str(), Native(at).c_str())) << at;
+}
+
+// A home for one case: `home` is where HOME points (through a link when the case asks, as
+// /home -> /var/home on Fedora Silverblue), `top` the folder around it for disks and games
+// elsewhere, `bin` the PATH with stand-ins for wine and wineserver.
+class Home {
+public:
+    explicit Home(bool throughLink) {
+        const wxString real = top / "var/home/player";
+        MakeDirs(real);
+        home = real;
+        if (throughLink) {
+            MakeDirs(top / "home");
+            Link(real, top / "home/player");
+            home = top / "home/player";
+        }
+        bin = top / "bin";
+        MakeDirs(bin);
+        WriteScript(bin + "/wine", "#!/bin/sh\nexit 0\n");
+        WriteScript(bin + "/wineserver", "#!/bin/sh\nexit 0\n");
+        homeEnv.Set(home);
+        pathEnv.Set(bin);
+        winePrefixEnv.Unset();
+        steamDirEnv.Unset();
+        dataHomeEnv.Unset();
+        configHomeEnv.Unset();
+    }
+
+    // A prefix as Wine makes it, with the game's user files in the player's Documents (Proton's
+    // user for a Proton prefix).
+    static void MakePrefix(const wxString& prefix, const char* user = "player") {
+        MakeDirs(prefix + "/drive_c/users/" + user + "/Documents/" + UserFiles);
+        MakeDirs(prefix + "/dosdevices");
+        Link("../drive_c", prefix + "/dosdevices/c:");
+        Write(prefix + "/system.reg", "WINE REGISTRY Version 2\n");
+        Write(prefix + "/user.reg", "WINE REGISTRY Version 2\n");
+    }
+    static void MakeGame(const wxString& folder) {
+        MakeDirs(folder);
+        Write(folder + "/gta_sa.exe", WindowsExe);
+    }
+    static wxString UserFilesOf(const wxString& prefix, const char* user = "player") {
+        return Real(prefix + "/drive_c/users/" + user + "/Documents/" + UserFiles);
+    }
+
+    TempDir top;
+    wxString home, bin;
+
+private:
+    EnvGuard homeEnv{"HOME"};
+    EnvGuard pathEnv{"PATH"};
+    EnvGuard winePrefixEnv{"WINEPREFIX"};
+    EnvGuard steamDirEnv{"STEAM_DIR"};
+    EnvGuard dataHomeEnv{"XDG_DATA_HOME"};
+    EnvGuard configHomeEnv{"XDG_CONFIG_HOME"};
+};
+
+// What a case expects: the game found (install folder as the launcher names it, its user files),
+// and how it is started.
+struct Expected {
+    wxString install;
+    wxString userFolder;
+    Strings argv; // the program and its arguments before the game's executable
+    wxString workingFolder;
+    Environment environment;
+};
+
+struct Case {
+    const char* what;
+    bool homeThroughLink;
+    // Writes the launcher's files and the game into the home; returns what is expected.
+    std::function<Expected(const Home&)> make;
+};
+
+// Every case: the game is among those found, and started from the folder found as its launcher
+// would start it.
+void RunCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Home home(c.homeThroughLink);
+        const Expected expected = c.make(home);
+        const wxString install = Real(expected.install);
+        ASSERT_FALSE(install.empty()) << "no game at " << expected.install;
+        settings::FoundGame found;
+        for (const settings::FoundGame& game : settings::FindGames(home.home, "player")) {
+            if (game.installFolder == install)
+                found = game;
+        }
+        ASSERT_EQ(install, found.installFolder);
+        EXPECT_EQ(expected.userFolder, found.userFolder);
+
+        // The folder as the first start puts it in the window, and the home as the program sees
+        // it.
+        const wxString exe = game::GameExe(found.installFolder);
+        const game::LaunchSpec launch = game::SpecFor(
+            game::RouteFor(found.installFolder, home.home), exe, found.installFolder, 50);
+        Strings argv = expected.argv;
+        argv.push_back(exe);
+        EXPECT_EQ(argv, launch.argv);
+        EXPECT_EQ(Real(expected.workingFolder), Real(launch.workingFolder));
+        EXPECT_EQ(expected.environment, launch.environment);
+    }
+}
+
+} // namespace
+
+// Lutris 0.5.x game files (~/.local/share/lutris/games since 0.5.13, ~/.config/lutris/games
+// before), as its Wine runner reads them.
+TEST(LauncherGames, LutrisGamesStartInTheirPrefixFromTheirWorkingFolder) {
+    const std::vector<Case> cases = {
+        {"the game outside its prefix, with a working folder", false,
+         [](const Home& h) {
+             const wxString prefix = h.home + "/Games/gta-sa";
+             const wxString game = h.home + "/Games/GTA San Andreas";
+             const wxString data = game + "/data";
+             Home::MakePrefix(prefix);
+             Home::MakeGame(game);
+             MakeDirs(data);
+             Write(h.home + "/.local/share/lutris/games/gta-san-andreas-1700000000.yml",
+                   "game:\n  exe: " + Utf8(game) + "/gta_sa.exe\n  prefix: " + Utf8(prefix) +
+                       "\n  working_dir: " + Utf8(data) +
+                       "\ngame_slug: gta-san-andreas\nname: GTA San Andreas\nrunner: wine\n"
+                       "wine:\n  version: system\n");
+             return Expected{game,
+                             Home::UserFilesOf(prefix),
+                             {h.bin + "/wine"},
+                             data,
+                             {{"WINEPREFIX", prefix}}};
+         }},
+        {"a home reached through a link", true,
+         [](const Home& h) {
+             // Lutris writes the home as $HOME names it; the first start finds the folders with
+             // their links resolved.
+             const wxString prefix = h.home + "/Games/gta-sa";
+             const wxString game = h.home + "/Games/GTA San Andreas";
+             Home::MakePrefix(prefix);
+             Home::MakeGame(game);
+             Write(h.home + "/.local/share/lutris/games/gta-san-andreas-1700000000.yml",
+                   "game:\n  exe: " + Utf8(game) + "/gta_sa.exe\n  prefix: " + Utf8(prefix) +
+                       "\nwine: {}\n");
+             return Expected{game,
+                             Home::UserFilesOf(prefix),
+                             {h.bin + "/wine"},
+                             game,
+                             {{"WINEPREFIX", prefix}}};
+         }},
+        {"exe relative to the working folder", false,
+         [](const Home& h) {
+             const wxString prefix = h.top / "prefixes/gta";
+             const wxString game = h.top / "games/GTA San Andreas";
+             Home::MakePrefix(prefix);
+             Home::MakeGame(game);
+             Write(h.home + "/.local/share/lutris/games/gta-1.yml",
+                   "game:\n  exe: gta_sa.exe\n  prefix: " + Utf8(prefix) +
+                       "\n  working_dir: " + Utf8(game) + "\n");
+             return Expected{game,
+                             Home::UserFilesOf(prefix),
+                             {h.bin + "/wine"},
+                             game,
+                             {{"WINEPREFIX", prefix}}};
+         }},
+        {"exe relative to the prefix, where Lutris installs the game; its own wine build", false,
+         [](const Home& h) {
+             const wxString prefix = h.home + "/Games/gta-san-andreas";
+             const wxString game = prefix + "/drive_c/Games/GTA San Andreas";
+             const wxString wine = h.home + "/.local/share/lutris/runners/wine/lutris-7.2/bin/wine";
+             Home::MakePrefix(prefix);
+             Home::MakeGame(game);
+             MakeDirs(wxFileName(wine).GetPath());
+             WriteScript(wine, "#!/bin/sh\n");
+             Write(h.home + "/.local/share/lutris/games/gta-san-andreas-1700000000.yml",
+                   "game:\n  exe: drive_c/Games/GTA San Andreas/gta_sa.exe\n"
+                   "  prefix: ~/Games/gta-san-andreas\nwine:\n  version: lutris-7.2\n");
+             return Expected{
+                 game, Home::UserFilesOf(prefix), {wine}, game, {{"WINEPREFIX", prefix}}};
+         }},
+        {"exe relative to ~/Games/<game>, an older Lutris's folder", false,
+         [](const Home& h) {
+             const wxString prefix = h.top / "prefixes/gta";
+             const wxString game = h.home + "/Games/gta-san-andreas";
+             Home::MakePrefix(prefix);
+             Home::MakeGame(game);
+             // The named wine build is not installed: the system's runs it.
+             Write(h.home + "/.config/lutris/games/gta-san-andreas-1600000000.yml",
+                   "game:\n  exe: gta_sa.exe\n  prefix: " + Utf8(prefix) +
+                       "\nwine:\n  version: lutris-5.7\n");
+             return Expected{game,
+                             Home::UserFilesOf(prefix),
+                             {h.bin + "/wine"},
+                             game,
+                             {{"WINEPREFIX", prefix}}};
+         }},
+    };
+    RunCases(cases);
+}
+
+// Bottles 51.x: bottles in its data folder (or the Flatpak's), or in the folder data.yml's
+// custom_bottles_path names; each bottle's bottle.yml.
+TEST(LauncherGames, BottlesGamesStartInTheirBottleWithItsRunner) {
+    const auto bottleYml = [](const std::string& runner, const wxString& program) {
+        std::string yml = "Arch: win64\nCustom_Path: false\nEnvironment: Gaming\n"
+                          "Name: GTA\nPath: GTA\nRunner: " +
+                          runner + "\nWindows: win10\n";
+        if (!program.empty()) {
+            const wxString folder = wxFileName(program).GetPath();
+            yml += "External_Programs:\n  4b1e7f9c-0a3d:\n    arguments: ''\n"
+                   "    executable: gta_sa.exe\n    folder: " +
+                   Utf8(folder) +
+                   "\n    id: 4b1e7f9c-0a3d\n    name: gta_sa\n    path: " + Utf8(program) + "\n";
+        }
+        return yml;
+    };
+    const std::vector<Case> cases = {
+        {"the game inside a bottle, with Bottles' own runner", false,
+         [&](const Home& h) {
+             const wxString base = h.home + "/.local/share/bottles";
+             const wxString bottle = base + "/bottles/GTA";
+             const wxString game = bottle + "/drive_c/Program Files/Rockstar Games/GTA San Andreas";
+             const wxString wine = base + "/runners/soda-7.0-9/bin/wine";
+             Home::MakePrefix(bottle);
+             Home::MakeGame(game);
+             MakeDirs(wxFileName(wine).GetPath());
+             WriteScript(wine, "#!/bin/sh\n");
+             Write(bottle + "/bottle.yml", bottleYml("soda-7.0-9", ""));
+             return Expected{
+                 game, Home::UserFilesOf(bottle), {wine}, game, {{"WINEPREFIX", bottle}}};
+         }},
+        {"a bottle in the custom folder, the game added from the host", false,
+         [&](const Home& h) {
+             const wxString base = h.home + "/.local/share/bottles";
+             const wxString bottle = h.top / "disk/Bottles/GTA";
+             const wxString game = h.top / "disk/Games/GTA San Andreas";
+             Home::MakePrefix(bottle);
+             Home::MakeGame(game);
+             MakeDirs(base + "/bottles");
+             Write(base + "/data.yml", "custom_bottles_path: " + Utf8(h.top / "disk/Bottles") +
+                                           "\nfunding_dialog_dismissed_next: true\n");
+             Write(bottle + "/bottle.yml", bottleYml("sys-wine-9.0", game + "/gta_sa.exe"));
+             return Expected{game,
+                             Home::UserFilesOf(bottle),
+                             {h.bin + "/wine"},
+                             game,
+                             {{"WINEPREFIX", bottle}}};
+         }},
+        {"the Flatpak's bottle, the game added from the home", false,
+         [&](const Home& h) {
+             const wxString base = h.home + "/.var/app/com.usebottles.bottles/data/bottles";
+             const wxString bottle = base + "/bottles/GTA";
+             const wxString game = h.home + "/Games/GTA San Andreas";
+             const wxString wine = base + "/runners/caffe-7.20/bin/wine";
+             Home::MakePrefix(bottle);
+             Home::MakeGame(game);
+             MakeDirs(wxFileName(wine).GetPath());
+             WriteScript(wine, "#!/bin/sh\n");
+             Write(bottle + "/bottle.yml", bottleYml("caffe-7.20", game + "/gta_sa.exe"));
+             return Expected{
+                 game, Home::UserFilesOf(bottle), {wine}, game, {{"WINEPREFIX", bottle}}};
+         }},
+    };
+    RunCases(cases);
+}
+
+// Heroic 2.x: GamesConfig/<app name>.json with each game's prefix and Wine or Proton, and
+// sideload_apps/library.json with the games added by hand.
+TEST(LauncherGames, HeroicGamesStartWithTheirWineOrProton) {
+    const auto sideloaded = [](const wxString& exe) {
+        return R"({"games": [{"runner": "sideload", "app_name": "aB3dE", "title": "GTA San Andreas", "install": {"executable": ")" +
+               Utf8(exe) + R"(", "platform": "Windows", "is_dlc": false}, "folder_name": ")" +
+               Utf8(wxFileName(exe).GetPath()) +
+               R"(", "is_installed": true, "canRunOffline": true}]})";
+    };
+    const auto settings = [](const std::string& prefix, const wxString& bin,
+                             const std::string& type) {
+        return R"({"aB3dE": {"autoInstallDxvk": true, "winePrefix": ")" + prefix +
+               R"(", "wineVersion": {"bin": ")" + Utf8(bin) +
+               R"(", "name": "Some build", "type": ")" + type +
+               R"("}}, "version": "v0", "explicit": true})";
+    };
+    const std::vector<Case> cases = {
+        {"added by hand, Wine, the prefix written with ~", false,
+         [&](const Home& h) {
+             const wxString config = h.home + "/.config/heroic";
+             const wxString prefix = h.home + "/Games/Heroic/Prefixes/default/GTA San Andreas";
+             const wxString game = h.home + "/Games/GTA San Andreas";
+             const wxString wine = config + "/tools/wine/Wine-GE-Proton8-26/bin/wine";
+             Home::MakePrefix(prefix);
+             Home::MakeGame(game);
+             MakeDirs(wxFileName(wine).GetPath());
+             WriteScript(wine, "#!/bin/sh\n");
+             Write(config + "/sideload_apps/library.json", sideloaded(game + "/gta_sa.exe"));
+             Write(config + "/GamesConfig/aB3dE.json",
+                   settings("~/Games/Heroic/Prefixes/default/GTA San Andreas", wine, "wine"));
+             return Expected{
+                 game, Home::UserFilesOf(prefix), {wine}, game, {{"WINEPREFIX", prefix}}};
+         }},
+        {"added by hand, Proton", false,
+         [&](const Home& h) {
+             const wxString config = h.home + "/.config/heroic";
+             const wxString prefix = h.home + "/Games/Heroic/Prefixes/default/GTA";
+             const wxString game = h.top / "games/GTA San Andreas";
+             const wxString proton = h.home + "/.steam/root/compatibilitytools.d/GE-Proton9-2";
+             Home::MakePrefix(prefix + "/pfx", "steamuser");
+             Home::MakeGame(game);
+             MakeDirs(proton);
+             WriteScript(proton + "/proton", "#!/usr/bin/env python3\n");
+             Write(config + "/sideload_apps/library.json", sideloaded(game + "/gta_sa.exe"));
+             Write(config + "/GamesConfig/aB3dE.json",
+                   settings(Utf8(prefix), proton + "/proton", "proton"));
+             return Expected{
+                 game,
+                 Home::UserFilesOf(prefix + "/pfx", "steamuser"),
+                 {proton + "/proton", "run"},
+                 game,
+                 {{"STEAM_COMPAT_DATA_PATH", prefix}, {"STEAM_COMPAT_CLIENT_INSTALL_PATH", ""}}};
+         }},
+        {"the Flatpak's, added by hand, its wine build gone", false,
+         [&](const Home& h) {
+             const wxString config = h.home + "/.var/app/com.heroicgameslauncher.hgl/config/heroic";
+             const wxString prefix = h.top / "prefixes/GTA";
+             const wxString game = h.top / "games/GTA San Andreas";
+             Home::MakePrefix(prefix);
+             Home::MakeGame(game);
+             Write(config + "/sideload_apps/library.json", sideloaded(game + "/gta_sa.exe"));
+             Write(config + "/GamesConfig/aB3dE.json",
+                   settings(Utf8(prefix), config + "/tools/wine/gone/bin/wine", "wine"));
+             return Expected{game,
+                             Home::UserFilesOf(prefix),
+                             {h.bin + "/wine"},
+                             game,
+                             {{"WINEPREFIX", prefix}}};
+         }},
+        {"installed in its own Proton prefix", false,
+         [&](const Home& h) {
+             const wxString config = h.home + "/.config/heroic";
+             const wxString prefix = h.home + "/Games/Heroic/Prefixes/default/GTA";
+             const wxString game = prefix + "/pfx/drive_c/Program Files/Rockstar Games/GTA San "
+                                            "Andreas";
+             const wxString proton = h.top / "Proton 8.0";
+             Home::MakePrefix(prefix + "/pfx", "steamuser");
+             Home::MakeGame(game);
+             MakeDirs(proton);
+             WriteScript(proton + "/proton", "#!/usr/bin/env python3\n");
+             Write(config + "/GamesConfig/aB3dE.json",
+                   settings("~/Games/Heroic/Prefixes/default/GTA", proton + "/proton", "proton"));
+             return Expected{
+                 game,
+                 Home::UserFilesOf(prefix + "/pfx", "steamuser"),
+                 {proton + "/proton", "run"},
+                 game,
+                 {{"STEAM_COMPAT_DATA_PATH", prefix}, {"STEAM_COMPAT_CLIENT_INSTALL_PATH", ""}}};
+         }},
+    };
+    RunCases(cases);
+}
+
+// Steam for Windows installed in a prefix: libraryfolders.vdf and the app manifest as Steam
+// writes them on Windows, library paths with drive letters that the prefix's dosdevices map.
+TEST(LauncherGames, SteamForWindowsInAPrefixStartsTheGameInThatPrefix) {
+    const auto libraryFolders = [](const std::vector<std::string>& paths, bool oldShape) {
+        std::string text = oldShape ? "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1\"\n"
+                                    : "\"libraryfolders\"\n{\n";
+        for (size_t i = 0; i < paths.size(); ++i) {
+            if (oldShape)
+                text += "\t\"" + std::to_string(i + 1) + "\"\t\t\"" + paths[i] + "\"\n";
+            else
+                text += "\t\"" + std::to_string(i) + "\"\n\t{\n\t\t\"path\"\t\t\"" + paths[i] +
+                        "\"\n\t\t\"label\"\t\t\"\"\n\t\t\"apps\"\n\t\t{\n\t\t}\n\t}\n";
+        }
+        return text + "}\n";
+    };
+    const auto manifest = [](const wxString& library) {
+        Write(library + "/steamapps/appmanifest_12120.acf",
+              "\"AppState\"\n{\n\t\"appid\"\t\t\"12120\"\n\t\"name\"\t\t\"Grand Theft Auto: "
+              "San Andreas\"\n\t\"installdir\"\t\t\"Grand Theft Auto San Andreas\"\n}\n");
+        return library + "/steamapps/common/Grand Theft Auto San Andreas";
+    };
+    const std::vector<Case> cases = {
+        {"in ~/.wine, the game in a library on drive D:", false,
+         [&](const Home& h) {
+             const wxString prefix = h.home + "/.wine";
+             const wxString steam = prefix + "/drive_c/Program Files (x86)/Steam";
+             const wxString disk = h.top / "disk-d";
+             Home::MakePrefix(prefix);
+             Link(disk, prefix + "/dosdevices/d:");
+             MakeDirs(steam + "/steamapps");
+             Write(steam + "/steamapps/libraryfolders.vdf",
+                   libraryFolders({R"(C:\\Program Files (x86)\\Steam)", R"(D:\\SteamLibrary)"},
+                                  false));
+             const wxString game = manifest(disk + "/SteamLibrary");
+             Home::MakeGame(game);
+             return Expected{game,
+                             Home::UserFilesOf(prefix),
+                             {h.bin + "/wine"},
+                             game,
+                             {{"WINEPREFIX", prefix}}};
+         }},
+        {"in a Lutris prefix, the older list, the game in Steam's own folder", false,
+         [&](const Home& h) {
+             const wxString prefix = h.home + "/Games/steam";
+             const wxString steam = prefix + "/drive_c/Program Files (x86)/Steam";
+             const wxString wine = h.home + "/.local/share/lutris/runners/wine/wine-ge-8/bin/wine";
+             Home::MakePrefix(prefix);
+             MakeDirs(wxFileName(wine).GetPath());
+             WriteScript(wine, "#!/bin/sh\n");
+             MakeDirs(steam + "/steamapps");
+             Write(steam + "/steamapps/libraryfolders.vdf",
+                   libraryFolders({R"(c:\\program files (x86)\\steam)"}, true));
+             Write(h.home + "/.local/share/lutris/games/steam-1700000000.yml",
+                   "game:\n  exe: " + Utf8(steam) + "/steam.exe\n  prefix: " + Utf8(prefix) +
+                       "\nwine:\n  version: wine-ge-8\n");
+             const wxString game = manifest(steam);
+             Home::MakeGame(game);
+             return Expected{
+                 game, Home::UserFilesOf(prefix), {wine}, game, {{"WINEPREFIX", prefix}}};
+         }},
+    };
+    RunCases(cases);
+}
