@@ -228,7 +228,8 @@ test)
         run_ctest build-windows "${display[@]}" "$0" windows-env || true
         # The installer on a Wine prefix of its own: install, reinstall, uninstall.
         step "the Windows installer and uninstaller" "${display[@]}" tests/windows/installer.sh \
-            "build-windows/Brimvale-$version-win64-setup.exe" build-windows/brimvale.exe
+            "build-windows/Brimvale-$version-win64-setup.exe" build-windows/brimvale.exe \
+            build-windows/tests/windows/fake_game.exe
         ;;
     3)
         notes="NOT RUN: the Windows build and its tests (no wxWidgets for mingw on this machine)."
