@@ -6,7 +6,8 @@
 #                       program's through Wine too; every part runs, and the last line sums
 #                       them up ("N passed, N failed")
 # and one more:
-#   ./build.sh windows  build the Windows program, build-windows/brimvale.exe, and its zip
+#   ./build.sh windows  build the Windows program, build-windows/brimvale.exe, its zip and its
+#                       installer
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -28,9 +29,12 @@ build() {
     cmake --build build -j"$(nproc)"
 }
 
-# curl and bzip2 fetch and unpack the toolkit's sources when no prebuilt one is at hand.
-windows_packages=(g++-mingw-w64-x86-64-posix cmake ninja-build wine wine64 zip xvfb xauth xdotool
-                  libgtest-dev googletest curl bzip2)
+# curl and bzip2 fetch and unpack the toolkit's sources when no prebuilt one is at hand; nsis
+# makes the installer; python3 reads the installer's resources in its test.
+windows_packages=(g++-mingw-w64-x86-64-posix cmake ninja-build wine wine64 nsis xvfb xauth xdotool
+                  libgtest-dev googletest curl bzip2 python3)
+# The version the packages carry, as the project gives it.
+version=$(sed -n 's/^project(Brimvale VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/brimvale"
 
 # The shared toolchains beside the project, or beside a folder above it; empty when none.
@@ -108,7 +112,8 @@ windows_gtest() {
     echo "$prefix"
 }
 
-# Builds the Windows program and its zip; status 3 when no toolkit for mingw can be had here.
+# Builds the Windows program, its zip and its installer; status 3 when no toolkit for mingw can
+# be had here.
 build_windows() {
     scripts/install-missing.sh "${windows_packages[@]}"
     local wx gtest status=0
@@ -126,18 +131,11 @@ build_windows() {
         -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/scripts/wine-run" >/dev/null || return 1
     # (Each step says when it failed: this runs where a failure does not end the script.)
     cmake --build build-windows -j"$(nproc)" || return 1
-    # What a player downloads: the program, how to use it, and the terms.
-    local version zip
-    version=$(sed -n 's/^project(Brimvale VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-    zip="build-windows/Brimvale-$version-win64.zip"
-    rm -f "$zip"
-    local staging
-    staging=$(mktemp -d)
-    cp build-windows/brimvale.exe README.md "$staging/" &&
-        cp packaging/copyright "$staging/LICENSE.txt" &&
-        (cd "$staging" && zip -q -X "$OLDPWD/$zip" brimvale.exe README.md LICENSE.txt) || return 1
-    rm -rf "$staging"
-    echo "Built build-windows/brimvale.exe and $zip"
+    # What a player downloads: the program, how to use it, and the terms, as a zip and as an
+    # installer (packaging/windows/).
+    (cd build-windows && cpack -B "$PWD" >/dev/null) || { echo "cpack failed" >&2; return 1; }
+    echo "Built build-windows/brimvale.exe, build-windows/Brimvale-$version-win64.zip and" \
+        "build-windows/Brimvale-$version-win64-setup.exe"
 }
 
 # Runs the command given in a Wine prefix and home of its own, made for this run and removed
@@ -229,6 +227,10 @@ test)
     case $windows in
     0)
         run_ctest build-windows "${display[@]}" "$0" windows-env || true
+        # The installer on a Wine prefix of its own: install, reinstall, uninstall.
+        step "the Windows installer and uninstaller" "${display[@]}" tests/windows/installer.sh \
+            "build-windows/Brimvale-$version-win64-setup.exe" build-windows/brimvale.exe \
+            build-windows/tests/windows/fake_game.exe
         ;;
     3)
         notes="NOT RUN: the Windows build and its tests (no wxWidgets for mingw on this machine)."
