@@ -1,37 +1,16 @@
 #include "gui/Layout.h"
 
+#include <wx/dcclient.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/window.h>
+
+#include <algorithm>
+
 namespace {
 
+// The window of the Windows look at 96 DPI: these are the places the arrangement is kept in.
 MainLayout Make() {
-#ifdef __WXGTK__
-    MainLayout layout;
-    layout.client = wxSize(550, 290);
-    layout.optionsBox = wxRect(15, 44, 221, 124);
-    layout.autoBackupBox = wxRect(26, 80, 202, 20);
-    layout.deleteCleoBox = wxRect(26, 60, 202, 20);
-    layout.largeAddressButton = wxRect(16, 256, 259, 26);
-    layout.runButton = wxRect(275, 256, 259, 26);
-    layout.userFolderPicker = wxRect(506, 227, 28, 24);
-    layout.installFolderText = wxRect(40, 187, 460, 24);
-    layout.installFolderPicker = wxRect(506, 187, 28, 24);
-    layout.userFolderText = wxRect(40, 227, 460, 24);
-    layout.installHeading = wxRect(16, 170, 518, 16);
-    layout.userHeading = wxRect(16, 211, 518, 16);
-    layout.quitButton = wxRect(518, 8, 24, 23);
-    layout.aboutButton = wxRect(8, 8, 24, 23);
-    layout.title = wxRect(48, 8, 454, 34);
-    layout.backupsList = wxRect(244, 46, 290, 98);
-    layout.priorityLabel = wxRect(24, 141, 108, 16);
-    layout.priorityInput = wxRect(132, 133, 98, 32);
-    layout.delayInput = wxRect(132, 101, 98, 32);
-    layout.delayLabel = wxRect(24, 109, 108, 16);
-    layout.restoreButton = wxRect(268, 144, 89, 24);
-    layout.deleteButton = wxRect(357, 144, 88, 24);
-    layout.deleteAllButton = wxRect(445, 144, 89, 24);
-    layout.installFolderMark = wxRect(16, 191, 16, 16);
-    layout.userFolderMark = wxRect(16, 231, 16, 16);
-    layout.reloadButton = wxRect(244, 144, 24, 24);
-#else
     MainLayout layout;
     layout.client = wxSize(490, 290);
     layout.optionsBox = wxRect(15, 44, 161, 120);
@@ -59,7 +38,6 @@ MainLayout Make() {
     layout.installFolderMark = wxRect(16, 190, 16, 16);
     layout.userFolderMark = wxRect(16, 230, 16, 16);
     layout.reloadButton = wxRect(184, 144, 24, 20);
-#endif
     return layout;
 }
 
@@ -68,4 +46,113 @@ MainLayout Make() {
 const MainLayout& MainWindowLayout() {
     static const MainLayout layout = Make();
     return layout;
+}
+
+namespace {
+
+// What `placement`'s control needs at least, in pixels; 0 where nothing is asked.
+wxSize Needed(const Placement& placement, const wxRect& rect) {
+    wxWindow* control = placement.control;
+    switch (placement.grows) {
+    case Grows::Both: {
+        wxSize best = control->GetBestSize();
+        // A text's own extent in its font too: GTK may measure a label with the font it had
+        // before, until the label is first drawn.
+        if (wxDynamicCast(control, wxStaticText)) {
+            wxClientDC dc(control);
+            dc.SetFont(control->GetFont());
+            best.IncTo(dc.GetMultiLineTextExtent(control->GetLabel()));
+        }
+        return best;
+    }
+    case Grows::Height:
+        return wxSize(0, control->GetBestSize().y);
+    case Grows::Rows: {
+        // Its header and the rows, each a line of text with the list's own spacing, and the
+        // borders round them.
+        const int line = control->GetCharHeight();
+        const int row = line + control->FromDIP(4);
+        const int header = line + control->FromDIP(8);
+        return wxSize(0, header + ListRows * row + control->FromDIP(4));
+    }
+    case Grows::Frame:
+        break;
+    }
+    (void)rect;
+    return wxSize();
+}
+
+// Spread the layout at column `x`: rectangles from it on move right by `by`, those across it
+// grow.
+void SpreadX(std::vector<wxRect>& rects, wxSize& client, int x, int by) {
+    for (wxRect& r : rects) {
+        if (r.x >= x)
+            r.x += by;
+        else if (r.GetRight() >= x)
+            r.width += by;
+    }
+    client.x += by;
+}
+
+void SpreadY(std::vector<wxRect>& rects, wxSize& client, int y, int by) {
+    for (wxRect& r : rects) {
+        if (r.y >= y)
+            r.y += by;
+        else if (r.GetBottom() >= y)
+            r.height += by;
+    }
+    client.y += by;
+}
+
+} // namespace
+
+wxSize FitLayout(wxWindow* panel, const std::vector<Placement>& placements, wxSize designClient) {
+    std::vector<wxRect> rects;
+    for (const Placement& p : placements)
+        rects.emplace_back(panel->FromDIP(p.design.GetPosition()),
+                           panel->FromDIP(p.design.GetSize()));
+    wxSize client = panel->FromDIP(designClient);
+    // A spread can only make room, never take it, so a few rounds settle every control.
+    for (int round = 0; round < 4; ++round) {
+        bool spread = false;
+        for (size_t i = 0; i < placements.size(); ++i) {
+            const Placement& p = placements[i];
+            if (p.grows == Grows::Frame) {
+                // The caption sits in the frame's top edge: the controls inside start below it.
+                int top = 0, other = 0;
+                static_cast<wxStaticBox*>(p.control)->GetBordersForSizer(&top, &other);
+                int firstInside = rects[i].GetBottom();
+                for (const wxRect& r : rects) {
+                    if (r != rects[i] && rects[i].Contains(r))
+                        firstInside = std::min(firstInside, r.y);
+                }
+                const int wanted = rects[i].y + top + panel->FromDIP(2);
+                if (firstInside < wanted) {
+                    SpreadY(rects, client, rects[i].y + 1, wanted - firstInside);
+                    spread = true;
+                }
+                const int captionWidth = p.control->GetTextExtent(p.control->GetLabel()).x +
+                                         2 * other + panel->FromDIP(16);
+                if (captionWidth > rects[i].width) {
+                    SpreadX(rects, client, rects[i].GetRight(), captionWidth - rects[i].width);
+                    spread = true;
+                }
+                continue;
+            }
+            const wxSize needed = Needed(p, rects[i]);
+            if (needed.x > rects[i].width) {
+                SpreadX(rects, client, rects[i].GetRight(), needed.x - rects[i].width);
+                spread = true;
+            }
+            if (needed.y > rects[i].height) {
+                SpreadY(rects, client, rects[i].GetBottom(), needed.y - rects[i].height);
+                spread = true;
+            }
+        }
+        if (!spread)
+            break;
+    }
+    for (size_t i = 0; i < placements.size(); ++i)
+        placements[i].control->SetSize(rects[i]);
+    return client;
 }

@@ -1,9 +1,13 @@
-// Where each control of the main window sits: at the positions and sizes of the Windows look,
-// and on GTK with the room its controls need (a spin control there is 32 pixels high, a
-// folder button 28 wide), keeping the same arrangement.
+// Where each control of the main window sits. One description, the window as designed at 96 DPI
+// with the default font, is fitted to the display it is shown on: scaled to the window's DPI,
+// then spread wherever a control's text needs more room than the design gives it.
 #pragma once
 
 #include <wx/gdicmn.h>
+
+#include <vector>
+
+class wxWindow;
 
 struct MainLayout {
     wxSize client;
@@ -34,4 +38,29 @@ struct MainLayout {
     wxRect reloadButton;
 };
 
+// The design: positions and sizes at 96 DPI with the default font.
 const MainLayout& MainWindowLayout();
+
+// What of a control's size follows its content.
+enum class Grows {
+    Both,   // its text or picture, both ways
+    Height, // its line of text, in height (a text field, whose text scrolls)
+    Rows,   // a list: its header and `ListRows` rows, in height
+    Frame,  // a frame round other controls: its caption, above them
+};
+
+struct Placement {
+    wxWindow* control;
+    wxRect design;
+    Grows grows;
+};
+
+// The rows the backups list shows without scrolling.
+constexpr int ListRows = 4;
+
+// Places `placements` (children of one panel) and returns the client size they need. The design
+// is scaled to the panel's DPI; then, wherever a control needs more room, the whole design is
+// spread at that control's right or bottom edge: what lies beyond it moves on, what spans it
+// grows with it, so the arrangement, the alignments and the gaps stay as designed. At 96 DPI
+// with a font that fits the design, every control keeps its designed place and size.
+wxSize FitLayout(wxWindow* panel, const std::vector<Placement>& placements, wxSize designClient);

@@ -313,6 +313,13 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     for (size_t i = 1; i < tabOrder.size(); ++i)
         tabOrder[i]->MoveAfterInTabOrder(tabOrder[i - 1]);
 
+    LayOut();
+    // A window moved to a screen of another DPI is laid out again for it.
+    Bind(wxEVT_DPI_CHANGED, [this](wxDPIChangedEvent& event) {
+        LayOut();
+        event.Skip();
+    });
+
     titleBar_ = std::make_unique<TitleBar>(this, title, quitButton, aboutButton);
     installFolderRow_ =
         std::make_unique<FolderRow>(installFolderPicker, installFolderText, installFolderMark);
@@ -419,6 +426,46 @@ void BrimvaleFrame::SaveSettings() {
 
 void BrimvaleFrame::OnStartupTimer(wxTimerEvent&) {
     RunStartup();
+}
+
+void BrimvaleFrame::LayOut() {
+    const MainLayout& design = MainWindowLayout();
+    const std::pair<long, std::pair<wxRect, Grows>> places[] = {
+        {ID_STATICBOX1, {design.optionsBox, Grows::Frame}},
+        {ID_CHECKBOX2, {design.deleteCleoBox, Grows::Both}},
+        {ID_CHECKBOX1, {design.autoBackupBox, Grows::Both}},
+        {ID_STATICTEXT4, {design.delayLabel, Grows::Both}},
+        {ID_SPINCTRL1, {design.delayInput, Grows::Both}},
+        {ID_STATICTEXT7, {design.priorityLabel, Grows::Both}},
+        {ID_SPINCTRL2, {design.priorityInput, Grows::Both}},
+        {ID_BUTTON1, {design.largeAddressButton, Grows::Both}},
+        {ID_BUTTON2, {design.runButton, Grows::Both}},
+        {ID_STATICTEXT1, {design.installHeading, Grows::Both}},
+        {ID_STATICBITMAP1, {design.installFolderMark, Grows::Both}},
+        {ID_TEXTCTRL1, {design.installFolderText, Grows::Height}},
+        {ID_DIRPICKERCTRL2, {design.installFolderPicker, Grows::Both}},
+        {ID_STATICTEXT2, {design.userHeading, Grows::Both}},
+        {ID_STATICBITMAP2, {design.userFolderMark, Grows::Both}},
+        {ID_TEXTCTRL2, {design.userFolderText, Grows::Height}},
+        {ID_DIRPICKERCTRL1, {design.userFolderPicker, Grows::Both}},
+        {ID_BITMAPBUTTON2, {design.aboutButton, Grows::Both}},
+        {ID_STATICTEXT3, {design.title, Grows::Both}},
+        {ID_BITMAPBUTTON1, {design.quitButton, Grows::Both}},
+        {ID_GRID1, {design.backupsList, Grows::Rows}},
+        {ID_BITMAPBUTTON3, {design.reloadButton, Grows::Both}},
+        {ID_BUTTON3, {design.restoreButton, Grows::Both}},
+        {ID_BUTTON4, {design.deleteButton, Grows::Both}},
+        {ID_BUTTON5, {design.deleteAllButton, Grows::Both}},
+    };
+    wxWindow* panel = FindWindow(ID_PANEL1);
+    std::vector<Placement> placements;
+    for (const auto& place : places) {
+        if (wxWindow* control = panel->FindWindow(place.first))
+            placements.push_back({control, place.second.first, place.second.second});
+    }
+    const wxSize client = FitLayout(panel, placements, design.client);
+    panel->SetSize(client);
+    SetClientSize(client);
 }
 
 void BrimvaleFrame::RunStartup() {

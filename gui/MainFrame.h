@@ -102,6 +102,8 @@ private:
     void WireParts();
     void LoadSettings();
     void SaveSettings();
+    // Every control in its place, fitted to the window's DPI and the system's font.
+    void LayOut();
     void OnStartupTimer(wxTimerEvent& event);
     void OnClose(wxCloseEvent& event);
     void FinishClose();

@@ -1,0 +1,107 @@
+// The window laid out for the display it is shown on. ctest runs these at several text scales
+// (GDK_DPI_SCALE); each run checks the layout it gets.
+#include "tests/GuiFixture.h"
+
+#include <wx/dataview.h>
+#include <wx/dcclient.h>
+#include <wx/display.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+
+namespace {
+
+wxString NameOf(wxWindow* control) {
+    return control->GetName() + " \"" + control->GetLabel() + "\"";
+}
+
+std::string Text(const wxRect& r) {
+    return std::string(wxString::Format("(%d,%d %dx%d)", r.x, r.y, r.width, r.height).utf8_str());
+}
+
+// The room `control` needs for what it shows.
+wxSize Needed(wxWindow* control) {
+    if (wxDynamicCast(control, wxDataViewCtrl))
+        return wxSize(); // its rows scroll; its height is checked on its own
+    wxSize best = control->GetBestSize();
+    if (wxDynamicCast(control, wxTextCtrl))
+        return wxSize(0, best.y); // a line of text that scrolls sideways
+    if (wxDynamicCast(control, wxStaticText)) {
+        wxClientDC dc(control);
+        dc.SetFont(control->GetFont());
+        best.IncTo(dc.GetMultiLineTextExtent(control->GetLabel()));
+    }
+    if (auto* box = wxDynamicCast(control, wxStaticBox)) {
+        wxClientDC dc(box);
+        dc.SetFont(box->GetFont());
+        return wxSize(dc.GetTextExtent(box->GetLabel()).x, 0);
+    }
+    return best;
+}
+
+} // namespace
+
+class Layout : public FrameTest {};
+
+TEST_F(Layout, EveryTextFitsNothingOverlapsAndAllLiesInside) {
+    MakeFrame();
+    Pump(100);
+    const char* scaleText = std::getenv("GDK_DPI_SCALE");
+    const double scale = scaleText ? std::atof(scaleText) : 1.0;
+    SCOPED_TRACE("text scale " + std::to_string(scale));
+
+    wxPanel* panel = Panel();
+    const wxRect client(wxPoint(0, 0), panel->GetClientSize());
+    EXPECT_EQ(frame->GetClientSize(), panel->GetSize());
+    std::vector<wxWindow*> controls;
+    for (wxWindow* child : panel->GetChildren()) {
+        if (child->IsShown())
+            controls.push_back(child);
+    }
+    ASSERT_GE(controls.size(), 25u);
+
+    for (wxWindow* control : controls) {
+        const wxRect rect = control->GetRect();
+        const wxSize needed = Needed(control);
+        EXPECT_GE(rect.width, needed.x) << NameOf(control) << " is cut: " << Text(rect);
+        EXPECT_GE(rect.height, needed.y) << NameOf(control) << " is cut: " << Text(rect);
+        EXPECT_TRUE(client.Contains(rect))
+            << NameOf(control) << " " << Text(rect) << " lies outside " << Text(client);
+    }
+
+    // No two controls overlap; the options frame holds its controls below its caption.
+    auto* frameBox = Find<wxStaticBox>(BrimvaleFrame::ID_STATICBOX1);
+    ASSERT_NE(frameBox, nullptr);
+    int captionHeight = 0, border = 0;
+    frameBox->GetBordersForSizer(&captionHeight, &border);
+    for (size_t i = 0; i < controls.size(); ++i) {
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            const wxRect a = controls[i]->GetRect(), b = controls[j]->GetRect();
+            if (!a.Intersects(b))
+                continue;
+            wxWindow* outer = controls[i] == frameBox ? controls[i] : controls[j];
+            wxWindow* inner = outer == controls[i] ? controls[j] : controls[i];
+            if (outer == frameBox && outer->GetRect().Contains(inner->GetRect())) {
+                EXPECT_GE(inner->GetRect().y, outer->GetRect().y + captionHeight)
+                    << NameOf(inner) << " lies under the frame's caption";
+                continue;
+            }
+            ADD_FAILURE() << NameOf(controls[i]) << " " << Text(a) << " overlaps "
+                          << NameOf(controls[j]) << " " << Text(b);
+        }
+    }
+
+    // The list shows its header and four rows of text.
+    wxWindow* list = frame->FindWindow(BrimvaleFrame::ID_GRID1);
+    EXPECT_GE(list->GetSize().y, 5 * list->GetCharHeight())
+        << "the backups list " << Text(list->GetRect());
+
+    // Up to one and a half times the text, the window fits a common laptop screen.
+    if (scale <= 1.5) {
+        const wxSize size = frame->GetSize();
+        EXPECT_LE(size.x, 1366);
+        EXPECT_LE(size.y, 768);
+    }
+}
