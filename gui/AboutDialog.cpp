@@ -181,6 +181,19 @@ AboutDialog::AboutDialog(wxWindow* parent) {
     LayOutLinkRow({studioLink, firstSocialLink, secondSocialLink, donateLink}, 141);
 
     Centre(wxBOTH);
+    // The logo plays while the box is on the screen, and only then: a frame drawn before the
+    // box is shown would land on the screen itself, outside any window.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (!event.IsShown()) {
+            StopLogo();
+            return;
+        }
+        CallAfter([this] {
+            if (IsShownOnScreen())
+                PlayLogo();
+        });
+    });
     // Escape closes the box, as it does any dialog (it has no Cancel button to do it).
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
         if (event.GetKeyCode() == WXK_ESCAPE)

@@ -113,7 +113,5 @@ void TitleBar::OnQuit(wxCommandEvent&) {
 
 void TitleBar::OnAbout(wxCommandEvent&) {
     AboutDialog dialog(nullptr);
-    dialog.PlayLogo();
     dialog.ShowModal();
-    dialog.StopLogo();
 }

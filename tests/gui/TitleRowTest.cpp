@@ -202,10 +202,16 @@ TEST_F(TitleRow, AboutOpensANewAboutBoxWithItsLogoPlayingAtEveryPress) {
                                               ++destroyed;
                                           event.Skip();
                                       });
-                          EXPECT_TRUE(about->Logo()->IsPlaying());
-                          // The first picture is up at once, not the still one.
+                          // The test answers the box without showing it: shown here, the
+                          // logo plays, from its first picture, not the still one; it plays
+                          // only while the box is on the screen.
+                          EXPECT_FALSE(about->Logo()->IsPlaying());
+                          about->Show();
+                          EXPECT_TRUE(PumpUntil([about] { return about->Logo()->IsPlaying(); }));
                           EXPECT_TRUE(SameImage(firstFrame,
                                                 about->Logo()->GetBackingStore().ConvertToImage()));
+                          about->Hide();
+                          EXPECT_FALSE(about->Logo()->IsPlaying());
                       }));
         EXPECT_EQ(press, shown);
         EXPECT_EQ(press, destroyed);
