@@ -108,9 +108,12 @@ void SpreadY(std::vector<wxRect>& rects, wxSize& client, int y, int by) {
 
 wxSize FitLayout(wxWindow* panel, const std::vector<Placement>& placements, wxSize designClient) {
     std::vector<wxRect> rects;
+    // Edges are scaled, not sizes: controls that touch in the design touch when scaled too,
+    // whatever the rounding.
     for (const Placement& p : placements)
-        rects.emplace_back(panel->FromDIP(p.design.GetPosition()),
-                           panel->FromDIP(p.design.GetSize()));
+        rects.emplace_back(panel->FromDIP(p.design.GetTopLeft()),
+                           panel->FromDIP(p.design.GetBottomRight() + wxPoint(1, 1)) -
+                               wxPoint(1, 1));
     wxSize client = panel->FromDIP(designClient);
     // A spread can only make room, never take it, so a few rounds settle every control.
     for (int round = 0; round < 4; ++round) {

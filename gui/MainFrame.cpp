@@ -215,9 +215,10 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     // Dark text on the list's own light background, not the panel's white.
     backupsGrid->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT));
     backupsGrid->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
-    backupsGrid->AppendTextColumn(wxEmptyString, 0, wxDATAVIEW_CELL_INERT, 25, wxALIGN_CENTER);
-    backupsGrid->AppendTextColumn(_("Name"), 1, wxDATAVIEW_CELL_INERT, 126);
-    backupsGrid->AppendTextColumn(_("Backup"), 2, wxDATAVIEW_CELL_INERT, 122);
+    backupsGrid->AppendTextColumn(wxEmptyString, 0, wxDATAVIEW_CELL_INERT, backupsGrid->FromDIP(25),
+                                  wxALIGN_CENTER);
+    backupsGrid->AppendTextColumn(_("Name"), 1, wxDATAVIEW_CELL_INERT, backupsGrid->FromDIP(126));
+    backupsGrid->AppendTextColumn(_("Backup"), 2, wxDATAVIEW_CELL_INERT, backupsGrid->FromDIP(122));
 #ifdef wxHAS_GENERIC_DATAVIEWCTRL
     // The toolkit's own list (on Windows) lays out its header and rows only on a size event, and
     // its header would take the panel's white text.

@@ -51,6 +51,8 @@ void FrameTest::SetUp() {
     for (const char* name : {"WINEPREFIX", "STEAM_DIR", "XDG_DATA_HOME"})
         SetEnv(savedEnv_, name, nullptr);
     testing_files::MakeDirs(StandIns());
+#ifndef __WINDOWS__
+    // Stand-ins for Wine's programs, which record how they were called.
     for (const char* name : {"wine", "wineserver"})
         testing_files::WriteScript(StandIns() + "/" + name,
                                    std::string("#!/bin/sh\necho \"$*\" >> \"$0.calls\"\n"));
@@ -58,6 +60,7 @@ void FrameTest::SetUp() {
     wxGetEnv("PATH", &path);
     const wxString privatePath = StandIns() + ":" + path;
     SetEnv(savedEnv_, "PATH", &privatePath);
+#endif
     log_ = new CapturedLog;
     previousLog_ = wxLog::SetActiveTarget(log_);
 }

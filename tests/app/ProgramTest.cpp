@@ -172,11 +172,19 @@ std::string FirstWindowNamed(const std::string& name) {
 }
 
 // Clicks at `x`, `y` of the window's own coordinates.
+// Click at (x, y) in `window`; a negative x or y counts from its right or bottom edge (the
+// window's size follows the system's text size).
 void ClickInWindow(const std::string& window, int x, int y) {
     const std::string geometry = Shell("xdotool getwindowgeometry --shell " + window);
-    int left = 0, top = 0;
+    int left = 0, top = 0, width = 0, height = 0;
     std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d", &left);
     std::sscanf(geometry.c_str() + geometry.find("Y="), "Y=%d", &top);
+    std::sscanf(geometry.c_str() + geometry.find("WIDTH="), "WIDTH=%d", &width);
+    std::sscanf(geometry.c_str() + geometry.find("HEIGHT="), "HEIGHT=%d", &height);
+    if (x < 0)
+        x += width;
+    if (y < 0)
+        y += height;
     Shell("xdotool mousemove " + std::to_string(left + x) + " " + std::to_string(top + y) +
           " sleep 0.2 click 1");
 }
@@ -378,7 +386,7 @@ TEST(Program, QuitButtonAndCloseRequestSaveStopTheGameAndEndWithStatusZero) {
               "key Return; done 2>/dev/null");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const std::string window = FirstWindowNamed("Quenlyn.s Brimvale");
-        ClickInWindow(window, 400, 268); // Run
+        ClickInWindow(window, -150, -20); // Run, at the bottom on the right
         std::string childPid;
         for (int i = 0; i < 50 && childPid.empty(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -390,7 +398,7 @@ TEST(Program, QuitButtonAndCloseRequestSaveStopTheGameAndEndWithStatusZero) {
 
         const auto start = std::chrono::steady_clock::now();
         if (quitButton)
-            ClickInWindow(window, 530, 19);
+            ClickInWindow(window, -20, 19); // the quit button, top right
         else
             RequestClose(window);
         const auto status = program.WaitExit(testing_events::WaitMs);

@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -48,9 +49,11 @@ class Layout : public FrameTest {};
 TEST_F(Layout, EveryTextFitsNothingOverlapsAndAllLiesInside) {
     MakeFrame();
     Pump(100);
+    // The scale of the text: GTK's text scale, or the window's DPI against 96 on Windows.
     const char* scaleText = std::getenv("GDK_DPI_SCALE");
-    const double scale = scaleText ? std::atof(scaleText) : 1.0;
-    SCOPED_TRACE("text scale " + std::to_string(scale));
+    const double scale =
+        std::max(scaleText ? std::atof(scaleText) : 1.0, frame->GetDPIScaleFactor());
+    SCOPED_TRACE("scale " + std::to_string(scale));
 
     wxPanel* panel = Panel();
     const wxRect client(wxPoint(0, 0), panel->GetClientSize());
