@@ -208,7 +208,7 @@ step() {
 
 # A display for the tests: the one there is, else a virtual one for each run.
 display=()
-[ -n "${DISPLAY:-}" ] || display=(xvfb-run -a -s "-screen 0 1024x768x24")
+[ -n "${DISPLAY:-}" ] || display=(xvfb-run -a -s "-screen 0 1920x1080x24")
 
 case "${1:-}" in
 run)

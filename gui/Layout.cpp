@@ -54,7 +54,8 @@ namespace {
 wxSize Needed(const Placement& placement, const wxRect& rect) {
     wxWindow* control = placement.control;
     switch (placement.grows) {
-    case Grows::Both: {
+    case Grows::Both:
+    case Grows::Picture: {
         wxSize best = control->GetBestSize();
         // A text's own extent in its font too: GTK may measure a label with the font it had
         // before, until the label is first drawn.
@@ -82,23 +83,35 @@ wxSize Needed(const Placement& placement, const wxRect& rect) {
     return wxSize();
 }
 
-// Spread the layout at column `x`: rectangles from it on move right by `by`, those across it
-// grow.
-void SpreadX(std::vector<wxRect>& rects, wxSize& client, int x, int by) {
-    for (wxRect& r : rects) {
+// Spread the layout at column `x` by `by` pixels: what starts from `x` on moves right; what lies
+// across it grows with it, but for a picture, which keeps its size and moves with what follows.
+void SpreadX(std::vector<wxRect>& rects, const std::vector<Placement>& placements, size_t grower,
+             wxSize& client, int x, int by) {
+    for (size_t i = 0; i < rects.size(); ++i) {
+        wxRect& r = rects[i];
         if (r.x >= x)
             r.x += by;
-        else if (r.GetRight() >= x)
+        else if (r.GetRight() < x)
+            continue;
+        else if (i != grower && placements[i].grows == Grows::Picture)
+            r.x += by;
+        else
             r.width += by;
     }
     client.x += by;
 }
 
-void SpreadY(std::vector<wxRect>& rects, wxSize& client, int y, int by) {
-    for (wxRect& r : rects) {
+void SpreadY(std::vector<wxRect>& rects, const std::vector<Placement>& placements, size_t grower,
+             wxSize& client, int y, int by) {
+    for (size_t i = 0; i < rects.size(); ++i) {
+        wxRect& r = rects[i];
         if (r.y >= y)
             r.y += by;
-        else if (r.GetBottom() >= y)
+        else if (r.GetBottom() < y)
+            continue;
+        else if (i != grower && placements[i].grows == Grows::Picture)
+            r.y += by;
+        else
             r.height += by;
     }
     client.y += by;
@@ -131,24 +144,27 @@ wxSize FitLayout(wxWindow* panel, const std::vector<Placement>& placements, wxSi
                 }
                 const int wanted = rects[i].y + top + panel->FromDIP(2);
                 if (firstInside < wanted) {
-                    SpreadY(rects, client, rects[i].y + 1, wanted - firstInside);
+                    SpreadY(rects, placements, i, client, rects[i].y + 1, wanted - firstInside);
                     spread = true;
                 }
                 const int captionWidth = p.control->GetTextExtent(p.control->GetLabel()).x +
                                          2 * other + panel->FromDIP(16);
                 if (captionWidth > rects[i].width) {
-                    SpreadX(rects, client, rects[i].GetRight(), captionWidth - rects[i].width);
+                    SpreadX(rects, placements, i, client, rects[i].GetRight(),
+                            captionWidth - rects[i].width);
                     spread = true;
                 }
                 continue;
             }
             const wxSize needed = Needed(p, rects[i]);
             if (needed.x > rects[i].width) {
-                SpreadX(rects, client, rects[i].GetRight(), needed.x - rects[i].width);
+                SpreadX(rects, placements, i, client, rects[i].GetRight(),
+                        needed.x - rects[i].width);
                 spread = true;
             }
             if (needed.y > rects[i].height) {
-                SpreadY(rects, client, rects[i].GetBottom(), needed.y - rects[i].height);
+                SpreadY(rects, placements, i, client, rects[i].GetBottom(),
+                        needed.y - rects[i].height);
                 spread = true;
             }
         }

@@ -43,10 +43,11 @@ const MainLayout& MainWindowLayout();
 
 // What of a control's size follows its content.
 enum class Grows {
-    Both,   // its text or picture, both ways
-    Height, // its line of text, in height (a text field, whose text scrolls)
-    Rows,   // a list: its header and `ListRows` rows, in height
-    Frame,  // a frame round other controls: its caption, above them
+    Both,    // its text, both ways
+    Picture, // its picture, both ways; it keeps its size where the layout spreads across it
+    Height,  // its line of text, in height (a text field, whose text scrolls)
+    Rows,    // a list: its header and `ListRows` rows, in height
+    Frame,   // a frame round other controls: its caption, above them
 };
 
 struct Placement {
@@ -60,7 +61,8 @@ constexpr int ListRows = 4;
 
 // Places `placements` (children of one panel) and returns the client size they need. The design
 // is scaled to the panel's DPI; then, wherever a control needs more room, the whole design is
-// spread at that control's right or bottom edge: what lies beyond it moves on, what spans it
-// grows with it, so the arrangement, the alignments and the gaps stay as designed. At 96 DPI
-// with a font that fits the design, every control keeps its designed place and size.
+// spread at that control's right or bottom edge: what lies beyond it moves on, what lies
+// across it grows with it (a picture moves on instead), so the arrangement, the alignments and
+// the gaps stay as designed. At 96
+// DPI with a font that fits the design, every control keeps its designed place and size.
 wxSize FitLayout(wxWindow* panel, const std::vector<Placement>& placements, wxSize designClient);

@@ -442,18 +442,18 @@ void BrimvaleFrame::LayOut() {
         {ID_BUTTON1, {design.largeAddressButton, Grows::Both}},
         {ID_BUTTON2, {design.runButton, Grows::Both}},
         {ID_STATICTEXT1, {design.installHeading, Grows::Both}},
-        {ID_STATICBITMAP1, {design.installFolderMark, Grows::Both}},
+        {ID_STATICBITMAP1, {design.installFolderMark, Grows::Picture}},
         {ID_TEXTCTRL1, {design.installFolderText, Grows::Height}},
-        {ID_DIRPICKERCTRL2, {design.installFolderPicker, Grows::Both}},
+        {ID_DIRPICKERCTRL2, {design.installFolderPicker, Grows::Picture}},
         {ID_STATICTEXT2, {design.userHeading, Grows::Both}},
-        {ID_STATICBITMAP2, {design.userFolderMark, Grows::Both}},
+        {ID_STATICBITMAP2, {design.userFolderMark, Grows::Picture}},
         {ID_TEXTCTRL2, {design.userFolderText, Grows::Height}},
-        {ID_DIRPICKERCTRL1, {design.userFolderPicker, Grows::Both}},
-        {ID_BITMAPBUTTON2, {design.aboutButton, Grows::Both}},
+        {ID_DIRPICKERCTRL1, {design.userFolderPicker, Grows::Picture}},
+        {ID_BITMAPBUTTON2, {design.aboutButton, Grows::Picture}},
         {ID_STATICTEXT3, {design.title, Grows::Both}},
-        {ID_BITMAPBUTTON1, {design.quitButton, Grows::Both}},
+        {ID_BITMAPBUTTON1, {design.quitButton, Grows::Picture}},
         {ID_GRID1, {design.backupsList, Grows::Rows}},
-        {ID_BITMAPBUTTON3, {design.reloadButton, Grows::Both}},
+        {ID_BITMAPBUTTON3, {design.reloadButton, Grows::Picture}},
         {ID_BUTTON3, {design.restoreButton, Grows::Both}},
         {ID_BUTTON4, {design.deleteButton, Grows::Both}},
         {ID_BUTTON5, {design.deleteAllButton, Grows::Both}},
@@ -475,9 +475,10 @@ void BrimvaleFrame::RunStartup() {
         wxMessageBox(_("To begin, the program will try to search the game folders,\nverifying the "
                        "existence of the most common installation\npaths, if the process fails "
                        "you can configure them later..."),
-                     _("Hello!"), wxOK | wxCENTRE | wxICON_INFORMATION, nullptr);
+                     _("Hello!"), wxOK | wxCENTRE | wxICON_INFORMATION, this);
+        // Both greetings over the window, centred alike.
         wxMessageBox(settings::FirstStepsMessage(), _("First steps:"),
-                     wxOK | wxCENTRE | wxICON_INFORMATION, nullptr);
+                     wxOK | wxCENTRE | wxICON_INFORMATION, this);
         const settings::FirstRunFolders found =
             settings::FindFirstRunFolders(platform::ProfileFolder());
         if (!found.userFolder.empty())

@@ -55,6 +55,10 @@ TEST_F(Layout, EveryTextFitsNothingOverlapsAndAllLiesInside) {
         std::max(scaleText ? std::atof(scaleText) : 1.0, frame->GetDPIScaleFactor());
     SCOPED_TRACE("scale " + std::to_string(scale));
 
+    // A window at twice the text needs a large screen (the suite's own display is 1920 x 1080).
+    if (scale >= 2 && wxDisplay(frame).GetClientArea().width < 1600)
+        GTEST_SKIP() << "the screen is too small for a window at this scale";
+
     wxPanel* panel = Panel();
     const wxRect client(wxPoint(0, 0), panel->GetClientSize());
     EXPECT_EQ(frame->GetClientSize(), panel->GetSize());
