@@ -485,6 +485,9 @@ void BrimvaleFrame::RunStartup() {
             userFolderRow_->Accept(found.userFolder);
         if (!found.installFolder.empty())
             installFolderRow_->Accept(found.installFolder);
+        // The greetings disabled the window while they were up: the controls are drawn again
+        // as they are now (Windows otherwise keeps the check boxes' text in the disabled grey).
+        Refresh();
     }
 
     const wxString installFolder = installFolderRow_->Folder();
