@@ -1,13 +1,11 @@
 #include "gui/BackupsPanel.h"
 
-#include "core/platform/Folders.h"
 #include "core/platform/Paths.h"
 #include "core/saves/BackupOps.h"
 #include "core/saves/SaveSlots.h"
 
 #include <wx/button.h>
 #include <wx/dataview.h>
-#include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -221,10 +219,7 @@ void BackupsPanel::OnDelete(wxCommandEvent&) {
     if (row < 0)
         return;
     const saves::BackupRow backup = Row(row);
-    const bool removed =
-        saves::IsPlainEntryName(backup.stamp) &&
-        platform::RemoveFolderTree(platform::JoinPath(backup.backups, backup.stamp));
-    if (!removed) {
+    if (!saves::DeleteBackup(backup)) {
         wxVariant slot;
         model_->GetValueByRow(slot, static_cast<unsigned>(row), 0);
         wxLogError(_("Can't delete this save!\nName: %s\nSlot: %s\nDate: %s"), backup.name,
@@ -234,28 +229,7 @@ void BackupsPanel::OnDelete(wxCommandEvent&) {
 }
 
 void BackupsPanel::OnDeleteAll(wxCommandEvent&) {
-    const wxString userFolder = userFolder_();
-    // Names first, removal after: a listing is not changed while it is being read.
-    wxArrayString folders;
-    for (const wxString& backups :
-         {saves::BackupsFolderPath(userFolder), saves::EarlierBackupsFolderPath(userFolder)}) {
-        wxDir listing;
-        wxString name;
-        if (backups.empty() || !wxDirExists(backups) || !listing.Open(backups))
-            continue;
-        for (bool found = listing.GetFirst(&name); found; found = listing.GetNext(&name)) {
-            if (wxDirExists(platform::JoinPath(backups, name)))
-                folders.Add(platform::JoinPath(backups, name));
-        }
-    }
-    if (folders.empty()) {
-        Reload();
-        return;
-    }
-    bool allRemoved = true;
-    for (const wxString& folder : folders)
-        allRemoved = platform::RemoveFolderTree(folder) && allRemoved;
-    if (!allRemoved)
+    if (!saves::DeleteAllBackups(userFolder_()))
         wxLogError(_("Some backups could not be deleted!"));
     Reload();
 }

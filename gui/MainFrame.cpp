@@ -503,15 +503,8 @@ void BrimvaleFrame::RunStartup() {
     // What a run of the program that was cut short left half-done is finished or undone first.
     if (wxDirExists(userFolder))
         saves::RecoverInterruptedWork(userFolder);
-    const wxString backups = saves::BackupsFolderPath(userFolder);
-    if (wxDirExists(userFolder) && !wxDirExists(backups)) {
-        wxLogNull quiet; // a failure here is silent: the list is then simply not filled
-        // Backups kept elsewhere may need the folders above theirs made too.
-        wxFileName::Mkdir(backups, wxS_DIR_DEFAULT,
-                          saves::EarlierBackupsFolderPath(userFolder).empty() ? 0
-                                                                              : wxPATH_MKDIR_FULL);
-    }
-    if (wxDirExists(userFolder) && wxDirExists(backups))
+    // A backups folder that cannot be made is no error here: the list is then simply not filled.
+    if (wxDirExists(userFolder) && saves::MakeBackupsFolder(userFolder))
         backupsPanel_->LoadInBackground();
     if (wxDirExists(installFolder) && wxFileName::Exists(game::GameExe(installFolder)))
         gameButtons_->IdentifyExe();

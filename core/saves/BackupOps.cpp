@@ -33,6 +33,37 @@ std::vector<BackupRow> ListBackups(const wxString& backupsFolder) {
     return rows;
 }
 
+bool MakeBackupsFolder(const wxString& userFolder) {
+    const wxString backups = BackupsFolderPath(userFolder);
+    if (wxDirExists(backups))
+        return true;
+    wxLogNull quiet; // the caller says what failing means
+    // Backups kept elsewhere may need the folders above theirs made too.
+    return wxFileName::Mkdir(backups, wxS_DIR_DEFAULT,
+                             EarlierBackupsFolderPath(userFolder).empty() ? 0 : wxPATH_MKDIR_FULL);
+}
+
+bool DeleteBackup(const BackupRow& row) {
+    return IsPlainEntryName(row.stamp) &&
+           platform::RemoveFolderTree(platform::JoinPath(row.backups, row.stamp));
+}
+
+bool DeleteAllBackups(const wxString& userFolder) {
+    // Names first, removal after: a listing is not changed while it is being read.
+    std::vector<wxString> folders;
+    for (const wxString& backups :
+         {BackupsFolderPath(userFolder), EarlierBackupsFolderPath(userFolder)}) {
+        if (backups.empty())
+            continue;
+        for (const platform::Subfolder& folder : platform::ListSubfolders(backups))
+            folders.push_back(platform::JoinPath(backups, folder.name));
+    }
+    bool allRemoved = true;
+    for (const wxString& folder : folders)
+        allRemoved = platform::RemoveFolderTree(folder) && allRemoved;
+    return allRemoved;
+}
+
 bool IsPlainEntryName(const wxString& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == wxString::npos &&
            name.find(wxFILE_SEP_PATH) == wxString::npos;

@@ -23,6 +23,17 @@ struct BackupRow {
 // first entry of each folder is looked at. A folder that cannot be listed still gives a row.
 std::vector<BackupRow> ListBackups(const wxString& backupsFolder);
 
+// Make the backups folder of `userFolder` if it is not there (with the folders above it where
+// backups are kept outside the user-files folder). True when it is there afterwards.
+bool MakeBackupsFolder(const wxString& userFolder);
+
+// Remove the backup `row` with everything in it. True when it is gone.
+bool DeleteBackup(const BackupRow& row);
+
+// Remove every backup of `userFolder` (those kept inside it from before too), and nothing else.
+// Goes on after a failure; true when all are gone.
+bool DeleteAllBackups(const wxString& userFolder);
+
 // True when `name` is a single folder entry name (no separator, not "." or "..").
 bool IsPlainEntryName(const wxString& name);
 

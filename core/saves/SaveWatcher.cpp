@@ -210,11 +210,7 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
         {
             wxLogNull quiet; // the failure is the caller's to report, in the program's words
             // A backups folder removed meanwhile is made again.
-            const wxString backups = BackupsFolderPath(userFolder);
-            if (!ExistsNoFollow(backups))
-                wxFileName::Mkdir(backups, wxS_DIR_DEFAULT,
-                                  EarlierBackupsFolderPath(userFolder).empty() ? 0
-                                                                               : wxPATH_MKDIR_FULL);
+            MakeBackupsFolder(userFolder);
             created = wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, 0);
         }
         if (!created) {
