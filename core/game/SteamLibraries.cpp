@@ -3,6 +3,7 @@
 #include "core/game/WinePrefix.h"
 #include "core/platform/KeyValues.h"
 #include "core/platform/Paths.h"
+#include "core/platform/Processes.h"
 
 #include <wx/dir.h>
 #include <wx/filename.h>
@@ -10,7 +11,6 @@
 #include <wx/utils.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -23,10 +23,7 @@ namespace {
 wxString RealFolder(const wxString& path) {
     if (path.empty() || !wxDirExists(path))
         return wxString();
-    char resolved[PATH_MAX];
-    if (!::realpath(path.fn_str(), resolved))
-        return wxString();
-    return wxString(resolved, *wxConvFileName);
+    return platform::ResolvedPath(path);
 }
 
 void AddOnce(std::vector<wxString>& list, const wxString& item) {

@@ -6,14 +6,13 @@
 #include "core/game/WinePrefix.h"
 #include "core/platform/FileTimes.h"
 #include "core/platform/Paths.h"
+#include "core/platform/Processes.h"
 #include "core/saves/SaveSlots.h"
 
 #include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
 
-#include <climits>
-#include <cstdlib>
 
 using platform::JoinPath;
 
@@ -23,10 +22,7 @@ namespace {
 const wxString UserFilesName = "GTA San Andreas User Files";
 
 wxString Resolved(const wxString& path) {
-    char resolved[PATH_MAX];
-    if (path.empty() || !::realpath(path.fn_str(), resolved))
-        return wxString();
-    return wxString(resolved, *wxConvFileName);
+    return path.empty() ? wxString() : platform::ResolvedPath(path);
 }
 
 bool HasGame(const wxString& folder) {
