@@ -13,24 +13,6 @@
 namespace settings {
 namespace {
 
-// Where the game is usually installed, tried in this order on the first run.
-const std::vector<wxString>& InstallCandidates() {
-    static const std::vector<wxString> candidates = {
-#ifdef __WINDOWS__
-        "C:\\GTA San Andreas",
-        "C:\\Program Files\\GTA San Andreas",
-        "C:\\Program Files\\Grand Theft Auto San Andreas",
-        "C:\\Program Files\\Rockstar Games\\GTA San Andreas",
-        "C:\\Program Files\\Rockstar Games\\Grand Theft Auto San Andreas",
-        "C:\\Program Files (x86)\\GTA San Andreas",
-        "C:\\Program Files (x86)\\Grand Theft Auto San Andreas",
-        "C:\\Program Files (x86)\\Rockstar Games\\GTA San Andreas",
-        "C:\\Program Files (x86)\\Rockstar Games\\Grand Theft Auto San Andreas",
-#endif
-    };
-    return candidates;
-}
-
 wxString SettingsPlaceLine() {
 #ifdef __WINDOWS__
     return _("The program settings are saved in the Windows registry,");
@@ -48,11 +30,30 @@ wxString FirstStepsMessage() {
            _("the \"--uninstall\" argument (without quotes...) ");
 }
 
+const std::vector<wxString>& UsualInstallFolders() {
+    static const std::vector<wxString> folders = {
+        "GTA San Andreas",
+        "Program Files/GTA San Andreas",
+        "Program Files/Grand Theft Auto San Andreas",
+        "Program Files/Rockstar Games/GTA San Andreas",
+        "Program Files/Rockstar Games/Grand Theft Auto San Andreas",
+        "Program Files (x86)/GTA San Andreas",
+        "Program Files (x86)/Grand Theft Auto San Andreas",
+        "Program Files (x86)/Rockstar Games/GTA San Andreas",
+        "Program Files (x86)/Rockstar Games/Grand Theft Auto San Andreas",
+    };
+    return folders;
+}
+
 wxString FirstInstallCandidate() {
-    for (const wxString& candidate : InstallCandidates()) {
+#ifdef __WINDOWS__
+    for (wxString candidate : UsualInstallFolders()) {
+        candidate.Replace("/", "\\");
+        candidate = "C:\\" + candidate;
         if (wxDirExists(candidate))
             return candidate;
     }
+#endif
     return wxString();
 }
 

@@ -3,12 +3,18 @@
 
 #include <wx/string.h>
 
+#include <vector>
+
 namespace settings {
 
 // The second greeting of a first run: where the settings live and how to remove them.
 wxString FirstStepsMessage();
 
-// The first of the usual install folders that exists, or empty.
+// The usual install folders, below a drive's root (C:\ on Windows, a Wine prefix's drive_c),
+// with / between the names, in the order they are tried.
+const std::vector<wxString>& UsualInstallFolders();
+
+// The first of the usual install folders on C:\ that exists (on Windows), or empty.
 wxString FirstInstallCandidate();
 
 // The game's user-files folder in the profile folder's Documents, or empty when it is not there.

@@ -1,5 +1,7 @@
 #include "core/settings/GameDetection.h"
 
+#include "core/settings/FirstRun.h"
+
 #include "core/game/LaunchRoute.h"
 #include "core/game/LauncherGames.h"
 #include "core/game/SteamLibraries.h"
@@ -12,7 +14,6 @@
 #include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
-
 
 using platform::JoinPath;
 
@@ -83,21 +84,6 @@ wxDateTime NewestSave(const wxString& userFolder) {
 }
 
 } // namespace
-
-const std::vector<wxString>& UsualInstallFolders() {
-    static const std::vector<wxString> folders = {
-        "GTA San Andreas",
-        "Program Files/GTA San Andreas",
-        "Program Files/Grand Theft Auto San Andreas",
-        "Program Files/Rockstar Games/GTA San Andreas",
-        "Program Files/Rockstar Games/Grand Theft Auto San Andreas",
-        "Program Files (x86)/GTA San Andreas",
-        "Program Files (x86)/Grand Theft Auto San Andreas",
-        "Program Files (x86)/Rockstar Games/GTA San Andreas",
-        "Program Files (x86)/Rockstar Games/Grand Theft Auto San Andreas",
-    };
-    return folders;
-}
 
 std::vector<FoundGame> FindGames(const wxString& home, const wxString& userName) {
     std::vector<FoundGame> found;

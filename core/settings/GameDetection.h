@@ -14,9 +14,6 @@ struct FoundGame {
     wxString userFolder;    // the game's user-files folder, links resolved; empty when none
 };
 
-// The usual install folders below a prefix's drive_c, in the order they are tried.
-const std::vector<wxString>& UsualInstallFolders();
-
 // Every game found for `home` (with `userName` the login name), in the order: Steam, then the
 // prefixes and games the launchers know (launchers::KnownGames: $WINEPREFIX, ~/.wine, Lutris,
 // Bottles, Heroic, each prefix's Steam for Windows). A game a launcher names in a prefix is
