@@ -210,8 +210,12 @@ void BackupsPanel::OnRestore(wxCommandEvent&) {
                      _("Restore backup"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
                      wxGetTopLevelParent(list_)) != wxYES)
         return;
-    if (!saves::RestoreBackupFrom(backup.backups, userFolder, backup.stamp, backup.slot))
-        wxLogError(_("Error restoring this save backup!"));
+    // The program's message, and on a second line why.
+    wxString why;
+    if (!saves::RestoreBackupFrom(backup.backups, userFolder, backup.stamp, backup.slot, nullptr,
+                                  &why))
+        wxLogError("%s", why.empty() ? _("Error restoring this save backup!")
+                                     : _("Error restoring this save backup!") + "\n" + why);
 }
 
 void BackupsPanel::OnDelete(wxCommandEvent&) {

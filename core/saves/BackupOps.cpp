@@ -9,6 +9,7 @@
 
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -85,9 +86,16 @@ bool RestoreBackup(const wxString& userFolder, const wxString& stamp, const wxSt
 }
 
 bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, const wxString& stamp,
-                       const wxString& slot, const std::function<void(RestoreStep)>& afterStep) {
-    if (!IsPlainEntryName(stamp) || SlotFromEntryName(SlotFileName(slot)).empty())
+                       const wxString& slot, const std::function<void(RestoreStep)>& afterStep,
+                       wxString* why) {
+    // The cause of a failure, taken from the system at once, before any undoing changes it.
+    auto failed = [why](const wxString& cause = wxString()) {
+        if (why)
+            *why = cause.empty() ? wxSysErrorMsgStr(wxSysErrorCode()) : cause;
         return false;
+    };
+    if (!IsPlainEntryName(stamp) || SlotFromEntryName(SlotFileName(slot)).empty())
+        return failed(_("The backup holds no save of a slot."));
     // A restore cut short earlier is finished or undone first, so that this one starts from
     // a slot and a .bak that are what they seem.
     RecoverInterruptedWork(userFolder);
@@ -101,7 +109,9 @@ bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, cons
     const wxString slotFile = platform::FileLinkLeadsTo(SlotFilePath(userFolder, slot));
     const wxString bakFile = BakFilePath(userFolder, slot);
     if (slotFile.empty())
-        return false;
+        return failed(_("The slot's save cannot be reached."));
+    if (!wxFileName::FileExists(copy))
+        return failed(_("The backup's copy is gone."));
     auto exists = [](const wxString& path) {
         return wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
     };
@@ -111,7 +121,7 @@ bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, cons
     //    touched.
     const wxString incoming = platform::TemporaryNameBeside(slotFile, "restore");
     if (!platform::CopyFileNoReplace(copy, incoming))
-        return false;
+        return failed();
     reached(RestoreStep::Copied);
 
     // 2. The old .bak steps aside (it is deleted only once the restore has succeeded); when
@@ -119,6 +129,7 @@ bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, cons
     const bool hadBak = exists(bakFile);
     const wxString aside = platform::TemporaryNameBeside(bakFile, hadBak ? "old" : "none");
     if (!(hadBak ? platform::MoveFileNoReplace(bakFile, aside) : platform::CreateMarker(aside))) {
+        failed();
         platform::RemoveFile(incoming);
         return false;
     }
@@ -136,6 +147,7 @@ bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, cons
     //    the slot keeps it until the next step.
     const bool hadSave = exists(slotFile);
     if (hadSave && !platform::LinkOrCopyNoReplace(slotFile, bakFile)) {
+        failed();
         putBackAside();
         return false;
     }
@@ -143,6 +155,7 @@ bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, cons
 
     // 4. The restored save takes the slot in one step: the slot is never without a save.
     if (!platform::MoveReplacing(incoming, slotFile)) {
+        failed();
         if (hadSave)
             platform::RemoveFile(bakFile);
         putBackAside();

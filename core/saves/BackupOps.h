@@ -48,10 +48,13 @@ enum class RestoreStep { Copied, BakAside, SaveKept, Restored };
 // each step reached.
 bool RestoreBackup(const wxString& userFolder, const wxString& stamp, const wxString& slot,
                    const std::function<void(RestoreStep)>& afterStep = nullptr);
-// The same for a backup in the backups folder `backups`.
+// The same for a backup in the backups folder `backups`. On failure `why`, when given, is told
+// the cause in the player's words (the backup is gone, or the system's own reason: no space
+// left, a read-only folder, the file in use).
 bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, const wxString& stamp,
                        const wxString& slot,
-                       const std::function<void(RestoreStep)>& afterStep = nullptr);
+                       const std::function<void(RestoreStep)>& afterStep = nullptr,
+                       wxString* why = nullptr);
 
 // Every backup of `userFolder`: those where its backups go, then those kept inside it from
 // before when backups now go elsewhere.

@@ -7,6 +7,7 @@
 #include <wx/dataview.h>
 #include <wx/dir.h>
 
+#include <functional>
 #include <set>
 #include <unistd.h>
 
@@ -250,7 +251,10 @@ TEST_F(BackupsList, RestoreOfABackupWithoutItsCopyLosesNothing) {
         EXPECT_EQ("current", ReadFile(User("GTASAsf1.b")));
         EXPECT_EQ("older", ReadFile(User("GTASAsf1.bak")));
     }
-    EXPECT_EQ(std::vector<wxString>(2, "Error restoring this save backup!"), Errors());
+    // The program's message, and why on a second line.
+    EXPECT_EQ(std::vector<wxString>(
+                  2, "Error restoring this save backup!\nThe backup holds no save of a slot."),
+              Errors());
     // Nothing but the save, the .bak and Backups is left in the folder.
     wxDir dir(UserFolder());
     wxString entry;
@@ -258,6 +262,40 @@ TEST_F(BackupsList, RestoreOfABackupWithoutItsCopyLosesNothing) {
     for (bool ok = dir.GetFirst(&entry); ok; ok = dir.GetNext(&entry))
         entries.insert(entry);
     EXPECT_EQ((std::set<wxString>{"Backups", "GTASAsf1.b", "GTASAsf1.bak"}), entries);
+}
+
+TEST_F(BackupsList, RestoreThatFailsSaysWhyAndChangesNothing) {
+    WriteFile(User("GTASAsf2.b"), "current");
+    Backup("2021-2-27_09-05-07", {{"GTASAsf2.b", Save("Idlewood")}});
+    Backup("2021-2-27_09-05-08", {{"GTASAsf2.b", Save("Ganton")}});
+    ReloadList();
+    struct Case {
+        const char* stamp;
+        const char* why;
+        std::function<void()> before, after;
+    };
+    const wxString gone = Backups() + "/2021-2-27_09-05-08/GTASAsf2.b";
+    const Case cases[] = {
+        // The user-files folder cannot be written to: nothing can be put beside the save.
+        {"2021-2-27_09-05-07", "Operation not permitted",
+         [this] { ASSERT_TRUE(testing_files::SetImmutable(UserFolder())); },
+         [this] { testing_files::SetImmutable(UserFolder(), false); }},
+        // The backup's copy went away after the list was read.
+        {"2021-2-27_09-05-08", "The backup's copy is gone.", [gone] { ::unlink(gone.fn_str()); },
+         [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stamp);
+        Errors().clear();
+        Choose(c.stamp);
+        c.before();
+        Click(BrimvaleFrame::ID_BUTTON3);
+        c.after();
+        ASSERT_EQ(1u, Errors().size());
+        EXPECT_EQ(wxString("Error restoring this save backup!\n") + c.why, Errors()[0]);
+        EXPECT_EQ("current", ReadFile(User("GTASAsf2.b")));
+        EXPECT_FALSE(Exists(User("GTASAsf2.bak")));
+    }
 }
 
 TEST_F(BackupsList, RestoreAndDeleteWithAnEmptyGridDoNothing) {
