@@ -148,50 +148,53 @@ void MakeHome(const wxString& home, int backups) {
     }
 }
 
-void Startup(const char* self) {
-    testing_files::TempDir home;
-    testing_files::MakeDirs(home / "config/Quenlyn's Lab");
-    testing_files::WriteFile(home / "config/Quenlyn's Lab/Brimvale.conf", "FirstRun=0\n");
-    const int runs = 15;
-    std::vector<double> appMs, appKb, minMs, minKb;
-    for (int i = 0; i < runs; ++i) {
-        const Start app = TimeStart(self, "startup-probe", home.path());
-        const Start minimal = TimeStart(self, "minimal-probe", home.path());
-        appMs.push_back(app.ms);
-        appKb.push_back(app.peakKb);
-        minMs.push_back(minimal.ms);
-        minKb.push_back(minimal.peakKb);
-    }
-    std::printf("startup, median of %d runs (process start to window shown and idle):\n", runs);
-    std::printf("  Brimvale        %7.1f ms  %7.0f KiB peak\n", Median(appMs), Median(appKb));
-    std::printf("  minimal frame   %7.1f ms  %7.0f KiB peak\n", Median(minMs), Median(minKb));
-    std::printf("  ratio           %7.2fx    %7.2fx  (target: at most 1.2x on both)\n",
-                Median(appMs) / Median(minMs), Median(appKb) / Median(minKb));
+// The median of one figure over several starts.
+double MedianOf(const std::vector<Start>& starts, double Start::*figure) {
+    std::vector<double> values;
+    for (const Start& start : starts)
+        values.push_back(start.*figure);
+    return Median(values);
+}
 
-    // The same program with a user-files folder of no backups and of 10,000.
+void Startup(const char* self) {
+    // Homes whose user-files folder holds no backups and 10,000.
     testing_files::TempDir none, many;
     MakeHome(none.path(), 0);
     MakeHome(many.path(), 10000);
-    std::vector<double> noneMs, manyMs, noneFilled, manyFilled, noneReload, manyReload;
+    const int runs = 15;
+    std::vector<Start> app, minimal, empty, full;
+    // Against a frame with nothing behind it: a home with no folders chosen.
+    testing_files::TempDir bare;
+    testing_files::MakeDirs(bare / "config/Quenlyn's Lab");
+    testing_files::WriteFile(bare / "config/Quenlyn's Lab/Brimvale.conf", "FirstRun=0\n");
     for (int i = 0; i < runs; ++i) {
-        const Start empty = TimeStart(self, "startup-probe", none.path());
-        const Start full = TimeStart(self, "startup-probe", many.path());
-        noneMs.push_back(empty.ms);
-        manyMs.push_back(full.ms);
-        noneFilled.push_back(empty.filledMs);
-        manyFilled.push_back(full.filledMs);
-        noneReload.push_back(empty.reloadMs);
-        manyReload.push_back(full.reloadMs);
+        app.push_back(TimeStart(self, "startup-probe", bare.path()));
+        minimal.push_back(TimeStart(self, "minimal-probe", bare.path()));
     }
+    for (int i = 0; i < runs; ++i) {
+        empty.push_back(TimeStart(self, "startup-probe", none.path()));
+        full.push_back(TimeStart(self, "startup-probe", many.path()));
+    }
+    std::printf("startup, median of %d runs (process start to window shown and idle):\n", runs);
+    std::printf("  Brimvale        %7.1f ms  %7.0f KiB peak\n", MedianOf(app, &Start::ms),
+                MedianOf(app, &Start::peakKb));
+    std::printf("  minimal frame   %7.1f ms  %7.0f KiB peak\n", MedianOf(minimal, &Start::ms),
+                MedianOf(minimal, &Start::peakKb));
+    std::printf("  ratio           %7.2fx    %7.2fx  (target: at most 1.2x on both)\n",
+                MedianOf(app, &Start::ms) / MedianOf(minimal, &Start::ms),
+                MedianOf(app, &Start::peakKb) / MedianOf(minimal, &Start::peakKb));
     std::printf("startup with backups, median of %d runs (window answering; list filled; "
                 "a Reload after):\n",
                 runs);
-    std::printf("  no backups      %7.1f ms; %7.1f ms; Reload %6.1f ms\n", Median(noneMs),
-                Median(noneFilled), Median(noneReload));
-    std::printf("  10,000 backups  %7.1f ms; %7.1f ms; Reload %6.1f ms\n", Median(manyMs),
-                Median(manyFilled), Median(manyReload));
+    for (const auto& [label, starts] :
+         {std::pair<const char*, const std::vector<Start>*>{"no backups    ", &empty},
+          {"10,000 backups", &full}}) {
+        std::printf("  %s  %7.1f ms; %7.1f ms; Reload %6.1f ms\n", label,
+                    MedianOf(*starts, &Start::ms), MedianOf(*starts, &Start::filledMs),
+                    MedianOf(*starts, &Start::reloadMs));
+    }
     std::printf("  ratio           %7.2fx  (window answering, target: at most 1.2x)\n",
-                Median(manyMs) / Median(noneMs));
+                MedianOf(full, &Start::ms) / MedianOf(empty, &Start::ms));
 }
 
 // A frame with the same controls at the same places, and nothing behind them.

@@ -105,8 +105,8 @@ void BackupsPanel::LoadInBackground() {
     const std::wstring folder = userFolder.ToStdWstring(); // a copy of its own for the thread
     loader_ = std::thread([this, folder, generation] {
         wxLogNull quiet; // nothing here is the player's to be told
-        saves::ClearBackupLeftovers(folder);
-        auto rows = std::make_shared<std::vector<saves::BackupRow>>(saves::ListAllBackups(folder));
+        auto rows = std::make_shared<std::vector<saves::BackupRow>>(
+            saves::ClearLeftoversAndListBackups(folder));
         list_->CallAfter([this, rows, generation] {
             if (generation != generation_)
                 return;

@@ -51,7 +51,7 @@ const MainLayout& MainWindowLayout() {
 namespace {
 
 // What `placement`'s control needs at least, in pixels; 0 where nothing is asked.
-wxSize Needed(const Placement& placement, const wxRect& rect) {
+wxSize Needed(const Placement& placement) {
     wxWindow* control = placement.control;
     switch (placement.grows) {
     case Grows::Both:
@@ -79,42 +79,26 @@ wxSize Needed(const Placement& placement, const wxRect& rect) {
     case Grows::Frame:
         break;
     }
-    (void)rect;
     return wxSize();
 }
 
-// Spread the layout at column `x` by `by` pixels: what starts from `x` on moves right; what lies
-// across it grows with it, but for a picture, which keeps its size and moves with what follows.
-void SpreadX(std::vector<wxRect>& rects, const std::vector<Placement>& placements, size_t grower,
-             wxSize& client, int x, int by) {
+// Spread the layout along one axis (`start` and `length` of each rectangle, `extent` of the
+// client) at `at` by `by` pixels: what starts from `at` on moves on; what lies across it grows
+// with it, but for a picture, which keeps its size and moves with what follows.
+void Spread(std::vector<wxRect>& rects, const std::vector<Placement>& placements, size_t grower,
+            int wxRect::*start, int wxRect::*length, int& extent, int at, int by) {
     for (size_t i = 0; i < rects.size(); ++i) {
         wxRect& r = rects[i];
-        if (r.x >= x)
-            r.x += by;
-        else if (r.GetRight() < x)
+        if (r.*start >= at)
+            r.*start += by;
+        else if (r.*start + r.*length <= at)
             continue;
         else if (i != grower && placements[i].grows == Grows::Picture)
-            r.x += by;
+            r.*start += by;
         else
-            r.width += by;
+            r.*length += by;
     }
-    client.x += by;
-}
-
-void SpreadY(std::vector<wxRect>& rects, const std::vector<Placement>& placements, size_t grower,
-             wxSize& client, int y, int by) {
-    for (size_t i = 0; i < rects.size(); ++i) {
-        wxRect& r = rects[i];
-        if (r.y >= y)
-            r.y += by;
-        else if (r.GetBottom() < y)
-            continue;
-        else if (i != grower && placements[i].grows == Grows::Picture)
-            r.y += by;
-        else
-            r.height += by;
-    }
-    client.y += by;
+    extent += by;
 }
 
 } // namespace
@@ -128,6 +112,12 @@ wxSize FitLayout(wxWindow* panel, const std::vector<Placement>& placements, wxSi
                            panel->FromDIP(p.design.GetBottomRight() + wxPoint(1, 1)) -
                                wxPoint(1, 1));
     wxSize client = panel->FromDIP(designClient);
+    auto spreadX = [&](size_t grower, int at, int by) {
+        Spread(rects, placements, grower, &wxRect::x, &wxRect::width, client.x, at, by);
+    };
+    auto spreadY = [&](size_t grower, int at, int by) {
+        Spread(rects, placements, grower, &wxRect::y, &wxRect::height, client.y, at, by);
+    };
     // A spread can only make room, never take it, so a few rounds settle every control.
     for (int round = 0; round < 4; ++round) {
         bool spread = false;
@@ -144,27 +134,24 @@ wxSize FitLayout(wxWindow* panel, const std::vector<Placement>& placements, wxSi
                 }
                 const int wanted = rects[i].y + top + panel->FromDIP(2);
                 if (firstInside < wanted) {
-                    SpreadY(rects, placements, i, client, rects[i].y + 1, wanted - firstInside);
+                    spreadY(i, rects[i].y + 1, wanted - firstInside);
                     spread = true;
                 }
                 const int captionWidth = p.control->GetTextExtent(p.control->GetLabel()).x +
                                          2 * other + panel->FromDIP(16);
                 if (captionWidth > rects[i].width) {
-                    SpreadX(rects, placements, i, client, rects[i].GetRight(),
-                            captionWidth - rects[i].width);
+                    spreadX(i, rects[i].GetRight(), captionWidth - rects[i].width);
                     spread = true;
                 }
                 continue;
             }
-            const wxSize needed = Needed(p, rects[i]);
+            const wxSize needed = Needed(p);
             if (needed.x > rects[i].width) {
-                SpreadX(rects, placements, i, client, rects[i].GetRight(),
-                        needed.x - rects[i].width);
+                spreadX(i, rects[i].GetRight(), needed.x - rects[i].width);
                 spread = true;
             }
             if (needed.y > rects[i].height) {
-                SpreadY(rects, placements, i, client, rects[i].GetBottom(),
-                        needed.y - rects[i].height);
+                spreadY(i, rects[i].GetBottom(), needed.y - rects[i].height);
                 spread = true;
             }
         }

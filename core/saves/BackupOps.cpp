@@ -17,10 +17,22 @@
 
 namespace saves {
 
-std::vector<BackupRow> ListBackups(const wxString& backupsFolder) {
+namespace {
+
+// What a run cut short left in the backup folder `subfolder` of `backups` is cleared; true when
+// the folder itself went with it.
+bool ClearLeftoversIn(const wxString& backups, const platform::Subfolder& subfolder);
+
+// The backups in `backupsFolder`, and with `clearLeftovers` what runs cut short left among them
+// cleared in the same pass. Each backup's file is opened once, for its size and its name's bytes.
+std::vector<BackupRow> ListBackupsIn(const wxString& backupsFolder, bool clearLeftovers) {
     std::vector<BackupRow> rows;
-    // One pass: each backup's file is opened once, for its size and its name's bytes.
-    for (platform::Subfolder& folder : platform::ListSubfolders(backupsFolder, SaveNameEnd)) {
+    for (platform::Subfolder& folder :
+         platform::ListSubfolders(backupsFolder, SaveNameEnd, clearLeftovers)) {
+        // Only folders with temporaries or nothing in them need a closer look.
+        if (clearLeftovers && (folder.firstEntry.empty() || folder.holdsTemporaries) &&
+            ClearLeftoversIn(backupsFolder, folder))
+            continue;
         BackupRow row;
         row.backups = backupsFolder;
         row.stamp = std::move(folder.name);
@@ -32,6 +44,22 @@ std::vector<BackupRow> ListBackups(const wxString& backupsFolder) {
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+std::vector<BackupRow> ListEveryBackup(const wxString& userFolder, bool clearLeftovers) {
+    std::vector<BackupRow> rows = ListBackupsIn(BackupsFolderPath(userFolder), clearLeftovers);
+    const wxString earlier = EarlierBackupsFolderPath(userFolder);
+    if (!earlier.empty()) {
+        const std::vector<BackupRow> more = ListBackupsIn(earlier, clearLeftovers);
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
+    return rows;
+}
+
+} // namespace
+
+std::vector<BackupRow> ListBackups(const wxString& backupsFolder) {
+    return ListBackupsIn(backupsFolder, false);
 }
 
 bool MakeBackupsFolder(const wxString& userFolder) {
@@ -71,13 +99,11 @@ bool IsPlainEntryName(const wxString& name) {
 }
 
 std::vector<BackupRow> ListAllBackups(const wxString& userFolder) {
-    std::vector<BackupRow> rows = ListBackups(BackupsFolderPath(userFolder));
-    const wxString earlier = EarlierBackupsFolderPath(userFolder);
-    if (!earlier.empty()) {
-        const std::vector<BackupRow> more = ListBackups(earlier);
-        rows.insert(rows.end(), more.begin(), more.end());
-    }
-    return rows;
+    return ListEveryBackup(userFolder, false);
+}
+
+std::vector<BackupRow> ClearLeftoversAndListBackups(const wxString& userFolder) {
+    return ListEveryBackup(userFolder, true);
 }
 
 bool RestoreBackup(const wxString& userFolder, const wxString& stamp, const wxString& slot,
@@ -110,8 +136,6 @@ bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, cons
     const wxString bakFile = BakFilePath(userFolder, slot);
     if (slotFile.empty())
         return failed(_("The slot's save cannot be reached."));
-    if (!wxFileName::FileExists(copy))
-        return failed(_("The backup's copy is gone."));
     auto exists = [](const wxString& path) {
         return wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
     };
@@ -120,8 +144,10 @@ bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, cons
     //    copy refuses a backup copy that is missing, unreadable or no file, before anything is
     //    touched.
     const wxString incoming = platform::TemporaryNameBeside(slotFile, "restore");
-    if (!platform::CopyFileNoReplace(copy, incoming))
-        return failed();
+    if (!platform::CopyFileNoReplace(copy, incoming)) {
+        failed();
+        return exists(copy) ? false : failed(_("The backup's copy is gone."));
+    }
     reached(RestoreStep::Copied);
 
     // 2. The old .bak steps aside (it is deleted only once the restore has succeeded); when
@@ -289,40 +315,30 @@ void RecoverInterruptedWork(const wxString& userFolder) {
     }
 }
 
-void ClearBackupLeftovers(const wxString& userFolder) {
-    for (const wxString& backups :
-         {BackupsFolderPath(userFolder), EarlierBackupsFolderPath(userFolder)}) {
-        if (backups.empty())
-            continue;
-        // One listing says which folders need a closer look: those with temporaries or nothing
-        // in them.
-        for (const platform::Subfolder& subfolder : platform::ListSubfolders(backups, 0, true)) {
-            if (!subfolder.firstEntry.empty() && !subfolder.holdsTemporaries)
-                continue;
-            const wxString folder = platform::JoinPath(backups, subfolder.name);
-            bool clearedCopy = false;
-            for (const Temporary& t : StaleTemporaries(folder)) {
-                if (t.purpose == "copy")
-                    clearedCopy =
-                        platform::RemoveFile(platform::JoinPath(folder, t.name)) || clearedCopy;
-            }
-            // A backup folder that holds nothing goes: one whose copy was cut short, and one of
-            // the names backups are made under that has not changed for a while (the program was
-            // killed before its copy began); not one that is being filled now, whose time is
-            // recent.
-            wxDir dir(folder);
-            if (!dir.IsOpened() || dir.HasFiles() || dir.HasSubDirs())
-                continue;
-            dir.Close();
-            bool exists = false;
-            const wxDateTime changed = platform::ModificationTime(folder, &exists);
-            const bool leftLongAgo =
-                StampTime(subfolder.name).IsValid() && exists && changed.IsValid() &&
-                wxDateTime::UNow().Subtract(changed).GetSeconds() >= EmptyBackupFolderAgeSeconds;
-            if (clearedCopy || leftLongAgo)
-                wxFileName::Rmdir(folder);
-        }
+namespace {
+
+bool ClearLeftoversIn(const wxString& backups, const platform::Subfolder& subfolder) {
+    const wxString folder = platform::JoinPath(backups, subfolder.name);
+    bool clearedCopy = false;
+    for (const Temporary& t : StaleTemporaries(folder)) {
+        if (t.purpose == "copy")
+            clearedCopy = platform::RemoveFile(platform::JoinPath(folder, t.name)) || clearedCopy;
     }
+    // A backup folder that holds nothing goes: one whose copy was cut short, and one of the names
+    // backups are made under that has not changed for a while (the program was killed before its
+    // copy began); not one that is being filled now, whose time is recent.
+    wxDir dir(folder);
+    if (!dir.IsOpened() || dir.HasFiles() || dir.HasSubDirs())
+        return false;
+    dir.Close();
+    bool exists = false;
+    const wxDateTime changed = platform::ModificationTime(folder, &exists);
+    const bool leftLongAgo =
+        StampTime(subfolder.name).IsValid() && exists && changed.IsValid() &&
+        wxDateTime::UNow().Subtract(changed).GetSeconds() >= EmptyBackupFolderAgeSeconds;
+    return (clearedCopy || leftLongAgo) && wxFileName::Rmdir(folder);
 }
+
+} // namespace
 
 } // namespace saves

@@ -66,10 +66,11 @@ std::vector<BackupRow> ListAllBackups(const wxString& userFolder);
 // backups: a restore runs it first.
 void RecoverInterruptedWork(const wxString& userFolder);
 
-// At start too: in the backups of `userFolder`, remove the copies such a program cut short, and
-// the backup folders that hold nothing and have not changed for EmptyBackupFolderAgeSeconds (a
-// folder being filled now is younger). Safe beside a running backup and from another thread.
+// At start too: every backup of `userFolder` as ListAllBackups gives them, and in the same pass
+// what such a program left among them is removed: the copies it cut short, and the backup
+// folders that hold nothing and have not changed for EmptyBackupFolderAgeSeconds (a folder being
+// filled now is younger). Safe beside a running backup and from another thread.
 constexpr int EmptyBackupFolderAgeSeconds = 60;
-void ClearBackupLeftovers(const wxString& userFolder);
+std::vector<BackupRow> ClearLeftoversAndListBackups(const wxString& userFolder);
 
 } // namespace saves

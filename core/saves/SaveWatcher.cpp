@@ -41,15 +41,22 @@ bool SaveFileView::BeingWritten(const wxString& path, long gamePid) {
 std::vector<wxDateTime> SaveFileView::BackupTimes(const wxString& userFolder, int slot) {
     std::vector<wxDateTime> times;
     const wxString slotText = SlotText(slot);
-    for (const BackupRow& row : ListAllBackups(userFolder)) {
-        if (row.slot != slotText)
+    // The folders' listing alone (no backup's file opened) says which hold this slot's copy.
+    for (const wxString& backups :
+         {BackupsFolderPath(userFolder), EarlierBackupsFolderPath(userFolder)}) {
+        if (backups.empty())
             continue;
-        bool exists = false;
-        const wxDateTime time = platform::ModificationTime(
-            platform::JoinPath(platform::JoinPath(row.backups, row.stamp), SlotFileName(slotText)),
-            &exists);
-        if (exists)
-            times.push_back(time);
+        for (const platform::Subfolder& folder : platform::ListSubfolders(backups)) {
+            if (SlotFromEntryName(folder.firstEntry) != slotText)
+                continue;
+            bool exists = false;
+            const wxDateTime time = platform::ModificationTime(
+                platform::JoinPath(platform::JoinPath(backups, folder.name),
+                                   SlotFileName(slotText)),
+                &exists);
+            if (exists)
+                times.push_back(time);
+        }
     }
     return times;
 }

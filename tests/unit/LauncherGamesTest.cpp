@@ -90,6 +90,11 @@ public:
         Write(prefix + "/system.reg", "WINE REGISTRY Version 2\n");
         Write(prefix + "/user.reg", "WINE REGISTRY Version 2\n");
     }
+    // A launcher's own Wine build: a program at `wine` that does nothing.
+    static void MakeRunner(const wxString& wine) {
+        MakeDirs(wxFileName(wine).GetPath());
+        WriteScript(wine, "#!/bin/sh\n");
+    }
     static void MakeGame(const wxString& folder) {
         MakeDirs(folder);
         Write(folder + "/gta_sa.exe", WindowsExe);
@@ -221,8 +226,7 @@ TEST(LauncherGames, LutrisGamesStartInTheirPrefixFromTheirWorkingFolder) {
              const wxString wine = h.home + "/.local/share/lutris/runners/wine/lutris-7.2/bin/wine";
              Home::MakePrefix(prefix);
              Home::MakeGame(game);
-             MakeDirs(wxFileName(wine).GetPath());
-             WriteScript(wine, "#!/bin/sh\n");
+             Home::MakeRunner(wine);
              Write(h.home + "/.local/share/lutris/games/gta-san-andreas-1700000000.yml",
                    "game:\n  exe: drive_c/Games/GTA San Andreas/gta_sa.exe\n"
                    "  prefix: ~/Games/gta-san-andreas\nwine:\n  version: lutris-7.2\n");
@@ -274,8 +278,7 @@ TEST(LauncherGames, BottlesGamesStartInTheirBottleWithItsRunner) {
              const wxString wine = base + "/runners/soda-7.0-9/bin/wine";
              Home::MakePrefix(bottle);
              Home::MakeGame(game);
-             MakeDirs(wxFileName(wine).GetPath());
-             WriteScript(wine, "#!/bin/sh\n");
+             Home::MakeRunner(wine);
              Write(bottle + "/bottle.yml", bottleYml("soda-7.0-9", ""));
              return Expected{
                  game, Home::UserFilesOf(bottle), {wine}, game, {{"WINEPREFIX", bottle}}};
@@ -305,8 +308,7 @@ TEST(LauncherGames, BottlesGamesStartInTheirBottleWithItsRunner) {
              const wxString wine = base + "/runners/caffe-7.20/bin/wine";
              Home::MakePrefix(bottle);
              Home::MakeGame(game);
-             MakeDirs(wxFileName(wine).GetPath());
-             WriteScript(wine, "#!/bin/sh\n");
+             Home::MakeRunner(wine);
              Write(bottle + "/bottle.yml", bottleYml("caffe-7.20", game + "/gta_sa.exe"));
              return Expected{
                  game, Home::UserFilesOf(bottle), {wine}, game, {{"WINEPREFIX", bottle}}};
@@ -340,8 +342,7 @@ TEST(LauncherGames, HeroicGamesStartWithTheirWineOrProton) {
              const wxString wine = config + "/tools/wine/Wine-GE-Proton8-26/bin/wine";
              Home::MakePrefix(prefix);
              Home::MakeGame(game);
-             MakeDirs(wxFileName(wine).GetPath());
-             WriteScript(wine, "#!/bin/sh\n");
+             Home::MakeRunner(wine);
              Write(config + "/sideload_apps/library.json", sideloaded(game + "/gta_sa.exe"));
              Write(config + "/GamesConfig/aB3dE.json",
                    settings("~/Games/Heroic/Prefixes/default/GTA San Andreas", wine, "wine"));
@@ -455,8 +456,7 @@ TEST(LauncherGames, SteamForWindowsInAPrefixStartsTheGameInThatPrefix) {
              const wxString steam = prefix + "/drive_c/Program Files (x86)/Steam";
              const wxString wine = h.home + "/.local/share/lutris/runners/wine/wine-ge-8/bin/wine";
              Home::MakePrefix(prefix);
-             MakeDirs(wxFileName(wine).GetPath());
-             WriteScript(wine, "#!/bin/sh\n");
+             Home::MakeRunner(wine);
              MakeDirs(steam + "/steamapps");
              Write(steam + "/steamapps/libraryfolders.vdf",
                    libraryFolders({R"(c:\\program files (x86)\\steam)"}, true));

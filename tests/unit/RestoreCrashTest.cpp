@@ -402,7 +402,7 @@ TEST(RestoreCrash, StaleCopiesAndEmptyBackupFoldersAreCleared) {
     WriteFile(synced + "/" + temporary("slot4.sav", "sync", dead, 10), "the sync tool's");
 
     saves::RecoverInterruptedWork(user);
-    saves::ClearBackupLeftovers(user);
+    saves::ClearLeftoversAndListBackups(user);
 
     EXPECT_EQ((std::set<std::string>{"2021-1-2_00-00-00", "2021-1-3_00-00-00", "2021-1-4_00-00-00",
                                      "2021-1-6_00-00-00", "kept by hand"}),

@@ -15,32 +15,15 @@ mkdir -p "$work/home"
 export HOME="$work/home" WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
     DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/brimvale-tests-no-bus
 log="$work/wine.log"
-failures=0
-
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
-
-# The pids of this run's processes named $1: those whose environment holds this run's own
-# WINEPREFIX. A process of the same name elsewhere (a player's game, another run of the tests)
-# is never counted nor touched.
-ours() {
-    local dir pid
-    for dir in /proc/[0-9]*; do
-        pid=${dir#/proc/}
-        [ "$(cat "$dir/comm" 2>/dev/null)" = "$1" ] || continue
-        [ "$(cut -d' ' -f3 "$dir/stat" 2>/dev/null)" != Z ] || continue
-        tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
-            echo "$pid"
-    done
-}
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=wine-test.sh
+. "$here/wine-test.sh"
 
 finish() {
     # Whatever is left of the game or the program goes with this prefix's wine server.
     wineserver -k >/dev/null 2>&1
     local left
-    left=$(ours gta_sa.exe; ours brimvale.exe)
+    left=$( (ours gta_sa.exe; ours brimvale.exe) | cut -d' ' -f1)
     if [ -n "$left" ]; then
         echo "FAILED: processes left running: $left"
         kill -9 $left 2>/dev/null
@@ -51,17 +34,6 @@ finish() {
 }
 trap finish EXIT
 
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-    local seconds=$1
-    shift
-    local end=$((SECONDS + seconds))
-    until "$@" >/dev/null 2>&1; do
-        [ $SECONDS -ge $end ] && return 1
-        sleep 0.2
-    done
-}
-
 # Windows programs show as Linux processes named after their executable: the game and its
 # child are both gta_sa.exe.
 game_and_child_running() {
@@ -69,10 +41,6 @@ game_and_child_running() {
 }
 no_game_running() {
     [ -z "$(ours gta_sa.exe)" ]
-}
-
-window() {
-    xdotool search --name "$1" 2>/dev/null | head -1
 }
 
 registry() {
@@ -96,16 +64,6 @@ cp "$fake_game" "$install/gta_sa.exe"
 wine "$brimvale_exe" >>"$log" 2>&1 &
 brimvale=$!
 
-# Answers the box titled $1 with its default button; false when none comes.
-answer() {
-    local box
-    wait_for 60 window "^$1\$" || return 1
-    box=$(window "^$1\$")
-    xdotool windowfocus --sync "$box" 2>/dev/null
-    xdotool key Return
-    wait_for 10 bash -c "! xdotool search --name '^$1\$'"
-}
-
 # 1. The first start greets twice; the fake game is no build the program knows, which it says.
 answer "Hello!" || fail "no \"Hello!\" greeting answered"
 answer "First steps:" || fail "no \"First steps:\" greeting answered"
@@ -117,9 +75,7 @@ main=$(window "^Quenlyn's Brimvale\$")
 wine "$brimvale_exe" >>"$log" 2>&1 &
 second=$!
 answer "Fatal Error" || fail "a second instance was not refused"
-if wait_for 30 bash -c "! kill -0 $second"; then
-    wait "$second"
-    status=$?
+if ended 30 "$second"; then
     [ $status -ne 0 ] || fail "the refused second instance ended with status 0"
 else
     fail "the refused second instance did not end"
@@ -159,9 +115,7 @@ fi
 
 # 5. The quit button closes the program with status 0.
 xdotool mousemove --window "$main" 470 19 click 1
-if wait_for 30 bash -c "! kill -0 $brimvale"; then
-    wait "$brimvale"
-    status=$?
+if ended 30 "$brimvale"; then
     [ $status -eq 0 ] || fail "the program ended with status $status"
 else
     fail "the program did not close"

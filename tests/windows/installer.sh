@@ -32,40 +32,14 @@ export HOME="$work/home" WINEPREFIX="$work/wine" WINEDEBUG=-all \
     WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
     DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/brimvale-tests-no-bus
 log="$work/wine.log"
-failures=0
+# shellcheck source=wine-test.sh
+. "$here/wine-test.sh"
 # The Windows programs started in the background: the desktop's keeper, the program, an
 # uninstaller that asks; reaped at the end.
 started=()
 program=""
 keeper=""
 
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
-
-# This run's Windows processes, "pid name" a line: those whose environment holds this run's own
-# WINEPREFIX. A process of the same name elsewhere (a player's game or program, another run of
-# the tests) is never counted nor touched.
-ours() {
-    local dir name stat variable
-    local -a environment
-    for dir in /proc/[0-9]*; do
-        # (The shell's own reads, no program started for each process: there may be many.)
-        read -r name 2>/dev/null <"$dir/comm" || continue
-        [[ $name == *.exe ]] || continue
-        read -r stat 2>/dev/null <"$dir/stat" || continue
-        stat=${stat##*) }
-        [ "${stat%% *}" != Z ] || continue
-        mapfile -d '' -t environment 2>/dev/null <"$dir/environ" || continue
-        for variable in "${environment[@]}"; do
-            if [ "$variable" = "WINEPREFIX=$WINEPREFIX" ]; then
-                echo "${dir#/proc/} $name"
-                break
-            fi
-        done
-    done 2>/dev/null
-}
 # Those of them that are neither Wine's own services nor the desktop's keeper.
 programs_running() {
     ours | grep -vE ' (services|explorer|winedevice|svchost|plugplay|rpcss|conhost)\.exe$' |
@@ -93,31 +67,6 @@ finish() {
     rm -rf "$work"
 }
 trap finish EXIT
-
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-    local seconds=$1
-    shift
-    local end=$((SECONDS + seconds))
-    until "$@" >/dev/null 2>&1; do
-        [ $SECONDS -ge $end ] && return 1
-        sleep 0.2
-    done
-}
-
-window() {
-    xdotool search --name "$1" 2>/dev/null | head -1
-}
-
-# Answers the box titled $1 with its default button; false when none comes.
-answer() {
-    local box
-    wait_for 60 window "^$1\$" || return 1
-    box=$(window "^$1\$")
-    xdotool windowfocus --sync "$box" 2>/dev/null
-    xdotool key Return
-    wait_for 10 bash -c "! xdotool search --name '^$1\$'"
-}
 
 # Runs a Windows program to its end, at most $1 seconds; its status.
 run() {
@@ -312,9 +261,7 @@ if wait_for 60 window "$box_title"; then
 else
     fail "the uninstaller did not ask for the program to be closed"
 fi
-if wait_for 30 bash -c "! kill -0 $asking"; then
-    wait "$asking"
-    status=$?
+if ended 30 "$asking"; then
     [ $status -eq 2 ] || fail "the uninstaller ended with status $status after Cancel, not 2"
 else
     fail "the uninstaller did not end after Cancel"
@@ -326,9 +273,7 @@ kill -0 "$program" 2>/dev/null || fail "the program did not keep running"
 
 # The quit button closes it; its settings are then in the registry.
 xdotool mousemove --window "$main" 470 19 click 1
-if wait_for 30 bash -c "! kill -0 $program"; then
-    wait "$program"
-    status=$?
+if ended 30 "$program"; then
     [ $status -eq 0 ] || fail "the program ended with status $status"
 else
     fail "the program did not close"

@@ -1,0 +1,65 @@
+# What the Wine tests share, sourced by each after it has set WINEPREFIX to its own prefix.
+
+failures=0
+
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+
+# This run's Windows processes, "pid name" a line (only those named $1 when given): those whose
+# environment holds this run's own WINEPREFIX. A process of the same name elsewhere (a player's
+# game or program, another run of the tests) is never counted nor touched.
+ours() {
+    local dir name stat variable
+    local -a environment
+    for dir in /proc/[0-9]*; do
+        # (The shell's own reads, no program started for each process: there may be many.)
+        read -r name 2>/dev/null <"$dir/comm" || continue
+        [[ $name == *.exe ]] || continue
+        [ $# -eq 0 ] || [ "$name" = "$1" ] || continue
+        read -r stat 2>/dev/null <"$dir/stat" || continue
+        stat=${stat##*) }
+        [ "${stat%% *}" != Z ] || continue
+        mapfile -d '' -t environment 2>/dev/null <"$dir/environ" || continue
+        for variable in "${environment[@]}"; do
+            if [ "$variable" = "WINEPREFIX=$WINEPREFIX" ]; then
+                echo "${dir#/proc/} $name"
+                break
+            fi
+        done
+    done 2>/dev/null
+}
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+    local seconds=$1
+    shift
+    local end=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -ge $end ] && return 1
+        sleep 0.2
+    done
+}
+
+window() {
+    xdotool search --name "$1" 2>/dev/null | head -1
+}
+
+# Answers the box titled $1 with its default button; false when none comes.
+answer() {
+    local box
+    wait_for 60 window "^$1\$" || return 1
+    box=$(window "^$1\$")
+    xdotool windowfocus --sync "$box" 2>/dev/null
+    xdotool key Return
+    wait_for 10 bash -c "! xdotool search --name '^$1\$'"
+}
+
+# Waits up to $1 seconds for this shell's background process $2 to end, and reaps it; its exit
+# status is then in `status`. False when it did not end.
+ended() {
+    wait_for "$1" bash -c "! kill -0 $2" || return 1
+    wait "$2"
+    status=$?
+}
