@@ -6,6 +6,7 @@
 #include "core/platform/FileTimes.h"
 #include "core/platform/Folders.h"
 #include "core/platform/Paths.h"
+#include "core/platform/Priority.h"
 #include "core/platform/Processes.h"
 #include "core/saves/BackupOps.h"
 
@@ -110,7 +111,7 @@ void GameButtons::RunOrKill() {
         game::SpecFor(RouteOf(installFolder), ExePath(), installFolder, priorityInput_->GetValue());
     // A raise above normal may be refused to an ordinary user: the game then runs at normal
     // priority, and the player is told so.
-    if (!launch.argv.empty() && !game::MayUseNice(game::NiceForPriority(launch.priority)))
+    if (!launch.argv.empty() && !platform::MayStartAtPriority(launch.priority))
         wxLogError(_("The game's priority could not be raised: it runs at normal priority."));
     if (!game_.Start(launch)) {
         wxLogError(_("Error during game execution!"));

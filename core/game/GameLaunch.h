@@ -1,4 +1,4 @@
-// Deciding how the game is started on this system, and with which priority.
+// What starting the game needs to know of its executable.
 #pragma once
 
 #include <wx/string.h>
@@ -7,24 +7,12 @@
 
 namespace game {
 
-// The nice value for the player's priority on the 0..100 scale: 0 is the lowest (nice 19),
-// 50 normal (nice 0) and 100 the highest (nice -20).
-int NiceForPriority(int priority);
+// Whether `path` is a program for Windows (a file that begins with "MZ").
+bool IsWindowsProgram(const wxString& path);
 
-// The value for the toolkit's process priority that gives the same nice value: the toolkit
-// maps its 0..100 scale the other way round on this system (0 gives nice -20).
-int ToolkitPriorityFor(int priority);
-
-// Whether a process may give its child the nice value `nice` (lower is a higher priority):
-// lowering it below `current` needs root or a nice limit (RLIMIT_NICE, as 20 - nice) that
-// allows it.
-bool MayUseNice(int nice, int current, bool root, long niceLimit);
-// The same for this program now.
-bool MayUseNice(int nice);
-
-// The command that starts `exePath`, one argument per element, or empty when it cannot be
-// started: a missing or unreadable file, a Windows executable with no `winePath` to run it, or
-// a file the system cannot execute.
+// The command that starts `exePath` where programs for Windows run through Wine, one argument per
+// element, or empty when it cannot be started: a missing or unreadable file, a Windows
+// executable with no `winePath` to run it, or a file the system cannot execute.
 std::vector<wxString> LaunchCommand(const wxString& exePath, const wxString& winePath);
 
 // The game's executable in `installFolder`: gta_sa.exe, else gta-sa.exe (as the Steam copy

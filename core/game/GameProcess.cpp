@@ -1,6 +1,6 @@
 #include "core/game/GameProcess.h"
 
-#include "core/game/GameLaunch.h"
+#include "core/platform/Priority.h"
 
 #include <wx/process.h>
 #include <wx/utils.h>
@@ -48,7 +48,7 @@ bool GameProcess::Start(const LaunchSpec& launch) {
     owned.argv = launch.argv;
     owned.workingFolder = launch.workingFolder;
     owned.environment = launch.environment;
-    owned.toolkitPriority = ToolkitPriorityFor(launch.priority);
+    owned.toolkitPriority = platform::ToolkitPriorityFor(launch.priority);
     const long ownedPid = probe_.StartOwned(owned);
     if (ownedPid < 0)
         return false;
@@ -68,7 +68,7 @@ bool GameProcess::Start(const LaunchSpec& launch) {
     });
     // The toolkit applies the priority in the child before the game starts. A raise above
     // normal may be refused to an ordinary user: the game then runs at normal priority.
-    process->SetPriority(static_cast<unsigned>(ToolkitPriorityFor(launch.priority)));
+    process->SetPriority(static_cast<unsigned>(platform::ToolkitPriorityFor(launch.priority)));
 
     bool contained = false;
     const std::vector<wxString> command = platform::ContainedCommand(launch.argv, contained);
@@ -97,7 +97,7 @@ bool GameProcess::Start(const LaunchSpec& launch) {
     pid_ = pid;
     probe_.Hold(pid, contained ? platform::ProcessProbe::Holding::Contained
                                : platform::ProcessProbe::Holding::OwnGroup);
-    platform::ConfirmPriority(pid, ToolkitPriorityFor(launch.priority));
+    platform::ConfirmPriority(pid, platform::ToolkitPriorityFor(launch.priority));
     state_ = GameState::Running;
     if (Over()) {
         End();

@@ -4,6 +4,7 @@
 #include "core/game/LauncherGames.h"
 #include "core/game/SteamLibraries.h"
 #include "core/game/WinePrefix.h"
+#include "core/platform/FileTimes.h"
 #include "core/platform/Paths.h"
 #include "core/platform/Processes.h"
 
@@ -11,17 +12,10 @@
 
 #include <algorithm>
 
-#include <sys/stat.h>
-
 using platform::JoinPath;
 
 namespace game {
 namespace {
-
-time_t ModifiedAt(const wxString& path) {
-    struct stat info {};
-    return ::stat(path.fn_str(), &info) == 0 ? info.st_mtime : 0;
-}
 
 // The nearest folder above `folder` (or itself) that is a Wine prefix, or empty.
 wxString EnclosingPrefix(const wxString& folder) {
@@ -107,11 +101,11 @@ LaunchRoute RouteFor(const wxString& installFolder, const wxString& home) {
             }
         }
         std::vector<wxString> libraryFolders;
-        time_t newest = -1;
+        long long newest = -1;
         for (const auto& [candidate, root] : libraries) {
             libraryFolders.push_back(candidate);
             const wxString compat = steam::CompatData(candidate);
-            const time_t used = ModifiedAt(JoinPath(compat, "pfx"));
+            const long long used = platform::ModifiedMs(JoinPath(compat, "pfx"));
             if (!compat.empty() && used > newest) {
                 newest = used;
                 route.compatData = compat;

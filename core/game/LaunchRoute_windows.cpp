@@ -1,6 +1,7 @@
 // On Windows the game is started as it is, whatever folder it is in.
 #include "core/game/LaunchRoute.h"
 
+#include "core/game/GameLaunch.h"
 #include "core/platform/Processes.h"
 
 #include <wx/filename.h>
@@ -14,7 +15,9 @@ LaunchRoute RouteFor(const wxString&, const wxString&) {
 LaunchSpec SpecFor(const LaunchRoute&, const wxString& exePath, const wxString& installFolder,
                    int priority) {
     LaunchSpec launch;
-    launch.argv = LaunchCommand(exePath, wxString());
+    // The system runs its own programs, and only those.
+    if (IsWindowsProgram(exePath))
+        launch.argv = {exePath};
     launch.workingFolder = installFolder;
     launch.priority = priority;
     return launch;

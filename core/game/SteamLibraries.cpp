@@ -1,6 +1,7 @@
 #include "core/game/SteamLibraries.h"
 
 #include "core/game/WinePrefix.h"
+#include "core/platform/FileTimes.h"
 #include "core/platform/KeyValues.h"
 #include "core/platform/Paths.h"
 #include "core/platform/Processes.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <sys/stat.h>
 
 using platform::JoinPath;
 
@@ -29,11 +29,6 @@ wxString RealFolder(const wxString& path) {
 void AddOnce(std::vector<wxString>& list, const wxString& item) {
     if (!item.empty() && std::find(list.begin(), list.end(), item) == list.end())
         list.push_back(item);
-}
-
-time_t ModifiedAt(const wxString& path) {
-    struct stat info {};
-    return ::stat(path.fn_str(), &info) == 0 ? info.st_mtime : 0;
 }
 
 } // namespace
@@ -154,7 +149,7 @@ wxString ProtonFor(const wxString& compatData, const std::vector<wxString>& libr
     for (const wxString& root : roots)
         places.push_back(JoinPath(root, "compatibilitytools.d"));
     wxString newest;
-    time_t newestTime = 0;
+    long long newestTime = 0;
     for (const wxString& place : places) {
         wxDir dir;
         if (!wxDirExists(place) || !dir.Open(place))
@@ -166,7 +161,7 @@ wxString ProtonFor(const wxString& compatData, const std::vector<wxString>& libr
             if (!name.Lower().Contains("proton") ||
                 !wxFileName::FileExists(JoinPath(candidate, "proton")))
                 continue;
-            const time_t when = ModifiedAt(JoinPath(candidate, "proton"));
+            const long long when = platform::ModifiedMs(JoinPath(candidate, "proton"));
             if (newest.empty() || when > newestTime) {
                 newest = candidate;
                 newestTime = when;

@@ -1,18 +1,16 @@
 #include "core/game/WinePrefix.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "core/platform/FileOps.h"
+#include "core/platform/Links.h"
+#include "core/platform/Processes.h"
 
 #include <wx/arrstr.h>
+#include <wx/dir.h>
 #include <wx/filefn.h>
-#include <wx/strconv.h>
+#include <wx/filename.h>
+#include <wx/log.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <set>
 #include <string>
 
@@ -20,38 +18,37 @@ namespace wineprefix {
 namespace {
 
 // user.reg grows with every program run in the prefix, but stays at a few MiB.
-constexpr long MaxRegistrySize = 64L * 1024 * 1024;
+constexpr size_t MaxRegistrySize = 64u * 1024 * 1024;
 
 // The section's name as Wine writes it, backslashes doubled.
 const char ShellFoldersSection[] =
     "Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders";
 
-std::string Native(const wxString& path) {
-    return std::string(path.fn_str());
-}
-
-wxString FromNative(const char* bytes, size_t length) {
-    return wxString(bytes, *wxConvFileName, length);
-}
-
 bool ExistsNoFollow(const wxString& path) {
-    struct stat info;
-    return ::lstat(Native(path).c_str(), &info) == 0;
+    return wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
 }
 
 bool IsLink(const wxString& path) {
-    struct stat info;
-    return ::lstat(Native(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    return wxFileName::Exists(path, wxFILE_EXISTS_SYMLINK | wxFILE_EXISTS_NO_FOLLOW);
 }
 
 // Every link on the way resolved; empty when the path leads nowhere.
 wxString RealPath(const wxString& path) {
-    char* real = ::realpath(Native(path).c_str(), nullptr);
-    if (!real)
-        return wxString();
-    const wxString result = FromNative(real, std::strlen(real));
-    std::free(real);
-    return result;
+    return platform::ResolvedPath(path);
+}
+
+// The names in `folder`, hidden ones and links included.
+std::vector<wxString> NamesIn(const wxString& folder) {
+    std::vector<wxString> names;
+    wxLogNull quiet;
+    wxDir dir;
+    if (!wxDirExists(folder) || !dir.Open(folder))
+        return names;
+    wxString name;
+    for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+         more; more = dir.GetNext(&name))
+        names.push_back(name);
+    return names;
 }
 
 // "/a/b" -> "/a", "/a" -> "/", "/" -> "/".
@@ -97,18 +94,14 @@ wxString DriveRoot(const wxString& prefix, wxUniChar letter) {
     const wxString names[] = {wxString(letter).Lower() + ":", wxString(letter).Upper() + ":"};
     for (const wxString& name : names) {
         const wxString entry = Child(devices, name);
-        struct stat info;
-        if (::lstat(Native(entry).c_str(), &info) != 0)
+        if (!IsLink(entry)) {
+            if (wxFileName::DirExists(entry))
+                return entry;
             continue;
-        if (S_ISDIR(info.st_mode))
-            return entry;
-        if (!S_ISLNK(info.st_mode))
+        }
+        const wxString to = platform::LinkText(entry);
+        if (to.empty())
             continue;
-        char target[4096];
-        const ssize_t length = ::readlink(Native(entry).c_str(), target, sizeof target);
-        if (length <= 0 || static_cast<size_t>(length) == sizeof target)
-            continue;
-        const wxString to = FromNative(target, static_cast<size_t>(length));
         return Walk(to.StartsWith("/") ? wxString("/") : devices, to);
     }
     return wxString();
@@ -119,19 +112,14 @@ wxString DriveRoot(const wxString& prefix, wxUniChar letter) {
 wxString NameAsItExists(const wxString& folder, const wxString& name) {
     if (ExistsNoFollow(Child(folder, name)))
         return name;
-    DIR* dir = ::opendir(Native(folder).c_str());
-    if (!dir)
-        return name;
     wxString found;
     int matches = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const wxString entryName = FromNative(entry->d_name, std::strlen(entry->d_name));
+    for (const wxString& entryName : NamesIn(folder)) {
         if (entryName.IsSameAs(name, false)) {
             found = entryName;
             ++matches;
         }
     }
-    ::closedir(dir);
     return matches == 1 ? found : name;
 }
 
@@ -209,41 +197,27 @@ wxString SectionName(const wxString& line, size_t open) {
 
 // The "Personal" value of the shell folders section, read a line at a time; empty when absent.
 wxString ReadPersonalValue(const wxString& userReg) {
-    const int fd = ::open(userReg.fn_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    std::string file;
+    if (!platform::ReadSmallFile(userReg, MaxRegistrySize, file))
         return wxString();
-    struct stat info;
-    FILE* file = nullptr;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > MaxRegistrySize ||
-        !(file = ::fdopen(fd, "r"))) {
-        ::close(fd);
-        return wxString();
-    }
     wxString value;
-    char* buffer = nullptr;
-    size_t capacity = 0;
-    long total = 0;
     bool inSection = false;
-    ssize_t got;
-    while ((got = ::getline(&buffer, &capacity, file)) > 0) {
-        // The file may have grown since fstat.
-        total += got;
-        if (total > MaxRegistrySize)
-            break;
+    for (size_t begin = 0, end = 0; begin < file.size(); begin = end + 1) {
+        end = file.find('\n', begin);
+        if (end == std::string::npos)
+            end = file.size();
         // Only section lines and, in the section, value lines are looked at; anything else (the
         // long hex values, junk) is not even converted.
-        size_t first = 0;
-        while (first < static_cast<size_t>(got) && (buffer[first] == ' ' || buffer[first] == '\t'))
-            ++first;
-        if (first == static_cast<size_t>(got) ||
-            !(buffer[first] == '[' || (inSection && buffer[first] == '"')))
+        const size_t first = file.find_first_not_of(" \t", begin);
+        if (first >= end || !(file[first] == '[' || (inSection && file[first] == '"')))
             continue;
-        std::string bytes(buffer, static_cast<size_t>(got));
-        while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r'))
-            bytes.pop_back();
-        wxString line = wxString::FromUTF8(bytes.data(), bytes.size());
+        size_t last = end;
+        while (last > begin && file[last - 1] == '\r')
+            --last;
+        const char* bytes = file.data() + begin;
+        wxString line = wxString::FromUTF8(bytes, last - begin);
         if (line.empty())
-            line = wxString(bytes.data(), wxConvISO8859_1, bytes.size());
+            line = wxString(bytes, wxConvISO8859_1, last - begin);
         const size_t start = line.find_first_not_of(" \t");
         if (line[start] == '[') {
             inSection = SectionName(line, start).IsSameAs(ShellFoldersSection, false);
@@ -261,8 +235,6 @@ wxString ReadPersonalValue(const wxString& userReg) {
         }
         break;
     }
-    std::free(buffer);
-    std::fclose(file);
     return value;
 }
 
@@ -332,14 +304,10 @@ std::vector<wxString> DocumentsFolders(const wxString& prefix, const wxString& u
         userName != "steamuser")
         names.push_back(userName);
     std::vector<wxString> others;
-    if (DIR* dir = ::opendir(Native(users).c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const wxString name = FromNative(entry->d_name, std::strlen(entry->d_name));
-            if (name != "." && name != ".." && !name.IsSameAs("Public", false) &&
-                std::find(names.begin(), names.end(), name) == names.end())
-                others.push_back(name);
-        }
-        ::closedir(dir);
+    for (const wxString& name : NamesIn(users)) {
+        if (!name.IsSameAs("Public", false) &&
+            std::find(names.begin(), names.end(), name) == names.end())
+            others.push_back(name);
     }
     std::sort(others.begin(), others.end());
     names.insert(names.end(), others.begin(), others.end());

@@ -1,20 +1,44 @@
 // What the file operations share on every system: the names of temporary files and waiting.
 #include "core/platform/FileOps.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 #include <wx/filename.h>
 #include <wx/utils.h>
 
 namespace platform {
+namespace {
 
-wxString TemporaryNameBeside(const wxString& path, const wxString& purpose) {
+// The word each purpose writes into a temporary's name. Names on disk outlive a run of the
+// program, so a word never changes once used.
+const struct {
+    TemporaryPurpose purpose;
+    const char* word;
+} PurposeWords[] = {
+    {TemporaryPurpose::Copy, "copy"},       {TemporaryPurpose::Patch, "patch"},
+    {TemporaryPurpose::Restore, "restore"}, {TemporaryPurpose::OldBakAside, "old"},
+    {TemporaryPurpose::NoBakAside, "none"},
+};
+
+wxString WordOf(TemporaryPurpose purpose) {
+    for (const auto& entry : PurposeWords) {
+        if (entry.purpose == purpose)
+            return entry.word;
+    }
+    return wxString();
+}
+
+} // namespace
+
+wxString TemporaryNameBeside(const wxString& path, TemporaryPurpose purpose) {
     static unsigned counter = 0;
     wxFileName name(path);
     for (;;) {
         wxFileName candidate(name.GetPath(),
-                             wxString::Format(".%s.%s-%ld-%u", name.GetFullName(), purpose,
+                             wxString::Format(".%s.%s-%ld-%u", name.GetFullName(), WordOf(purpose),
                                               static_cast<long>(wxGetProcessId()), ++counter));
         if (!wxFileName::Exists(candidate.GetFullPath(),
                                 wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
@@ -31,7 +55,8 @@ wxString FreeNameLike(const wxString& path, const wxString& word) {
     }
 }
 
-bool ParseTemporaryName(const wxString& name, wxString* original, wxString* purpose, long* pid) {
+bool ParseTemporaryName(const wxString& name, wxString* original, TemporaryPurpose* purpose,
+                        long* pid) {
     // ".<original>.<purpose>-<pid>-<counter>"
     if (!name.StartsWith("."))
         return false;
@@ -54,20 +79,22 @@ bool ParseTemporaryName(const wxString& name, wxString* original, wxString* purp
     long number = 0;
     if (!digits(pidText) || !digits(counterText) || !pidText.ToLong(&number) || number <= 0)
         return false;
+    const wxString word = name.Mid(purposeDot + 1, pidDash - purposeDot - 1);
+    const auto known = std::find_if(std::begin(PurposeWords), std::end(PurposeWords),
+                                    [&word](const auto& entry) { return word == entry.word; });
+    if (known == std::end(PurposeWords))
+        return false;
     if (original)
         *original = name.Mid(1, purposeDot - 1);
     if (purpose)
-        *purpose = name.Mid(purposeDot + 1, pidDash - purposeDot - 1);
+        *purpose = known->purpose;
     if (pid)
         *pid = number;
     return true;
 }
 
 bool IsTemporaryName(const wxString& name) {
-    wxString purpose;
-    return ParseTemporaryName(name, nullptr, &purpose, nullptr) &&
-           (purpose == "copy" || purpose == "restore" || purpose == "old" || purpose == "none" ||
-            purpose == "patch");
+    return ParseTemporaryName(name, nullptr, nullptr, nullptr);
 }
 
 void SleepMilliseconds(int milliseconds) {

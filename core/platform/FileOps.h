@@ -44,9 +44,19 @@ bool SameFileOrBytes(const wxString& a, const wxString& b);
 // A name beside `path` that is free: "<path>.<word>", then "<path>.<word>-2" and so on.
 wxString FreeNameLike(const wxString& path, const wxString& word);
 
+// What a temporary file beside another is for. Its word is part of its name, so that whoever
+// finds it after a crash knows what was under way.
+enum class TemporaryPurpose {
+    Copy,        // "copy": a copy being written, linked into place once whole
+    Patch,       // "patch": a patched copy of an executable, put in place once whole
+    Restore,     // "restore": a backup's save waiting to take its slot
+    OldBakAside, // "old": the slot's .bak moved aside during a restore
+    NoBakAside,  // "none": marks that the slot had no .bak before a restore
+};
 // Take a name TemporaryNameBeside made apart: the name it stands beside, its purpose and the
-// process that made it. False for any other name.
-bool ParseTemporaryName(const wxString& name, wxString* original, wxString* purpose, long* pid);
+// process that made it. False for any other name, one with a word no purpose has included.
+bool ParseTemporaryName(const wxString& name, wxString* original, TemporaryPurpose* purpose,
+                        long* pid);
 
 // True for the names TemporaryNameBeside makes.
 bool IsTemporaryName(const wxString& name);
@@ -67,6 +77,6 @@ bool RemoveFile(const wxString& path);
 void SleepMilliseconds(int milliseconds);
 
 // A name for a temporary file beside `path` that does not exist yet (hidden, unique per call).
-wxString TemporaryNameBeside(const wxString& path, const wxString& purpose);
+wxString TemporaryNameBeside(const wxString& path, TemporaryPurpose purpose);
 
 } // namespace platform

@@ -117,7 +117,7 @@ bool CopyFileNoReplace(const wxString& from, const wxString& to) {
     if (::lstat(target.c_str(), &existing) == 0)
         return false;
 
-    const std::string temporary = Native(TemporaryNameBeside(to, "copy"));
+    const std::string temporary = Native(TemporaryNameBeside(to, TemporaryPurpose::Copy));
     Fd out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!out.ok())
         return false;
@@ -155,7 +155,8 @@ bool PatchByteByCopy(const wxString& path, long offset, unsigned char value) {
     if (::access(target.c_str(), W_OK) != 0)
         return false;
     ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
-    const std::string temporary = Native(TemporaryNameBeside(wxString(target), "patch"));
+    const std::string temporary =
+        Native(TemporaryNameBeside(wxString(target), TemporaryPurpose::Patch));
     Fd out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!out.ok())
         return false;

@@ -115,7 +115,7 @@ bool CopyFileNoReplace(const wxString& from, const wxString& to) {
     // Refuse early when the target is there, so nothing is written for nothing.
     if (Exists(to))
         return false;
-    const wxString temporary = TemporaryNameBeside(to, "copy");
+    const wxString temporary = TemporaryNameBeside(to, TemporaryPurpose::Copy);
     if (!WriteCopy(in.get(), temporary))
         return false;
     // A read-only save gives a read-only backup, as a copy keeps the source's permissions.
@@ -144,7 +144,7 @@ bool PatchByteByCopy(const wxString& given, long offset, unsigned char value) {
     const DWORD attributes = ::GetFileAttributesW(path.wc_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY))
         return false;
-    const wxString temporary = TemporaryNameBeside(path, "patch");
+    const wxString temporary = TemporaryNameBeside(path, TemporaryPurpose::Patch);
     if (!WriteCopy(in.get(), temporary, offset, value))
         return false;
     in.close();

@@ -4,11 +4,13 @@
 
 #include <wx/string.h>
 
+#include <memory>
+
 namespace platform {
 
 class FolderChanges {
 public:
-    FolderChanges() = default;
+    FolderChanges();
     ~FolderChanges();
     FolderChanges(const FolderChanges&) = delete;
     FolderChanges& operator=(const FolderChanges&) = delete;
@@ -20,11 +22,8 @@ public:
     bool MaybeChanged(const wxString& folder);
 
 private:
-    void Stop();
-
-    int fd_ = -1;
-    int watch_ = -1;
-    wxString folder_;
+    struct Watch; // what the system keeps of the folder watched
+    std::unique_ptr<Watch> watch_;
 };
 
 } // namespace platform

@@ -6,39 +6,38 @@
 
 namespace platform {
 
-FolderChanges::~FolderChanges() {
-    Stop();
-}
+struct FolderChanges::Watch {
+    int fd = -1;
+    wxString folder; // empty when it must be watched again
 
-void FolderChanges::Stop() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-    watch_ = -1;
-    folder_.clear();
-}
+    ~Watch() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+FolderChanges::FolderChanges() = default;
+FolderChanges::~FolderChanges() = default;
 
 bool FolderChanges::MaybeChanged(const wxString& folder) {
-    if (folder != folder_ || fd_ < 0) {
-        Stop();
-        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (fd_ < 0)
+    if (!watch_ || folder != watch_->folder) {
+        watch_.reset();
+        auto watch = std::make_unique<Watch>();
+        watch->fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (watch->fd < 0)
             return true;
-        watch_ =
-            ::inotify_add_watch(fd_, folder.fn_str(),
+        if (::inotify_add_watch(watch->fd, folder.fn_str(),
                                 IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_FROM |
-                                    IN_MOVED_TO | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF);
-        if (watch_ < 0) {
-            Stop();
+                                    IN_MOVED_TO | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF) < 0)
             return true;
-        }
-        folder_ = folder;
+        watch->folder = folder;
+        watch_ = std::move(watch);
         return true;
     }
     bool changed = false;
     alignas(inotify_event) char events[4096];
     for (;;) {
-        const ssize_t got = ::read(fd_, events, sizeof events);
+        const ssize_t got = ::read(watch_->fd, events, sizeof events);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -48,7 +47,7 @@ bool FolderChanges::MaybeChanged(const wxString& folder) {
             const auto* event = reinterpret_cast<const inotify_event*>(events + offset);
             // The folder itself went away or the queue overflowed: watch again next time.
             if (event->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF))
-                folder_.clear();
+                watch_->folder.clear();
             offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }

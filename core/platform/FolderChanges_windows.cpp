@@ -4,13 +4,13 @@
 
 namespace platform {
 
+struct FolderChanges::Watch {};
+
+FolderChanges::FolderChanges() = default;
 FolderChanges::~FolderChanges() = default;
 
-bool FolderChanges::MaybeChanged(const wxString& folder) {
-    folder_ = folder;
+bool FolderChanges::MaybeChanged(const wxString&) {
     return true;
 }
-
-void FolderChanges::Stop() {}
 
 } // namespace platform

@@ -5,6 +5,8 @@
 
 #include <wx/string.h>
 
+#include <memory>
+
 namespace platform {
 
 class InstanceLock {
@@ -22,11 +24,8 @@ public:
     void Release();
 
 private:
-#ifdef __WINDOWS__
-    void* mutex_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
+    struct Held; // what the system keeps while the lock is ours
+    std::unique_ptr<Held> held_;
     bool anotherRunning_ = false;
 };
 

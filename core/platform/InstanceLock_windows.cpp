@@ -5,6 +5,15 @@
 
 namespace platform {
 
+struct InstanceLock::Held {
+    HANDLE mutex = nullptr;
+
+    ~Held() {
+        if (mutex)
+            ::CloseHandle(mutex);
+    }
+};
+
 InstanceLock::InstanceLock(const wxString& name) {
     // Backslashes would name a namespace of mutexes; the name is one plain word.
     wxString plain = name;
@@ -16,20 +25,18 @@ InstanceLock::InstanceLock(const wxString& name) {
         return;
     }
     anotherRunning_ = ::GetLastError() == ERROR_ALREADY_EXISTS;
-    if (anotherRunning_)
+    if (anotherRunning_) {
         ::CloseHandle(mutex);
-    else
-        mutex_ = mutex;
+        return;
+    }
+    held_ = std::make_unique<Held>();
+    held_->mutex = mutex;
 }
 
-InstanceLock::~InstanceLock() {
-    Release();
-}
+InstanceLock::~InstanceLock() = default;
 
 void InstanceLock::Release() {
-    if (mutex_)
-        ::CloseHandle(static_cast<HANDLE>(mutex_));
-    mutex_ = nullptr;
+    held_.reset();
 }
 
 } // namespace platform

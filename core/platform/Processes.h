@@ -10,14 +10,14 @@
 
 namespace platform {
 
-// True while `pid` names a live process. A process that has ended but is not reaped yet
-// (a zombie) counts as gone, and so does one that never was.
+// True while `pid` names a live process. A process that has ended counts as gone even before its
+// parent has collected its end, and so does one that never was.
 bool ProcessIsAlive(long pid);
 
-// True while any process of process group `pgid` is alive (zombies count as gone).
+// True while any process of the group `pgid` leads is alive (ended ones count as gone).
 bool GroupIsAlive(long pgid);
 
-// True if any live process of process group `pgid` holds `path` open for writing.
+// True if any live process of the group `pgid` leads holds `path` open for writing.
 bool GroupHoldsFileForWriting(long pgid, const wxString& path);
 
 // The nice value of process `pid`, or 0 when it cannot be read.
@@ -26,8 +26,9 @@ int NiceOfProcess(long pid);
 // Full path of `program` found in the folders of the PATH variable, or empty.
 wxString FindInPath(const wxString& program);
 
-// Send SIGKILL to the process group `pid` leads and to `pid` itself: right after a launch the
-// child may not have made its group yet. True when a signal reached a process.
+// End at once, with no chance to refuse, the group of processes `pid` leads and `pid` itself:
+// right after a start the child may not have made its group yet. True when the end reached a
+// process.
 bool KillGroupAndLeader(long pid);
 
 // The command name of process `pid` (as the system keeps it), or empty.
@@ -107,9 +108,9 @@ void RemindOfEndedChildren();
 // with the exit status of the game's own process.
 std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, bool& contained);
 
-// While one lives, a program started from this thread takes no end request (SIGTERM) until it
-// asks for one: the holder of a contained game, asked to end the game at once, is never ended
-// before it holds the game.
+// While one lives, a program started from this thread takes no polite end request until it asks
+// for one: the holder of a contained game, asked to end the game at once, is never ended before
+// it holds the game.
 class HoldEndRequests {
 public:
     HoldEndRequests();
@@ -118,8 +119,8 @@ public:
     HoldEndRequests& operator=(const HoldEndRequests&) = delete;
 
 private:
-    alignas(16) unsigned char saved_[128]; // the thread's signals as they were, where the system
-                                           // has them
+    struct Before; // how this thread took end requests before, where the system needs that
+    std::unique_ptr<Before> before_;
 };
 
 // What the program asks the system about the game's processes. Tests give their own.

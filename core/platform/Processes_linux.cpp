@@ -396,16 +396,20 @@ long ParentOf(long pid) {
 }
 } // namespace
 
-HoldEndRequests::HoldEndRequests() {
-    static_assert(sizeof(sigset_t) <= sizeof saved_, "room for the signal mask");
+// The thread's signal mask as it was; a child started meanwhile inherits SIGTERM blocked.
+struct HoldEndRequests::Before {
+    sigset_t mask;
+};
+
+HoldEndRequests::HoldEndRequests() : before_(std::make_unique<Before>()) {
     sigset_t end;
     sigemptyset(&end);
     sigaddset(&end, SIGTERM);
-    ::pthread_sigmask(SIG_BLOCK, &end, reinterpret_cast<sigset_t*>(saved_));
+    ::pthread_sigmask(SIG_BLOCK, &end, &before_->mask);
 }
 
 HoldEndRequests::~HoldEndRequests() {
-    ::pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved_), nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &before_->mask, nullptr);
 }
 
 std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, bool& contained) {

@@ -183,8 +183,9 @@ wxString ResolvedPath(const wxString& path) {
 }
 
 // Windows has no end request a started program could take too early.
-HoldEndRequests::HoldEndRequests() {}
-HoldEndRequests::~HoldEndRequests() {}
+struct HoldEndRequests::Before {};
+HoldEndRequests::HoldEndRequests() = default;
+HoldEndRequests::~HoldEndRequests() = default;
 
 std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, bool& contained) {
     // The game's processes are followed by their parent ids and start times here.

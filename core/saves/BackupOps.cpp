@@ -17,6 +17,8 @@
 
 namespace saves {
 
+using Purpose = platform::TemporaryPurpose;
+
 namespace {
 
 // What a run cut short left in the backup folder `subfolder` of `backups` is cleared; true when
@@ -143,7 +145,7 @@ bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, cons
     // 1. The restored save, complete and on disk, under a temporary name beside the slot. The
     //    copy refuses a backup copy that is missing, unreadable or no file, before anything is
     //    touched.
-    const wxString incoming = platform::TemporaryNameBeside(slotFile, "restore");
+    const wxString incoming = platform::TemporaryNameBeside(slotFile, Purpose::Restore);
     if (!platform::CopyFileNoReplace(copy, incoming)) {
         failed();
         return exists(copy) ? false : failed(_("The backup's copy is gone."));
@@ -153,7 +155,8 @@ bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, cons
     // 2. The old .bak steps aside (it is deleted only once the restore has succeeded); when
     //    there is none, a marker says so, so that an interrupted restore can be undone.
     const bool hadBak = exists(bakFile);
-    const wxString aside = platform::TemporaryNameBeside(bakFile, hadBak ? "old" : "none");
+    const wxString aside =
+        platform::TemporaryNameBeside(bakFile, hadBak ? Purpose::OldBakAside : Purpose::NoBakAside);
     if (!(hadBak ? platform::MoveFileNoReplace(bakFile, aside) : platform::CreateMarker(aside))) {
         failed();
         platform::RemoveFile(incoming);
@@ -208,7 +211,7 @@ bool IsStale(long pid) {
 struct Temporary {
     wxString name;
     wxString original;
-    wxString purpose;
+    Purpose purpose = Purpose::Copy;
     long pid = 0;
 };
 
@@ -241,13 +244,14 @@ void RecoverRestore(const wxString& userFolder, const wxString& slot, long pid,
     wxString aside, incoming;
     bool hadBak = false;
     for (const Temporary& t : beside) {
-        if (t.pid == pid && t.original == bakName && (t.purpose == "old" || t.purpose == "none")) {
+        if (t.pid == pid && t.original == bakName &&
+            (t.purpose == Purpose::OldBakAside || t.purpose == Purpose::NoBakAside)) {
             aside = platform::JoinPath(userFolder, t.name);
-            hadBak = t.purpose == "old";
+            hadBak = t.purpose == Purpose::OldBakAside;
         }
     }
     for (const Temporary& t : inSlot) {
-        if (t.pid == pid && t.original == slotName && t.purpose == "restore")
+        if (t.pid == pid && t.original == slotName && t.purpose == Purpose::Restore)
             incoming = platform::JoinPath(slotFolder, t.name);
     }
     if (!aside.empty() && incoming.empty()) {
@@ -306,9 +310,10 @@ void RecoverInterruptedWork(const wxString& userFolder) {
         for (const Temporary& t : StaleTemporaries(folder)) {
             // Elsewhere than in the user-files folder only what a restore left: the copy of
             // its own temporary.
-            const bool ours = folder == userFolder
-                                  ? (t.purpose == "copy" || t.purpose == "patch")
-                                  : (t.purpose == "copy" && platform::IsTemporaryName(t.original));
+            const bool ours =
+                folder == userFolder
+                    ? (t.purpose == Purpose::Copy || t.purpose == Purpose::Patch)
+                    : (t.purpose == Purpose::Copy && platform::IsTemporaryName(t.original));
             if (ours)
                 platform::RemoveFile(platform::JoinPath(folder, t.name));
         }
@@ -321,7 +326,7 @@ bool ClearLeftoversIn(const wxString& backups, const platform::Subfolder& subfol
     const wxString folder = platform::JoinPath(backups, subfolder.name);
     bool clearedCopy = false;
     for (const Temporary& t : StaleTemporaries(folder)) {
-        if (t.purpose == "copy")
+        if (t.purpose == Purpose::Copy)
             clearedCopy = platform::RemoveFile(platform::JoinPath(folder, t.name)) || clearedCopy;
     }
     // A backup folder that holds nothing goes: one whose copy was cut short, and one of the names

@@ -2,30 +2,17 @@
 
 #include "core/platform/Paths.h"
 #include "core/platform/UserPaths.h"
-#include "core/settings/GameDetection.h"
+#include "core/settings/SettingsStore.h"
 
 #include <wx/filefn.h>
 #include <wx/intl.h>
-#include <wx/utils.h>
 
 #include <vector>
 
 namespace settings {
-namespace {
-
-wxString SettingsPlaceLine() {
-#ifdef __WINDOWS__
-    return _("The program settings are saved in the Windows registry,");
-#else
-    return wxString::Format(_("The program settings are saved in the file %s,"),
-                            platform::SettingsFilePath());
-#endif
-}
-
-} // namespace
 
 wxString FirstStepsMessage() {
-    return SettingsPlaceLine() + "\n" + _("they are saved when the program is closed.") + "\n" +
+    return StorePlaceLine() + "\n" + _("they are saved when the program is closed.") + "\n" +
            _("To delete the configuration just open the program with") + "\n" +
            _("the \"--uninstall\" argument (without quotes...) ");
 }
@@ -45,18 +32,6 @@ const std::vector<wxString>& UsualInstallFolders() {
     return folders;
 }
 
-wxString FirstInstallCandidate() {
-#ifdef __WINDOWS__
-    for (wxString candidate : UsualInstallFolders()) {
-        candidate.Replace("/", "\\");
-        candidate = "C:\\" + candidate;
-        if (wxDirExists(candidate))
-            return candidate;
-    }
-#endif
-    return wxString();
-}
-
 wxString FirstUserFilesCandidate(const wxString& profileFolder) {
     const wxString userFiles = platform::JoinPath(platform::JoinPath(profileFolder, "Documents"),
                                                   "GTA San Andreas User Files");
@@ -64,16 +39,9 @@ wxString FirstUserFilesCandidate(const wxString& profileFolder) {
 }
 
 FirstRunFolders FindFirstRunFolders(const wxString& profileFolder) {
-    FirstRunFolders folders;
-#ifndef __WINDOWS__
-    const FoundGame found = ChooseGame(FindGames(wxGetHomeDir(), wxGetUserId()));
-    folders.installFolder = found.installFolder;
-    folders.userFolder = found.userFolder;
-#endif
+    FirstRunFolders folders = FindGameFolders();
     if (folders.userFolder.empty())
         folders.userFolder = FirstUserFilesCandidate(profileFolder);
-    if (folders.installFolder.empty())
-        folders.installFolder = FirstInstallCandidate();
     return folders;
 }
 

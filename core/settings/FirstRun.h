@@ -14,19 +14,21 @@ wxString FirstStepsMessage();
 // with / between the names, in the order they are tried.
 const std::vector<wxString>& UsualInstallFolders();
 
-// The first of the usual install folders on C:\ that exists (on Windows), or empty.
-wxString FirstInstallCandidate();
-
 // The game's user-files folder in the profile folder's Documents, or empty when it is not there.
 wxString FirstUserFilesCandidate(const wxString& profileFolder);
 
-// The two folders the first start takes: on Linux, a game found in Steam or a Wine prefix (see
-// GameDetection.h) first; then the usual install folders and the profile's Documents for what
-// is still missing. Either may be empty.
+// The two folders the first start takes: the game's folders as this system finds them
+// (FindGameFolders), then the profile's Documents for a user-files folder still missing. Either
+// may be empty.
 struct FirstRunFolders {
     wxString installFolder;
     wxString userFolder;
 };
 FirstRunFolders FindFirstRunFolders(const wxString& profileFolder);
+
+// The game's folders as the way the game starts here finds them. Where the system runs the game
+// itself: the first of the usual install folders on C:\ (GameFolders_native.cpp). Where it runs
+// through Wine: a game found in Steam, a launcher or a Wine prefix (GameDetection.cpp).
+FirstRunFolders FindGameFolders();
 
 } // namespace settings

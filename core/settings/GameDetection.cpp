@@ -132,4 +132,12 @@ FoundGame ChooseGame(const std::vector<FoundGame>& found) {
     return chosen;
 }
 
+FirstRunFolders FindGameFolders() {
+    const FoundGame found = ChooseGame(FindGames(wxGetHomeDir(), wxGetUserId()));
+    FirstRunFolders folders;
+    folders.installFolder = found.installFolder;
+    folders.userFolder = found.userFolder;
+    return folders;
+}
+
 } // namespace settings

@@ -23,6 +23,9 @@ struct Values {
 // that the first flush can write), with the machine-wide file read when present.
 wxConfigBase* CreateStore();
 
+// Where the store is, as the first greeting's first line tells the player.
+wxString StorePlaceLine();
+
 // Remove the per-user store. A missing store counts as removed.
 bool RemoveStore();
 

@@ -5,6 +5,7 @@
 
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 
 namespace settings {
@@ -22,6 +23,11 @@ wxConfigBase* CreateStore() {
                                            wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
     wxSetAssertHandler(previous);
     return store;
+}
+
+wxString StorePlaceLine() {
+    return wxString::Format(_("The program settings are saved in the file %s,"),
+                            platform::SettingsFilePath());
 }
 
 bool RemoveStore() {

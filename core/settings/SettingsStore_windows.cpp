@@ -1,6 +1,7 @@
 // The store is the registry: the user's key, with the machine's key read where it exists.
 #include "core/settings/SettingsStore.h"
 
+#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/msw/regconf.h>
 #include <wx/msw/registry.h>
@@ -12,6 +13,10 @@ wxConfigBase* CreateStore() {
     // HKLM\Software\Quenlyn's Lab Software\Brimvale, read-only, when it exists.
     return new wxRegConfig("Brimvale", "Quenlyn's Lab Software", "Quenlyn's Lab\\Brimvale",
                            wxEmptyString, wxCONFIG_USE_GLOBAL_FILE);
+}
+
+wxString StorePlaceLine() {
+    return _("The program settings are saved in the Windows registry,");
 }
 
 bool RemoveStore() {

@@ -229,6 +229,7 @@ TEST(FileSafetyFifo, CopyAndPatchRefuseAFifoWithoutWaitingForAWriter) {
 }
 
 TEST(FileSafetyTemporaryName, TakesApartTheNamesMadeBesideAFileAndNothingElse) {
+    using Purpose = platform::TemporaryPurpose;
     // Whatever the name beside and the purpose, the name made is taken apart into them.
     TempDir dir;
     const long self = static_cast<long>(::getpid());
@@ -236,60 +237,64 @@ TEST(FileSafetyTemporaryName, TakesApartTheNamesMadeBesideAFileAndNothingElse) {
          {wxString("GTASAsf1.b"), wxString("GTASAsf1.bak"), wxString("gta_sa.exe"),
           wxString("a-1-2"), wxString("x.copy-3-4"), wxString(".GTASAsf3.b.restore-5-6"),
           wxString::FromUTF8("caf\xc3\xa9 save.b")}) {
-        for (const char* purpose : {"copy", "restore", "old", "none", "patch"}) {
+        for (const Purpose purpose : {Purpose::Copy, Purpose::Restore, Purpose::OldBakAside,
+                                      Purpose::NoBakAside, Purpose::Patch}) {
             const wxString made =
                 wxFileName(platform::TemporaryNameBeside(dir / original, purpose)).GetFullName();
             SCOPED_TRACE(std::string(made.utf8_str()));
-            wxString gotOriginal, gotPurpose;
+            wxString gotOriginal;
+            Purpose gotPurpose = purpose == Purpose::Copy ? Purpose::Patch : Purpose::Copy;
             long gotPid = 0;
             EXPECT_TRUE(platform::ParseTemporaryName(made, &gotOriginal, &gotPurpose, &gotPid));
             EXPECT_EQ(original, gotOriginal);
-            EXPECT_EQ(wxString(purpose), gotPurpose);
+            EXPECT_EQ(purpose, gotPurpose);
             EXPECT_EQ(self, gotPid);
             EXPECT_TRUE(platform::IsTemporaryName(made));
         }
     }
 
+    // A name of the right shape with a word no purpose has is someone else's.
     struct Case {
         const char* name;
-        bool parsed;
+        bool ours;
         const char* original;
-        const char* purpose;
+        Purpose purpose;
         long pid;
-        bool temporary; // one of the program's own purposes
     };
     const Case cases[] = {
-        {".GTASAsf3.b.restore-1234-1", true, "GTASAsf3.b", "restore", 1234, true},
-        {".GTASAsf3.bak.none-7-2", true, "GTASAsf3.bak", "none", 7, true},
-        {"..GTASAsf3.b.restore-5-1.copy-5-2", true, ".GTASAsf3.b.restore-5-1", "copy", 5, true},
-        {".gta_sa.exe.patch-4194304-4294967295", true, "gta_sa.exe", "patch", 4194304, true},
-        {".GTASAsf1.b.other-12-3", true, "GTASAsf1.b", "other", 12, false},
-        {".x", false, "", "", 0, false},
-        {"GTASAsf1.b", false, "", "", 0, false},
-        {".a.copy-12", false, "", "", 0, false},
-        {".a.copy-x-1", false, "", "", 0, false},
-        {"", false, "", "", 0, false},
-        {".", false, "", "", 0, false},
-        {"..", false, "", "", 0, false},
-        {"a.copy-1-2", false, "", "", 0, false},
-        {"..copy-1-2", false, "", "", 0, false},
-        {".acopy-1-2", false, "", "", 0, false},
-        {".a.copy-1-", false, "", "", 0, false},
-        {".a.copy--1", false, "", "", 0, false},
-        {".a.copy-1-x", false, "", "", 0, false},
-        {".a.copy-1.5-2", false, "", "", 0, false},
-        {".a.copy-1-2~", false, "", "", 0, false},
-        {".a.copy-99999999999999999999-1", false, "", "", 0, false},
+        {".GTASAsf3.b.restore-1234-1", true, "GTASAsf3.b", Purpose::Restore, 1234},
+        {".GTASAsf3.bak.none-7-2", true, "GTASAsf3.bak", Purpose::NoBakAside, 7},
+        {".GTASAsf3.bak.old-7-3", true, "GTASAsf3.bak", Purpose::OldBakAside, 7},
+        {"..GTASAsf3.b.restore-5-1.copy-5-2", true, ".GTASAsf3.b.restore-5-1", Purpose::Copy, 5},
+        {".gta_sa.exe.patch-4194304-4294967295", true, "gta_sa.exe", Purpose::Patch, 4194304},
+        {".GTASAsf1.b.other-12-3", false, "", Purpose::Copy, 0},
+        {".x", false, "", Purpose::Copy, 0},
+        {"GTASAsf1.b", false, "", Purpose::Copy, 0},
+        {".a.copy-12", false, "", Purpose::Copy, 0},
+        {".a.copy-x-1", false, "", Purpose::Copy, 0},
+        {"", false, "", Purpose::Copy, 0},
+        {".", false, "", Purpose::Copy, 0},
+        {"..", false, "", Purpose::Copy, 0},
+        {"a.copy-1-2", false, "", Purpose::Copy, 0},
+        {"..copy-1-2", false, "", Purpose::Copy, 0},
+        {".acopy-1-2", false, "", Purpose::Copy, 0},
+        {".a.copy-1-", false, "", Purpose::Copy, 0},
+        {".a.copy--1", false, "", Purpose::Copy, 0},
+        {".a.copy-1-x", false, "", Purpose::Copy, 0},
+        {".a.copy-1.5-2", false, "", Purpose::Copy, 0},
+        {".a.copy-1-2~", false, "", Purpose::Copy, 0},
+        {".a.copy-99999999999999999999-1", false, "", Purpose::Copy, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        wxString original, purpose;
+        wxString original;
+        Purpose purpose = c.purpose == Purpose::Copy ? Purpose::Patch : Purpose::Copy;
         long pid = 0;
-        ASSERT_EQ(c.parsed, platform::ParseTemporaryName(c.name, &original, &purpose, &pid));
-        EXPECT_EQ(c.temporary, platform::IsTemporaryName(c.name));
-        if (c.parsed) {
+        ASSERT_EQ(c.ours, platform::ParseTemporaryName(c.name, &original, &purpose, &pid));
+        EXPECT_EQ(c.ours, platform::IsTemporaryName(c.name));
+        if (c.ours) {
             EXPECT_EQ(wxString(c.original), original);
-            EXPECT_EQ(wxString(c.purpose), purpose);
+            EXPECT_EQ(c.purpose, purpose);
             EXPECT_EQ(c.pid, pid);
         }
     }

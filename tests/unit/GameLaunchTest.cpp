@@ -1,4 +1,5 @@
 #include "core/game/GameLaunch.h"
+#include "core/platform/NiceValues.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +20,15 @@ TEST(GameLaunch, NiceForPriorityMapsTheScaleOntoNiceValues) {
         {-1, 19}, {-500, 19}, {101, -20}, {1000, -20},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.second, game::NiceForPriority(c.first)) << c.first;
+        EXPECT_EQ(c.second, platform::NiceForPriority(c.first)) << c.first;
 }
 
 TEST(GameLaunch, NiceForPriorityNeverRisesWithALowerPriority) {
     for (int priority = -10; priority < 110; ++priority) {
-        const int nice = game::NiceForPriority(priority);
+        const int nice = platform::NiceForPriority(priority);
         EXPECT_GE(nice, -20) << priority;
         EXPECT_LE(nice, 19) << priority;
-        EXPECT_GE(nice, game::NiceForPriority(priority + 1)) << priority;
+        EXPECT_GE(nice, platform::NiceForPriority(priority + 1)) << priority;
     }
 }
 
@@ -92,6 +93,6 @@ TEST(GameLaunch, RaisingThePriorityNeedsRootOrANiceLimitThatAllowsIt) {
         {5, 10, false, 0, false},   // already nicer than asked: raising back needs the right
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.allowed, game::MayUseNice(c.nice, c.current, c.root, c.limit))
+        EXPECT_EQ(c.allowed, platform::MayUseNice(c.nice, c.current, c.root, c.limit))
             << c.nice << " from " << c.current << " root " << c.root << " limit " << c.limit;
 }

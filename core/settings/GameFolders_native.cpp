@@ -1,0 +1,21 @@
+// Where the system runs the game itself, it is looked for in the usual install folders on C:\.
+#include "core/settings/FirstRun.h"
+
+#include <wx/filefn.h>
+
+namespace settings {
+
+FirstRunFolders FindGameFolders() {
+    FirstRunFolders folders;
+    for (wxString candidate : UsualInstallFolders()) {
+        candidate.Replace("/", "\\");
+        candidate = "C:\\" + candidate;
+        if (wxDirExists(candidate)) {
+            folders.installFolder = candidate;
+            break;
+        }
+    }
+    return folders;
+}
+
+} // namespace settings
