@@ -1,6 +1,6 @@
 #include "app/BrimvaleApp.h"
 
-#include "core/settings/SettingsStore.h"
+#include "core/platform/SettingsPlace.h"
 #include "gui/MainFrame.h"
 
 #include <wx/image.h>
@@ -29,7 +29,7 @@ bool BrimvaleApp::Initialize(int& argc, wxChar** argv) {
     for (int i = 0; i < argc && i < 2; ++i)
         arguments[i] = argv[i];
     if (IsUninstallRequest(argc, arguments))
-        std::exit(settings::RemoveStore() ? 0 : -1);
+        std::exit(platform::RemoveSettingsStore() ? 0 : -1);
     // Answered without a display, as a command-line program would.
     if (argc > 1 && (arguments[1] == "--help" || arguments[1] == "-h")) {
         std::fputs(UsageText().utf8_str(), stdout);

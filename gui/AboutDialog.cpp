@@ -108,7 +108,7 @@ void LayOutLinkRow(std::initializer_list<wxGenericHyperlinkCtrl*> links, int y) 
 }
 } // namespace
 
-AboutDialog::AboutDialog(wxWindow* parent) {
+AboutDialog::AboutDialog(wxWindow* parent, const platform::ResourceSource& images) {
     buildDate_ = BuildDateFromCompilerDate(__DATE__);
 
     Create(parent, wxID_ANY, _("About"), wxDefaultPosition, wxDefaultSize,
@@ -127,7 +127,7 @@ AboutDialog::AboutDialog(wxWindow* parent) {
     // The still picture shown while the logo is not playing. Without it the control simply
     // shows nothing then, so a missing or broken one is passed over without a message.
     platform::ResourceBytes still;
-    if (platform::LoadResource("static", still)) {
+    if (images("static", still)) {
         wxLogNull quiet;
         wxMemoryInputStream stream(still.data, still.size);
         wxImage image(stream, wxBITMAP_TYPE_PNG);
@@ -136,7 +136,7 @@ AboutDialog::AboutDialog(wxWindow* parent) {
     }
 
     platform::ResourceBytes logo;
-    if (platform::LoadResource("logo", logo)) {
+    if (images("logo", logo)) {
         wxMemoryInputStream stream(logo.data, logo.size);
         logo_->Load(stream, wxANIMATION_TYPE_ANY);
     } else {

@@ -2,6 +2,8 @@
 // dialog with white text.
 #pragma once
 
+#include "core/platform/Resources.h"
+
 #include <wx/dialog.h>
 #include <wx/string.h>
 
@@ -24,8 +26,10 @@ wxString BuildDateFromCompilerDate(const char* date);
 
 class AboutDialog : public wxDialog {
 public:
-    // Only the parent is used: the dialog always takes wxID_ANY and the default place and size.
-    explicit AboutDialog(wxWindow* parent);
+    // The dialog always takes wxID_ANY and the default place and size; its logo comes from
+    // `images`.
+    explicit AboutDialog(wxWindow* parent,
+                         const platform::ResourceSource& images = platform::LoadResource);
 
     // The logo plays while the dialog is shown and stops afterwards.
     void PlayLogo();

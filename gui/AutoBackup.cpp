@@ -1,16 +1,24 @@
 #include "gui/AutoBackup.h"
 
+#include "gui/Reasons.h"
+
 #include <wx/intl.h>
 #include <wx/log.h>
 
-AutoBackup::AutoBackup(saves::SaveWatcher& watcher, std::function<wxString()> userFolder,
-                       std::function<long()> gamePid)
-    : watcher_(watcher), userFolder_(std::move(userFolder)), gamePid_(std::move(gamePid)) {
-    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
+AutoBackup::AutoBackup(wxEvtHandler& owner, int timerId, saves::SaveWatcher& watcher,
+                       std::function<wxString()> userFolder, std::function<long()> gamePid)
+    : owner_(owner), timerId_(timerId), watcher_(watcher), userFolder_(std::move(userFolder)),
+      gamePid_(std::move(gamePid)), timer_(&owner, timerId) {
+    owner_.Bind(wxEVT_TIMER, &AutoBackup::OnTimer, this, timerId_);
 }
 
 AutoBackup::~AutoBackup() {
     timer_.Stop();
+    owner_.Unbind(wxEVT_TIMER, &AutoBackup::OnTimer, this, timerId_);
+}
+
+void AutoBackup::OnTimer(wxTimerEvent&) {
+    Tick();
 }
 
 void AutoBackup::Start(int intervalMs) {
@@ -39,8 +47,10 @@ void AutoBackup::Finish(std::function<void()> done) {
 void AutoBackup::Tick() {
     const bool lastPass = lastPassLooksLeft_ > 0;
     const saves::TickResult result = watcher_.Tick(userFolder_(), gamePid_(), lastPass);
-    for (const int slot : result.newFailures)
-        wxLogError(_("Can't backup the save of slot %s!"), saves::SlotText(slot));
+    for (const saves::SlotFailure& failure : result.newFailures)
+        wxLogError("%s", WithReason(wxString::Format(_("Can't backup the save of slot %s!"),
+                                                     saves::SlotText(failure.slot)),
+                                    failure.why));
     for (size_t i = 0; i < result.copied.size(); ++i) {
         if (onBackup_)
             onBackup_();

@@ -10,8 +10,9 @@
 
 class AutoBackup {
 public:
-    AutoBackup(saves::SaveWatcher& watcher, std::function<wxString()> userFolder,
-               std::function<long()> gamePid);
+    // The ticks are timer events with `timerId`, sent to `owner`.
+    AutoBackup(wxEvtHandler& owner, int timerId, saves::SaveWatcher& watcher,
+               std::function<wxString()> userFolder, std::function<long()> gamePid);
     ~AutoBackup();
 
     // Start ticking every `intervalMs`, unless already ticking.
@@ -23,9 +24,6 @@ public:
     bool IsRunning() const { return timer_.IsRunning(); }
     int Interval() const { return timer_.GetInterval(); }
 
-    // One tick now.
-    void Tick();
-
     // How long the last pass waits for a save still held open, and how often it looks.
     static constexpr int LastPassLooks = 20;
     static constexpr int LastPassIntervalMs = 250;
@@ -34,6 +32,11 @@ public:
     void SetOnBackup(std::function<void()> handler) { onBackup_ = std::move(handler); }
 
 private:
+    void OnTimer(wxTimerEvent& event);
+    void Tick();
+
+    wxEvtHandler& owner_;
+    int timerId_;
     saves::SaveWatcher& watcher_;
     std::function<wxString()> userFolder_;
     std::function<long()> gamePid_;

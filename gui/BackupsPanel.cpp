@@ -3,6 +3,7 @@
 #include "core/platform/Paths.h"
 #include "core/saves/BackupOps.h"
 #include "core/saves/SaveSlots.h"
+#include "gui/Reasons.h"
 
 #include <wx/button.h>
 #include <wx/dataview.h>
@@ -210,12 +211,10 @@ void BackupsPanel::OnRestore(wxCommandEvent&) {
                      _("Restore backup"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
                      wxGetTopLevelParent(list_)) != wxYES)
         return;
-    // The program's message, and on a second line why.
     wxString why;
     if (!saves::RestoreBackupFrom(backup.backups, userFolder, backup.stamp, backup.slot, nullptr,
                                   &why))
-        wxLogError("%s", why.empty() ? _("Error restoring this save backup!")
-                                     : _("Error restoring this save backup!") + "\n" + why);
+        wxLogError("%s", WithReason(_("Error restoring this save backup!"), why));
 }
 
 void BackupsPanel::OnDelete(wxCommandEvent&) {
@@ -223,17 +222,21 @@ void BackupsPanel::OnDelete(wxCommandEvent&) {
     if (row < 0)
         return;
     const saves::BackupRow backup = Row(row);
-    if (!saves::DeleteBackup(backup)) {
+    wxString why;
+    if (!saves::DeleteBackup(backup, &why)) {
         wxVariant slot;
         model_->GetValueByRow(slot, static_cast<unsigned>(row), 0);
-        wxLogError(_("Can't delete this save!\nName: %s\nSlot: %s\nDate: %s"), backup.name,
-                   slot.GetString(), backup.stamp);
+        wxLogError("%s", WithReason(wxString::Format(_("Can't delete this save!\nName: %s\nSlot: "
+                                                       "%s\nDate: %s"),
+                                                     backup.name, slot.GetString(), backup.stamp),
+                                    why));
     }
     Reload();
 }
 
 void BackupsPanel::OnDeleteAll(wxCommandEvent&) {
-    if (!saves::DeleteAllBackups(userFolder_()))
-        wxLogError(_("Some backups could not be deleted!"));
+    wxString why;
+    if (!saves::DeleteAllBackups(userFolder_(), &why))
+        wxLogError("%s", WithReason(_("Some backups could not be deleted!"), why));
     Reload();
 }

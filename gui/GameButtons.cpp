@@ -9,6 +9,7 @@
 #include "core/platform/Priority.h"
 #include "core/platform/Processes.h"
 #include "core/saves/BackupOps.h"
+#include "gui/Reasons.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -176,21 +177,20 @@ void GameButtons::OnLargeAddress(wxCommandEvent&) {
             return;
     }
     // The game reads its executable while it runs; it is not changed under it.
-    const bool inUse = game_.IsRunning();
-    if (largeAddressSet_) {
-        if (!inUse && exe::WriteFlagByte(path, exe::FlagClear)) {
-            largeAddressButton_->SetLabel(_("Use LargeAddress"));
-            largeAddressSet_ = false;
+    const bool set = !largeAddressSet_;
+    wxString why = _("The game is running: its executable is not changed under it.");
+    if (!game_.IsRunning()) {
+        if (exe::WriteFlagByte(path, set ? exe::FlagSet : exe::FlagClear)) {
+            largeAddressButton_->SetLabel(set ? _("Remove LargeAddress") : _("Use LargeAddress"));
+            largeAddressSet_ = set;
+            why.clear();
         } else {
-            wxLogError(_("Remove LargeAddress failed!"));
-        }
-    } else {
-        if (!inUse && exe::WriteFlagByte(path, exe::FlagSet)) {
-            largeAddressButton_->SetLabel(_("Remove LargeAddress"));
-            largeAddressSet_ = true;
-        } else {
-            wxLogError(_("Use LargeAddress failed!"));
+            why = wxSysErrorMsgStr(wxSysErrorCode());
         }
     }
+    if (!why.empty())
+        wxLogError(
+            "%s", WithReason(set ? _("Use LargeAddress failed!") : _("Remove LargeAddress failed!"),
+                             why));
     identified_.fileIdentity = platform::FileIdentity(path);
 }

@@ -17,6 +17,7 @@
 
 #include "core/platform/Paths.h"
 #include "core/platform/Resources.h"
+#include "core/platform/SettingsPlace.h"
 #include "core/saves/BackupOps.h"
 #include "core/saves/SaveSlots.h"
 #include "core/settings/SettingsStore.h"
@@ -74,6 +75,7 @@ const long BrimvaleFrame::ID_STATICBITMAP2 = wxNewId();
 const long BrimvaleFrame::ID_BITMAPBUTTON3 = wxNewId();
 const long BrimvaleFrame::ID_PANEL1 = wxNewId();
 const long BrimvaleFrame::ID_STARTCONFIGTIMER = wxNewId();
+const long BrimvaleFrame::ID_AUTOBACKUPTIMER = wxNewId();
 
 wxBEGIN_EVENT_TABLE(BrimvaleFrame, wxFrame) wxEND_EVENT_TABLE()
 
@@ -85,10 +87,10 @@ wxBitmap MarkBitmap(const wxArtID& id) {
     return wxArtProvider::GetBitmap(id, wxART_OTHER, wxSize(16, 16));
 }
 
-wxIcon ApplicationIcon() {
+wxIcon ApplicationIcon(const platform::ResourceSource& images) {
     platform::ResourceBytes bytes;
     wxIcon icon;
-    if (platform::LoadResource("aaaa", bytes)) {
+    if (images("aaaa", bytes)) {
         wxMemoryInputStream stream(bytes.data, bytes.size);
         wxImage image(stream, wxBITMAP_TYPE_PNG);
         if (image.IsOk())
@@ -128,8 +130,8 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     if (instanceLock_->IsAnotherRunning())
         wxLogFatalError(_("Another instance is running. Exiting..."));
 
-    settings_.reset(settings::CreateStore());
-    SetIcon(ApplicationIcon());
+    settings_.reset(platform::OpenSettingsStore());
+    SetIcon(ApplicationIcon(options_.images));
 
     auto* panel = new wxPanel(this, ID_PANEL1, wxDefaultPosition, layout.client, wxTAB_TRAVERSAL,
                               "ID_PANEL1");
@@ -321,7 +323,7 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
         event.Skip();
     });
 
-    titleBar_ = std::make_unique<TitleBar>(this, title, quitButton, aboutButton);
+    titleBar_ = std::make_unique<TitleBar>(this, title, quitButton, aboutButton, options_.images);
     installFolderRow_ =
         std::make_unique<FolderRow>(installFolderPicker, installFolderText, installFolderMark);
     userFolderRow_ = std::make_unique<FolderRow>(userFolderPicker, userFolderText, userFolderMark);
@@ -334,8 +336,8 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
                                                  priorityInput_, *game_, installFolder);
     saveFiles_ = std::make_unique<saves::SaveFileView>(*options_.processes);
     saveWatcher_ = std::make_unique<saves::SaveWatcher>(*saveFiles_, *options_.clock);
-    autoBackup_ =
-        std::make_unique<AutoBackup>(*saveWatcher_, userFolder, [this] { return game_->Pid(); });
+    autoBackup_ = std::make_unique<AutoBackup>(*this, ID_AUTOBACKUPTIMER, *saveWatcher_, userFolder,
+                                               [this] { return game_->Pid(); });
 
     // A game started here is watched if the box was ticked then, with the delay of that moment.
     gameButtons_->SetOnGameStarted([this] {
@@ -386,10 +388,6 @@ bool BrimvaleFrame::IsAutoBackupRunning() const {
 
 int BrimvaleFrame::AutoBackupInterval() const {
     return autoBackup_->Interval();
-}
-
-void BrimvaleFrame::AutoBackupTick() {
-    autoBackup_->Tick();
 }
 
 bool BrimvaleFrame::StaysOnTop() const {

@@ -4,6 +4,7 @@
 
 #include "core/platform/Clock.h"
 #include "core/platform/Processes.h"
+#include "core/platform/Resources.h"
 
 #include <wx/frame.h>
 #include <wx/timer.h>
@@ -39,6 +40,8 @@ struct FrameOptions {
     // The system's answers about the game's processes, and the time.
     std::shared_ptr<platform::ProcessProbe> processes;
     std::shared_ptr<platform::Clock> clock;
+    // The images: the icon and the About box's logo.
+    platform::ResourceSource images = platform::LoadResource;
     // Whether the start-up step runs by itself from the event loop once the window is up.
     bool startAutomatically = true;
 };
@@ -78,6 +81,7 @@ public:
     static const long ID_BITMAPBUTTON3; // Reload list
     static const long ID_PANEL1;
     static const long ID_STARTCONFIGTIMER;
+    static const long ID_AUTOBACKUPTIMER; // each of its ticks lets the save watcher look
 
     // The one-shot start-up step: settings into the controls, the folders into their rows
     // (found on the first run), the backups list, the executable, the saves already there.
@@ -93,9 +97,7 @@ public:
     bool IsGameRunning() const;
     bool IsAutoBackupRunning() const;
     int AutoBackupInterval() const;
-    void AutoBackupTick();
     bool StaysOnTop() const;
-    wxConfigBase& Settings() { return *settings_; }
 
 private:
     void BuildControls();

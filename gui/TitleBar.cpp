@@ -20,8 +20,8 @@ wxPoint PointerOnScreen(wxWindow* title, const wxMouseEvent& event) {
 } // namespace
 
 TitleBar::TitleBar(wxFrame* frame, wxStaticText* title, wxBitmapButton* quitButton,
-                   wxBitmapButton* aboutButton)
-    : frame_(frame), title_(title) {
+                   wxBitmapButton* aboutButton, platform::ResourceSource images)
+    : frame_(frame), title_(title), images_(std::move(images)) {
     title_->Bind(wxEVT_LEFT_DOWN, &TitleBar::OnLeftDown, this);
     title_->Bind(wxEVT_LEFT_UP, &TitleBar::OnLeftUp, this);
     title_->Bind(wxEVT_MOTION, &TitleBar::OnMotion, this);
@@ -112,6 +112,6 @@ void TitleBar::OnQuit(wxCommandEvent&) {
 }
 
 void TitleBar::OnAbout(wxCommandEvent&) {
-    AboutDialog dialog(nullptr);
+    AboutDialog dialog(nullptr, images_);
     dialog.ShowModal();
 }

@@ -2,6 +2,8 @@
 // keeps it on top; the two bitmap buttons quit and open the About box.
 #pragma once
 
+#include "core/platform/Resources.h"
+
 #include <wx/gdicmn.h>
 
 class wxBitmapButton;
@@ -18,8 +20,9 @@ public:
     static const long NormalStyle;
     static const long OnTopStyle;
 
+    // The About box takes its logo from `images`.
     TitleBar(wxFrame* frame, wxStaticText* title, wxBitmapButton* quitButton,
-             wxBitmapButton* aboutButton);
+             wxBitmapButton* aboutButton, platform::ResourceSource images);
 
     bool StayOnTop() const { return stayOnTop_; }
     void SetStayOnTop(bool onTop);
@@ -36,6 +39,7 @@ private:
 
     wxFrame* frame_;
     wxStaticText* title_;
+    platform::ResourceSource images_;
     wxPoint grabOffset_{0, 0};
     bool stayOnTop_ = false;
 };

@@ -111,6 +111,12 @@ wxString FrameTest::SettingsFile() const {
     return root_ / "config/Quenlyn's Lab/Brimvale.conf";
 }
 
+void FrameTest::AutoBackupTick() {
+    wxTimer standIn(frame, BrimvaleFrame::ID_AUTOBACKUPTIMER);
+    wxTimerEvent tick(standIn);
+    frame->ProcessWindowEvent(tick);
+}
+
 void FrameTest::WriteSettings(const std::string& lines) {
     testing_files::MakeDirs(root_ / "config/Quenlyn's Lab");
     testing_files::WriteFile(SettingsFile(), lines);

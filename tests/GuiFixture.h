@@ -90,6 +90,8 @@ protected:
     void PickUserFolder(const wxString& path);
     void PickInstallFolder(const wxString& path);
     void Click(long id);
+    // One tick of the auto-backup timer, sent as the timer sends it.
+    void AutoBackupTick();
 
     // The window's controls, found by their ids.
     template <class T> T* Find(long id) const {

@@ -32,7 +32,7 @@ wxString BuildTooltip(Build build);
 int ReadFlagByte(const wxString& path);
 
 // Write `value` at the flag offset and nothing else. False when the file cannot be opened for
-// writing or the byte is not written.
+// writing or the byte is not written; the system's error code (wxSysErrorCode) then tells why.
 bool WriteFlagByte(const wxString& path, unsigned char value);
 
 // What one look at an executable found.

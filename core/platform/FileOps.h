@@ -1,5 +1,6 @@
 // File operations with the guarantees the save backups rely on. Each returns whether it
-// succeeded; none of them shows anything.
+// succeeded; none of them shows anything. After a failure of a copy, a patch or a removal the
+// system's error code (wxSysErrorCode) tells why, for the player's message.
 #pragma once
 
 #include <wx/string.h>

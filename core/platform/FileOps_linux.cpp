@@ -114,8 +114,10 @@ bool CopyFileNoReplace(const wxString& from, const wxString& to) {
     ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
     // Refuse early when the target is there, so nothing is written for nothing.
     struct stat existing {};
-    if (::lstat(target.c_str(), &existing) == 0)
+    if (::lstat(target.c_str(), &existing) == 0) {
+        errno = EEXIST;
         return false;
+    }
 
     const std::string temporary = Native(TemporaryNameBeside(to, TemporaryPurpose::Copy));
     Fd out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
@@ -133,8 +135,11 @@ bool CopyFileNoReplace(const wxString& from, const wxString& to) {
     // fails here.
     if (ok)
         ok = RenameNoReplace(temporary, target);
-    if (!ok)
+    if (!ok) {
+        const int why = errno;
         ::unlink(temporary.c_str());
+        errno = why;
+    }
     if (ok)
         SyncFolderOf(target);
     return ok;
@@ -148,9 +153,12 @@ bool PatchByteByCopy(const wxString& path, long offset, unsigned char value) {
     const std::string target = resolved;
     Fd in(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
-    if (!in.ok() || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_size <= offset)
+    if (!in.ok() || ::fstat(in.get(), &info) != 0)
         return false;
+    if (!S_ISREG(info.st_mode) || info.st_size <= offset) {
+        errno = ENOEXEC;
+        return false;
+    }
     // Only a file we may write is patched, as writing it in place would require.
     if (::access(target.c_str(), W_OK) != 0)
         return false;
@@ -173,10 +181,13 @@ bool PatchByteByCopy(const wxString& path, long offset, unsigned char value) {
     // (a hard link) the file had.
     if (ok)
         ok = ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok)
+    if (!ok) {
+        const int why = errno;
         ::unlink(temporary.c_str());
-    else
+        errno = why;
+    } else {
         SyncFolderOf(target);
+    }
     return ok;
 }
 

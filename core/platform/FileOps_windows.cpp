@@ -100,10 +100,14 @@ bool WriteCopy(HANDLE in, const wxString& temporary, long patchOffset = -1,
             ::SetFileTime(out.get(), &created, &accessed, &written);
         ok = ::FlushFileBuffers(out.get()) != 0;
     }
-    ok = out.close() && ok;
-    if (!ok)
+    const DWORD copyError = ::GetLastError();
+    if (!out.close() || !ok) {
+        const DWORD why = ok ? ::GetLastError() : copyError;
         ::DeleteFileW(temporary.wc_str());
-    return ok;
+        ::SetLastError(why);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -113,8 +117,10 @@ bool CopyFileNoReplace(const wxString& from, const wxString& to) {
     if (!in.ok())
         return false;
     // Refuse early when the target is there, so nothing is written for nothing.
-    if (Exists(to))
+    if (Exists(to)) {
+        ::SetLastError(ERROR_FILE_EXISTS);
         return false;
+    }
     const wxString temporary = TemporaryNameBeside(to, TemporaryPurpose::Copy);
     if (!WriteCopy(in.get(), temporary))
         return false;
@@ -125,7 +131,9 @@ bool CopyFileNoReplace(const wxString& from, const wxString& to) {
     // Put in place without ever replacing: without the replace flag the move fails when someone
     // made the target meanwhile.
     if (!::MoveFileExW(temporary.wc_str(), to.wc_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD why = ::GetLastError();
         DeleteEvenReadOnly(temporary);
+        ::SetLastError(why);
         return false;
     }
     return true;
@@ -138,12 +146,20 @@ bool PatchByteByCopy(const wxString& given, long offset, unsigned char value) {
         return false;
     Handle in(OpenRegularForReading(path));
     LARGE_INTEGER size{};
-    if (!in.ok() || !::GetFileSizeEx(in.get(), &size) || size.QuadPart <= offset)
+    if (!in.ok() || !::GetFileSizeEx(in.get(), &size))
         return false;
+    if (size.QuadPart <= offset) {
+        ::SetLastError(ERROR_BAD_EXE_FORMAT);
+        return false;
+    }
     // Only a file we may write is patched, as writing it in place would require.
     const DWORD attributes = ::GetFileAttributesW(path.wc_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY))
+    if (attributes == INVALID_FILE_ATTRIBUTES)
         return false;
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
     const wxString temporary = TemporaryNameBeside(path, TemporaryPurpose::Patch);
     if (!WriteCopy(in.get(), temporary, offset, value))
         return false;
@@ -153,7 +169,9 @@ bool PatchByteByCopy(const wxString& given, long offset, unsigned char value) {
     // keeps the old bytes.
     if (!::MoveFileExW(temporary.wc_str(), path.wc_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD why = ::GetLastError();
         ::DeleteFileW(temporary.wc_str());
+        ::SetLastError(why);
         return false;
     }
     return true;

@@ -77,19 +77,27 @@ void ReadFirstEntry(const std::string& path, size_t headBytes, bool noteTemporar
 // removed and never followed. A folder where another file system is mounted (a mount of its
 // own or a bind mount of a folder from elsewhere) is left whole. Goes on after a failure, so
 // that as much as possible is removed; false if anything is left.
-bool RemoveTreeAt(int parent, const char* name) {
+// False after keeping the error of the first failure in `firstError`, if none is kept yet.
+bool Failed(int& firstError, int error = errno) {
+    if (firstError == 0)
+        firstError = error;
+    return false;
+}
+
+bool RemoveTreeAt(int parent, const char* name, int& firstError) {
     const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return Failed(firstError);
     struct statx mount {};
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &mount) == 0 &&
         (mount.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
         (mount.stx_attributes & STATX_ATTR_MOUNT_ROOT)) {
         ::close(fd);
-        return false;
+        return Failed(firstError, EBUSY);
     }
     DIR* listing = ::fdopendir(fd);
     if (!listing) {
+        Failed(firstError);
         ::close(fd);
         return false;
     }
@@ -99,16 +107,18 @@ bool RemoveTreeAt(int parent, const char* name) {
             continue;
         struct stat info {};
         if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            removed = false;
+            removed = Failed(firstError);
             continue;
         }
         if (S_ISDIR(info.st_mode))
-            removed = RemoveTreeAt(fd, entry->d_name) && removed;
-        else
-            removed = ::unlinkat(fd, entry->d_name, 0) == 0 && removed;
+            removed = RemoveTreeAt(fd, entry->d_name, firstError) && removed;
+        else if (::unlinkat(fd, entry->d_name, 0) != 0)
+            removed = Failed(firstError);
     }
     ::closedir(listing);
-    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 && removed;
+    if (::unlinkat(parent, name, AT_REMOVEDIR) != 0)
+        return Failed(firstError);
+    return removed;
 }
 
 } // namespace
@@ -141,8 +151,12 @@ bool RemoveFolderTree(const wxString& folder) {
         return false;
     if (!S_ISDIR(info.st_mode)) // a link to a folder: remove the link alone
         return ::unlink(path.c_str()) == 0;
-    RemoveTreeAt(AT_FDCWD, path.c_str());
-    return ::lstat(path.c_str(), &info) != 0;
+    int firstError = 0;
+    RemoveTreeAt(AT_FDCWD, path.c_str(), firstError);
+    if (::lstat(path.c_str(), &info) != 0)
+        return true;
+    errno = firstError != 0 ? firstError : ENOTEMPTY;
+    return false;
 }
 
 } // namespace platform

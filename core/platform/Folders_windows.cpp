@@ -41,24 +41,33 @@ bool RemoveEmptyFolder(const wxString& folder) {
     return ::RemoveDirectoryW(folder.wc_str()) != 0;
 }
 
-bool RemoveTree(const wxString& folder) {
+// `done`, keeping the system's error of the first failure in `firstError` if none is kept yet.
+bool Kept(bool done, DWORD& firstError) {
+    if (!done && firstError == 0)
+        firstError = ::GetLastError();
+    return done;
+}
+
+bool RemoveTree(const wxString& folder, DWORD& firstError) {
     bool removed = true;
     ForEachEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
         const wxString path = folder + L"\\" + entry.cFileName;
         const DWORD attributes = entry.dwFileAttributes;
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             // A link, a junction or a mounted volume: the entry goes, never what it leads to.
-            removed = ((attributes & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryW(path.wc_str())
-                                                               : ::DeleteFileW(path.wc_str())) &&
-                      removed;
+            removed =
+                Kept((attributes & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryW(path.wc_str())
+                                                             : ::DeleteFileW(path.wc_str()),
+                     firstError) &&
+                removed;
         } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-            removed = RemoveTree(path) && removed;
+            removed = RemoveTree(path, firstError) && removed;
         } else {
-            removed = RemoveFile(path) && removed;
+            removed = Kept(RemoveFile(path), firstError) && removed;
         }
         return true;
     });
-    return RemoveEmptyFolder(folder) && removed;
+    return Kept(RemoveEmptyFolder(folder), firstError) && removed;
 }
 
 } // namespace
@@ -119,7 +128,12 @@ bool RemoveFolderTree(const wxString& folder) {
         else
             ::DeleteFileW(folder.wc_str());
     } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(folder);
+        DWORD firstError = 0;
+        RemoveTree(folder, firstError);
+        if (::GetFileAttributesW(folder.wc_str()) == INVALID_FILE_ATTRIBUTES)
+            return true;
+        ::SetLastError(firstError != 0 ? firstError : ERROR_DIR_NOT_EMPTY);
+        return false;
     } else {
         return false;
     }

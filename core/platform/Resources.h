@@ -4,6 +4,7 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <functional>
 
 namespace platform {
 
@@ -16,10 +17,7 @@ struct ResourceBytes {
 // "static" the PNG). False when there is none of that name.
 bool LoadResource(const wxString& name, ResourceBytes& out);
 
-// The resource as this system keeps it, hidden or not.
-bool FindResourceBytes(const wxString& name, ResourceBytes& out);
-
-// Hide or show a resource again, for checking how the program copes when one is missing.
-void HideResource(const wxString& name, bool hidden);
+// Where the windows take their images from: LoadResource, or a test's own.
+using ResourceSource = std::function<bool(const wxString& name, ResourceBytes& out)>;
 
 } // namespace platform

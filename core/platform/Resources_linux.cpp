@@ -12,7 +12,7 @@ extern const std::size_t static_png_size;
 
 namespace platform {
 
-bool FindResourceBytes(const wxString& name, ResourceBytes& out) {
+bool LoadResource(const wxString& name, ResourceBytes& out) {
     if (name == "aaaa")
         out = {resources::icon_png, resources::icon_png_size};
     else if (name == "logo")

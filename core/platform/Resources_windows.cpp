@@ -5,7 +5,7 @@
 
 namespace platform {
 
-bool FindResourceBytes(const wxString& name, ResourceBytes& out) {
+bool LoadResource(const wxString& name, ResourceBytes& out) {
     HRSRC found = ::FindResourceW(nullptr, name.wc_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
     if (!found)
         return false;

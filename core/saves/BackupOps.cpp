@@ -21,6 +21,14 @@ using Purpose = platform::TemporaryPurpose;
 
 namespace {
 
+// False, after telling `why` (when given) the cause: `cause`, or else the system's reason for
+// the call that just failed.
+bool Failed(wxString* why, const wxString& cause = wxString()) {
+    if (why)
+        *why = cause.empty() ? wxSysErrorMsgStr(wxSysErrorCode()) : cause;
+    return false;
+}
+
 // What a run cut short left in the backup folder `subfolder` of `backups` is cleared; true when
 // the folder itself went with it.
 bool ClearLeftoversIn(const wxString& backups, const platform::Subfolder& subfolder);
@@ -74,12 +82,13 @@ bool MakeBackupsFolder(const wxString& userFolder) {
                              EarlierBackupsFolderPath(userFolder).empty() ? 0 : wxPATH_MKDIR_FULL);
 }
 
-bool DeleteBackup(const BackupRow& row) {
-    return IsPlainEntryName(row.stamp) &&
-           platform::RemoveFolderTree(platform::JoinPath(row.backups, row.stamp));
+bool DeleteBackup(const BackupRow& row, wxString* why) {
+    if (!IsPlainEntryName(row.stamp))
+        return Failed(why, _("This is no backup folder."));
+    return platform::RemoveFolderTree(platform::JoinPath(row.backups, row.stamp)) || Failed(why);
 }
 
-bool DeleteAllBackups(const wxString& userFolder) {
+bool DeleteAllBackups(const wxString& userFolder, wxString* why) {
     // Names first, removal after: a listing is not changed while it is being read.
     std::vector<wxString> folders;
     for (const wxString& backups :
@@ -90,8 +99,10 @@ bool DeleteAllBackups(const wxString& userFolder) {
             folders.push_back(platform::JoinPath(backups, folder.name));
     }
     bool allRemoved = true;
-    for (const wxString& folder : folders)
-        allRemoved = platform::RemoveFolderTree(folder) && allRemoved;
+    for (const wxString& folder : folders) {
+        if (!platform::RemoveFolderTree(folder))
+            allRemoved = Failed(allRemoved ? why : nullptr);
+    }
     return allRemoved;
 }
 
@@ -117,11 +128,7 @@ bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, cons
                        const wxString& slot, const std::function<void(RestoreStep)>& afterStep,
                        wxString* why) {
     // The cause of a failure, taken from the system at once, before any undoing changes it.
-    auto failed = [why](const wxString& cause = wxString()) {
-        if (why)
-            *why = cause.empty() ? wxSysErrorMsgStr(wxSysErrorCode()) : cause;
-        return false;
-    };
+    auto failed = [why](const wxString& cause = wxString()) { return Failed(why, cause); };
     if (!IsPlainEntryName(stamp) || SlotFromEntryName(SlotFileName(slot)).empty())
         return failed(_("The backup holds no save of a slot."));
     // A restore cut short earlier is finished or undone first, so that this one starts from

@@ -27,12 +27,14 @@ std::vector<BackupRow> ListBackups(const wxString& backupsFolder);
 // backups are kept outside the user-files folder). True when it is there afterwards.
 bool MakeBackupsFolder(const wxString& userFolder);
 
-// Remove the backup `row` with everything in it. True when it is gone.
-bool DeleteBackup(const BackupRow& row);
+// Remove the backup `row` with everything in it. True when it is gone; otherwise `why`, when
+// given, is told the system's reason in the player's words (a file in use, a read-only folder).
+bool DeleteBackup(const BackupRow& row, wxString* why = nullptr);
 
 // Remove every backup of `userFolder` (those kept inside it from before too), and nothing else.
-// Goes on after a failure; true when all are gone.
-bool DeleteAllBackups(const wxString& userFolder);
+// Goes on after a failure; true when all are gone, otherwise `why` is told the first failure's
+// reason.
+bool DeleteAllBackups(const wxString& userFolder, wxString* why = nullptr);
 
 // True when `name` is a single folder entry name (no separator, not "." or "..").
 bool IsPlainEntryName(const wxString& name);

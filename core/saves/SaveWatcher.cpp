@@ -8,6 +8,7 @@
 
 #include <wx/file.h>
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 
 namespace saves {
@@ -182,9 +183,9 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
             }
         }
         // A save whose backup failed is tried again at every tick, but reported only once.
-        auto fail = [&] {
+        auto fail = [&](const wxString& why) {
             if (!SameTime(failed_[slot - 1], seen))
-                result.newFailures.push_back(slot);
+                result.newFailures.push_back({slot, why});
             failed_[slot - 1] = seen;
             pending_ = true;
         };
@@ -208,24 +209,29 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
         }
         if (ExistsNoFollow(folder)) {
             if (lastPass)
-                fail();
+                fail(_("Every backup folder name of the next minute is taken."));
             else
                 pending_ = true;
             continue;
         }
         bool created = false;
+        wxString why;
         {
             wxLogNull quiet; // the failure is the caller's to report, in the program's words
             // A backups folder removed meanwhile is made again.
             MakeBackupsFolder(userFolder);
             created = wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, 0);
+            if (!created)
+                why = wxSysErrorMsgStr(wxSysErrorCode());
         }
         if (!created) {
-            fail();
+            fail(why);
             continue;
         }
         const wxString copy = platform::JoinPath(folder, SlotFileName(slotText));
         const bool copied = platform::CopyFileNoReplace(path, copy);
+        if (!copied)
+            why = wxSysErrorMsgStr(wxSysErrorCode());
         // The game may have started writing again while the copy was made: such a copy (even
         // one that mixes two saves, under a file time too coarse to move) is thrown away, and
         // the save is taken once it is finished.
@@ -238,7 +244,7 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
         }
         if (!copied) {
             platform::RemoveFolderTree(folder);
-            fail();
+            fail(why);
             continue;
         }
         Taken(slot, seen, files_.Digest(copy));

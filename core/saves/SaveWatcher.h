@@ -49,11 +49,16 @@ struct SlotBackup {
     wxString stamp; // the backup folder the copy went into
 };
 
+struct SlotFailure {
+    int slot = 0;
+    wxString why; // in the player's words: the system's reason, or the program's
+};
+
 struct TickResult {
     std::vector<SlotBackup> copied;
     // Slots whose save could not be backed up, each save listed once only (it is retried at
     // every tick all the same).
-    std::vector<int> newFailures;
+    std::vector<SlotFailure> newFailures;
 };
 
 class SaveWatcher {

@@ -1,8 +1,8 @@
 #include "core/settings/FirstRun.h"
 
 #include "core/platform/Paths.h"
+#include "core/platform/SettingsPlace.h"
 #include "core/platform/UserPaths.h"
-#include "core/settings/SettingsStore.h"
 
 #include <wx/filefn.h>
 #include <wx/intl.h>
@@ -12,7 +12,8 @@
 namespace settings {
 
 wxString FirstStepsMessage() {
-    return StorePlaceLine() + "\n" + _("they are saved when the program is closed.") + "\n" +
+    return platform::SettingsStorePlaceLine() + "\n" +
+           _("they are saved when the program is closed.") + "\n" +
            _("To delete the configuration just open the program with") + "\n" +
            _("the \"--uninstall\" argument (without quotes...) ");
 }

@@ -1,5 +1,6 @@
-// The program's eight settings and the passes over the settings store. The passes take the
-// store and plain values; the main window moves the values in and out of its controls.
+// The program's eight settings and the passes over the settings store (platform::
+// OpenSettingsStore). The passes take the store and plain values; the main window moves the
+// values in and out of its controls.
 #pragma once
 
 #include <wx/string.h>
@@ -18,16 +19,6 @@ struct Values {
     wxString installFolder;
     wxString userFolder;
 };
-
-// The per-user store, a file under the user's configuration folder (created if missing, so
-// that the first flush can write), with the machine-wide file read when present.
-wxConfigBase* CreateStore();
-
-// Where the store is, as the first greeting's first line tells the player.
-wxString StorePlaceLine();
-
-// Remove the per-user store. A missing store counts as removed.
-bool RemoveStore();
 
 // Write the default of every missing entry, flushing after each one.
 void EnsureEntries(wxConfigBase& store);

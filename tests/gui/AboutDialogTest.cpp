@@ -16,17 +16,12 @@
 
 namespace {
 
-// Hides a resource for as long as it lives.
-class HiddenResource {
-public:
-    explicit HiddenResource(const wxString& name) : name_(name) {
-        platform::HideResource(name_, true);
-    }
-    ~HiddenResource() { platform::HideResource(name_, false); }
-
-private:
-    wxString name_;
-};
+// The program's images without the one named `missing`.
+platform::ResourceSource ImagesWithout(const wxString& missing) {
+    return [missing](const wxString& name, platform::ResourceBytes& out) {
+        return name != missing && platform::LoadResource(name, out);
+    };
+}
 
 // Counts the About boxes opened and answers each with OK.
 class ExpectAbout : public wxExpectModalBase<AboutDialog, ExpectAbout> {
@@ -176,8 +171,9 @@ TEST_F(About, LogoIsTwoPicturesOfTwoSecondsOverABlackStill) {
 }
 
 TEST_F(About, MissingLogoIsReportedAtEveryOpeningAndTheBoxStillOpens) {
-    const HiddenResource hidden("logo");
-    MakeFrame();
+    BrimvaleFrame::Options options;
+    options.images = ImagesWithout("logo");
+    MakeFrame(std::move(options));
     int opened = 0;
     for (int press = 1; press <= 2; ++press) {
         wxTEST_DIALOG(Click(BrimvaleFrame::ID_BITMAPBUTTON2), ExpectAbout(&opened));

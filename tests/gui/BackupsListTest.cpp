@@ -320,17 +320,33 @@ TEST_F(BackupsList, DeleteRemovesTheChosenRowsBackupAndReloads) {
     EXPECT_TRUE(Errors().empty());
 }
 
-TEST_F(BackupsList, DeleteThatFailsIsReportedWithTheRowsValues) {
+TEST_F(BackupsList, DeleteThatFailsIsReportedWithTheRowsValuesAndWhy) {
     Backup("2021-2-27_09-05-07", {{"GTASAsf7.b", Save("Los Santos")}});
+    Backup("2021-2-28_10-00-00", {{"GTASAsf1.b", Save("Doherty")}});
     ReloadList();
     const wxString copy = Backups() + "/2021-2-27_09-05-07/GTASAsf7.b";
     ASSERT_TRUE(testing_files::SetImmutable(copy));
+    struct Unlock {
+        wxString path;
+        ~Unlock() { testing_files::SetImmutable(path, false); }
+    } unlock{copy};
+    // The system's own words for a file that may not be changed.
+    const wxString why = wxSysErrorMsgStr(EPERM);
+    Choose("2021-2-27_09-05-07");
     Click(BrimvaleFrame::ID_BUTTON4);
-    testing_files::SetImmutable(copy, false);
     EXPECT_EQ(std::vector<wxString>{"Can't delete this save!\nName: Los Santos\nSlot: 7\nDate: "
-                                    "2021-2-27_09-05-07"},
+                                    "2021-2-27_09-05-07\n" +
+                                    why},
               Errors());
     EXPECT_TRUE(Exists(copy));
+    EXPECT_EQ(2, List().Rows());
+
+    // Delete All takes what it can and says why the rest stays.
+    Errors().clear();
+    Click(BrimvaleFrame::ID_BUTTON5);
+    EXPECT_EQ(std::vector<wxString>{"Some backups could not be deleted!\n" + why}, Errors());
+    EXPECT_TRUE(Exists(copy));
+    EXPECT_FALSE(Exists(Backups() + "/2021-2-28_10-00-00"));
     EXPECT_EQ(1, List().Rows());
 }
 

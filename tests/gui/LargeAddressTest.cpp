@@ -113,7 +113,7 @@ TEST_F(LargeAddress, RefusedWriteChangesNothing) {
         Press();
         testing_files::SetImmutable(Exe(), false);
         ASSERT_FALSE(Errors().empty());
-        EXPECT_EQ(c.second, Errors().back());
+        EXPECT_EQ(c.second + ("\n" + wxSysErrorMsgStr(EPERM)), Errors().back());
         EXPECT_EQ(original, ReadFile(Exe()));
         EXPECT_EQ(label, Label());
     }
@@ -179,5 +179,7 @@ TEST_F(LargeAddress, ReplacedOrRunningExecutableIsNotWritten) {
     ASSERT_TRUE(frame->IsGameRunning());
     Press();
     EXPECT_EQ(known, ReadFile(Exe()));
-    EXPECT_EQ(std::vector<wxString>{"Use LargeAddress failed!"}, Errors());
+    EXPECT_EQ(std::vector<wxString>{"Use LargeAddress failed!\nThe game is running: its "
+                                    "executable is not changed under it."},
+              Errors());
 }

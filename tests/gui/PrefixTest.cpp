@@ -211,7 +211,7 @@ TEST_F(Prefix, SavesOfAProtonPrefixAreBackedUpOutsideIt) {
     // The backup from before is still listed; a new one goes outside the prefix.
     EXPECT_EQ(1, List().Rows());
     WriteFile(user + "/GTASAsf2.b", testing_files::CompleteSave("new"));
-    frame->AutoBackupTick();
+    AutoBackupTick();
     EXPECT_EQ(2, List().Rows());
     EXPECT_EQ(1u, testing_files::Entries(outside).size());
     EXPECT_EQ(1u, testing_files::Entries(user + "/Backups").size());

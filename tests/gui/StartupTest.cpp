@@ -133,10 +133,10 @@ TEST_F(Startup, StoredFoldersAreTakenAndPrepared) {
               Errors());
     // The saves that were there are taken as seen: only a new one is backed up.
     Errors().clear();
-    frame->AutoBackupTick();
+    AutoBackupTick();
     EXPECT_TRUE(testing_files::Entries(UserFolder() + "/Backups").empty());
     WriteFile(UserFolder() + "/GTASAsf2.b", testing_files::CompleteSave("two"));
-    frame->AutoBackupTick();
+    AutoBackupTick();
     EXPECT_EQ(1u, testing_files::Entries(UserFolder() + "/Backups").size());
     EXPECT_TRUE(Errors().empty());
 }

@@ -9,7 +9,6 @@
 #include "core/saves/SaveSlots.h"
 
 #include <wx/checkbox.h>
-#include <wx/config.h>
 #include <wx/dataview.h>
 #include <wx/dir.h>
 #include <wx/spinctrl.h>
@@ -29,6 +28,8 @@ protected:
         FrameTest::SetUp();
         testing_files::MakeDirs(Backups());
         testing_files::MakeDirs(InstallFolder());
+        // No greetings when a test runs the start-up step, which finds the saves there.
+        WriteSettings("FirstRun=0\nGTAUserFolder=" + std::string(UserFolder().fn_str()) + "\n");
         BrimvaleFrame::Options options;
         options.clock = clock;
         MakeFrame(std::move(options));
@@ -37,7 +38,7 @@ protected:
     }
     wxString Backups() const { return UserFolder() + "/Backups"; }
     wxString Slot(int n) const { return saves::SlotFilePath(UserFolder(), saves::SlotText(n)); }
-    void Tick() { frame->AutoBackupTick(); }
+    void Tick() { AutoBackupTick(); }
     // The stamps come from this clock, which moves only when a test says so.
     std::shared_ptr<testing_world::FakeClock> clock = std::make_shared<testing_world::FakeClock>();
     // Backup folder name -> {file name -> content}
@@ -64,8 +65,6 @@ protected:
 };
 
 TEST_F(Watcher, UnchangedSavesAreNotBackedUp) {
-    frame->Settings().Write("FirstRun", false);
-    frame->Settings().Write("GTAUserFolder", UserFolder());
     WriteFile(Slot(1), "old save 1");
     WriteFile(Slot(5), "old save 5");
     RunStartConfig();
@@ -222,7 +221,9 @@ TEST_F(Watcher, FailedCopyIsReportedAndLeavesNoFolderBehind) {
     Tick();
     EXPECT_TRUE(Errors().empty());
     Tick();
-    EXPECT_EQ(std::vector<wxString>{"Can't backup the save of slot 1!"}, Errors());
+    EXPECT_EQ(
+        std::vector<wxString>{"Can't backup the save of slot 1!\n" + wxSysErrorMsgStr(ENOSPC)},
+        Errors());
     wxDir backups(small + "/Backups");
     EXPECT_FALSE(backups.HasSubDirs());
     EXPECT_FALSE(backups.HasFiles());
@@ -305,8 +306,6 @@ TEST_F(Watcher, SaveWrittenJustBeforeTheGameEndsIsBackedUp) {
 TEST_F(Watcher, SaveThatMatchesNoBackupIsTakenWhenTheGameStarts) {
     // Saved while no game of ours ran (or by a game cut off before its backup): there at
     // start-up, but in no backup.
-    frame->Settings().Write("FirstRun", false);
-    frame->Settings().Write("GTAUserFolder", UserFolder());
     const std::string unsaved = testing_files::CompleteSave("never backed up", 3);
     WriteFile(Slot(3), unsaved);
     WriteFile(Slot(4), testing_files::CompleteSave("backed up", 4));

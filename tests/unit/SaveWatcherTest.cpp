@@ -108,7 +108,9 @@ struct Watched {
     // One tick; what it copied, as (slot, stamp). The failures it reported go to `failures`.
     Copies Tick(bool lastPass = false, long gamePid = 0) {
         const saves::TickResult result = watcher.Tick(User(), gamePid, lastPass);
-        failures = result.newFailures;
+        failures.clear();
+        for (const saves::SlotFailure& failure : result.newFailures)
+            failures.push_back(failure.slot);
         Copies copies;
         for (const saves::SlotBackup& copy : result.copied)
             copies.emplace_back(copy.slot, std::string(copy.stamp.utf8_str()));

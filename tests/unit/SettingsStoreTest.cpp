@@ -1,4 +1,5 @@
 #include "core/settings/SettingsStore.h"
+#include "core/platform/SettingsPlace.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,7 @@ protected:
     wxString StoreFile() const { return dir / "config/Quenlyn's Lab/Brimvale.conf"; }
 
     static std::unique_ptr<wxConfigBase> Open() {
-        return std::unique_ptr<wxConfigBase>(settings::CreateStore());
+        return std::unique_ptr<wxConfigBase>(platform::OpenSettingsStore());
     }
 
     // Every entry of the stored file as written, read through a store of its own with no
@@ -356,10 +357,10 @@ TEST_F(SettingsStoreTest, RemoveStoreRemovesTheFileAndItsFolderWhenEmpty) {
     ASSERT_TRUE(Exists(StoreFile()));
     const wxString folder = wxFileName(StoreFile()).GetPath();
     testing_files::WriteFile(folder + "/other.conf", "keep");
-    EXPECT_TRUE(settings::RemoveStore());
+    EXPECT_TRUE(platform::RemoveSettingsStore());
     EXPECT_FALSE(Exists(StoreFile()));
     EXPECT_EQ("keep", testing_files::ReadFile(folder + "/other.conf"));
-    EXPECT_TRUE(settings::RemoveStore());
+    EXPECT_TRUE(platform::RemoveSettingsStore());
 
     // The folder goes with the file once nothing else is in it.
     wxRemoveFile(folder + "/other.conf");
@@ -368,8 +369,8 @@ TEST_F(SettingsStoreTest, RemoveStoreRemovesTheFileAndItsFolderWhenEmpty) {
         settings::EnsureEntries(*store);
     }
     ASSERT_TRUE(Exists(StoreFile()));
-    EXPECT_TRUE(settings::RemoveStore());
+    EXPECT_TRUE(platform::RemoveSettingsStore());
     EXPECT_FALSE(Exists(folder));
     // With no folder at all.
-    EXPECT_TRUE(settings::RemoveStore());
+    EXPECT_TRUE(platform::RemoveSettingsStore());
 }

@@ -206,7 +206,11 @@ TEST(WindowsFiles, FolderRemovalTakesReadOnlyFilesAndReportsWhatIsInUse) {
     {
         InUse held(dir / "kept/GTASAsf3.b");
         ASSERT_TRUE(held.ok());
-        EXPECT_FALSE(platform::RemoveFolderTree(dir / "kept"));
+        const bool removed = platform::RemoveFolderTree(dir / "kept");
+        // The reason given is the first failure's: the file in use, not the folder left full.
+        const DWORD why = ::GetLastError();
+        EXPECT_FALSE(removed);
+        EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), why);
     }
     EXPECT_EQ("three", ReadFile(dir / "kept/GTASAsf3.b"));
     EXPECT_TRUE(platform::RemoveFolderTree(tree));

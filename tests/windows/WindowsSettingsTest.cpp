@@ -2,6 +2,7 @@
 // keeps, the machine's key read where the user's lacks an entry, and the key removed by
 // --uninstall. Each test starts and ends without the user's key.
 #include "core/platform/InstanceLock.h"
+#include "core/platform/SettingsPlace.h"
 #include "core/settings/FirstRun.h"
 #include "core/settings/SettingsStore.h"
 #include "tests/TestFiles.h"
@@ -25,9 +26,9 @@ const wxString MachineKey = "Software\\Quenlyn's Lab Software\\Brimvale";
 
 class WindowsSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(settings::RemoveStore()); }
+    void SetUp() override { ASSERT_TRUE(platform::RemoveSettingsStore()); }
     void TearDown() override {
-        settings::RemoveStore();
+        platform::RemoveSettingsStore();
         wxRegKey(wxRegKey::HKLM, MachineKey).DeleteSelf();
     }
 };
@@ -66,7 +67,7 @@ TEST_F(WindowsSettingsTest, EntriesGoToTheUsersKeyWithTheirKindsAndComeBack) {
     values.installFolder = "C:\\Games\\GTA San Andreas";
     values.userFolder = "C:\\Users\\%USERNAME%\\Documents\\GTA San Andreas User Files";
     {
-        std::unique_ptr<wxConfigBase> store(settings::CreateStore());
+        std::unique_ptr<wxConfigBase> store(platform::OpenSettingsStore());
         settings::EnsureEntries(*store);
         ASSERT_TRUE(settings::SaveEntries(*store, values));
     }
@@ -82,7 +83,7 @@ TEST_F(WindowsSettingsTest, EntriesGoToTheUsersKeyWithTheirKindsAndComeBack) {
     ASSERT_TRUE(key.QueryValue("AutoBackupDelay", &delay));
     EXPECT_EQ(600000, delay);
 
-    std::unique_ptr<wxConfigBase> store(settings::CreateStore());
+    std::unique_ptr<wxConfigBase> store(platform::OpenSettingsStore());
     const settings::Values read = settings::LoadEntries(*store);
     EXPECT_FALSE(read.firstRun);
     EXPECT_TRUE(read.deleteCleoSaves);
@@ -101,11 +102,11 @@ TEST_F(WindowsSettingsTest, MachineKeyFillsWhatTheUsersKeyLacks) {
     ASSERT_TRUE(machine.SetValue("ProcessPriority", 33));
     ASSERT_TRUE(machine.SetValue("AutoBackupDelay", 1234));
     {
-        std::unique_ptr<wxConfigBase> store(settings::CreateStore());
+        std::unique_ptr<wxConfigBase> store(platform::OpenSettingsStore());
         store->Write("AutoBackupDelay", 200L);
         ASSERT_TRUE(store->Flush());
     }
-    std::unique_ptr<wxConfigBase> store(settings::CreateStore());
+    std::unique_ptr<wxConfigBase> store(platform::OpenSettingsStore());
     const settings::Values read = settings::LoadEntries(*store);
     EXPECT_EQ(33, read.processPriority);
     EXPECT_EQ(200, read.autoBackupDelay);
@@ -117,7 +118,7 @@ TEST_F(WindowsSettingsTest, MachineKeyFillsWhatTheUsersKeyLacks) {
 
 TEST_F(WindowsSettingsTest, UninstallRemovesTheUsersKeyAndAMissingKeyCountsAsRemoved) {
     {
-        std::unique_ptr<wxConfigBase> store(settings::CreateStore());
+        std::unique_ptr<wxConfigBase> store(platform::OpenSettingsStore());
         settings::EnsureEntries(*store);
     }
     ASSERT_TRUE(wxRegKey(wxRegKey::HKCU, UserKey).Exists());
@@ -126,7 +127,7 @@ TEST_F(WindowsSettingsTest, UninstallRemovesTheUsersKeyAndAMissingKeyCountsAsRem
     // The vendor's key stays.
     EXPECT_TRUE(wxRegKey(wxRegKey::HKCU, "Software\\Quenlyn's Lab").Exists());
     EXPECT_EQ(0, RunBrimvale("--uninstall"));
-    EXPECT_TRUE(settings::RemoveStore());
+    EXPECT_TRUE(platform::RemoveSettingsStore());
 }
 
 TEST(WindowsFirstRun, GreetingNamesTheRegistryAndTheUserFilesAreFoundInDocuments) {

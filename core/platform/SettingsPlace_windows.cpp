@@ -1,25 +1,25 @@
 // The store is the registry: the user's key, with the machine's key read where it exists.
-#include "core/settings/SettingsStore.h"
+#include "core/platform/SettingsPlace.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/msw/regconf.h>
 #include <wx/msw/registry.h>
 
-namespace settings {
+namespace platform {
 
-wxConfigBase* CreateStore() {
+wxConfigBase* OpenSettingsStore() {
     // HKCU\Software\Quenlyn's Lab\Brimvale, created when missing; and
     // HKLM\Software\Quenlyn's Lab Software\Brimvale, read-only, when it exists.
     return new wxRegConfig("Brimvale", "Quenlyn's Lab Software", "Quenlyn's Lab\\Brimvale",
                            wxEmptyString, wxCONFIG_USE_GLOBAL_FILE);
 }
 
-wxString StorePlaceLine() {
+wxString SettingsStorePlaceLine() {
     return _("The program settings are saved in the Windows registry,");
 }
 
-bool RemoveStore() {
+bool RemoveSettingsStore() {
     wxRegKey key(wxRegKey::HKCU, "SOFTWARE\\Quenlyn's Lab\\Brimvale");
     wxLogNull quiet;
     if (!key.Exists())
@@ -27,4 +27,4 @@ bool RemoveStore() {
     return key.DeleteSelf();
 }
 
-} // namespace settings
+} // namespace platform

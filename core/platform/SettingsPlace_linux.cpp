@@ -1,5 +1,5 @@
 // The store is a file in the user's configuration folder.
-#include "core/settings/SettingsStore.h"
+#include "core/platform/SettingsPlace.h"
 
 #include "core/platform/UserPaths.h"
 
@@ -8,30 +8,30 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
-namespace settings {
+namespace platform {
 
-wxConfigBase* CreateStore() {
-    const wxString local = platform::SettingsFilePath();
+wxConfigBase* OpenSettingsStore() {
+    const wxString local = SettingsFilePath();
     wxFileName::Mkdir(wxFileName(local).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     // A damaged file must not greet the player with parser messages or the toolkit's assertion
     // boxes: what can be read is kept, the rest reads as the defaults, and the next close writes
     // the settings again.
     wxLogNull quiet;
     const wxAssertHandler_t previous = wxSetAssertHandler(nullptr);
-    wxConfigBase* store = new wxFileConfig("Brimvale", "Quenlyn's Lab Software", local,
-                                           platform::GlobalSettingsFilePath(),
-                                           wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+    wxConfigBase* store =
+        new wxFileConfig("Brimvale", "Quenlyn's Lab Software", local, GlobalSettingsFilePath(),
+                         wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
     wxSetAssertHandler(previous);
     return store;
 }
 
-wxString StorePlaceLine() {
+wxString SettingsStorePlaceLine() {
     return wxString::Format(_("The program settings are saved in the file %s,"),
-                            platform::SettingsFilePath());
+                            SettingsFilePath());
 }
 
-bool RemoveStore() {
-    const wxString local = platform::SettingsFilePath();
+bool RemoveSettingsStore() {
+    const wxString local = SettingsFilePath();
     if (!wxFileName::Exists(local, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
         return true;
     wxLogNull quiet;
@@ -43,4 +43,4 @@ bool RemoveStore() {
     return true;
 }
 
-} // namespace settings
+} // namespace platform
