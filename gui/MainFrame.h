@@ -100,8 +100,6 @@ public:
     bool StaysOnTop() const;
 
 private:
-    void BuildControls();
-    void WireParts();
     void LoadSettings();
     void SaveSettings();
     // Every control in its place, fitted to the window's DPI and the system's font.

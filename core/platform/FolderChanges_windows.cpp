@@ -1,5 +1,5 @@
 // No change notice is asked for here: every look says something may have changed, and the
-// watcher looks at the eight slots each time, which costs little.
+// watcher looks at every slot each time, which costs little.
 #include "core/platform/FolderChanges.h"
 
 namespace platform {

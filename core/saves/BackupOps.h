@@ -12,7 +12,7 @@ struct BackupRow {
     wxString backups; // the backups folder it is in
     wxString stamp;   // the backup folder's name
     wxString name;    // the save's name read from the folder's first entry
-    wxString slot;    // "1" to "8", or empty when the first entry is no slot file
+    wxString slot;    // "1" up to SlotCount, or empty when the first entry is no slot file
     // The copy has the size of a whole save of the game. Only the size is looked at here, to
     // keep a list of thousands quick; a restore checks the whole format before it replaces a
     // whole save.

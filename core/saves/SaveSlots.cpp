@@ -94,7 +94,7 @@ wxDateTime StampTime(const wxString& stamp) {
 }
 
 wxString SlotFromEntryName(const wxString& name) {
-    // "GTASAsf" + one digit from 1 to 8 + ".b", checked in place: the list does this per row.
+    // "GTASAsf" + one digit from 1 to SlotCount + ".b", checked in place: the list does this per row.
     static const wxString prefix = "GTASAsf";
     if (name.length() != prefix.length() + 3 || !name.StartsWith(prefix))
         return wxString();

@@ -25,7 +25,7 @@ wxString EarlierBackupsFolderPath(const wxString& userFolder);
 wxString BackupFolderPath(const wxString& userFolder, const wxString& stamp);
 wxString BackupCopyPath(const wxString& userFolder, const wxString& stamp, const wxString& slot);
 
-// The slot text "1" to "8" of slot number 1 to 8.
+// The slot text ("1"...) of slot number 1 up to SlotCount.
 wxString SlotText(int slot);
 
 // "2021-2-27_09-05-07": date without leading zeros, time zero-padded, milliseconds dropped.
@@ -34,7 +34,7 @@ wxString MakeStamp(const wxDateTime& localTime);
 // The local time a stamp made by MakeStamp stands for; invalid for any other name.
 wxDateTime StampTime(const wxString& stamp);
 
-// "1" to "8" for the eight slot file names (exact, case-sensitive), otherwise empty.
+// The slot text for the slot file names (exact, case-sensitive), otherwise empty.
 wxString SlotFromEntryName(const wxString& name);
 
 // A whole save of the game's own format: SaveSize bytes, the last four of which hold the sum of

@@ -75,7 +75,7 @@ public:
     // backed up by the next ticks as any changed save is, even if it was there before.
     void StartWatching(const wxString& userFolder);
 
-    // One look at the eight slots of `userFolder`, with the game `gamePid` as their writer.
+    // One look at every slot of `userFolder`, with the game `gamePid` as their writer.
     // A save of the game's own format is taken once its writer has let go of it; any other file
     // once it has also stayed unchanged for two more ticks. The last pass, after the game has
     // ended, takes every changed save its writer let go of as it is. A save counts as changed
