@@ -15,6 +15,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/panel.h>
+#include <wx/settings.h>
 #include <wx/spinctrl.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
@@ -202,7 +203,11 @@ void BuildMinimalFrame(wxFrame* frame) {
     auto* panel = new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxSize(550, 290));
     new wxStaticBox(panel, wxID_ANY, "--------> Options <--------", wxPoint(15, 44),
                     wxSize(221, 124));
-    new wxCheckBox(panel, wxID_ANY, "Auto-Backup Save Files", wxPoint(26, 80), wxSize(202, 20));
+    // Ticked, as the window shows it by default: GTK draws the tick from an SVG, whose library is
+    // a good part of what the window holds.
+    auto* autoBackup =
+        new wxCheckBox(panel, wxID_ANY, "Auto-Backup Save Files", wxPoint(26, 80), wxSize(202, 20));
+    autoBackup->SetValue(true);
     new wxCheckBox(panel, wxID_ANY, "Delete CLEO saves", wxPoint(26, 60), wxSize(202, 20));
     new wxButton(panel, wxID_ANY, "Incompatible file!", wxPoint(16, 256), wxSize(259, 26));
     new wxButton(panel, wxID_ANY, "Run GTA San Andreas", wxPoint(275, 256), wxSize(259, 26));
@@ -223,15 +228,23 @@ void BuildMinimalFrame(wxFrame* frame) {
                        wxPoint(518, 8), wxSize(24, 23));
     new wxBitmapButton(panel, wxID_ANY, wxArtProvider::GetBitmap(wxART_HELP_FOLDER, wxART_OTHER),
                        wxPoint(8, 8), wxSize(24, 23));
-    new wxStaticText(panel, wxID_ANY, "Brimvale v1", wxPoint(48, 8), wxSize(454, 34));
+    auto* title = new wxStaticText(panel, wxID_ANY, "Brimvale v1", wxPoint(48, 8), wxSize(454, 34));
+    // The title's own font, as the window's.
+    wxFont titleFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    titleFont.SetPointSize(20);
+    titleFont.SetWeight(wxFONTWEIGHT_BOLD);
+    titleFont.SetFamily(wxFONTFAMILY_ROMAN);
+    title->SetFont(titleFont);
     auto* list = new wxDataViewListCtrl(panel, wxID_ANY, wxPoint(244, 46), wxSize(290, 98));
     list->AppendTextColumn(wxEmptyString, wxDATAVIEW_CELL_INERT, 25);
     list->AppendTextColumn("Name", wxDATAVIEW_CELL_INERT, 126);
     list->AppendTextColumn("Backup", wxDATAVIEW_CELL_INERT, 122);
     new wxStaticText(panel, wxID_ANY, "Process Priority:", wxPoint(24, 141), wxSize(108, 16));
-    new wxSpinCtrl(panel, wxID_ANY, "50", wxPoint(132, 133), wxSize(98, 32), wxSP_HORIZONTAL, 0,
-                   100, 50);
-    new wxSpinCtrl(panel, wxID_ANY, "4000", wxPoint(132, 101), wxSize(98, 32), wxSP_HORIZONTAL, 1,
+    // The spin controls at their best size, as the window lays them out: at the design's size
+    // GTK has no room for their - and + buttons and draws none.
+    new wxSpinCtrl(panel, wxID_ANY, "50", wxPoint(132, 133), wxDefaultSize, wxSP_HORIZONTAL, 0, 100,
+                   50);
+    new wxSpinCtrl(panel, wxID_ANY, "4000", wxPoint(132, 101), wxDefaultSize, wxSP_HORIZONTAL, 1,
                    600000, 4000);
     new wxStaticText(panel, wxID_ANY, "Backup delay:", wxPoint(24, 109), wxSize(108, 16));
     new wxButton(panel, wxID_ANY, "Restore", wxPoint(268, 144), wxSize(89, 24));
