@@ -3,6 +3,7 @@
 #include "core/game/GameLaunch.h"
 #include "core/game/GameProcess.h"
 #include "core/game/LaunchRoute.h"
+#include "core/platform/FileOps.h"
 #include "core/platform/FileTimes.h"
 #include "core/platform/Folders.h"
 #include "core/platform/Paths.h"
@@ -185,7 +186,7 @@ void GameButtons::OnLargeAddress(wxCommandEvent&) {
             largeAddressSet_ = set;
             why.clear();
         } else {
-            why = wxSysErrorMsgStr(wxSysErrorCode());
+            why = platform::LastFailureText();
         }
     }
     if (!why.empty())

@@ -1,24 +1,21 @@
 #include "core/game/GameLaunch.h"
 
+#include "core/platform/FileOps.h"
 #include "core/platform/Paths.h"
 
-#include <wx/ffile.h>
 #include <wx/filename.h>
-#include <wx/log.h>
 
 namespace game {
 
 bool IsWindowsProgram(const wxString& path) {
-    if (wxDirExists(path))
-        return false;
-    char magic[2] = {0, 0};
-    wxLogNull quiet;
-    wxFFile file(path, "rb");
-    return file.IsOpened() && file.Read(magic, sizeof magic) == sizeof magic && magic[0] == 'M' &&
-           magic[1] == 'Z';
+    // Read without ever waiting: a pipe in the game's place must not hold the window up.
+    const std::vector<unsigned char> magic = platform::ReadFilePart(path, 0, 2);
+    return magic.size() == 2 && magic[0] == 'M' && magic[1] == 'Z';
 }
 
 std::vector<wxString> LaunchCommand(const wxString& exePath, const wxString& winePath) {
+    if (!wxFileName::IsFileReadable(exePath))
+        return {};
     if (IsWindowsProgram(exePath)) {
         if (winePath.empty())
             return {};

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/utils.h>
 
 namespace platform {
@@ -95,6 +96,11 @@ bool ParseTemporaryName(const wxString& name, wxString* original, TemporaryPurpo
 
 bool IsTemporaryName(const wxString& name) {
     return ParseTemporaryName(name, nullptr, nullptr, nullptr);
+}
+
+wxString LastFailureText() {
+    const unsigned long code = wxSysErrorCode();
+    return code == 0 ? wxString() : wxSysErrorMsgStr(code);
 }
 
 void SleepMilliseconds(int milliseconds) {

@@ -74,6 +74,10 @@ bool ReadSmallFile(const wxString& path, size_t limit, std::string& bytes);
 // Delete one file (not a folder).
 bool RemoveFile(const wxString& path);
 
+// The system's words for why the call that just failed did (wxSysErrorCode), or empty when it
+// left no error code.
+wxString LastFailureText();
+
 // Block the calling thread for `milliseconds`, however often a signal interrupts the sleep.
 void SleepMilliseconds(int milliseconds);
 

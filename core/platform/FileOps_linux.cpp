@@ -109,8 +109,12 @@ bool CopyFileNoReplace(const wxString& from, const wxString& to) {
     if (!in.ok())
         return false;
     struct stat info {};
-    if (::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstat(in.get(), &info) != 0)
         return false;
+    if (!S_ISREG(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
     ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
     // Refuse early when the target is there, so nothing is written for nothing.
     struct stat existing {};
@@ -276,8 +280,12 @@ bool SameFileOrBytes(const wxString& a, const wxString& b) {
 bool RemoveFile(const wxString& path) {
     const std::string native = Native(path);
     struct stat info {};
-    if (::lstat(native.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+    if (::lstat(native.c_str(), &info) != 0)
         return false;
+    if (S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
     return ::unlink(native.c_str()) == 0;
 }
 

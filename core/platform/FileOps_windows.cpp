@@ -22,6 +22,7 @@ HANDLE OpenRegularForReading(const wxString& path) {
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) != FILE_TYPE_DISK) {
         ::CloseHandle(handle);
+        ::SetLastError(ERROR_BAD_FILE_TYPE);
         return INVALID_HANDLE_VALUE;
     }
     return handle;
@@ -39,8 +40,12 @@ bool IsFolder(const wxString& path) {
 bool WriteAll(HANDLE out, const char* data, DWORD size) {
     while (size > 0) {
         DWORD written = 0;
-        if (!::WriteFile(out, data, size, &written, nullptr) || written == 0)
+        if (!::WriteFile(out, data, size, &written, nullptr))
             return false;
+        if (written == 0) {
+            ::SetLastError(ERROR_WRITE_FAULT);
+            return false;
+        }
         data += written;
         size -= written;
     }
@@ -280,8 +285,12 @@ std::vector<unsigned char> ReadFilePart(const wxString& path, long offset, size_
 }
 
 bool RemoveFile(const wxString& path) {
-    if (!Exists(path) || IsFolder(path))
+    if (!Exists(path))
         return false;
+    if (IsFolder(path)) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
     return DeleteEvenReadOnly(path);
 }
 

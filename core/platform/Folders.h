@@ -29,8 +29,8 @@ std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes =
 // Remove `folder` with everything in it. Links (and junctions) are removed, never followed, and
 // a folder where another file system is mounted is left whole; a link to a folder given as
 // `folder` is removed alone. Goes on after a failure so that as much as possible goes; true
-// when `folder` is gone. Otherwise the system's error code (wxSysErrorCode) is the first
-// failure's, so that its message tells why.
+// when `folder` was there and is gone (false when nothing was there). Otherwise the system's error
+// code (wxSysErrorCode) is the first failure's, so that its message tells why.
 bool RemoveFolderTree(const wxString& folder);
 
 } // namespace platform

@@ -25,7 +25,7 @@ namespace {
 // the call that just failed.
 bool Failed(wxString* why, const wxString& cause = wxString()) {
     if (why)
-        *why = cause.empty() ? wxSysErrorMsgStr(wxSysErrorCode()) : cause;
+        *why = cause.empty() ? platform::LastFailureText() : cause;
     return false;
 }
 

@@ -222,7 +222,7 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
             MakeBackupsFolder(userFolder);
             created = wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, 0);
             if (!created)
-                why = wxSysErrorMsgStr(wxSysErrorCode());
+                why = platform::LastFailureText();
         }
         if (!created) {
             fail(why);
@@ -231,7 +231,7 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
         const wxString copy = platform::JoinPath(folder, SlotFileName(slotText));
         const bool copied = platform::CopyFileNoReplace(path, copy);
         if (!copied)
-            why = wxSysErrorMsgStr(wxSysErrorCode());
+            why = platform::LastFailureText();
         // The game may have started writing again while the copy was made: such a copy (even
         // one that mixes two saves, under a file time too coarse to move) is thrown away, and
         // the save is taken once it is finished.

@@ -2,6 +2,7 @@
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <wx/log.h>
 
 #include <cerrno>
 #include <chrono>
@@ -106,7 +107,9 @@ TEST(CopyFileNoReplace, RefusesAnExistingTargetAndLeavesItAlone) {
         }
         const struct stat before = StatOf(target);
 
+        errno = 0;
         EXPECT_FALSE(platform::CopyFileNoReplace(source, target)) << static_cast<int>(kind);
+        EXPECT_EQ(wxSysErrorMsgStr(EEXIST), platform::LastFailureText()) << static_cast<int>(kind);
         const struct stat after = StatOf(target);
         EXPECT_EQ(before.st_ino, after.st_ino) << static_cast<int>(kind);
         EXPECT_EQ(before.st_mode, after.st_mode) << static_cast<int>(kind);
@@ -125,9 +128,15 @@ TEST(CopyFileNoReplace, RefusesAMissingSourceOrAFolderAndWritesNothing) {
     MakeDirs(dir / "folder");
     WriteFile(dir / "folder/inside", "x");
     ASSERT_EQ(0, ::symlink("nowhere", Native(dir / "dangling").c_str()));
-    const wxString sources[] = {dir / "missing", dir / "folder", dir / "dangling", ""};
-    for (const wxString& source : sources) {
+    // Each refusal leaves the system's reason for the player's message.
+    const std::pair<wxString, int> sources[] = {{dir / "missing", ENOENT},
+                                                {dir / "folder", EISDIR},
+                                                {dir / "dangling", ENOENT},
+                                                {"", ENOENT}};
+    for (const auto& [source, error] : sources) {
+        errno = 0;
         EXPECT_FALSE(platform::CopyFileNoReplace(source, dir / "to/target")) << source;
+        EXPECT_EQ(wxSysErrorMsgStr(error), platform::LastFailureText()) << source;
         EXPECT_TRUE(Entries(dir / "to").empty()) << source;
     }
     // A target in a folder that is not there.

@@ -48,6 +48,10 @@ TEST(GameLaunch, LaunchCommandFitsTheKindOfFile) {
     const wxString folder = dir / "folder.exe";
     MakeDirs(folder);
     ::chmod(folder.fn_str(), 0755);
+    // A pipe in the game's place, with the execute bit: opening it to read would wait for a
+    // writer that never comes.
+    const wxString pipe = dir / "GTA San Andreas/gta-sa.exe";
+    ASSERT_EQ(0, ::mkfifo(pipe.fn_str(), 0755));
     const wxString wine = "/usr/bin/wine";
 
     struct Case {
@@ -71,6 +75,7 @@ TEST(GameLaunch, LaunchCommandFitsTheKindOfFile) {
         {"file without the execute bit", plainText, wine, {}},
         {"empty file without the execute bit", empty, wine, {}},
         {"empty path", "", wine, {}},
+        {"a pipe", pipe, wine, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.command, game::LaunchCommand(c.exe, c.wine)) << c.what;
