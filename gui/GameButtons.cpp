@@ -161,6 +161,15 @@ void GameButtons::IdentifyExe() {
         ShowLargeAddress(false);
 }
 
+namespace {
+// The failure of a press that was to set the flag (`set`) or clear it, and why.
+void ReportLargeAddressFailure(bool set, const wxString& why) {
+    wxLogError(
+        "%s",
+        WithReason(set ? _("Use LargeAddress failed!") : _("Remove LargeAddress failed!"), why));
+}
+} // namespace
+
 void GameButtons::OnLargeAddress(wxCommandEvent&) {
     if (!wxDirExists(installFolder_())) {
         wxLogError(_("Set the GTA Install Dir first!"));
@@ -179,19 +188,14 @@ void GameButtons::OnLargeAddress(wxCommandEvent&) {
     }
     // The game reads its executable while it runs; it is not changed under it.
     const bool set = !largeAddressSet_;
-    wxString why = _("The game is running: its executable is not changed under it.");
-    if (!game_.IsRunning()) {
-        if (exe::WriteFlagByte(path, set ? exe::FlagSet : exe::FlagClear)) {
-            largeAddressButton_->SetLabel(set ? _("Remove LargeAddress") : _("Use LargeAddress"));
-            largeAddressSet_ = set;
-            why.clear();
-        } else {
-            why = platform::LastFailureText();
-        }
+    if (game_.IsRunning()) {
+        ReportLargeAddressFailure(
+            set, _("The game is running: its executable is not changed under it."));
+    } else if (exe::WriteFlagByte(path, set ? exe::FlagSet : exe::FlagClear)) {
+        largeAddressButton_->SetLabel(set ? _("Remove LargeAddress") : _("Use LargeAddress"));
+        largeAddressSet_ = set;
+    } else {
+        ReportLargeAddressFailure(set, platform::LastFailureText());
     }
-    if (!why.empty())
-        wxLogError(
-            "%s", WithReason(set ? _("Use LargeAddress failed!") : _("Remove LargeAddress failed!"),
-                             why));
     identified_.fileIdentity = platform::FileIdentity(path);
 }
