@@ -7,14 +7,14 @@
 
 AutoBackup::AutoBackup(wxEvtHandler& owner, int timerId, saves::SaveWatcher& watcher,
                        std::function<wxString()> userFolder, std::function<long()> gamePid)
-    : owner_(owner), timerId_(timerId), watcher_(watcher), userFolder_(std::move(userFolder)),
-      gamePid_(std::move(gamePid)), timer_(&owner, timerId) {
-    owner_.Bind(wxEVT_TIMER, &AutoBackup::OnTimer, this, timerId_);
+    : watcher_(watcher), userFolder_(std::move(userFolder)), gamePid_(std::move(gamePid)),
+      timer_(&owner, timerId) {
+    owner.Bind(wxEVT_TIMER, &AutoBackup::OnTimer, this, timerId);
 }
 
 AutoBackup::~AutoBackup() {
     timer_.Stop();
-    owner_.Unbind(wxEVT_TIMER, &AutoBackup::OnTimer, this, timerId_);
+    timer_.GetOwner()->Unbind(wxEVT_TIMER, &AutoBackup::OnTimer, this, timer_.GetId());
 }
 
 void AutoBackup::OnTimer(wxTimerEvent&) {

@@ -35,8 +35,6 @@ private:
     void OnTimer(wxTimerEvent& event);
     void Tick();
 
-    wxEvtHandler& owner_;
-    int timerId_;
     saves::SaveWatcher& watcher_;
     std::function<wxString()> userFolder_;
     std::function<long()> gamePid_;

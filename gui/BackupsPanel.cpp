@@ -1,5 +1,6 @@
 #include "gui/BackupsPanel.h"
 
+#include "core/platform/FileOps.h"
 #include "core/platform/Paths.h"
 #include "core/saves/BackupOps.h"
 #include "core/saves/SaveSlots.h"
@@ -172,7 +173,7 @@ bool BackupsPanel::RowIsGone(int row) {
     // A row of another user-files folder than the one chosen now is gone from this one.
     const bool ofThisFolder = backup.backups == saves::BackupsFolderPath(userFolder) ||
                               backup.backups == saves::EarlierBackupsFolderPath(userFolder);
-    if (ofThisFolder && wxFileName::Exists(folder, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
+    if (ofThisFolder && platform::ExistsNoFollow(folder))
         return false;
     wxLogError(_("This backup is gone: the list has been reloaded."));
     Reload();

@@ -24,17 +24,8 @@ constexpr size_t MaxRegistrySize = 64u * 1024 * 1024;
 const char ShellFoldersSection[] =
     "Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders";
 
-bool ExistsNoFollow(const wxString& path) {
-    return wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
-}
-
 bool IsLink(const wxString& path) {
     return wxFileName::Exists(path, wxFILE_EXISTS_SYMLINK | wxFILE_EXISTS_NO_FOLLOW);
-}
-
-// Every link on the way resolved; empty when the path leads nowhere.
-wxString RealPath(const wxString& path) {
-    return platform::ResolvedPath(path);
 }
 
 // The names in `folder`, hidden ones and links included.
@@ -75,7 +66,7 @@ wxString Walk(wxString from, const wxString& relative) {
             continue;
         }
         if (IsLink(from)) {
-            from = RealPath(from);
+            from = platform::ResolvedPath(from);
             if (from.empty())
                 return from;
         }
@@ -110,7 +101,7 @@ wxString DriveRoot(const wxString& prefix, wxUniChar letter) {
 // `name` when it is in `folder` as written; otherwise the one entry there that equals it
 // ignoring case, if there is exactly one.
 wxString NameAsItExists(const wxString& folder, const wxString& name) {
-    if (ExistsNoFollow(Child(folder, name)))
+    if (platform::ExistsNoFollow(Child(folder, name)))
         return name;
     wxString found;
     int matches = 0;
@@ -286,7 +277,7 @@ std::vector<wxString> DocumentsFolders(const wxString& prefix, const wxString& u
     auto add = [&](const wxString& folder) {
         if (!wxDirExists(folder))
             return;
-        const wxString real = RealPath(folder);
+        const wxString real = platform::ResolvedPath(folder);
         if (seen.insert(real.empty() ? folder : real).second)
             found.push_back(folder);
     };

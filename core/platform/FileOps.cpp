@@ -41,17 +41,20 @@ wxString TemporaryNameBeside(const wxString& path, TemporaryPurpose purpose) {
         wxFileName candidate(name.GetPath(),
                              wxString::Format(".%s.%s-%ld-%u", name.GetFullName(), WordOf(purpose),
                                               static_cast<long>(wxGetProcessId()), ++counter));
-        if (!wxFileName::Exists(candidate.GetFullPath(),
-                                wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
+        if (!ExistsNoFollow(candidate.GetFullPath()))
             return candidate.GetFullPath();
     }
+}
+
+bool ExistsNoFollow(const wxString& path) {
+    return wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
 }
 
 wxString FreeNameLike(const wxString& path, const wxString& word) {
     for (int number = 1;; ++number) {
         const wxString candidate =
             path + "." + word + (number == 1 ? wxString() : wxString::Format("-%d", number));
-        if (!wxFileName::Exists(candidate, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
+        if (!ExistsNoFollow(candidate))
             return candidate;
     }
 }

@@ -36,6 +36,9 @@ bool MoveReplacing(const wxString& from, const wxString& to);
 // Create an empty file at `path`, failing if anything is there; it is on disk when this returns.
 bool CreateMarker(const wxString& path);
 
+// True when anything is at `path`, a link that leads nowhere included.
+bool ExistsNoFollow(const wxString& path);
+
 // For a symbolic link, the file it leads to (empty when it leads nowhere); otherwise `path`.
 wxString FileLinkLeadsTo(const wxString& path);
 

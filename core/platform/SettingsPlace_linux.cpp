@@ -1,6 +1,7 @@
 // The store is a file in the user's configuration folder.
 #include "core/platform/SettingsPlace.h"
 
+#include "core/platform/FileOps.h"
 #include "core/platform/UserPaths.h"
 
 #include <wx/fileconf.h>
@@ -32,7 +33,7 @@ wxString SettingsStorePlaceLine() {
 
 bool RemoveSettingsStore() {
     const wxString local = SettingsFilePath();
-    if (!wxFileName::Exists(local, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
+    if (!ExistsNoFollow(local))
         return true;
     wxLogNull quiet;
     if (!wxRemoveFile(local))

@@ -127,10 +127,8 @@ bool RestoreBackup(const wxString& userFolder, const wxString& stamp, const wxSt
 bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, const wxString& stamp,
                        const wxString& slot, const std::function<void(RestoreStep)>& afterStep,
                        wxString* why) {
-    // The cause of a failure, taken from the system at once, before any undoing changes it.
-    auto failed = [why](const wxString& cause = wxString()) { return Failed(why, cause); };
     if (!IsPlainEntryName(stamp) || SlotFromEntryName(SlotFileName(slot)).empty())
-        return failed(_("The backup holds no save of a slot."));
+        return Failed(why, _("The backup holds no save of a slot."));
     // A restore cut short earlier is finished or undone first, so that this one starts from
     // a slot and a .bak that are what they seem.
     RecoverInterruptedWork(userFolder);
@@ -144,28 +142,26 @@ bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, cons
     const wxString slotFile = platform::FileLinkLeadsTo(SlotFilePath(userFolder, slot));
     const wxString bakFile = BakFilePath(userFolder, slot);
     if (slotFile.empty())
-        return failed(_("The slot's save cannot be reached."));
-    auto exists = [](const wxString& path) {
-        return wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
-    };
+        return Failed(why, _("The slot's save cannot be reached."));
 
     // 1. The restored save, complete and on disk, under a temporary name beside the slot. The
     //    copy refuses a backup copy that is missing, unreadable or no file, before anything is
     //    touched.
     const wxString incoming = platform::TemporaryNameBeside(slotFile, Purpose::Restore);
     if (!platform::CopyFileNoReplace(copy, incoming)) {
-        failed();
-        return exists(copy) ? false : failed(_("The backup's copy is gone."));
+        Failed(why);
+        return platform::ExistsNoFollow(copy) ? false
+                                              : Failed(why, _("The backup's copy is gone."));
     }
     reached(RestoreStep::Copied);
 
     // 2. The old .bak steps aside (it is deleted only once the restore has succeeded); when
     //    there is none, a marker says so, so that an interrupted restore can be undone.
-    const bool hadBak = exists(bakFile);
+    const bool hadBak = platform::ExistsNoFollow(bakFile);
     const wxString aside =
         platform::TemporaryNameBeside(bakFile, hadBak ? Purpose::OldBakAside : Purpose::NoBakAside);
     if (!(hadBak ? platform::MoveFileNoReplace(bakFile, aside) : platform::CreateMarker(aside))) {
-        failed();
+        Failed(why);
         platform::RemoveFile(incoming);
         return false;
     }
@@ -181,9 +177,9 @@ bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, cons
 
     // 3. The current save becomes the .bak as a second name of the same file (or a copy), so
     //    the slot keeps it until the next step.
-    const bool hadSave = exists(slotFile);
+    const bool hadSave = platform::ExistsNoFollow(slotFile);
     if (hadSave && !platform::LinkOrCopyNoReplace(slotFile, bakFile)) {
-        failed();
+        Failed(why);
         putBackAside();
         return false;
     }
@@ -191,7 +187,7 @@ bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, cons
 
     // 4. The restored save takes the slot in one step: the slot is never without a save.
     if (!platform::MoveReplacing(incoming, slotFile)) {
-        failed();
+        Failed(why);
         if (hadSave)
             platform::RemoveFile(bakFile);
         putBackAside();

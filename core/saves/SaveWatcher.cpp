@@ -19,10 +19,6 @@ bool SameTime(const wxDateTime& a, const wxDateTime& b) {
         return a.IsValid() == b.IsValid();
     return a == b;
 }
-
-bool ExistsNoFollow(const wxString& path) {
-    return wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
-}
 } // namespace
 
 wxDateTime SaveFileView::ModificationTime(const wxString& path, bool* exists) {
@@ -202,12 +198,13 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
         // A backup of another slot took this second's folder: try again at a later tick, when
         // the stamp is new. The last pass has no later tick: it takes the next free second
         // within a minute, and says so when there is none (as after the clock was set back).
-        for (int ahead = 1; lastPass && ExistsNoFollow(folder) && ahead <= LastPassStampsAhead;
+        for (int ahead = 1;
+             lastPass && platform::ExistsNoFollow(folder) && ahead <= LastPassStampsAhead;
              ++ahead) {
             lastStamp_ = MakeStamp(clock_.Now() + wxTimeSpan::Seconds(ahead));
             folder = BackupFolderPath(userFolder, lastStamp_);
         }
-        if (ExistsNoFollow(folder)) {
+        if (platform::ExistsNoFollow(folder)) {
             if (lastPass)
                 fail(_("Every backup folder name of the next minute is taken."));
             else

@@ -133,11 +133,7 @@ FoundGame ChooseGame(const std::vector<FoundGame>& found) {
 }
 
 FirstRunFolders FindGameFolders() {
-    const FoundGame found = ChooseGame(FindGames(wxGetHomeDir(), wxGetUserId()));
-    FirstRunFolders folders;
-    folders.installFolder = found.installFolder;
-    folders.userFolder = found.userFolder;
-    return folders;
+    return ChooseGame(FindGames(wxGetHomeDir(), wxGetUserId()));
 }
 
 } // namespace settings

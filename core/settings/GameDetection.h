@@ -3,16 +3,17 @@
 // Bottles, Heroic). Read from the files that say where, never guessed beyond the usual folders.
 #pragma once
 
+#include "core/settings/FirstRun.h"
+
 #include <wx/string.h>
 
 #include <vector>
 
 namespace settings {
 
-struct FoundGame {
-    wxString installFolder; // holds gta_sa.exe or gta-sa.exe; empty when none was found
-    wxString userFolder;    // the game's user-files folder, links resolved; empty when none
-};
+// A game found: its install folder (which holds gta_sa.exe or gta-sa.exe) and its user-files
+// folder (links resolved), each empty when none was found.
+using FoundGame = FirstRunFolders;
 
 // Every game found for `home` (with `userName` the login name), in the order: Steam, then the
 // prefixes and games the launchers know (launchers::KnownGames: $WINEPREFIX, ~/.wine, Lutris,

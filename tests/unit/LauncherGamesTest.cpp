@@ -125,6 +125,11 @@ struct Expected {
     Environment environment;
 };
 
+// A game in the Wine prefix `prefix`, started by `wine` in its own folder.
+Expected InPrefix(const wxString& game, const wxString& prefix, const wxString& wine) {
+    return Expected{game, Home::UserFilesOf(prefix), {wine}, game, {{"WINEPREFIX", prefix}}};
+}
+
 struct Case {
     const char* what;
     bool homeThroughLink;
@@ -198,11 +203,7 @@ TEST(LauncherGames, LutrisGamesStartInTheirPrefixFromTheirWorkingFolder) {
              Write(h.home + "/.local/share/lutris/games/gta-san-andreas-1700000000.yml",
                    "game:\n  exe: " + Utf8(game) + "/gta_sa.exe\n  prefix: " + Utf8(prefix) +
                        "\nwine: {}\n");
-             return Expected{game,
-                             Home::UserFilesOf(prefix),
-                             {h.bin + "/wine"},
-                             game,
-                             {{"WINEPREFIX", prefix}}};
+             return InPrefix(game, prefix, h.bin + "/wine");
          }},
         {"exe relative to the working folder", false,
          [](const Home& h) {
@@ -213,11 +214,7 @@ TEST(LauncherGames, LutrisGamesStartInTheirPrefixFromTheirWorkingFolder) {
              Write(h.home + "/.local/share/lutris/games/gta-1.yml",
                    "game:\n  exe: gta_sa.exe\n  prefix: " + Utf8(prefix) +
                        "\n  working_dir: " + Utf8(game) + "\n");
-             return Expected{game,
-                             Home::UserFilesOf(prefix),
-                             {h.bin + "/wine"},
-                             game,
-                             {{"WINEPREFIX", prefix}}};
+             return InPrefix(game, prefix, h.bin + "/wine");
          }},
         {"exe relative to the prefix, where Lutris installs the game; its own wine build", false,
          [](const Home& h) {
@@ -230,8 +227,7 @@ TEST(LauncherGames, LutrisGamesStartInTheirPrefixFromTheirWorkingFolder) {
              Write(h.home + "/.local/share/lutris/games/gta-san-andreas-1700000000.yml",
                    "game:\n  exe: drive_c/Games/GTA San Andreas/gta_sa.exe\n"
                    "  prefix: ~/Games/gta-san-andreas\nwine:\n  version: lutris-7.2\n");
-             return Expected{
-                 game, Home::UserFilesOf(prefix), {wine}, game, {{"WINEPREFIX", prefix}}};
+             return InPrefix(game, prefix, wine);
          }},
         {"exe relative to ~/Games/<game>, an older Lutris's folder", false,
          [](const Home& h) {
@@ -243,11 +239,7 @@ TEST(LauncherGames, LutrisGamesStartInTheirPrefixFromTheirWorkingFolder) {
              Write(h.home + "/.config/lutris/games/gta-san-andreas-1600000000.yml",
                    "game:\n  exe: gta_sa.exe\n  prefix: " + Utf8(prefix) +
                        "\nwine:\n  version: lutris-5.7\n");
-             return Expected{game,
-                             Home::UserFilesOf(prefix),
-                             {h.bin + "/wine"},
-                             game,
-                             {{"WINEPREFIX", prefix}}};
+             return InPrefix(game, prefix, h.bin + "/wine");
          }},
     };
     RunCases(cases);
@@ -280,8 +272,7 @@ TEST(LauncherGames, BottlesGamesStartInTheirBottleWithItsRunner) {
              Home::MakeGame(game);
              Home::MakeRunner(wine);
              Write(bottle + "/bottle.yml", bottleYml("soda-7.0-9", ""));
-             return Expected{
-                 game, Home::UserFilesOf(bottle), {wine}, game, {{"WINEPREFIX", bottle}}};
+             return InPrefix(game, bottle, wine);
          }},
         {"a bottle in the custom folder, the game added from the host", false,
          [&](const Home& h) {
@@ -294,11 +285,7 @@ TEST(LauncherGames, BottlesGamesStartInTheirBottleWithItsRunner) {
              Write(base + "/data.yml", "custom_bottles_path: " + Utf8(h.top / "disk/Bottles") +
                                            "\nfunding_dialog_dismissed_next: true\n");
              Write(bottle + "/bottle.yml", bottleYml("sys-wine-9.0", game + "/gta_sa.exe"));
-             return Expected{game,
-                             Home::UserFilesOf(bottle),
-                             {h.bin + "/wine"},
-                             game,
-                             {{"WINEPREFIX", bottle}}};
+             return InPrefix(game, bottle, h.bin + "/wine");
          }},
         {"the Flatpak's bottle, the game added from the home", false,
          [&](const Home& h) {
@@ -310,8 +297,7 @@ TEST(LauncherGames, BottlesGamesStartInTheirBottleWithItsRunner) {
              Home::MakeGame(game);
              Home::MakeRunner(wine);
              Write(bottle + "/bottle.yml", bottleYml("caffe-7.20", game + "/gta_sa.exe"));
-             return Expected{
-                 game, Home::UserFilesOf(bottle), {wine}, game, {{"WINEPREFIX", bottle}}};
+             return InPrefix(game, bottle, wine);
          }},
     };
     RunCases(cases);
@@ -346,8 +332,7 @@ TEST(LauncherGames, HeroicGamesStartWithTheirWineOrProton) {
              Write(config + "/sideload_apps/library.json", sideloaded(game + "/gta_sa.exe"));
              Write(config + "/GamesConfig/aB3dE.json",
                    settings("~/Games/Heroic/Prefixes/default/GTA San Andreas", wine, "wine"));
-             return Expected{
-                 game, Home::UserFilesOf(prefix), {wine}, game, {{"WINEPREFIX", prefix}}};
+             return InPrefix(game, prefix, wine);
          }},
         {"added by hand, Proton", false,
          [&](const Home& h) {
@@ -379,11 +364,7 @@ TEST(LauncherGames, HeroicGamesStartWithTheirWineOrProton) {
              Write(config + "/sideload_apps/library.json", sideloaded(game + "/gta_sa.exe"));
              Write(config + "/GamesConfig/aB3dE.json",
                    settings(Utf8(prefix), config + "/tools/wine/gone/bin/wine", "wine"));
-             return Expected{game,
-                             Home::UserFilesOf(prefix),
-                             {h.bin + "/wine"},
-                             game,
-                             {{"WINEPREFIX", prefix}}};
+             return InPrefix(game, prefix, h.bin + "/wine");
          }},
         {"installed in its own Proton prefix", false,
          [&](const Home& h) {
@@ -444,11 +425,7 @@ TEST(LauncherGames, SteamForWindowsInAPrefixStartsTheGameInThatPrefix) {
                                   false));
              const wxString game = manifest(disk + "/SteamLibrary");
              Home::MakeGame(game);
-             return Expected{game,
-                             Home::UserFilesOf(prefix),
-                             {h.bin + "/wine"},
-                             game,
-                             {{"WINEPREFIX", prefix}}};
+             return InPrefix(game, prefix, h.bin + "/wine");
          }},
         {"in a Lutris prefix, the older list, the game in Steam's own folder", false,
          [&](const Home& h) {
@@ -465,8 +442,7 @@ TEST(LauncherGames, SteamForWindowsInAPrefixStartsTheGameInThatPrefix) {
                        "\nwine:\n  version: wine-ge-8\n");
              const wxString game = manifest(steam);
              Home::MakeGame(game);
-             return Expected{
-                 game, Home::UserFilesOf(prefix), {wine}, game, {{"WINEPREFIX", prefix}}};
+             return InPrefix(game, prefix, wine);
          }},
     };
     RunCases(cases);

@@ -24,13 +24,7 @@ finish() {
     wineserver -k >/dev/null 2>&1
     local left
     left=$( (ours gta_sa.exe; ours brimvale.exe) | cut -d' ' -f1)
-    if [ -n "$left" ]; then
-        echo "FAILED: processes left running: $left"
-        kill -9 $left 2>/dev/null
-        rm -rf "$work"
-        exit 1
-    fi
-    rm -rf "$work"
+    leave_nothing "$left" "$work"
 }
 trap finish EXIT
 

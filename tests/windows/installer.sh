@@ -58,13 +58,7 @@ finish() {
     done
     local left
     left=$(ours | cut -d' ' -f1)
-    if [ -n "$left" ]; then
-        echo "FAILED: processes left running: $left"
-        kill -9 $left 2>/dev/null
-        rm -rf "$work"
-        exit 1
-    fi
-    rm -rf "$work"
+    leave_nothing "$left" "$work"
 }
 trap finish EXIT
 

@@ -31,6 +31,19 @@ ours() {
     done 2>/dev/null
 }
 
+# The end of a run: the work folder $2 goes, and when any of the process ids $1 (space-separated)
+# is still there, they are ended and the run fails.
+leave_nothing() {
+    local left=$1 work=$2
+    if [ -n "$left" ]; then
+        echo "FAILED: processes left running: $left"
+        kill -9 $left 2>/dev/null
+        rm -rf "$work"
+        exit 1
+    fi
+    rm -rf "$work"
+}
+
 # Waits up to $1 seconds for the command after it to succeed.
 wait_for() {
     local seconds=$1
