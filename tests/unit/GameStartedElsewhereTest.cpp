@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using testing_files::MakeDirs;
 using testing_files::Native;
@@ -40,10 +42,14 @@ public:
                     shownAs.c_str(), exe.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        // Running once it carries its own name.
+        // Running once it carries its own name and its command line. The system gives the new
+        // name a moment before the command line: in between the command line reads empty.
+        const std::string proc = "/proc/" + std::to_string(pid_);
+        const std::string commandLineStart = shownAs + '\0';
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < end &&
-               testing_files::ReadFile("/proc/" + std::to_string(pid_) + "/comm") != "gta_sa.exe\n")
+               (testing_files::ReadFile(proc + "/comm") != "gta_sa.exe\n" ||
+                testing_files::ReadFile(proc + "/cmdline").rfind(commandLineStart, 0) != 0))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ~NamedProcess() {
@@ -150,8 +156,14 @@ TEST(ProgramLookout, NamesTakenAfterTheFirstLookAreSeen) {
                     go.c_str(), standIn.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
+        // Only this process counts: another run of the tests may have stand-ins of its own.
+        auto sees = [&lookout, pid]() {
+            const std::vector<platform::RunningProgram> found = lookout.Look();
+            return std::any_of(found.begin(), found.end(),
+                               [pid](const platform::RunningProgram& p) { return p.pid == pid; });
+        };
         for (int look = 0; look < c.looksBefore; ++look)
-            EXPECT_TRUE(lookout.Look().empty()) << look;
+            EXPECT_FALSE(sees()) << look;
         WriteFile(dir / "go", "");
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < end &&
@@ -161,8 +173,7 @@ TEST(ProgramLookout, NamesTakenAfterTheFirstLookAreSeen) {
         bool seen = false;
         while (!seen && looks < 2 * ProgramLookout::FullLookEvery) {
             ++looks;
-            for (const platform::RunningProgram& program : lookout.Look())
-                seen = seen || program.pid == pid;
+            seen = sees();
         }
         EXPECT_TRUE(seen);
         EXPECT_EQ(c.looksAfter, looks);
