@@ -557,7 +557,7 @@ TEST_F(GameProcessTest, ThePrefixsServerIsNeitherWaitedForNorEnded) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ends.clear();
-        wxRemoveFile(dir / "server.pid");
+        ::unlink(testing_files::Native(dir / "server.pid").c_str()); // the last case's, if any
         ASSERT_TRUE(game.Start(Launch({Script("game.sh", c.game), server})));
         ASSERT_TRUE(PumpUntil([&] { return !ReadFile(dir / "server.pid").empty(); }));
         const long serverPid = std::stol(ReadFile(dir / "server.pid"));
