@@ -180,9 +180,12 @@ check_resources "$install_dir/Uninstall.exe" "the uninstaller"
 check_shortcut "$start_menu_shortcut"
 [ ! -e "$desktop_shortcut" ] || fail "a desktop shortcut was made though none was asked for"
 
-[ "$(registry "$entry" DisplayName)" = Brimvale ] || fail "the entry's DisplayName is wrong"
-[ "$(registry "$entry" DisplayVersion)" = "$version" ] || fail "the entry's DisplayVersion is wrong"
-[ "$(registry "$entry" Publisher)" = "Quenlyn's Lab" ] || fail "the entry's Publisher is wrong"
+[ "$(registry "$entry" DisplayName)" = Brimvale ] ||
+    fail "the entry's DisplayName is '$(registry "$entry" DisplayName)'"
+[ "$(registry "$entry" DisplayVersion)" = "$version" ] ||
+    fail "the entry's DisplayVersion is '$(registry "$entry" DisplayVersion)', not '$version'"
+[ "$(registry "$entry" Publisher)" = "Quenlyn's Lab" ] ||
+    fail "the entry's Publisher is '$(registry "$entry" Publisher)'"
 [ "$(registry "$entry" DisplayIcon)" = "$install_windows\\brimvale.exe,0" ] ||
     fail "the entry's DisplayIcon is '$(registry "$entry" DisplayIcon)'"
 [ "$(registry "$entry" InstallLocation)" = "$install_windows" ] ||
