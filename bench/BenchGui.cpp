@@ -2,6 +2,7 @@
 // under a display (xvfb-run -a when there is none): brimvale_bench startup
 #include "gui/FolderPicker.h"
 #include "gui/MainFrame.h"
+#include "gui/TitleBar.h"
 #include "tests/TestFiles.h"
 
 #include <wx/app.h>
@@ -15,7 +16,6 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/panel.h>
-#include <wx/settings.h>
 #include <wx/spinctrl.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
@@ -229,12 +229,7 @@ void BuildMinimalFrame(wxFrame* frame) {
     new wxBitmapButton(panel, wxID_ANY, wxArtProvider::GetBitmap(wxART_HELP_FOLDER, wxART_OTHER),
                        wxPoint(8, 8), wxSize(24, 23));
     auto* title = new wxStaticText(panel, wxID_ANY, "Brimvale v1", wxPoint(48, 8), wxSize(454, 34));
-    // The title's own font, as the window's.
-    wxFont titleFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    titleFont.SetPointSize(20);
-    titleFont.SetWeight(wxFONTWEIGHT_BOLD);
-    titleFont.SetFamily(wxFONTFAMILY_ROMAN);
-    title->SetFont(titleFont);
+    title->SetFont(TitleFont()); // the window's own
     auto* list = new wxDataViewListCtrl(panel, wxID_ANY, wxPoint(244, 46), wxSize(290, 98));
     list->AppendTextColumn(wxEmptyString, wxDATAVIEW_CELL_INERT, 25);
     list->AppendTextColumn("Name", wxDATAVIEW_CELL_INERT, 126);

@@ -13,8 +13,10 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The rows as the list shows them. The list asks only for the cells it draws, so thousands of
 // backups cost their listing and no more: no row's texts are made before they are shown.
@@ -171,8 +173,9 @@ bool BackupsPanel::RowIsGone(int row) {
     const saves::BackupRow& backup = Row(row);
     const wxString folder = platform::JoinPath(backup.backups, backup.stamp);
     // A row of another user-files folder than the one chosen now is gone from this one.
-    const bool ofThisFolder = backup.backups == saves::BackupsFolderPath(userFolder) ||
-                              backup.backups == saves::EarlierBackupsFolderPath(userFolder);
+    const std::vector<wxString> folders = saves::BackupsFolders(userFolder);
+    const bool ofThisFolder =
+        std::find(folders.begin(), folders.end(), backup.backups) != folders.end();
     if (ofThisFolder && platform::ExistsNoFollow(folder))
         return false;
     wxLogError(_("This backup is gone: the list has been reloaded."));

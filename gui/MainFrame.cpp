@@ -201,12 +201,7 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     auto* title =
         new wxStaticText(panel, ID_STATICTEXT3, _("Brimvale v1"), layout.title.GetPosition(),
                          layout.title.GetSize(), wxALIGN_CENTRE, "ID_STATICTEXT3");
-    wxFont titleFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    titleFont.SetPointSize(20);
-    titleFont.SetStyle(wxFONTSTYLE_NORMAL);
-    titleFont.SetWeight(wxFONTWEIGHT_BOLD);
-    titleFont.SetFamily(wxFONTFAMILY_ROMAN);
-    title->SetFont(titleFont);
+    title->SetFont(TitleFont());
 
     // The backups: a native list of rows (a real table to screen readers), the slot first
     // where a grid would show its row labels, then the save's name and the backup's stamp.

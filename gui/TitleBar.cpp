@@ -6,6 +6,7 @@
 #include <wx/bmpbuttn.h>
 #include <wx/frame.h>
 #include <wx/generic/animate.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 
 const long TitleBar::NormalStyle = wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX;
@@ -18,6 +19,15 @@ wxPoint PointerOnScreen(wxWindow* title, const wxMouseEvent& event) {
     return (window ? window : title)->ClientToScreen(event.GetPosition());
 }
 } // namespace
+
+wxFont TitleFont() {
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    font.SetPointSize(20);
+    font.SetStyle(wxFONTSTYLE_NORMAL);
+    font.SetWeight(wxFONTWEIGHT_BOLD);
+    font.SetFamily(wxFONTFAMILY_ROMAN);
+    return font;
+}
 
 TitleBar::TitleBar(wxFrame* frame, wxStaticText* title, wxBitmapButton* quitButton,
                    wxBitmapButton* aboutButton, platform::ResourceSource images)

@@ -4,6 +4,7 @@
 
 #include "core/platform/Resources.h"
 
+#include <wx/font.h>
 #include <wx/gdicmn.h>
 
 class wxBitmapButton;
@@ -13,6 +14,9 @@ class wxKeyEvent;
 class wxMouseCaptureLostEvent;
 class wxMouseEvent;
 class wxStaticText;
+
+// The title's font: the system's, at 20 points, bold, with serifs.
+wxFont TitleFont();
 
 class TitleBar {
 public:

@@ -13,7 +13,9 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include <iterator>
 #include <set>
+#include <vector>
 
 namespace saves {
 
@@ -57,11 +59,11 @@ std::vector<BackupRow> ListBackupsIn(const wxString& backupsFolder, bool clearLe
 }
 
 std::vector<BackupRow> ListEveryBackup(const wxString& userFolder, bool clearLeftovers) {
-    std::vector<BackupRow> rows = ListBackupsIn(BackupsFolderPath(userFolder), clearLeftovers);
-    const wxString earlier = EarlierBackupsFolderPath(userFolder);
-    if (!earlier.empty()) {
-        const std::vector<BackupRow> more = ListBackupsIn(earlier, clearLeftovers);
-        rows.insert(rows.end(), more.begin(), more.end());
+    std::vector<BackupRow> rows;
+    for (const wxString& backups : BackupsFolders(userFolder)) {
+        std::vector<BackupRow> more = ListBackupsIn(backups, clearLeftovers);
+        rows.insert(rows.end(), std::make_move_iterator(more.begin()),
+                    std::make_move_iterator(more.end()));
     }
     return rows;
 }
@@ -91,10 +93,7 @@ bool DeleteBackup(const BackupRow& row, wxString* why) {
 bool DeleteAllBackups(const wxString& userFolder, wxString* why) {
     // Names first, removal after: a listing is not changed while it is being read.
     std::vector<wxString> folders;
-    for (const wxString& backups :
-         {BackupsFolderPath(userFolder), EarlierBackupsFolderPath(userFolder)}) {
-        if (backups.empty())
-            continue;
+    for (const wxString& backups : BackupsFolders(userFolder)) {
         for (const platform::Subfolder& folder : platform::ListSubfolders(backups))
             folders.push_back(platform::JoinPath(backups, folder.name));
     }

@@ -56,6 +56,14 @@ wxString EarlierBackupsFolderPath(const wxString& userFolder) {
     return inside == BackupsFolderPath(userFolder) ? wxString() : inside;
 }
 
+std::vector<wxString> BackupsFolders(const wxString& userFolder) {
+    std::vector<wxString> folders = {BackupsFolderPath(userFolder)};
+    const wxString earlier = EarlierBackupsFolderPath(userFolder);
+    if (!earlier.empty())
+        folders.push_back(earlier);
+    return folders;
+}
+
 wxString BackupFolderPath(const wxString& userFolder, const wxString& stamp) {
     return JoinPath(BackupsFolderPath(userFolder), stamp);
 }
@@ -94,7 +102,8 @@ wxDateTime StampTime(const wxString& stamp) {
 }
 
 wxString SlotFromEntryName(const wxString& name) {
-    // "GTASAsf" + one digit from 1 to SlotCount + ".b", checked in place: the list does this per row.
+    // "GTASAsf" + one digit from 1 to SlotCount + ".b", checked in place: the list does this per
+    // row.
     static const wxString prefix = "GTASAsf";
     if (name.length() != prefix.length() + 3 || !name.StartsWith(prefix))
         return wxString();

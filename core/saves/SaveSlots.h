@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include <string>
+#include <vector>
 
 namespace saves {
 
@@ -22,6 +23,9 @@ wxString BackupsFolderPath(const wxString& userFolder);
 // The Backups folder inside `userFolder` when backups now go elsewhere (the backups kept there
 // before stay listed until the player deletes them); otherwise empty.
 wxString EarlierBackupsFolderPath(const wxString& userFolder);
+// Every folder the backups of `userFolder` are in: BackupsFolderPath, then
+// EarlierBackupsFolderPath when there is one.
+std::vector<wxString> BackupsFolders(const wxString& userFolder);
 wxString BackupFolderPath(const wxString& userFolder, const wxString& stamp);
 wxString BackupCopyPath(const wxString& userFolder, const wxString& stamp, const wxString& slot);
 

@@ -39,10 +39,7 @@ std::vector<wxDateTime> SaveFileView::BackupTimes(const wxString& userFolder, in
     std::vector<wxDateTime> times;
     const wxString slotText = SlotText(slot);
     // The folders' listing alone (no backup's file opened) says which hold this slot's copy.
-    for (const wxString& backups :
-         {BackupsFolderPath(userFolder), EarlierBackupsFolderPath(userFolder)}) {
-        if (backups.empty())
-            continue;
+    for (const wxString& backups : BackupsFolders(userFolder)) {
         for (const platform::Subfolder& folder : platform::ListSubfolders(backups)) {
             if (SlotFromEntryName(folder.firstEntry) != slotText)
                 continue;
@@ -62,10 +59,7 @@ wxString SaveFileView::NewestBackup(const wxString& userFolder, int slot) {
     const wxString slotFile = SlotFileName(SlotText(slot));
     wxString newest;
     wxDateTime newestTime;
-    for (const wxString& backups :
-         {BackupsFolderPath(userFolder), EarlierBackupsFolderPath(userFolder)}) {
-        if (backups.empty())
-            continue;
+    for (const wxString& backups : BackupsFolders(userFolder)) {
         for (const platform::Subfolder& folder : platform::ListSubfolders(backups)) {
             const wxDateTime time = StampTime(folder.name);
             const wxString copy =

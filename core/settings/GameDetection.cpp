@@ -22,10 +22,6 @@ namespace {
 
 const wxString UserFilesName = "GTA San Andreas User Files";
 
-wxString Resolved(const wxString& path) {
-    return path.empty() ? wxString() : platform::ResolvedPath(path);
-}
-
 bool HasGame(const wxString& folder) {
     return wxDirExists(folder) && wxFileName::FileExists(game::GameExe(folder));
 }
@@ -35,7 +31,7 @@ wxString UserFilesIn(const wxString& prefix, const wxString& userName) {
     for (const wxString& documents : wineprefix::DocumentsFolders(prefix, userName)) {
         const wxString folder = JoinPath(documents, UserFilesName);
         if (wxDirExists(folder))
-            return Resolved(folder);
+            return platform::ResolvedPath(folder);
     }
     return wxString();
 }
@@ -45,7 +41,7 @@ wxString InstallIn(const wxString& prefix) {
     for (const wxString& relative : UsualInstallFolders()) {
         const wxString folder = JoinPath(JoinPath(prefix, "drive_c"), relative);
         if (HasGame(folder))
-            return Resolved(folder);
+            return platform::ResolvedPath(folder);
     }
     return wxString();
 }
@@ -65,7 +61,8 @@ void AddPrefix(std::vector<FoundGame>& found, const wxString& prefix, const wxSt
     if (!wineprefix::IsPrefix(prefix))
         return;
     FoundGame game;
-    game.installFolder = HasGame(installFolder) ? Resolved(installFolder) : InstallIn(prefix);
+    game.installFolder =
+        HasGame(installFolder) ? platform::ResolvedPath(installFolder) : InstallIn(prefix);
     game.userFolder = UserFilesIn(prefix, userName);
     Add(found, game);
 }
@@ -95,7 +92,7 @@ std::vector<FoundGame> FindGames(const wxString& home, const wxString& userName)
             if (!HasGame(install))
                 continue;
             FoundGame game;
-            game.installFolder = Resolved(install);
+            game.installFolder = platform::ResolvedPath(install);
             const game::LaunchRoute route = game::RouteFor(install, home);
             if (!route.prefix.empty())
                 game.userFolder = UserFilesIn(route.prefix, "steamuser");
@@ -109,7 +106,7 @@ std::vector<FoundGame> FindGames(const wxString& home, const wxString& userName)
             AddPrefix(found, known.prefix, userName, folder);
         } else if (HasGame(folder)) {
             FoundGame game;
-            game.installFolder = Resolved(folder);
+            game.installFolder = platform::ResolvedPath(folder);
             Add(found, game);
         }
     }
