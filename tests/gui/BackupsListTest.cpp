@@ -271,13 +271,13 @@ TEST_F(BackupsList, RestoreThatFailsSaysWhyAndChangesNothing) {
     ReloadList();
     struct Case {
         const char* stamp;
-        const char* why;
+        wxString why;
         std::function<void()> before, after;
     };
     const wxString gone = Backups() + "/2021-2-27_09-05-08/GTASAsf2.b";
     const Case cases[] = {
         // The user-files folder cannot be written to: nothing can be put beside the save.
-        {"2021-2-27_09-05-07", "Operation not permitted",
+        {"2021-2-27_09-05-07", wxSysErrorMsgStr(EPERM),
          [this] { ASSERT_TRUE(testing_files::SetImmutable(UserFolder())); },
          [this] { testing_files::SetImmutable(UserFolder(), false); }},
         // The backup's copy went away after the list was read.

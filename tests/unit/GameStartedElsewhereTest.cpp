@@ -23,6 +23,19 @@ using testing_files::WriteScript;
 
 namespace {
 
+// Waits, at most 30 s, until process `pid` carries the game's name and, when `shownAs` is
+// given, shows it as the name it was started by. The system gives the new name a moment before
+// the command line, which reads empty in between.
+void WaitUntilNamedGame(long pid, const std::string& shownAs = std::string()) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end &&
+           (testing_files::ReadFile(proc + "/comm") != "gta_sa.exe\n" ||
+            (!shownAs.empty() &&
+             testing_files::ReadFile(proc + "/cmdline").rfind(shownAs + '\0', 0) != 0)))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 // A process named gta_sa.exe (a link to sleep by that name) that shows `shownAs` as the name it
 // was started by, with WINEPREFIX set to `prefix` when one is given, in `workingFolder`.
 class NamedProcess {
@@ -42,15 +55,7 @@ public:
                     shownAs.c_str(), exe.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        // Running once it carries its own name and its command line. The system gives the new
-        // name a moment before the command line: in between the command line reads empty.
-        const std::string proc = "/proc/" + std::to_string(pid_);
-        const std::string commandLineStart = shownAs + '\0';
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < end &&
-               (testing_files::ReadFile(proc + "/comm") != "gta_sa.exe\n" ||
-                testing_files::ReadFile(proc + "/cmdline").rfind(commandLineStart, 0) != 0))
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        WaitUntilNamedGame(pid_, shownAs);
     }
     ~NamedProcess() {
         ::kill(pid_, SIGKILL);
@@ -165,10 +170,7 @@ TEST(ProgramLookout, NamesTakenAfterTheFirstLookAreSeen) {
         for (int look = 0; look < c.looksBefore; ++look)
             EXPECT_FALSE(sees()) << look;
         WriteFile(dir / "go", "");
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < end &&
-               testing_files::ReadFile("/proc/" + std::to_string(pid) + "/comm") != "gta_sa.exe\n")
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        WaitUntilNamedGame(pid);
         int looks = 0;
         bool seen = false;
         while (!seen && looks < 2 * ProgramLookout::FullLookEvery) {

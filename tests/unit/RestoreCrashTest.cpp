@@ -19,6 +19,7 @@
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using saves::RestoreStep;
 using testing_files::Entries;
@@ -402,11 +403,16 @@ TEST(RestoreCrash, StaleCopiesAndEmptyBackupFoldersAreCleared) {
     WriteFile(synced + "/" + temporary("slot4.sav", "sync", dead, 10), "the sync tool's");
 
     saves::RecoverInterruptedWork(user);
-    saves::ClearLeftoversAndListBackups(user);
+    const std::vector<saves::BackupRow> listed = saves::ClearLeftoversAndListBackups(user);
 
     EXPECT_EQ((std::set<std::string>{"2021-1-2_00-00-00", "2021-1-3_00-00-00", "2021-1-4_00-00-00",
                                      "2021-1-6_00-00-00", "kept by hand"}),
               Entries(backups));
+    // The list is of what the same pass left: no row for a folder it removed.
+    std::set<std::string> listedStamps;
+    for (const saves::BackupRow& row : listed)
+        listedStamps.insert(std::string(row.stamp.utf8_str()));
+    EXPECT_EQ(Entries(backups), listedStamps);
     EXPECT_EQ((std::set<std::string>{
                   "slot4.sav", std::string(temporary("slot4.sav", "sync", dead, 10).utf8_str())}),
               Entries(synced));

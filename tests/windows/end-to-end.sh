@@ -37,10 +37,7 @@ no_game_running() {
     [ -z "$(ours gta_sa.exe)" ]
 }
 
-registry() {
-    wine reg query "HKCU\\Software\\Quenlyn's Lab\\Brimvale" /v "$1" 2>>"$log" | tr -d '\r' |
-        sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
-}
+settings="HKCU\\Software\\Quenlyn's Lab\\Brimvale"
 
 wine wineboot -i >>"$log" 2>&1
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >>"$log" 2>&1
@@ -116,20 +113,20 @@ else
 fi
 
 # 6. The settings are in the registry, the folders found among them.
-[ "$(registry FirstRun)" = 0x0 ] || fail "FirstRun is not 0 in the registry"
-[ "$(registry GTAInstallFolder)" = 'C:\Program Files\Rockstar Games\GTA San Andreas' ] ||
-    fail "the install folder was not found: '$(registry GTAInstallFolder)'"
-case "$(registry GTAUserFolder)" in
+[ "$(registry "$settings" FirstRun)" = 0x0 ] || fail "FirstRun is not 0 in the registry"
+[ "$(registry "$settings" GTAInstallFolder)" = 'C:\Program Files\Rockstar Games\GTA San Andreas' ] ||
+    fail "the install folder was not found: '$(registry "$settings" GTAInstallFolder)'"
+case "$(registry "$settings" GTAUserFolder)" in
 'C:\users\'*'\Documents\GTA San Andreas User Files') ;;
-*) fail "the user-files folder was not found: '$(registry GTAUserFolder)'" ;;
+*) fail "the user-files folder was not found: '$(registry "$settings" GTAUserFolder)'" ;;
 esac
-[ "$(registry AutoBackupDelay)" = 0xfa0 ] || fail "AutoBackupDelay is not 4000"
+[ "$(registry "$settings" AutoBackupDelay)" = 0xfa0 ] || fail "AutoBackupDelay is not 4000"
 
 # 7. --uninstall removes them.
 wine "$brimvale_exe" --uninstall >>"$log" 2>&1
 status=$?
 [ $status -eq 0 ] || fail "--uninstall ended with status $status"
-if wine reg query "HKCU\\Software\\Quenlyn's Lab\\Brimvale" >>"$log" 2>&1; then
+if wine reg query "$settings" >>"$log" 2>&1; then
     fail "the settings are still in the registry after --uninstall"
 fi
 

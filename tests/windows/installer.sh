@@ -72,10 +72,6 @@ run() {
 registry_key_exists() {
     timeout 60 wine reg query "$1" >>"$log" 2>&1
 }
-# Value $2 of key $1, as `reg query` prints it.
-registry() {
-    timeout 60 wine reg query "$1" /v "$2" 2>>"$log" | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
-}
 # The whole key $1, for comparing.
 registry_key() {
     timeout 60 wine reg query "$1" /s 2>>"$log" | tr -d '\r'

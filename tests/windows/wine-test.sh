@@ -31,6 +31,11 @@ ours() {
     done 2>/dev/null
 }
 
+# Value $2 of key $1, as `reg query` prints it (its errors go to $log).
+registry() {
+    timeout 60 wine reg query "$1" /v "$2" 2>>"$log" | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+}
+
 # The end of a run: the work folder $2 goes, and when any of the process ids $1 (space-separated)
 # is still there, they are ended and the run fails.
 leave_nothing() {
@@ -38,10 +43,9 @@ leave_nothing() {
     if [ -n "$left" ]; then
         echo "FAILED: processes left running: $left"
         kill -9 $left 2>/dev/null
-        rm -rf "$work"
-        exit 1
     fi
     rm -rf "$work"
+    [ -z "$left" ] || exit 1
 }
 
 # Waits up to $1 seconds for the command after it to succeed.
