@@ -1,5 +1,7 @@
 // Benchmarks of the core, without a window:
-//   brimvale_bench_core backups-list           listing 5,000 and 10,000 backups
+//   brimvale_bench_core backups-list           the backups catalogue at 20,000 and 100,000
+//                                              backups: its first reading, with and without
+//                                              its index, a new backup, its memory
 //   brimvale_bench_core idle-tick [seconds]    a watcher tick that finds nothing new, and the
 //                                              game watched with 2,000 other processes about
 #include "core/game/GameProcess.h"
@@ -8,6 +10,7 @@
 #include "core/platform/Processes.h"
 #include "core/saves/BackupOps.h"
 #include "core/saves/SaveWatcher.h"
+#include "tests/TestCatalogue.h"
 #include "tests/TestFiles.h"
 
 #include <wx/evtloop.h>
@@ -21,9 +24,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <malloc.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -80,36 +85,123 @@ double PlainListing(const std::string& backups) {
     return MsSince(start);
 }
 
+// Heap bytes in use now.
+size_t HeapInUse() {
+    return mallinfo2().uordblks;
+}
+
+// Forget what the system caches of the files, for a first look after a restart (root only).
+bool DropCaches() {
+    ::sync();
+    FILE* drop = std::fopen("/proc/sys/vm/drop_caches", "w");
+    if (!drop)
+        return false;
+    const bool done = std::fputs("3\n", drop) >= 0;
+    return std::fclose(drop) == 0 && done;
+}
+
 void BackupsList() {
-    double list5000 = 0;
-    for (const int count : {5000, 10000}) {
+    for (const int count : {20000, 100000}) {
         testing_files::TempDir root;
-        const wxString backups = root / "Backups";
+        const wxString user = root / "user";
+        const wxString backups = user + "/Backups";
         testing_files::MakeDirs(backups);
-        const std::string save = std::string(9, 'h') + "Grove Street" + std::string(20, '\0');
+        // Eight whole saves, one per slot; the backups are second names of them, so that a
+        // hundred thousand backups fit on any disk.
+        std::vector<std::string> saves;
+        for (int slot = 1; slot <= 8; ++slot) {
+            const wxString path = root / wxString::Format("save%d", slot);
+            testing_files::WriteFile(path, testing_files::CompleteSave("Grove Street", slot));
+            saves.push_back(std::string(path.fn_str()));
+        }
         for (int i = 0; i < count; ++i) {
-            const wxString folder =
-                backups + wxString::Format("/2021-2-%d_09-05-%05d", 1 + i % 28, i);
+            const wxDateTime time(wxLongLong(1600000000000LL + 61000LL * i));
+            const wxString folder = backups + "/" + saves::MakeStamp(time);
             testing_files::MakeDirs(folder);
-            testing_files::WriteFile(folder + wxString::Format("/GTASAsf%d.b", 1 + i % 8), save);
+            const std::string copy =
+                std::string(folder.fn_str()) + "/GTASAsf" + std::to_string(1 + i % 8) + ".b";
+            if (::link(saves[i % 8].c_str(), copy.c_str()) != 0)
+                std::printf("could not link %s\n", copy.c_str());
         }
-        std::vector<double> listing, plain;
-        for (int run = 0; run < 7; ++run) {
-            plain.push_back(PlainListing(std::string(backups.fn_str())));
+        const std::string listing(backups.fn_str());
+        const wxString index = root / "data/backups-index.txt";
+        auto load = [&](bool withIndex, bool cold, double* ms) {
+            if (!withIndex)
+                std::remove(std::string(index.fn_str()).c_str());
+            if (cold && !DropCaches())
+                return false;
+            testing_files::TestCatalogue catalogue(index);
             const auto start = Steady::now();
-            const auto rows = saves::ListBackups(backups);
-            listing.push_back(MsSince(start));
-            if (rows.size() != static_cast<size_t>(count))
-                std::printf("wrong row count %zu\n", rows.size());
+            catalogue->Load(user);
+            while (catalogue->IsBusy()) {
+                catalogue.RunPosted();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            *ms = MsSince(start);
+            catalogue.WaitUntilIdle(600000);
+            if (catalogue->Count() != static_cast<size_t>(count))
+                std::printf("wrong count %zu\n", catalogue->Count());
+            return true;
+        };
+        double ms = 0;
+        // First start after this change: no index; the list is shown once read, then every copy
+        // is checked on the worker.
+        {
+            std::remove(std::string(index.fn_str()).c_str());
+            testing_files::TestCatalogue catalogue(index);
+            const auto start = Steady::now();
+            catalogue->Load(user);
+            while (catalogue->IsBusy()) {
+                catalogue.RunPosted();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            const double shown = MsSince(start);
+            catalogue.WaitUntilIdle(600000);
+            std::printf("catalogue, %6d backups, no index (warm cache, the copies share 8 files): "
+                        "listed in %.0f ms, all checked in %.0f ms\n",
+                        count, shown, MsSince(start));
         }
-        std::printf("backups-list, %5d backups, median of 7: ListBackups %7.1f ms, plain loop "
-                    "%7.1f ms, ratio %.2fx (target at most 1.5x)\n",
-                    count, Median(listing), Median(plain), Median(listing) / Median(plain));
-        if (count == 5000)
-            list5000 = Median(listing);
-        else
-            std::printf("backups-list, 10,000 / 5,000 backups: %.2fx (target at most 2.1x)\n",
-                        Median(listing) / list5000);
+        for (const bool cold : {false, true}) {
+            std::vector<double> plain, indexed;
+            for (int run = 0; run < (cold ? 3 : 5); ++run) {
+                if (cold && !DropCaches())
+                    break;
+                plain.push_back(PlainListing(listing));
+                if (!load(true, cold, &ms))
+                    break;
+                indexed.push_back(ms);
+            }
+            if (indexed.empty()) {
+                std::printf("catalogue, %6d backups, cold cache: not measured (needs root)\n",
+                            count);
+                continue;
+            }
+            std::printf("catalogue, %6d backups, %s cache, median of %zu: with its index %7.1f ms, "
+                        "plain loop %7.1f ms, ratio %.2fx (target at most 1.5x)\n",
+                        count, cold ? "cold" : "warm", indexed.size(), Median(indexed),
+                        Median(plain), Median(indexed) / Median(plain));
+        }
+        // One new backup, and what the catalogue holds in memory per backup.
+        {
+            const size_t before = HeapInUse();
+            testing_files::TestCatalogue catalogue(index);
+            catalogue.LoadNow(user);
+            const size_t held = HeapInUse() - before;
+            std::vector<double> adds;
+            for (int i = 0; i < 50; ++i) {
+                const wxDateTime time(wxLongLong(1600000000000LL + 61000LL * (count + i)));
+                const wxString stamp = saves::MakeStamp(time);
+                testing_files::MakeDirs(backups + "/" + stamp);
+                ::link(saves[0].c_str(),
+                       std::string((backups + "/" + stamp).fn_str()).append("/GTASAsf1.b").c_str());
+                const auto start = Steady::now();
+                catalogue->AddMade(stamp, 1, true);
+                adds.push_back(MsSince(start));
+            }
+            std::printf("catalogue, %6d backups: one new backup added in %.3f ms (median of 50, "
+                        "target under 1 ms); %.0f bytes held per backup (target at most 256)\n",
+                        count, Median(adds), static_cast<double>(held) / count);
+        }
     }
 }
 
@@ -122,7 +214,9 @@ void IdleTick(int seconds) {
     platform::ProcessProbe probe;
     platform::SystemClock clock;
     saves::SaveFileView files(probe);
-    saves::SaveWatcher watcher(files, clock);
+    testing_files::TestCatalogue backups(root / "index.txt");
+    backups.LoadNow(user);
+    saves::SaveWatcher watcher(files, clock, *backups);
     watcher.TakeBaseline(user);
     watcher.Tick(user, 0); // the first tick starts watching the folder
 

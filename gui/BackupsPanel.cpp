@@ -6,55 +6,120 @@
 #include "core/saves/SaveSlots.h"
 #include "gui/Reasons.h"
 
+#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/dataview.h>
 #include <wx/filefn.h>
-#include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/stattext.h>
 
 #include <algorithm>
-#include <memory>
-#include <string>
+#include <cctype>
 #include <vector>
 
-// The rows as the list shows them. The list asks only for the cells it draws, so thousands of
-// backups cost their listing and no more: no row's texts are made before they are shown.
+namespace {
+
+// Names compared as a player reads them: letters of either case alike.
+int CompareNames(const std::string& a, const std::string& b) {
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        const int x = std::tolower(static_cast<unsigned char>(a[i]));
+        const int y = std::tolower(static_cast<unsigned char>(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+} // namespace
+
+// The rows as the list shows them: an order of the catalogue's backups. The list asks only for
+// the cells it draws, so no row's texts are made before they are shown, and a change is one row
+// inserted, removed or drawn again.
 class BackupsListModel : public wxDataViewVirtualListModel {
 public:
-    const std::vector<saves::BackupRow>& Rows() const { return rows_; }
+    BackupsListModel(const saves::BackupCatalogue& backups, wxBitmap mark)
+        : backups_(backups), mark_(std::move(mark)) {}
 
-    void SetRows(std::vector<saves::BackupRow> rows) {
-        rows_ = std::move(rows);
+    void SetOrder(const BackupsOrder& order) { order_ = order; }
+
+    // Every backup of the catalogue, in the order.
+    void Rebuild() {
+        rows_.clear();
+        rows_.reserve(backups_.Count());
+        backups_.ForEach([this](saves::BackupId id, const saves::Backup&) { rows_.push_back(id); });
+        std::sort(rows_.begin(), rows_.end(),
+                  [this](saves::BackupId a, saves::BackupId b) { return Before(a, b); });
         Reset(static_cast<unsigned>(rows_.size()));
     }
 
-    unsigned GetColumnCount() const override { return 3; }
-    wxString GetColumnType(unsigned) const override { return "string"; }
+    void Add(saves::BackupId id) {
+        const auto at =
+            std::lower_bound(rows_.begin(), rows_.end(), id,
+                             [this](saves::BackupId a, saves::BackupId b) { return Before(a, b); });
+        const auto row = static_cast<unsigned>(at - rows_.begin());
+        rows_.insert(at, id);
+        RowInserted(row);
+    }
+
+    void Remove(saves::BackupId id) {
+        const int row = RowOf(id);
+        if (row < 0)
+            return;
+        rows_.erase(rows_.begin() + row);
+        RowDeleted(static_cast<unsigned>(row));
+    }
+
+    void Change(saves::BackupId id) {
+        const int row = RowOf(id);
+        if (row >= 0)
+            RowChanged(static_cast<unsigned>(row));
+    }
+
+    // The row of `id`, or -1.
+    int RowOf(saves::BackupId id) const {
+        const auto at =
+            std::lower_bound(rows_.begin(), rows_.end(), id,
+                             [this](saves::BackupId a, saves::BackupId b) { return Before(a, b); });
+        return at != rows_.end() && *at == id ? static_cast<int>(at - rows_.begin()) : -1;
+    }
+
+    saves::BackupId IdAt(unsigned row) const {
+        return row < rows_.size() ? rows_[row] : saves::NoBackup;
+    }
+    size_t Count() const { return rows_.size(); }
+
+    unsigned GetColumnCount() const override { return 4; }
+    wxString GetColumnType(unsigned column) const override {
+        return column == BackupsPanel::MarkColumn ? "wxBitmap" : "string";
+    }
 
     void GetValueByRow(wxVariant& value, unsigned row, unsigned column) const override {
         if (row >= rows_.size()) {
-            value = wxString();
+            value = column == BackupsPanel::MarkColumn ? wxVariant(wxBitmap()) : wxVariant("");
             return;
         }
-        const saves::BackupRow& backup = rows_[row];
+        const saves::Backup& backup = backups_.Get(rows_[row]);
         switch (column) {
-        case 0:
+        case BackupsPanel::SlotColumn:
             // A row without a slot shows its number there, as a grid's row label would.
-            value = backup.slot.empty() ? wxString::Format("%u", row + 1) : backup.slot;
+            value =
+                backup.slot == 0 ? wxString::Format("%u", row + 1) : saves::SlotText(backup.slot);
             break;
-        case 1:
-            // A slot's copy that is no whole save of the game (caught half-written, or another
-            // kind of file) says so after its name.
-            if (backup.slot.empty() || backup.saveSized)
-                value = backup.name;
-            else if (backup.name.empty())
-                value = _("(unverified)");
-            else
-                value = wxString::Format(_("%s (unverified)"), backup.name);
+        case BackupsPanel::NameColumn:
+            value = wxString::FromUTF8(backup.name.data(), backup.name.size());
+            break;
+        case BackupsPanel::StampColumn:
+            value = wxString::FromUTF8(backup.stamp.data(), backup.stamp.size());
             break;
         default:
-            value = backup.stamp;
+            // A slot's copy that is no whole save of the game (caught half-written, or another
+            // kind of file) is marked.
+            value = wxVariant(backup.slot != 0 && backup.whole == saves::Wholeness::NotWhole
+                                  ? mark_
+                                  : wxBitmap());
             break;
         }
     }
@@ -62,62 +127,210 @@ public:
     bool SetValueByRow(const wxVariant&, unsigned, unsigned) override { return false; }
 
 private:
-    std::vector<saves::BackupRow> rows_;
+    // The order of the rows: by the chosen column, then the time, then the name of the folder;
+    // the ids last, so that no two rows are ever alike and a row is found by a binary search.
+    bool Before(saves::BackupId a, saves::BackupId b) const {
+        const saves::Backup& x = backups_.Get(a);
+        const saves::Backup& y = backups_.Get(b);
+        int order = 0;
+        switch (order_.by) {
+        case BackupsOrder::By::Name:
+            order = CompareNames(x.name, y.name);
+            break;
+        case BackupsOrder::By::Slot:
+            order = x.slot == y.slot ? 0 : (x.slot < y.slot ? -1 : 1);
+            break;
+        case BackupsOrder::By::Time:
+            break;
+        }
+        if (order == 0)
+            order = x.time == y.time ? 0 : (x.time < y.time ? -1 : 1);
+        if (order == 0)
+            order = x.stamp.compare(y.stamp);
+        if (order == 0)
+            order = x.folder == y.folder ? 0 : (x.folder < y.folder ? -1 : 1);
+        if (order == 0)
+            order = a == b ? 0 : (a < b ? -1 : 1);
+        return order_.ascending ? order < 0 : order > 0;
+    }
+
+    const saves::BackupCatalogue& backups_;
+    wxBitmap mark_;
+    BackupsOrder order_;
+    std::vector<saves::BackupId> rows_;
 };
 
 BackupsPanel::BackupsPanel(wxDataViewCtrl* list, wxButton* reloadButton, wxButton* restoreButton,
-                           wxButton* deleteButton, wxButton* deleteAllButton,
+                           wxButton* deleteButton, wxButton* deleteAllButton, wxWindow* progress,
+                           wxStaticText* progressText, saves::BackupCatalogue& backups,
                            std::function<wxString()> userFolder)
-    : list_(list), model_(new BackupsListModel), userFolder_(std::move(userFolder)) {
+    : list_(list), reloadButton_(reloadButton), restoreButton_(restoreButton),
+      deleteButton_(deleteButton), deleteAllButton_(deleteAllButton), progress_(progress),
+      progressText_(progressText), backups_(backups),
+      model_(
+          new BackupsListModel(backups, wxArtProvider::GetBitmap(wxART_WARNING, wxART_LIST,
+                                                                 list->FromDIP(wxSize(16, 16))))),
+      userFolder_(std::move(userFolder)), lookTimer_(list) {
     list_->AssociateModel(model_);
     model_->DecRef(); // the list holds it from here on
+    model_->SetOrder(order_);
+    ShowOrder();
+    progress_->Hide();
+    backups_.SetListener(this);
     reloadButton->Bind(wxEVT_BUTTON, &BackupsPanel::OnReload, this);
     restoreButton->Bind(wxEVT_BUTTON, &BackupsPanel::OnRestore, this);
     deleteButton->Bind(wxEVT_BUTTON, &BackupsPanel::OnDelete, this);
     deleteAllButton->Bind(wxEVT_BUTTON, &BackupsPanel::OnDeleteAll, this);
-}
-
-const saves::BackupRow& BackupsPanel::Row(int row) const {
-    return model_->Rows()[static_cast<size_t>(row)];
+    list_->Bind(wxEVT_DATAVIEW_COLUMN_HEADER_CLICK, &BackupsPanel::OnSorted, this);
+    list_->Bind(wxEVT_TIMER, &BackupsPanel::OnLookTimer, this, lookTimer_.GetId());
 }
 
 BackupsPanel::~BackupsPanel() {
-    if (loader_.joinable())
-        loader_.join();
+    lookTimer_.Stop();
+    backups_.SetListener(nullptr);
 }
 
-void BackupsPanel::Reload() {
+void BackupsPanel::Reload(bool clearLeftovers) {
     const wxString userFolder = userFolder_();
     if (!wxDirExists(userFolder))
         return;
-    ++generation_;
-    loading_ = false;
     ShowWhereBackupsAre(userFolder);
-    // A backups folder that went away leaves an empty list, not rows of backups that are gone.
-    ShowRows(saves::ListAllBackups(userFolder));
+    backups_.Load(userFolder, clearLeftovers);
+    // Changes made from outside (a folder removed in a file manager) are looked for now and then;
+    // the look costs one call while nothing happened.
+    if (!lookTimer_.IsRunning())
+        lookTimer_.Start(1500);
+    EnableButtons();
 }
 
-void BackupsPanel::LoadInBackground() {
-    const wxString userFolder = userFolder_();
-    if (!wxDirExists(userFolder))
+bool BackupsPanel::IsWorking() const {
+    return backups_.IsBusy() || backups_.Work().kind != saves::CatalogueWork::Kind::None;
+}
+
+void BackupsPanel::OnLookTimer(wxTimerEvent&) {
+    backups_.LookForOutsideChanges();
+}
+
+void BackupsPanel::SetOrder(BackupsOrder order) {
+    const saves::BackupId chosen = ChosenBackup();
+    order_ = order;
+    model_->SetOrder(order_);
+    model_->Rebuild();
+    ShowOrder();
+    if (chosen != saves::NoBackup)
+        Choose(chosen);
+}
+
+void BackupsPanel::ShowOrder() {
+    const unsigned shown = order_.by == BackupsOrder::By::Name   ? NameColumn
+                           : order_.by == BackupsOrder::By::Slot ? SlotColumn
+                                                                 : StampColumn;
+    for (unsigned i = 0; i < list_->GetColumnCount(); ++i) {
+        wxDataViewColumn* column = list_->GetColumn(i);
+        if (column->GetModelColumn() == shown)
+            column->SetSortOrder(order_.ascending);
+        else if (column->IsSortKey())
+            column->UnsetAsSortKey();
+    }
+}
+
+void BackupsPanel::OnSorted(wxDataViewEvent& event) {
+    const wxDataViewColumn* column = event.GetDataViewColumn();
+    if (!column)
         return;
-    if (loader_.joinable())
-        loader_.join();
-    const int generation = ++generation_;
-    loading_ = true;
-    ShowWhereBackupsAre(userFolder);
-    const std::wstring folder = userFolder.ToStdWstring(); // a copy of its own for the thread
-    loader_ = std::thread([this, folder, generation] {
-        wxLogNull quiet; // nothing here is the player's to be told
-        auto rows = std::make_shared<std::vector<saves::BackupRow>>(
-            saves::ClearLeftoversAndListBackups(folder));
-        list_->CallAfter([this, rows, generation] {
-            if (generation != generation_)
-                return;
-            loading_ = false;
-            ShowRows(std::move(*rows));
-        });
-    });
+    BackupsOrder order;
+    switch (column->GetModelColumn()) {
+    case SlotColumn:
+        order.by = BackupsOrder::By::Slot;
+        break;
+    case NameColumn:
+        order.by = BackupsOrder::By::Name;
+        break;
+    case StampColumn:
+        order.by = BackupsOrder::By::Time;
+        break;
+    default:
+        return; // the mark is no order
+    }
+    // The same column again reverses; another one begins with the newest backups first, or
+    // with names and slots from the start of the alphabet.
+    order.ascending =
+        order.by == order_.by ? !order_.ascending : order.by != BackupsOrder::By::Time;
+    SetOrder(order);
+}
+
+void BackupsPanel::Reset() {
+    const saves::BackupId chosen = ChosenBackup();
+    model_->Rebuild();
+    if (chosen != saves::NoBackup && backups_.Has(chosen) && model_->RowOf(chosen) >= 0) {
+        Choose(chosen);
+    } else if (chooseFirst_ && model_->Count() > 0) {
+        // The first list: its first row is the one the buttons act on, as ever.
+        Choose(model_->IdAt(0));
+    } else {
+        list_->UnselectAll();
+    }
+    if (model_->Count() > 0)
+        chooseFirst_ = false;
+    EnableButtons();
+}
+
+void BackupsPanel::Added(saves::BackupId id) {
+    const saves::BackupId chosen = ChosenBackup();
+    model_->Add(id);
+    if (chosen != saves::NoBackup)
+        Choose(chosen);
+    else if (chooseFirst_ && model_->Count() == 1)
+        Choose(id);
+    chooseFirst_ = false;
+}
+
+void BackupsPanel::Removing(saves::BackupId id) {
+    saves::BackupId chosen = ChosenBackup();
+    model_->Remove(id);
+    if (chosen == id)
+        list_->UnselectAll();
+    else if (chosen != saves::NoBackup)
+        Choose(chosen);
+}
+
+void BackupsPanel::Changed(saves::BackupId id) {
+    model_->Change(id);
+}
+
+void BackupsPanel::Working(const saves::CatalogueWork& work) {
+    using Kind = saves::CatalogueWork::Kind;
+    if (work.kind == Kind::None) {
+        progress_->Hide();
+    } else {
+        wxString text;
+        switch (work.kind) {
+        case Kind::Reading:
+            text = wxString::Format(_("Reading backups: %zu"), work.done);
+            break;
+        case Kind::Checking:
+            text = wxString::Format(_("Checking backups: %zu of %zu"), work.done, work.total);
+            break;
+        default:
+            text = work.total
+                       ? wxString::Format(_("Deleting backups: %zu of %zu"), work.done, work.total)
+                       : wxString(_("Deleting backups..."));
+            break;
+        }
+        progressText_->SetLabel(text);
+        progress_->Show();
+        progress_->Raise();
+    }
+    EnableButtons();
+}
+
+void BackupsPanel::EnableButtons() {
+    // Reading the list or deleting every backup clashes with anything else done to them.
+    const bool free = !backups_.IsBusy();
+    reloadButton_->Enable(free);
+    restoreButton_->Enable(free);
+    deleteButton_->Enable(free);
+    deleteAllButton_->Enable(free);
 }
 
 void BackupsPanel::ShowWhereBackupsAre(const wxString& userFolder) {
@@ -130,53 +343,28 @@ void BackupsPanel::ShowWhereBackupsAre(const wxString& userFolder) {
         list_->UnsetToolTip();
 }
 
-void BackupsPanel::ShowRows(std::vector<saves::BackupRow> rows) {
-    // The backup chosen before, to find it again among the new rows.
-    const int before = ChosenRow();
-    const bool hadRows = !model_->Rows().empty();
-    saves::BackupRow previous;
-    if (before >= 0)
-        previous = Row(before);
-    int found = -1;
-    for (size_t i = 0; before >= 0 && found < 0 && i < rows.size(); ++i) {
-        if (rows[i].stamp == previous.stamp && rows[i].slot == previous.slot &&
-            rows[i].backups == previous.backups)
-            found = static_cast<int>(i);
-    }
-    model_->SetRows(std::move(rows));
-    if (found >= 0) {
-        ChooseRow(found);
-        list_->EnsureVisible(model_->GetItem(static_cast<unsigned>(found)));
-    } else if (!hadRows && !model_->Rows().empty()) {
-        // The first list: the first row is the one the buttons act on, as ever.
-        ChooseRow(0);
-    } else {
-        list_->UnselectAll();
-    }
-}
-
-int BackupsPanel::ChosenRow() const {
+saves::BackupId BackupsPanel::ChosenBackup() const {
     const wxDataViewItem item = list_->GetSelection();
     if (!item.IsOk())
-        return -1;
-    const unsigned row = model_->GetRow(item);
-    return row < model_->Rows().size() ? static_cast<int>(row) : -1;
+        return saves::NoBackup;
+    return model_->IdAt(model_->GetRow(item));
 }
 
-void BackupsPanel::ChooseRow(int row) {
+void BackupsPanel::Choose(saves::BackupId id) {
+    const int row = model_->RowOf(id);
     list_->UnselectAll();
-    list_->Select(model_->GetItem(static_cast<unsigned>(row)));
+    if (row < 0)
+        return;
+    const wxDataViewItem item = model_->GetItem(static_cast<unsigned>(row));
+    list_->Select(item);
+    list_->EnsureVisible(item);
 }
 
-bool BackupsPanel::RowIsGone(int row) {
-    const wxString userFolder = userFolder_();
-    const saves::BackupRow& backup = Row(row);
-    const wxString folder = platform::JoinPath(backup.backups, backup.stamp);
-    // A row of another user-files folder than the one chosen now is gone from this one.
-    const std::vector<wxString> folders = saves::BackupsFolders(userFolder);
-    const bool ofThisFolder =
-        std::find(folders.begin(), folders.end(), backup.backups) != folders.end();
-    if (ofThisFolder && platform::ExistsNoFollow(folder))
+bool BackupsPanel::IsGone(saves::BackupId id) {
+    const saves::BackupRow backup = backups_.Row(id);
+    // A backup of another user-files folder than the one chosen now is gone from this one.
+    const bool ofThisFolder = backups_.UserFolder() == userFolder_();
+    if (ofThisFolder && platform::ExistsNoFollow(platform::JoinPath(backup.backups, backup.stamp)))
         return false;
     wxLogError(_("This backup is gone: the list has been reloaded."));
     Reload();
@@ -187,30 +375,31 @@ void BackupsPanel::OnReload(wxCommandEvent&) {
     Reload();
 }
 
-// The row Restore and Delete act on, or -1 after telling the player why there is none.
-int BackupsPanel::RowToActOn() {
-    if (model_->Rows().empty())
-        return -1;
-    const int row = ChosenRow();
-    if (row < 0) {
+// The backup Restore and Delete act on, or NoBackup after telling the player why there is none.
+saves::BackupId BackupsPanel::BackupToActOn() {
+    if (model_->Count() == 0 || backups_.IsBusy())
+        return saves::NoBackup;
+    const saves::BackupId id = ChosenBackup();
+    if (id == saves::NoBackup) {
         wxLogError(_("Select a backup first."));
-        return -1;
+        return saves::NoBackup;
     }
-    return RowIsGone(row) ? -1 : row;
+    return IsGone(id) ? saves::NoBackup : id;
 }
 
 void BackupsPanel::OnRestore(wxCommandEvent&) {
     const wxString userFolder = userFolder_();
-    const int row = RowToActOn();
-    if (row < 0)
+    const saves::BackupId id = BackupToActOn();
+    if (id == saves::NoBackup)
         return;
-    const saves::BackupRow& backup = Row(row);
+    const saves::BackupRow backup = backups_.Row(id);
     // A backup that is no whole save of the game (one caught half-written, or another kind of
     // file) replaces a whole save only with the player's word.
-    const wxString copy = platform::JoinPath(platform::JoinPath(backup.backups, backup.stamp),
-                                             saves::SlotFileName(backup.slot));
-    if (!saves::IsCompleteSave(copy) &&
-        saves::IsCompleteSave(saves::SlotFilePath(userFolder, backup.slot)) &&
+    const saves::Wholeness whole = backups_.Get(id).whole;
+    const bool isWhole = whole == saves::Wholeness::Unknown
+                             ? saves::IsCompleteSave(backups_.CopyPath(id))
+                             : whole == saves::Wholeness::Whole;
+    if (!isWhole && saves::IsCompleteSave(saves::SlotFilePath(userFolder, backup.slot)) &&
         wxMessageBox(_("This backup is not a whole save of the game: restore it anyway?"),
                      _("Restore backup"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
                      wxGetTopLevelParent(list_)) != wxYES)
@@ -222,25 +411,28 @@ void BackupsPanel::OnRestore(wxCommandEvent&) {
 }
 
 void BackupsPanel::OnDelete(wxCommandEvent&) {
-    const int row = RowToActOn();
-    if (row < 0)
+    const saves::BackupId id = BackupToActOn();
+    if (id == saves::NoBackup)
         return;
-    const saves::BackupRow backup = Row(row);
+    const saves::BackupRow backup = backups_.Row(id);
+    wxVariant slot;
+    model_->GetValueByRow(slot, static_cast<unsigned>(model_->RowOf(id)), SlotColumn);
     wxString why;
-    if (!saves::DeleteBackup(backup, &why)) {
-        wxVariant slot;
-        model_->GetValueByRow(slot, static_cast<unsigned>(row), 0);
+    if (!backups_.Delete(id, &why))
         wxLogError("%s", WithReason(wxString::Format(_("Can't delete this save!\nName: %s\nSlot: "
                                                        "%s\nDate: %s"),
                                                      backup.name, slot.GetString(), backup.stamp),
                                     why));
-    }
-    Reload();
 }
 
 void BackupsPanel::OnDeleteAll(wxCommandEvent&) {
-    wxString why;
-    if (!saves::DeleteAllBackups(userFolder_(), &why))
-        wxLogError("%s", WithReason(_("Some backups could not be deleted!"), why));
-    Reload();
+    if (backups_.IsBusy() || !wxDirExists(userFolder_()))
+        return;
+    if (backups_.UserFolder() != userFolder_())
+        Reload();
+    backups_.DeleteAll([](bool allRemoved, const wxString& why) {
+        if (!allRemoved)
+            wxLogError("%s", WithReason(_("Some backups could not be deleted!"), why));
+    });
+    EnableButtons();
 }

@@ -4,6 +4,7 @@
 #include "core/game/LaunchRoute.h"
 #include "core/platform/InstanceLock.h"
 #include "core/platform/UserPaths.h"
+#include "core/saves/BackupCatalogue.h"
 #include "core/saves/SaveWatcher.h"
 #include "core/settings/FirstRun.h"
 #include "gui/Accessibility.h"
@@ -76,6 +77,7 @@ const long BrimvaleFrame::ID_BITMAPBUTTON3 = wxNewId();
 const long BrimvaleFrame::ID_PANEL1 = wxNewId();
 const long BrimvaleFrame::ID_STARTCONFIGTIMER = wxNewId();
 const long BrimvaleFrame::ID_AUTOBACKUPTIMER = wxNewId();
+const long BrimvaleFrame::ID_BACKUPSPROGRESS = wxNewId();
 
 wxBEGIN_EVENT_TABLE(BrimvaleFrame, wxFrame) wxEND_EVENT_TABLE()
 
@@ -212,10 +214,16 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     // Dark text on the list's own light background, not the panel's white.
     backupsGrid->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT));
     backupsGrid->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
-    backupsGrid->AppendTextColumn(wxEmptyString, 0, wxDATAVIEW_CELL_INERT, backupsGrid->FromDIP(25),
-                                  wxALIGN_CENTER);
-    backupsGrid->AppendTextColumn(_("Name"), 1, wxDATAVIEW_CELL_INERT, backupsGrid->FromDIP(126));
-    backupsGrid->AppendTextColumn(_("Backup"), 2, wxDATAVIEW_CELL_INERT, backupsGrid->FromDIP(122));
+    // A click on a column's header orders the list by it (the panel does the ordering); a copy
+    // that is no whole save shows a warning sign in a narrow column of its own.
+    backupsGrid->AppendTextColumn(wxEmptyString, BackupsPanel::SlotColumn, wxDATAVIEW_CELL_INERT,
+                                  backupsGrid->FromDIP(25), wxALIGN_CENTER);
+    backupsGrid->AppendBitmapColumn(wxEmptyString, BackupsPanel::MarkColumn, wxDATAVIEW_CELL_INERT,
+                                    backupsGrid->FromDIP(20), wxALIGN_CENTER);
+    backupsGrid->AppendTextColumn(_("Name"), BackupsPanel::NameColumn, wxDATAVIEW_CELL_INERT,
+                                  backupsGrid->FromDIP(118));
+    backupsGrid->AppendTextColumn(_("Backup"), BackupsPanel::StampColumn, wxDATAVIEW_CELL_INERT,
+                                  backupsGrid->FromDIP(118));
 #ifdef wxHAS_GENERIC_DATAVIEWCTRL
     // The toolkit's own list (on Windows) lays out its header and rows only on a size event, and
     // its header would take the panel's white text.
@@ -285,12 +293,19 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
         layout.reloadButton.GetPosition(), layout.reloadButton.GetSize(),
         wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator, "ID_BITMAPBUTTON3");
     reloadButton->SetToolTip(_("Reload list"));
+    // Over the list's foot while long work on the backups runs; placed by LayOut.
+    auto* backupsProgress = new wxPanel(panel, ID_BACKUPSPROGRESS);
+    backupsProgress->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK));
+    auto* backupsProgressText = new wxStaticText(backupsProgress, wxID_ANY, wxEmptyString);
+    backupsProgressText->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
 
     // What assistive technology reads for the controls that show no text of their own.
     accessibility::Describe(quitButton, _("Quit"), _("Close Brimvale"));
     accessibility::Describe(aboutButton, _("About"), _("About Brimvale"));
     accessibility::Describe(reloadButton, _("Reload backups list"), _("Reload list"));
-    accessibility::Describe(backupsGrid, _("Backups"), _("Save name, backup time and slot"));
+    accessibility::Describe(backupsGrid, _("Backups"),
+                            _("Save name, backup time and slot; a warning sign marks a copy that "
+                              "is no whole save"));
     accessibility::Describe(backupDelayInput_, _("Auto-backup delay (ms)"));
     accessibility::Describe(priorityInput_, _("Priority"));
     accessibility::Describe(installFolderText, _("GTA install folder"));
@@ -324,13 +339,19 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     userFolderRow_ = std::make_unique<FolderRow>(userFolderPicker, userFolderText, userFolderMark);
     auto userFolder = [this] { return userFolderRow_->Folder(); };
     auto installFolder = [this] { return installFolderRow_->Folder(); };
+    saves::BackupCatalogue::Options backupsOptions;
+    // The worker's results come back through the window's event loop.
+    backupsOptions.post = [this](std::function<void()> step) { CallAfter(std::move(step)); };
+    backupsOptions.pace = options_.backupsPace;
+    backups_ = std::make_unique<saves::BackupCatalogue>(std::move(backupsOptions));
     backupsPanel_ = std::make_unique<BackupsPanel>(backupsGrid, reloadButton, restoreButton,
-                                                   deleteButton, deleteAllButton, userFolder);
+                                                   deleteButton, deleteAllButton, backupsProgress,
+                                                   backupsProgressText, *backups_, userFolder);
     game_ = std::make_unique<game::GameProcess>(*options_.processes, *options_.clock);
     gameButtons_ = std::make_unique<GameButtons>(runButton, largeAddressButton, deleteCleoSavesBox_,
                                                  priorityInput_, *game_, installFolder);
     saveFiles_ = std::make_unique<saves::SaveFileView>(*options_.processes);
-    saveWatcher_ = std::make_unique<saves::SaveWatcher>(*saveFiles_, *options_.clock);
+    saveWatcher_ = std::make_unique<saves::SaveWatcher>(*saveFiles_, *options_.clock, *backups_);
     autoBackup_ = std::make_unique<AutoBackup>(*this, ID_AUTOBACKUPTIMER, *saveWatcher_, userFolder,
                                                [this] { return game_->Pid(); });
 
@@ -341,7 +362,6 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     });
     // When the game has ended, a last pass takes what it saved meanwhile.
     gameButtons_->SetOnGameStopped([this] { autoBackup_->Finish(); });
-    autoBackup_->SetOnBackup([this] { backupsPanel_->Reload(); });
     // Another user-files folder: what a run cut short left there is settled, and the list
     // shows that folder's backups.
     userFolderRow_->SetOnPicked([this] {
@@ -363,6 +383,8 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
 BrimvaleFrame::~BrimvaleFrame() {
     // A normal run ends inside the close handler and never gets here; tests destroy the window.
     startupTimer_.Stop();
+    // No work on the backups outlives the window.
+    backups_->Shutdown();
 }
 
 long BrimvaleFrame::GamePid() const {
@@ -374,7 +396,7 @@ bool BrimvaleFrame::IsGameRunning() const {
 }
 
 bool BrimvaleFrame::IsBackupsListLoading() const {
-    return backupsPanel_->IsLoading();
+    return backupsPanel_->IsWorking();
 }
 
 bool BrimvaleFrame::IsAutoBackupRunning() const {
@@ -399,6 +421,12 @@ void BrimvaleFrame::LoadSettings() {
         titleBar_->SetStayOnTop(true);
     backupDelayInput_->SetValue(static_cast<int>(values.autoBackupDelay));
     priorityInput_->SetValue(static_cast<int>(values.processPriority));
+    BackupsOrder order;
+    order.by = values.backupsOrderColumn == "Name"   ? BackupsOrder::By::Name
+               : values.backupsOrderColumn == "Slot" ? BackupsOrder::By::Slot
+                                                     : BackupsOrder::By::Time;
+    order.ascending = values.backupsOrderAscending;
+    backupsPanel_->SetOrder(order);
     // The folders go into their rows only if they still exist.
     if (wxDirExists(values.installFolder))
         installFolderRow_->Accept(values.installFolder);
@@ -413,6 +441,11 @@ void BrimvaleFrame::SaveSettings() {
     values.stayOnTop = titleBar_->StayOnTop();
     values.autoBackupDelay = backupDelayInput_->GetValue();
     values.processPriority = priorityInput_->GetValue();
+    const BackupsOrder order = backupsPanel_->Order();
+    values.backupsOrderColumn = order.by == BackupsOrder::By::Name   ? "Name"
+                                : order.by == BackupsOrder::By::Slot ? "Slot"
+                                                                     : "Backup";
+    values.backupsOrderAscending = order.ascending;
     values.installFolder = installFolderRow_->Folder();
     values.userFolder = userFolderRow_->Folder();
     settings::SaveEntries(*settings_, values);
@@ -460,6 +493,15 @@ void BrimvaleFrame::LayOut() {
     const wxSize client = FitLayout(panel, placements, design.client);
     panel->SetSize(client);
     SetClientSize(client);
+    // The progress of long work on the backups covers the list's last row, as wide as the list.
+    if (wxWindow* progress = panel->FindWindow(ID_BACKUPSPROGRESS)) {
+        const wxRect list = panel->FindWindow(ID_GRID1)->GetRect();
+        wxWindow* text = progress->GetChildren().GetFirst()->GetData();
+        const int margin = progress->FromDIP(3);
+        const int height = text->GetBestSize().y + 2 * margin;
+        progress->SetSize(list.x + 1, list.GetBottom() - height, list.width - 2, height);
+        text->SetSize(margin, margin, list.width - 2 - 2 * margin, height - 2 * margin);
+    }
 }
 
 void BrimvaleFrame::RunStartup() {
@@ -498,7 +540,7 @@ void BrimvaleFrame::RunStartup() {
         saves::RecoverInterruptedWork(userFolder);
     // A backups folder that cannot be made is no error here: the list is then simply not filled.
     if (wxDirExists(userFolder) && saves::MakeBackupsFolder(userFolder))
-        backupsPanel_->LoadInBackground();
+        backupsPanel_->Reload(true);
     if (wxDirExists(installFolder) && wxFileName::Exists(game::GameExe(installFolder)))
         gameButtons_->IdentifyExe();
     if (wxDirExists(userFolder))
@@ -534,6 +576,9 @@ void BrimvaleFrame::FinishClose() {
     // The error above must be seen before the program ends.
     if (wxLog* log = wxLog::GetActiveTarget())
         log->Flush();
+    // The work on the backups stops at its next step and what it learned is kept: no thread
+    // runs on into the end of the program.
+    backups_->Shutdown();
     // Let go of the one-instance lock before the end, as a crash would.
     instanceLock_->Release();
     options_.exitProcess(0);

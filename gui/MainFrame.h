@@ -29,6 +29,7 @@ namespace platform {
 class InstanceLock;
 }
 namespace saves {
+class BackupCatalogue;
 class SaveFileView;
 class SaveWatcher;
 } // namespace saves
@@ -44,6 +45,8 @@ struct FrameOptions {
     platform::ResourceSource images = platform::LoadResource;
     // Whether the start-up step runs by itself from the event loop once the window is up.
     bool startAutomatically = true;
+    // Called between the items of long work on the backups (a test slows it down with it).
+    std::function<void()> backupsPace;
 };
 
 class BrimvaleFrame : public wxFrame {
@@ -82,6 +85,7 @@ public:
     static const long ID_PANEL1;
     static const long ID_STARTCONFIGTIMER;
     static const long ID_AUTOBACKUPTIMER; // each of its ticks lets the save watcher look
+    static const long ID_BACKUPSPROGRESS; // long work on the backups, over the list's foot
 
     // The one-shot start-up step: settings into the controls, the folders into their rows
     // (found on the first run), the backups list, the executable, the saves already there.
@@ -89,7 +93,8 @@ public:
 
     // Whether the start-up step has run.
     bool HasStarted() const { return started_; }
-    // The first backups list is still being read (it fills once read, the window answering).
+    // Long work on the backups is under way: the list being read or checked, or Delete All
+    // (the window answers meanwhile).
     bool IsBackupsListLoading() const;
 
     // What tests look at beyond the controls.
@@ -120,6 +125,8 @@ private:
     wxSpinCtrl* priorityInput_ = nullptr;
     wxSpinCtrl* backupDelayInput_ = nullptr;
 
+    // The backups, before everything that shows or changes them.
+    std::unique_ptr<saves::BackupCatalogue> backups_;
     std::unique_ptr<TitleBar> titleBar_;
     std::unique_ptr<FolderRow> installFolderRow_;
     std::unique_ptr<FolderRow> userFolderRow_;

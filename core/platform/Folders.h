@@ -4,6 +4,7 @@
 
 #include <wx/string.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,18 +14,37 @@ struct Subfolder {
     wxString name;       // as listed, without the path
     wxString firstEntry; // its first entry in the system's order, temporaries left out; or empty
     bool holdsTemporaries = false; // temporary files are in it too (when asked to note them)
-    // Only when bytes were asked for: the first entry's size (-1 when it is no file) and first
-    // bytes.
+    // Only when bytes or details were asked for: the first entry's size (-1 when it is no
+    // file), its modification time in milliseconds since 1970, and what changes whenever the
+    // file is written or replaced, even when its modification time is put back (Linux: its
+    // inode and status-change time; Windows: its creation time).
     long long firstSize = -1;
+    long long firstModifiedMs = 0;
+    unsigned long long firstChangeKey = 0;
+    // Only when bytes were asked for: its first bytes.
     std::string firstHead;
 };
 
 // The folders in `folder` (links to folders included), in the system's order. Empty when
 // `folder` cannot be listed. Of each folder's first entry, up to `headBytes` bytes are read too,
 // in the same pass, so that a list of thousands of folders opens each file once. With
-// `noteTemporaries` each folder is listed whole, to tell whether it holds temporaries.
+// `noteTemporaries` each folder is listed whole, to tell whether it holds temporaries. With
+// `details` the first entry's size and times are looked up without opening it.
 std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes = 0,
-                                      bool noteTemporaries = false);
+                                      bool noteTemporaries = false, bool details = false);
+
+// The folder `name` in `folder` as ListSubfolders with `headBytes` would give it (its name, its
+// first entry with its size, times and first bytes), without listing `folder`.
+Subfolder ReadSubfolder(const wxString& folder, const wxString& name, size_t headBytes);
+
+// The names of the folders in `folder` (links to folders included), in the system's order,
+// without looking inside any of them. Empty when `folder` cannot be listed.
+std::vector<wxString> ListSubfolderNames(const wxString& folder);
+
+// The same one folder at a time, so that a long listing can stop: `visit` is given each folder
+// in turn and returns false to end the listing there.
+void ForEachSubfolder(const wxString& folder, size_t headBytes, bool noteTemporaries, bool details,
+                      const std::function<bool(Subfolder&)>& visit);
 
 // Remove `folder` with everything in it. Links (and junctions) are removed, never followed, and
 // a folder where another file system is mounted is left whole; a link to a folder given as

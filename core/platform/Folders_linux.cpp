@@ -26,10 +26,22 @@ bool IsFolder(int parent, const dirent* entry) {
     return ::fstatat(parent, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
+// The size and times of a regular file.
+void NoteDetails(const struct stat& info, Subfolder& subfolder) {
+    subfolder.firstSize = static_cast<long long>(info.st_size);
+    subfolder.firstModifiedMs =
+        static_cast<long long>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    subfolder.firstChangeKey =
+        static_cast<unsigned long long>(info.st_ino) * 1000000007ull ^
+        (static_cast<unsigned long long>(info.st_ctim.tv_sec) * 1000000000ull +
+         static_cast<unsigned long long>(info.st_ctim.tv_nsec));
+}
+
 // The first entry of the folder `path` (as the listing yields it, temporaries left out): its
-// name, and when `headBytes` is not 0, of a file its size and first `headBytes` bytes; with
-// `noteTemporaries`, whether temporaries are there too.
-void ReadFirstEntry(const std::string& path, size_t headBytes, bool noteTemporaries,
+// name, and when `headBytes` is not 0, of a file its size, times and first `headBytes` bytes
+// (with `details` its size and times alone); with `noteTemporaries`, whether temporaries are
+// there too.
+void ReadFirstEntry(const std::string& path, size_t headBytes, bool noteTemporaries, bool details,
                     Subfolder& subfolder) {
     DIR* listing = ::opendir(path.c_str());
     if (!listing)
@@ -48,6 +60,11 @@ void ReadFirstEntry(const std::string& path, size_t headBytes, bool noteTemporar
         if (!subfolder.firstEntry.empty())
             continue;
         subfolder.firstEntry = wxString(entry->d_name, *wxConvFileName);
+        if (headBytes == 0 && details) {
+            struct stat info {};
+            if (::fstatat(fd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
+                NoteDetails(info, subfolder);
+        }
         if (headBytes == 0) {
             if (!noteTemporaries)
                 break;
@@ -57,7 +74,7 @@ void ReadFirstEntry(const std::string& path, size_t headBytes, bool noteTemporar
         const int file = ::openat(fd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat info {};
         if (file >= 0 && ::fstat(file, &info) == 0 && S_ISREG(info.st_mode)) {
-            subfolder.firstSize = static_cast<long long>(info.st_size);
+            NoteDetails(info, subfolder);
             subfolder.firstHead.resize(headBytes);
             ssize_t got;
             do
@@ -123,25 +140,56 @@ bool RemoveTreeAt(int parent, const char* name, int& firstError) {
 
 } // namespace
 
-std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes,
-                                      bool noteTemporaries) {
-    // Straight on the system's listing: this runs over every backup at every reload.
-    std::vector<Subfolder> found;
+void ForEachSubfolder(const wxString& folder, size_t headBytes, bool noteTemporaries, bool details,
+                      const std::function<bool(Subfolder&)>& visit) {
+    // Straight on the system's listing: this runs over every backup.
     const std::string base(folder.fn_str());
     DIR* listing = ::opendir(base.c_str());
     if (!listing)
-        return found;
+        return;
     const int fd = ::dirfd(listing);
     while (const dirent* entry = ::readdir(listing)) {
         if (IsDotEntry(entry->d_name) || !IsFolder(fd, entry))
             continue;
         Subfolder subfolder;
         subfolder.name = wxString(entry->d_name, *wxConvFileName);
-        ReadFirstEntry(base + "/" + entry->d_name, headBytes, noteTemporaries, subfolder);
-        found.push_back(std::move(subfolder));
+        ReadFirstEntry(base + "/" + entry->d_name, headBytes, noteTemporaries, details, subfolder);
+        if (!visit(subfolder))
+            break;
     }
     ::closedir(listing);
+}
+
+std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes,
+                                      bool noteTemporaries, bool details) {
+    std::vector<Subfolder> found;
+    ForEachSubfolder(folder, headBytes, noteTemporaries, details, [&found](Subfolder& subfolder) {
+        found.push_back(std::move(subfolder));
+        return true;
+    });
     return found;
+}
+
+Subfolder ReadSubfolder(const wxString& folder, const wxString& name, size_t headBytes) {
+    Subfolder subfolder;
+    subfolder.name = name;
+    ReadFirstEntry(std::string(folder.fn_str()) + "/" + std::string(name.fn_str()), headBytes,
+                   false, true, subfolder);
+    return subfolder;
+}
+
+std::vector<wxString> ListSubfolderNames(const wxString& folder) {
+    std::vector<wxString> names;
+    DIR* listing = ::opendir(folder.fn_str());
+    if (!listing)
+        return names;
+    const int fd = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!IsDotEntry(entry->d_name) && IsFolder(fd, entry))
+            names.emplace_back(entry->d_name, *wxConvFileName);
+    }
+    ::closedir(listing);
+    return names;
 }
 
 bool RemoveFolderTree(const wxString& folder) {

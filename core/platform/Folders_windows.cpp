@@ -70,51 +70,92 @@ bool RemoveTree(const wxString& folder, DWORD& firstError) {
     return Kept(RemoveEmptyFolder(folder), firstError) && removed;
 }
 
+// Milliseconds since 1970 of a file time (100-nanosecond ticks since 1601).
+long long MsSince1970(const FILETIME& time) {
+    const unsigned long long ticks =
+        static_cast<unsigned long long>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+    return static_cast<long long>(ticks / 10000ULL) - 11644473600000LL;
+}
+
+// The first entry of the folder `path` (temporaries left out), as ListSubfolders describes it.
+void ReadFirstEntry(const wxString& path, size_t headBytes, bool noteTemporaries, bool details,
+                    Subfolder& subfolder) {
+    // A copy being made (or left by a program that stopped half-way) is no backup's file.
+    ForEachEntry(path, [&](const WIN32_FIND_DATAW& inside) {
+        if (IsTemporaryName(inside.cFileName)) {
+            subfolder.holdsTemporaries = true;
+            return true;
+        }
+        if (!subfolder.firstEntry.empty())
+            return noteTemporaries;
+        subfolder.firstEntry = inside.cFileName;
+        if ((headBytes > 0 || details) &&
+            !(inside.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
+            subfolder.firstSize =
+                static_cast<long long>(inside.nFileSizeHigh) << 32 | inside.nFileSizeLow;
+            subfolder.firstModifiedMs = MsSince1970(inside.ftLastWriteTime);
+            subfolder.firstChangeKey =
+                static_cast<unsigned long long>(inside.ftCreationTime.dwHighDateTime) << 32 |
+                inside.ftCreationTime.dwLowDateTime;
+        }
+        if (headBytes > 0 && subfolder.firstSize >= 0) {
+            HANDLE file = ::CreateFileW((path + L"\\" + inside.cFileName).wc_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file != INVALID_HANDLE_VALUE) {
+                subfolder.firstHead.resize(headBytes);
+                DWORD got = 0;
+                if (!::ReadFile(file, subfolder.firstHead.data(), static_cast<DWORD>(headBytes),
+                                &got, nullptr))
+                    got = 0;
+                subfolder.firstHead.resize(got);
+                ::CloseHandle(file);
+            }
+        }
+        return noteTemporaries;
+    });
+}
+
 } // namespace
 
-std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes,
-                                      bool noteTemporaries) {
-    std::vector<Subfolder> found;
+void ForEachSubfolder(const wxString& folder, size_t headBytes, bool noteTemporaries, bool details,
+                      const std::function<bool(Subfolder&)>& visit) {
     ForEachEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
         if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             return true;
         Subfolder subfolder;
         subfolder.name = entry.cFileName;
-        const wxString path = folder + L"\\" + subfolder.name;
-        // A copy being made (or left by a program that stopped half-way) is no backup's file.
-        ForEachEntry(path, [&](const WIN32_FIND_DATAW& inside) {
-            if (IsTemporaryName(inside.cFileName)) {
-                subfolder.holdsTemporaries = true;
-                return true;
-            }
-            if (!subfolder.firstEntry.empty())
-                return noteTemporaries;
-            subfolder.firstEntry = inside.cFileName;
-            if (headBytes > 0 &&
-                !(inside.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
-                subfolder.firstSize =
-                    static_cast<long long>(inside.nFileSizeHigh) << 32 | inside.nFileSizeLow;
-            if (headBytes > 0 && subfolder.firstSize >= 0) {
-                HANDLE file =
-                    ::CreateFileW((path + L"\\" + inside.cFileName).wc_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-                if (file != INVALID_HANDLE_VALUE) {
-                    subfolder.firstHead.resize(headBytes);
-                    DWORD got = 0;
-                    if (!::ReadFile(file, subfolder.firstHead.data(), static_cast<DWORD>(headBytes),
-                                    &got, nullptr))
-                        got = 0;
-                    subfolder.firstHead.resize(got);
-                    ::CloseHandle(file);
-                }
-            }
-            return noteTemporaries;
-        });
+        ReadFirstEntry(folder + L"\\" + subfolder.name, headBytes, noteTemporaries, details,
+                       subfolder);
+        return visit(subfolder);
+    });
+}
+
+std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes,
+                                      bool noteTemporaries, bool details) {
+    std::vector<Subfolder> found;
+    ForEachSubfolder(folder, headBytes, noteTemporaries, details, [&found](Subfolder& subfolder) {
         found.push_back(std::move(subfolder));
         return true;
     });
     return found;
+}
+
+Subfolder ReadSubfolder(const wxString& folder, const wxString& name, size_t headBytes) {
+    Subfolder subfolder;
+    subfolder.name = name;
+    ReadFirstEntry(folder + L"\\" + name, headBytes, false, true, subfolder);
+    return subfolder;
+}
+
+std::vector<wxString> ListSubfolderNames(const wxString& folder) {
+    std::vector<wxString> names;
+    ForEachEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            names.emplace_back(entry.cFileName);
+        return true;
+    });
+    return names;
 }
 
 bool RemoveFolderTree(const wxString& folder) {

@@ -12,6 +12,24 @@ wxString ConfigHome() {
     return wxGetHomeDir() + "/.config";
 }
 
+wxString XdgDataHome() {
+    wxString folder;
+    if (wxGetEnv("XDG_DATA_HOME", &folder) && !folder.empty())
+        return folder;
+    return wxGetHomeDir() + "/.local/share";
+}
+
+wxString ProgramDataFolder() {
+#ifdef __WINDOWS__
+    wxString folder;
+    if (wxGetEnv("LOCALAPPDATA", &folder) && !folder.empty())
+        return folder + "\\Brimvale";
+    return wxGetHomeDir() + "\\AppData\\Local\\Brimvale";
+#else
+    return XdgDataHome() + "/Brimvale";
+#endif
+}
+
 wxString SettingsFilePath() {
     return ConfigHome() + "/Quenlyn's Lab/Brimvale.conf";
 }

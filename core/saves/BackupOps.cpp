@@ -31,48 +31,7 @@ bool Failed(wxString* why, const wxString& cause = wxString()) {
     return false;
 }
 
-// What a run cut short left in the backup folder `subfolder` of `backups` is cleared; true when
-// the folder itself went with it.
-bool ClearLeftoversIn(const wxString& backups, const platform::Subfolder& subfolder);
-
-// The backups in `backupsFolder`, and with `clearLeftovers` what runs cut short left among them
-// cleared in the same pass. Each backup's file is opened once, for its size and its name's bytes.
-std::vector<BackupRow> ListBackupsIn(const wxString& backupsFolder, bool clearLeftovers) {
-    std::vector<BackupRow> rows;
-    for (platform::Subfolder& folder :
-         platform::ListSubfolders(backupsFolder, SaveNameEnd, clearLeftovers)) {
-        // Only folders with temporaries or nothing in them need a closer look.
-        if (clearLeftovers && (folder.firstEntry.empty() || folder.holdsTemporaries) &&
-            ClearLeftoversIn(backupsFolder, folder))
-            continue;
-        BackupRow row;
-        row.backups = backupsFolder;
-        row.stamp = std::move(folder.name);
-        if (!folder.firstEntry.empty()) {
-            row.name = SaveNameFromHead(folder.firstHead);
-            row.slot = SlotFromEntryName(folder.firstEntry);
-            row.saveSized = folder.firstSize == SaveSize;
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-std::vector<BackupRow> ListEveryBackup(const wxString& userFolder, bool clearLeftovers) {
-    std::vector<BackupRow> rows;
-    for (const wxString& backups : BackupsFolders(userFolder)) {
-        std::vector<BackupRow> more = ListBackupsIn(backups, clearLeftovers);
-        rows.insert(rows.end(), std::make_move_iterator(more.begin()),
-                    std::make_move_iterator(more.end()));
-    }
-    return rows;
-}
-
 } // namespace
-
-std::vector<BackupRow> ListBackups(const wxString& backupsFolder) {
-    return ListBackupsIn(backupsFolder, false);
-}
 
 bool MakeBackupsFolder(const wxString& userFolder) {
     const wxString backups = BackupsFolderPath(userFolder);
@@ -90,32 +49,9 @@ bool DeleteBackup(const BackupRow& row, wxString* why) {
     return platform::RemoveFolderTree(platform::JoinPath(row.backups, row.stamp)) || Failed(why);
 }
 
-bool DeleteAllBackups(const wxString& userFolder, wxString* why) {
-    // Names first, removal after: a listing is not changed while it is being read.
-    std::vector<wxString> folders;
-    for (const wxString& backups : BackupsFolders(userFolder)) {
-        for (const platform::Subfolder& folder : platform::ListSubfolders(backups))
-            folders.push_back(platform::JoinPath(backups, folder.name));
-    }
-    bool allRemoved = true;
-    for (const wxString& folder : folders) {
-        if (!platform::RemoveFolderTree(folder))
-            allRemoved = Failed(allRemoved ? why : nullptr);
-    }
-    return allRemoved;
-}
-
 bool IsPlainEntryName(const wxString& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == wxString::npos &&
            name.find(wxFILE_SEP_PATH) == wxString::npos;
-}
-
-std::vector<BackupRow> ListAllBackups(const wxString& userFolder) {
-    return ListEveryBackup(userFolder, false);
-}
-
-std::vector<BackupRow> ClearLeftoversAndListBackups(const wxString& userFolder) {
-    return ListEveryBackup(userFolder, true);
 }
 
 bool RestoreBackup(const wxString& userFolder, const wxString& stamp, const wxString& slot,
@@ -322,10 +258,8 @@ void RecoverInterruptedWork(const wxString& userFolder) {
     }
 }
 
-namespace {
-
-bool ClearLeftoversIn(const wxString& backups, const platform::Subfolder& subfolder) {
-    const wxString folder = platform::JoinPath(backups, subfolder.name);
+bool ClearLeftoversIn(const wxString& backups, const wxString& name) {
+    const wxString folder = platform::JoinPath(backups, name);
     bool clearedCopy = false;
     for (const Temporary& t : StaleTemporaries(folder)) {
         if (t.purpose == Purpose::Copy)
@@ -341,11 +275,9 @@ bool ClearLeftoversIn(const wxString& backups, const platform::Subfolder& subfol
     bool exists = false;
     const wxDateTime changed = platform::ModificationTime(folder, &exists);
     const bool leftLongAgo =
-        StampTime(subfolder.name).IsValid() && exists && changed.IsValid() &&
+        StampTime(name).IsValid() && exists && changed.IsValid() &&
         wxDateTime::UNow().Subtract(changed).GetSeconds() >= EmptyBackupFolderAgeSeconds;
     return (clearedCopy || leftLongAgo) && wxFileName::Rmdir(folder);
 }
-
-} // namespace
 
 } // namespace saves

@@ -8,20 +8,14 @@
 
 namespace saves {
 
+// A backup as the operations on files take it.
 struct BackupRow {
-    wxString backups; // the backups folder it is in
-    wxString stamp;   // the backup folder's name
-    wxString name;    // the save's name read from the folder's first entry
-    wxString slot;    // "1" up to SlotCount, or empty when the first entry is no slot file
-    // The copy has the size of a whole save of the game. Only the size is looked at here, to
-    // keep a list of thousands quick; a restore checks the whole format before it replaces a
-    // whole save.
-    bool saveSized = false;
+    wxString backups;   // the backups folder it is in
+    wxString stamp;     // the backup folder's name
+    wxString name;      // the save's name read from the folder's first entry
+    wxString slot;      // "1" up to SlotCount, or empty when the first entry is no slot file
+    bool whole = false; // known to be a whole save of the game
 };
-
-// One row per folder directly in `backupsFolder`, in the order the listing yields them. Only the
-// first entry of each folder is looked at. A folder that cannot be listed still gives a row.
-std::vector<BackupRow> ListBackups(const wxString& backupsFolder);
 
 // Make the backups folder of `userFolder` if it is not there (with the folders above it where
 // backups are kept outside the user-files folder). True when it is there afterwards.
@@ -30,11 +24,6 @@ bool MakeBackupsFolder(const wxString& userFolder);
 // Remove the backup `row` with everything in it. True when it is gone; otherwise `why`, when
 // given, is told the system's reason in the player's words (a file in use, a read-only folder).
 bool DeleteBackup(const BackupRow& row, wxString* why = nullptr);
-
-// Remove every backup of `userFolder` (those kept inside it from before too), and nothing else.
-// Goes on after a failure; true when all are gone, otherwise `why` is told the first failure's
-// reason.
-bool DeleteAllBackups(const wxString& userFolder, wxString* why = nullptr);
 
 // True when `name` is a single folder entry name (no separator, not "." or "..").
 bool IsPlainEntryName(const wxString& name);
@@ -58,21 +47,18 @@ bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, cons
                        const std::function<void(RestoreStep)>& afterStep = nullptr,
                        wxString* why = nullptr);
 
-// Every backup of `userFolder`: those where its backups go, then those kept inside it from
-// before when backups now go elsewhere.
-std::vector<BackupRow> ListAllBackups(const wxString& userFolder);
-
 // At start: finish or undo the restores that a program which is no longer running left
 // half-done in `userFolder`, so that no save and no .bak is lost, and remove the temporary files
 // it left beside the saves and beside the files slots link to. Quick whatever the number of
 // backups: a restore runs it first.
 void RecoverInterruptedWork(const wxString& userFolder);
 
-// At start too: every backup of `userFolder` as ListAllBackups gives them, and in the same pass
-// what such a program left among them is removed: the copies it cut short, and the backup
-// folders that hold nothing and have not changed for EmptyBackupFolderAgeSeconds (a folder being
-// filled now is younger). Safe beside a running backup and from another thread.
+// At start too, for each backup folder `name` of `backups` that holds nothing or holds
+// temporaries (the catalogue's first reading does this in its pass): what such a program left
+// there is removed: the copies it cut short, and the backup folder itself when it holds nothing
+// and has not changed for EmptyBackupFolderAgeSeconds (a folder being filled now is younger).
+// True when the folder went. Safe beside a running backup and from another thread.
 constexpr int EmptyBackupFolderAgeSeconds = 60;
-std::vector<BackupRow> ClearLeftoversAndListBackups(const wxString& userFolder);
+bool ClearLeftoversIn(const wxString& backups, const wxString& name);
 
 } // namespace saves

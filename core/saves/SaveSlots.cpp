@@ -2,6 +2,7 @@
 
 #include "core/platform/FileOps.h"
 #include "core/platform/Paths.h"
+#include "core/platform/UserPaths.h"
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -45,10 +46,7 @@ wxString BackupsFolderPath(const wxString& userFolder) {
     const wxString id = SteamCompatId(userFolder);
     if (id.empty())
         return JoinPath(userFolder, "Backups");
-    wxString dataHome;
-    if (!wxGetEnv("XDG_DATA_HOME", &dataHome) || dataHome.empty())
-        dataHome = JoinPath(wxGetHomeDir(), ".local/share");
-    return JoinPath(JoinPath(dataHome, "Brimvale/Backups"), "steam-" + id);
+    return JoinPath(JoinPath(platform::XdgDataHome(), "Brimvale/Backups"), "steam-" + id);
 }
 
 wxString EarlierBackupsFolderPath(const wxString& userFolder) {

@@ -35,45 +35,6 @@ bool SaveFileView::BeingWritten(const wxString& path, long gamePid) {
     return probe_.HoldsForWriting(gamePid, path);
 }
 
-std::vector<wxDateTime> SaveFileView::BackupTimes(const wxString& userFolder, int slot) {
-    std::vector<wxDateTime> times;
-    const wxString slotText = SlotText(slot);
-    // The folders' listing alone (no backup's file opened) says which hold this slot's copy.
-    for (const wxString& backups : BackupsFolders(userFolder)) {
-        for (const platform::Subfolder& folder : platform::ListSubfolders(backups)) {
-            if (SlotFromEntryName(folder.firstEntry) != slotText)
-                continue;
-            bool exists = false;
-            const wxDateTime time = platform::ModificationTime(
-                platform::JoinPath(platform::JoinPath(backups, folder.name),
-                                   SlotFileName(slotText)),
-                &exists);
-            if (exists)
-                times.push_back(time);
-        }
-    }
-    return times;
-}
-
-wxString SaveFileView::NewestBackup(const wxString& userFolder, int slot) {
-    const wxString slotFile = SlotFileName(SlotText(slot));
-    wxString newest;
-    wxDateTime newestTime;
-    for (const wxString& backups : BackupsFolders(userFolder)) {
-        for (const platform::Subfolder& folder : platform::ListSubfolders(backups)) {
-            const wxDateTime time = StampTime(folder.name);
-            const wxString copy =
-                platform::JoinPath(platform::JoinPath(backups, folder.name), slotFile);
-            if (time.IsValid() && (!newestTime.IsValid() || time > newestTime) &&
-                wxFileName::FileExists(copy)) {
-                newest = copy;
-                newestTime = time;
-            }
-        }
-    }
-    return newest;
-}
-
 uint64_t SaveFileView::Digest(const wxString& path) {
     wxFile file;
     {
@@ -117,8 +78,16 @@ void SaveWatcher::StartWatching(const wxString& userFolder) {
             continue;
         // Copies keep the save's modification time: a backup with it holds this save.
         bool backedUp = false;
-        for (const wxDateTime& time : files_.BackupTimes(userFolder, slot))
-            backedUp = backedUp || SameTime(time, written);
+        if (backups_.UserFolder() == userFolder && written.IsValid()) {
+            // The catalogue names the copies; one look at each says it is still there as made
+            // (a folder removed by hand since leaves no backup of the save).
+            for (const wxString& copy :
+                 backups_.CopiesWrittenAt(slot, written.GetValue().GetValue())) {
+                bool there = false;
+                const wxDateTime time = files_.ModificationTime(copy, &there);
+                backedUp = backedUp || (there && SameTime(time, written));
+            }
+        }
         if (!backedUp) {
             seen_[slot - 1] = wxDateTime();
             pending_ = true;
@@ -183,18 +152,17 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
         wxString folder = BackupFolderPath(userFolder, lastStamp_);
         // The same bytes as the slot's newest backup (saved again without a change): that
         // backup holds it already.
-        if (const wxString newest = files_.NewestBackup(userFolder, slot);
-            !newest.empty() && platform::SameFileOrBytes(path, newest) &&
+        const wxString newest =
+            backups_.UserFolder() == userFolder ? backups_.NewestCopy(slot) : wxString();
+        if (!newest.empty() && platform::SameFileOrBytes(path, newest) &&
             SameTime(files_.ModificationTime(path, nullptr), seen)) {
             Taken(slot, seen, files_.Digest(newest));
             continue;
         }
-        // A backup of another slot took this second's folder: try again at a later tick, when
-        // the stamp is new. The last pass has no later tick: it takes the next free second
-        // within a minute, and says so when there is none (as after the clock was set back).
-        for (int ahead = 1;
-             lastPass && platform::ExistsNoFollow(folder) && ahead <= LastPassStampsAhead;
-             ++ahead) {
+        // A backup of another slot took this second's folder: this one takes the next free
+        // second within a minute. Should there be none (as after the clock was set back), it is
+        // tried again at a later tick; the last pass has no later tick, and says so.
+        for (int ahead = 1; platform::ExistsNoFollow(folder) && ahead <= StampsAhead; ++ahead) {
             lastStamp_ = MakeStamp(clock_.Now() + wxTimeSpan::Seconds(ahead));
             folder = BackupFolderPath(userFolder, lastStamp_);
         }
@@ -239,7 +207,10 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
             continue;
         }
         Taken(slot, seen, files_.Digest(copy));
-        result.copied.push_back({slot, lastStamp_});
+        const bool whole = files_.LooksComplete(copy);
+        if (backups_.UserFolder() == userFolder)
+            backups_.AddMade(lastStamp_, slot, whole);
+        result.copied.push_back({slot, lastStamp_, whole});
     }
     return result;
 }

@@ -5,6 +5,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/FolderChanges.h"
 #include "core/platform/Processes.h"
+#include "core/saves/BackupCatalogue.h"
 #include "core/saves/SaveSlots.h"
 
 #include <wx/datetime.h>
@@ -31,10 +32,6 @@ public:
     virtual bool BeingWritten(const wxString& path, long gamePid);
     // The file is a whole save of the game's own format.
     virtual bool LooksComplete(const wxString& path) { return IsCompleteSave(path); }
-    // The backup copies there are of slot `slot`: their modification times.
-    virtual std::vector<wxDateTime> BackupTimes(const wxString& userFolder, int slot);
-    // The copy of slot `slot` in its newest backup (by the backup's stamp); empty when none.
-    virtual wxString NewestBackup(const wxString& userFolder, int slot);
     // A digest of the file's bytes, 0 when it cannot be read: tells a save rewritten within one
     // step of a coarse file time (FAT and exFAT keep two seconds) from the one seen before.
     virtual uint64_t Digest(const wxString& path);
@@ -46,7 +43,8 @@ private:
 
 struct SlotBackup {
     int slot = 0;
-    wxString stamp; // the backup folder the copy went into
+    wxString stamp;     // the backup folder the copy went into
+    bool whole = false; // the copy is a whole save of the game
 };
 
 struct SlotFailure {
@@ -63,16 +61,21 @@ struct TickResult {
 
 class SaveWatcher {
 public:
-    // How many seconds past the present the last pass looks for a free backup name.
-    static constexpr int LastPassStampsAhead = 60;
+    // How many seconds past the present a backup looks for a free name when another backup has
+    // taken this second's.
+    static constexpr int StampsAhead = 60;
 
-    SaveWatcher(SaveFileView& files, platform::Clock& clock) : files_(files), clock_(clock) {}
+    // Each backup taken is added to `backups`, and the backups there are what the watcher
+    // compares saves with: no backup folder is listed.
+    SaveWatcher(SaveFileView& files, platform::Clock& clock, BackupCatalogue& backups)
+        : files_(files), clock_(clock), backups_(backups) {}
 
     // Take the saves that are in `userFolder` now as seen, so they are not copied.
     void TakeBaseline(const wxString& userFolder);
 
     // The watching begins (a game starts): a save that matches none of its slot's backups is
-    // backed up by the next ticks as any changed save is, even if it was there before.
+    // backed up by the next ticks as any changed save is, even if it was there before. (Copies
+    // keep the save's modification time: a backup of the same time holds it.)
     void StartWatching(const wxString& userFolder);
 
     // One look at every slot of `userFolder`, with the game `gamePid` as their writer.
@@ -82,7 +85,9 @@ public:
     // when its time, or (after a change in the folder) its bytes, differ from the save last
     // taken. A save whose bytes are those of its slot's newest backup is taken as backed up
     // without a new backup. A copy is kept only when it has the bytes the save still has once
-    // it is made, at the time it had before; otherwise the save is taken again later.
+    // it is made, at the time it had before; otherwise the save is taken again later. Every
+    // slot that is ready gets its own backup in the same tick: when another backup has this
+    // second's name, the next free second is taken.
     TickResult Tick(const wxString& userFolder, long gamePid, bool lastPass = false);
 
     // Whether a save is waiting: for its writer, a steady state or a new stamp.
@@ -97,6 +102,7 @@ private:
 
     SaveFileView& files_;
     platform::Clock& clock_;
+    BackupCatalogue& backups_;
     wxDateTime seen_[SlotCount];          // the save of each slot last taken as backed up
     uint64_t seenDigest_[SlotCount] = {}; // and its bytes' digest (0: not known)
     wxDateTime failed_[SlotCount];        // the save of each slot whose failure was reported

@@ -42,6 +42,11 @@ Values LoadEntries(wxConfigBase& store) {
     values.processPriority = static_cast<int32_t>(number);
     store.Read("GTAInstallFolder", &values.installFolder, Defaults.installFolder);
     store.Read("GTAUserFolder", &values.userFolder, Defaults.userFolder);
+    store.Read("BackupsOrderColumn", &values.backupsOrderColumn, Defaults.backupsOrderColumn);
+    if (values.backupsOrderColumn != "Name" && values.backupsOrderColumn != "Slot")
+        values.backupsOrderColumn = Defaults.backupsOrderColumn;
+    store.Read("BackupsOrderAscending", &values.backupsOrderAscending,
+               Defaults.backupsOrderAscending);
     return values;
 }
 
@@ -54,6 +59,8 @@ bool SaveEntries(wxConfigBase& store, const Values& values) {
     store.Write("ProcessPriority", values.processPriority);
     store.Write("GTAInstallFolder", EscapeForStore(values.installFolder));
     store.Write("GTAUserFolder", EscapeForStore(values.userFolder));
+    store.Write("BackupsOrderColumn", values.backupsOrderColumn);
+    store.Write("BackupsOrderAscending", values.backupsOrderAscending);
     return store.Flush();
 }
 

@@ -1,6 +1,6 @@
-// The program's eight settings and the passes over the settings store (platform::
-// OpenSettingsStore). The passes take the store and plain values; the main window moves the
-// values in and out of its controls.
+// The program's settings (the eight it always writes, and the order of the backups list) and the
+// passes over the settings store (platform:: OpenSettingsStore). The passes take the store and
+// plain values; the main window moves the values in and out of its controls.
 #pragma once
 
 #include <wx/string.h>
@@ -18,6 +18,9 @@ struct Values {
     long processPriority = 75;
     wxString installFolder;
     wxString userFolder;
+    // How the backups list is ordered: by the column "Backup" (the time), "Name" or "Slot".
+    wxString backupsOrderColumn = "Backup";
+    bool backupsOrderAscending = false;
 };
 
 // Write the default of every missing entry, flushing after each one.

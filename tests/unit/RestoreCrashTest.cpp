@@ -3,6 +3,7 @@
 #include "core/platform/FileOps.h"
 #include "core/saves/BackupOps.h"
 #include "core/saves/SaveSlots.h"
+#include "tests/TestCatalogue.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -403,15 +404,17 @@ TEST(RestoreCrash, StaleCopiesAndEmptyBackupFoldersAreCleared) {
     WriteFile(synced + "/" + temporary("slot4.sav", "sync", dead, 10), "the sync tool's");
 
     saves::RecoverInterruptedWork(user);
-    const std::vector<saves::BackupRow> listed = saves::ClearLeftoversAndListBackups(user);
+    TempDir data; // the program's own data folder, away from the saves
+    testing_files::TestCatalogue catalogue(data / "index.txt");
+    ASSERT_TRUE(catalogue.LoadNow(user, true));
 
     EXPECT_EQ((std::set<std::string>{"2021-1-2_00-00-00", "2021-1-3_00-00-00", "2021-1-4_00-00-00",
                                      "2021-1-6_00-00-00", "kept by hand"}),
               Entries(backups));
     // The list is of what the same pass left: no row for a folder it removed.
     std::set<std::string> listedStamps;
-    for (const saves::BackupRow& row : listed)
-        listedStamps.insert(std::string(row.stamp.utf8_str()));
+    for (const auto& backup : catalogue.Backups())
+        listedStamps.insert(backup.first);
     EXPECT_EQ(Entries(backups), listedStamps);
     EXPECT_EQ((std::set<std::string>{
                   "slot4.sav", std::string(temporary("slot4.sav", "sync", dead, 10).utf8_str())}),

@@ -7,6 +7,7 @@
 #include "core/saves/BackupOps.h"
 #include "core/saves/SaveSlots.h"
 #include "tests/FakeWorld.h"
+#include "tests/TestCatalogue.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,12 @@ using Copies = std::vector<std::pair<int, std::string>>; // slot, stamp
 
 // A user folder with its Backups folder, watched with a fake clock and no game running.
 struct Watched {
-    Watched() { MakeDirs(Backups()); }
+    Watched() {
+        MakeDirs(Backups());
+        Reload();
+    }
+    // The backups read again, after a test made some by hand.
+    void Reload() { EXPECT_TRUE(backups.LoadNow(User())); }
 
     wxString User() const { return dir.path(); }
     wxString Backups() const { return saves::BackupsFolderPath(User()); }
@@ -131,10 +137,12 @@ struct Watched {
     }
 
     TempDir dir;
+    TempDir data; // the program's own data: the backups' index
     FakeClock clock;
     platform::ProcessProbe probe;
     TestView view{probe};
-    saves::SaveWatcher watcher{view, clock};
+    testing_files::TestCatalogue backups{data / "index.txt"};
+    saves::SaveWatcher watcher{view, clock, *backups};
     std::vector<int> failures; // of the latest Tick
 };
 
@@ -167,9 +175,9 @@ TEST_F(SaveWatcherTest, ChangedSaveIsCopiedOnceAndTheBaselineNotAtAll) {
     // same bytes from the save already seen.
     WriteSave(Slot(5), CompleteSave("fifth save", 5), 1600000300);
     WriteSave(Slot(1), first, 1600000000, 251);
-    EXPECT_EQ((Copies{{1, StampAt(3)}}), Tick());
+    EXPECT_EQ((Copies{{1, StampAt(3)}, {5, StampAt(4)}}), Tick());
     clock.Advance(1000);
-    EXPECT_EQ((Copies{{5, StampAt(4)}}), Tick());
+    EXPECT_EQ(Copies{}, Tick());
     ExpectBackup(StampAt(3), 1, Slot(1));
     ExpectBackup(StampAt(4), 5, Slot(5));
 }
@@ -273,22 +281,49 @@ TEST_F(SaveWatcherTest, TwoSavesInOneSecondGoIntoTwoFolders) {
     WriteSave(Slot(1), CompleteSave("one", 1), 1600000000);
     WriteSave(Slot(2), CompleteSave("two", 2), 1600000001);
 
-    // The second save's backup would go into the first one's folder: it waits, and that is no
-    // failure, however often the watcher looks within the same second.
-    EXPECT_EQ((Copies{{1, Second0}}), Tick());
+    // The second save's backup would go into the first one's folder: it takes the next second,
+    // in the same tick, and that is no failure.
+    EXPECT_EQ((Copies{{1, Second0}, {2, Second1}}), Tick());
     EXPECT_TRUE(failures.empty());
-    EXPECT_EQ(Copies{}, Tick());
-    EXPECT_TRUE(failures.empty());
-    EXPECT_TRUE(watcher.HasPending());
-    clock.Advance(1000);
-    EXPECT_EQ((Copies{{2, Second1}}), Tick());
-    EXPECT_TRUE(failures.empty());
+    EXPECT_FALSE(watcher.HasPending());
     clock.Advance(1000);
     EXPECT_EQ(Copies{}, Tick());
 
     EXPECT_EQ((std::set<std::string>{Second0, Second1}), Entries(Backups()));
     ExpectBackup(Second0, 1, Slot(1));
     ExpectBackup(Second1, 2, Slot(2));
+    // The backups taken are in the catalogue at once, with their marks.
+    const auto listed = backups.Backups();
+    ASSERT_EQ(2u, listed.size());
+    EXPECT_EQ(saves::Wholeness::Whole, listed.at(Second0).whole);
+    EXPECT_EQ("2", listed.at(Second1).slot);
+}
+
+// Two slots saved in turn faster than the watcher looks: each one, every time it changed, gets a
+// backup of its own, whatever the other one does in the same tick.
+TEST_F(SaveWatcherTest, SlotsSavedInTurnFasterThanTheTickAreEachBackedUpEveryTime) {
+    watcher.TakeBaseline(User());
+    std::set<std::string> folders;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        WriteSave(Slot(1), CompleteSave("one", 10 + static_cast<unsigned>(round)),
+                  1600000000 + 10 * round);
+        WriteSave(Slot(3), CompleteSave("three", 30 + static_cast<unsigned>(round)),
+                  1600000005 + 10 * round);
+        const Copies copies = Tick();
+        ASSERT_EQ(2u, copies.size());
+        EXPECT_EQ(1, copies[0].first);
+        EXPECT_EQ(3, copies[1].first);
+        EXPECT_NE(copies[0].second, copies[1].second);
+        for (const auto& [slot, stamp] : copies) {
+            EXPECT_TRUE(folders.insert(stamp).second) << "a stamp taken twice: " << stamp;
+            ExpectBackup(stamp, slot, Slot(slot));
+        }
+        EXPECT_TRUE(failures.empty());
+        // Under two seconds between looks: the clock's second changes at most once.
+        clock.Advance(round % 2 ? 1000 : 400);
+    }
+    EXPECT_EQ(folders, Entries(Backups()));
 }
 
 TEST_F(SaveWatcherTest, LastPassTakesEverySaveLetGoOfAsItIs) {
@@ -335,7 +370,7 @@ TEST_F(SaveWatcherTest, LastPassLooksUpToAMinuteAheadForAFreeStampThenSaysSo) {
             copies.emplace_back(slot, StampAt(from++));
         return copies;
     };
-    const int ahead = saves::SaveWatcher::LastPassStampsAhead;
+    const int ahead = saves::SaveWatcher::StampsAhead;
     const Case cases[] = {
         {"eight saves, no second taken", 0, all, run(0, all), {}},
         {"this second taken", 1, {5}, {{5, Second1}}, {}},
@@ -357,6 +392,7 @@ TEST_F(SaveWatcherTest, LastPassLooksUpToAMinuteAheadForAFreeStampThenSaysSo) {
             MakeDirs(w.Folder(StampAt(second)));
             folders.insert(StampAt(second));
         }
+        w.Reload();
         for (int slot : c.slots)
             w.WriteSave(w.Slot(slot), CompleteSave("save", slot), 1600000000 + slot);
 
@@ -425,6 +461,7 @@ TEST_F(SaveWatcherTest, StartWatchingBacksUpASaveThatNoBackupHolds) {
                         backup.seconds, backup.ms);
             folders.insert(backup.stamp);
         }
+        w.Reload();
         // Nothing happens in the folder: what the watcher does is its own choice.
         w.view.maybeChanged = [](const wxString&) { return false; };
         w.watcher.TakeBaseline(w.User());
@@ -532,8 +569,7 @@ TEST_F(SaveWatcherTest, FailedBackupIsReportedOnceAndRetriedUntilItWorks) {
         EXPECT_EQ(std::set<std::string>{}, Entries(w.Backups())); // no half-made backup left
         ASSERT_TRUE(c.mend(w));
 
-        EXPECT_EQ((Copies{{1, StampAt(3)}}), tick({}));
-        EXPECT_EQ((Copies{{2, StampAt(4)}}), tick({}));
+        EXPECT_EQ((Copies{{1, StampAt(3)}, {2, StampAt(4)}}), tick({}));
         EXPECT_EQ(Copies{}, tick({}));
         w.ExpectBackup(StampAt(3), 1, w.Slot(1));
         w.ExpectBackup(StampAt(4), 2, w.Slot(2));
@@ -546,8 +582,8 @@ TEST_F(SaveWatcherTest, FailedBackupIsReportedOnceAndRetriedUntilItWorks) {
         quiet = true;
         EXPECT_EQ(Copies{}, tick({}));
         ASSERT_TRUE(c.mend(w));
-        EXPECT_EQ((Copies{{1, StampAt(8)}}), tick({}));
-        w.ExpectBackup(StampAt(8), 1, w.Slot(1));
+        EXPECT_EQ((Copies{{1, StampAt(7)}}), tick({}));
+        w.ExpectBackup(StampAt(7), 1, w.Slot(1));
     }
 }
 

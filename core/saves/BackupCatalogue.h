@@ -1,0 +1,172 @@
+// The backups: one catalogue of every backup of the chosen user-files folder, read from disk once
+// and then kept current by the operations that change the backups, so that nobody lists the
+// folders again. The disk is the truth and the catalogue a view of it. It lives on the window's
+// thread; what costs disk time in proportion to the number of backups runs on a worker it owns
+// and joins, and comes back through `post`.
+#pragma once
+
+#include "core/platform/FolderChanges.h"
+#include "core/saves/BackupIndex.h"
+#include "core/saves/BackupOps.h"
+#include "core/saves/DiskWorker.h"
+
+#include <wx/string.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace saves {
+
+enum class Wholeness : uint8_t {
+    Unknown,  // not checked yet
+    Whole,    // a whole save of the game: its size and its checksum
+    NotWhole, // anything else: another size, a wrong checksum, no file
+};
+
+// One backup, kept small: a player's catalogue holds tens of thousands.
+struct Backup {
+    std::string stamp;  // the backup folder's name (UTF-8)
+    std::string name;   // the save's name as shown (UTF-8)
+    long long time = 0; // the stamp's local time in milliseconds since 1970; 0 for another name
+    // The copy (the folder's first entry): its size (-1 when there is none or it is no file), its
+    // modification time (the save's, which copies keep) and what changes when it is replaced.
+    long long size = -1;
+    long long modified = 0;
+    unsigned long long changeKey = 0;
+    uint8_t folder = 0; // which of the user-files folder's backups folders it is in
+    uint8_t slot = 0;   // 1 up to SlotCount; 0 when its first entry is no slot's file
+    Wholeness whole = Wholeness::Unknown;
+    bool live = false; // in the catalogue (a removed backup's place waits to be reused)
+};
+
+using BackupId = uint32_t;
+constexpr BackupId NoBackup = UINT32_MAX;
+
+// Long work on the backups, for the window to show.
+struct CatalogueWork {
+    enum class Kind { None, Reading, Checking, Deleting };
+    Kind kind = Kind::None;
+    size_t done = 0;
+    size_t total = 0; // 0 while not known yet
+};
+
+// What the catalogue tells its view, on the owner's thread.
+class CatalogueListener {
+public:
+    virtual ~CatalogueListener() = default;
+    virtual void Reset() = 0;               // anything may have changed
+    virtual void Added(BackupId id) = 0;    // one new backup
+    virtual void Removing(BackupId id) = 0; // one backup is about to go
+    virtual void Changed(BackupId id) = 0;  // what is known of it (whether it is whole)
+    virtual void Working(const CatalogueWork& work) = 0;
+};
+
+class BackupCatalogue {
+public:
+    // Runs a step on the owner's thread, later; called from the worker's thread.
+    using Post = std::function<void(std::function<void()>)>;
+
+    struct Options {
+        Post post;
+        wxString indexPath = DefaultBackupIndexPath();
+        // Called between the items of long work (a test slows the work down with it).
+        std::function<void()> pace;
+    };
+
+    explicit BackupCatalogue(Options options);
+    ~BackupCatalogue(); // Shutdown
+    BackupCatalogue(const BackupCatalogue&) = delete;
+    BackupCatalogue& operator=(const BackupCatalogue&) = delete;
+
+    void SetListener(CatalogueListener* listener) { listener_ = listener; }
+
+    // Read the backups of `userFolder` from disk off the owner's thread (with `clearLeftovers`,
+    // what a run cut short left among them is cleared in the same pass); the backups that were
+    // not checked before are checked after, with progress. Until then the catalogue keeps what
+    // it had when it is of the same folder, and is empty otherwise. A later Load wins.
+    void Load(const wxString& userFolder, bool clearLeftovers = false);
+    // Reading or deleting all: the backups shown may not be all there are.
+    bool IsBusy() const { return loading_ || deletingAll_; }
+    bool IsLoading() const { return loading_; }
+    const CatalogueWork& Work() const { return work_; }
+
+    // A cheap look for what changed in the backups folders from outside (a folder removed or
+    // added in a file manager); what did is read off the owner's thread.
+    void LookForOutsideChanges();
+
+    // The backup this program has just made of `slot` under `stamp` (its copy checked against
+    // the save): added at once, known whole or not from `whole`.
+    BackupId AddMade(const wxString& stamp, int slot, bool whole);
+
+    // Remove the backup `id` from disk, and from the catalogue once it is gone. False with the
+    // reason in `why` when it could not be removed.
+    bool Delete(BackupId id, wxString* why = nullptr);
+
+    // Remove every backup folder of the user-files folder off the owner's thread, with progress;
+    // `done(allRemoved, why)` then runs on the owner's thread. What was removed leaves the
+    // catalogue, what was not stays.
+    void DeleteAll(std::function<void(bool allRemoved, const wxString& why)> done);
+
+    // Stop the work that runs, join the worker and keep what was learned. Every way the
+    // program ends calls it before the end; afterwards nothing runs.
+    void Shutdown();
+
+    const wxString& UserFolder() const { return userFolder_; }
+    size_t Count() const { return count_; }
+    // Every backup in the catalogue, in no particular order.
+    void ForEach(const std::function<void(BackupId, const Backup&)>& visit) const;
+    const Backup& Get(BackupId id) const { return entries_[id]; }
+    bool Has(BackupId id) const { return id < entries_.size() && entries_[id].live; }
+    BackupId Find(uint8_t folder, const std::string& stamp) const;
+    // The backup as the operations on files take it.
+    BackupRow Row(BackupId id) const;
+    // Its slot's copy, or empty when it has no slot.
+    wxString CopyPath(BackupId id) const;
+
+    // The copy of `slot` in its newest backup by stamp; empty when there is none.
+    wxString NewestCopy(int slot) const;
+    // The backup copies of `slot` made of a save last written at `modifiedMs` (milliseconds
+    // since 1970; copies keep the save's time).
+    std::vector<wxString> CopiesWrittenAt(int slot, long long modifiedMs) const;
+
+private:
+    struct Shared; // what the worker's posts need to find the catalogue still there
+    BackupId Insert(Backup backup);
+    void Erase(BackupId id);
+    void Replace(std::vector<Backup> sorted);
+    void SetWork(CatalogueWork::Kind kind, size_t done, size_t total);
+    void Apply(const std::vector<Backup>& checked);
+    void MergeListing(const std::vector<std::vector<std::string>>& names);
+    void SaveIndex();
+    // Posts `step` to the owner's thread, to run only while this catalogue is there.
+    void PostStep(std::function<void(BackupCatalogue&)> step);
+
+    Options options_;
+    CatalogueListener* listener_ = nullptr;
+    wxString userFolder_;
+    std::vector<wxString> folders_; // BackupsFolders(userFolder_)
+    std::vector<Backup> entries_;
+    std::vector<BackupId> free_;
+    std::vector<BackupId> byKey_; // live ids by folder, then stamp
+    size_t count_ = 0;
+    bool loading_ = false;
+    bool deletingAll_ = false;
+    bool rescanning_ = false;
+    bool lookAgain_ = false; // a change came while the catalogue was busy
+    bool unsaved_ = false;   // learned something the index does not hold
+    bool shutDown_ = false;
+    CatalogueWork work_;
+    std::shared_ptr<std::atomic<int>> generation_; // counts the loads; an older one gives up
+    std::vector<std::unique_ptr<platform::FolderChanges>> changes_;
+    std::shared_ptr<Shared> shared_;
+    DiskWorker worker_; // last, so that it is stopped before anything it may use goes
+};
+
+// Milliseconds since 1970 of the time a stamp stands for; 0 for any other name.
+long long StampMs(const wxString& stamp);
+
+} // namespace saves

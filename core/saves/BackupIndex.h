@@ -1,0 +1,37 @@
+// What the backups catalogue learned that costs a whole read of a backup (whether it is a whole
+// save) kept between runs, in one small file of the program's own (never inside a backups
+// folder, which holds only backups). It is only ever a help: a record counts only while the copy
+// it describes is unchanged, and a damaged file is ignored and written again.
+#pragma once
+
+#include <wx/string.h>
+
+#include <map>
+#include <string>
+#include <unordered_map>
+
+namespace saves {
+
+struct IndexRecord {
+    int slot = 0;
+    long long size = -1;
+    long long modified = 0;
+    unsigned long long changeKey = 0;
+    bool whole = false;
+    std::string name; // the save's name as shown (UTF-8)
+};
+
+// Backups folder path (UTF-8) -> backup folder name (UTF-8) -> what was learned of it.
+using BackupIndex = std::map<std::string, std::unordered_map<std::string, IndexRecord>>;
+
+// The index in `path`; empty when there is none or it is damaged in any way.
+BackupIndex ReadBackupIndex(const wxString& path);
+
+// Write `index` to `path` in one step (a whole new file put in place of the old one), making
+// its folder when needed. False when it could not be written; the old file then stays as it was.
+bool WriteBackupIndex(const wxString& path, const BackupIndex& index);
+
+// Where the index is kept: in the program's own data folder.
+wxString DefaultBackupIndexPath();
+
+} // namespace saves

@@ -1,0 +1,63 @@
+#include "tests/TestCatalogue.h"
+
+#include <chrono>
+#include <thread>
+
+namespace testing_files {
+
+TestCatalogue::TestCatalogue(const wxString& indexPath, std::function<void()> pace) {
+    saves::BackupCatalogue::Options options;
+    options.indexPath = indexPath;
+    options.pace = std::move(pace);
+    options.post = [this](std::function<void()> step) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        posted_.push_back(std::move(step));
+    };
+    catalogue_ = std::make_unique<saves::BackupCatalogue>(std::move(options));
+}
+
+TestCatalogue::~TestCatalogue() {
+    catalogue_->Shutdown();
+}
+
+void TestCatalogue::RunPosted() {
+    for (;;) {
+        std::function<void()> step;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (posted_.empty())
+                return;
+            step = std::move(posted_.front());
+            posted_.pop_front();
+        }
+        step();
+    }
+}
+
+bool TestCatalogue::WaitUntilIdle(int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        RunPosted();
+        if (!catalogue_->IsBusy() && catalogue_->Work().kind == saves::CatalogueWork::Kind::None)
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool TestCatalogue::LoadNow(const wxString& userFolder, bool clearLeftovers) {
+    catalogue_->Load(userFolder, clearLeftovers);
+    return WaitUntilIdle();
+}
+
+std::map<std::string, TestCatalogue::Seen> TestCatalogue::Backups() {
+    std::map<std::string, Seen> seen;
+    catalogue_->ForEach([&seen](saves::BackupId, const saves::Backup& backup) {
+        seen[backup.stamp] = {backup.name, backup.slot ? std::to_string(backup.slot) : "",
+                              backup.whole};
+    });
+    return seen;
+}
+
+} // namespace testing_files

@@ -1,0 +1,412 @@
+// The backups catalogue over real folders: what it reads of each backup, what it keeps of them
+// between runs, and how the operations keep it current without a second listing.
+#include "core/saves/BackupCatalogue.h"
+#include "core/platform/Folders.h"
+#include "core/saves/BackupIndex.h"
+#include "core/saves/SaveSlots.h"
+#include "tests/TestCatalogue.h"
+#include "tests/TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <wx/log.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+#ifndef __WINDOWS__
+#include <cerrno>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+using testing_files::CompleteSave;
+using testing_files::Entries;
+using testing_files::Exists;
+using testing_files::MakeDirs;
+#ifndef __WINDOWS__
+using testing_files::Native;
+#endif
+using testing_files::ReadFile;
+using testing_files::SetImmutable;
+using testing_files::TempDir;
+using testing_files::TestCatalogue;
+using testing_files::WriteFile;
+using Seen = TestCatalogue::Seen;
+using W = saves::Wholeness;
+
+namespace {
+
+// A save file whose name (bytes 9 to 29) is `name`.
+std::string SaveBytes(const std::string& name) {
+    return std::string(9, '\x01') + name + std::string(1, '\0') + std::string(40, '\x7f');
+}
+
+// A whole save's size with a wrong checksum: a copy torn where nobody can see it by the size.
+std::string TornSave(const std::string& name) {
+    std::string bytes = CompleteSave(name, 3);
+    bytes[1000] = static_cast<char>(bytes[1000] + 1);
+    return bytes;
+}
+
+// Every long-work report, for tests that look at what the window would show.
+class Recorder : public saves::CatalogueListener {
+public:
+    void Reset() override { ++resets; }
+    void Added(saves::BackupId) override { ++added; }
+    void Removing(saves::BackupId) override { ++removed; }
+    void Changed(saves::BackupId) override { ++changed; }
+    void Working(const saves::CatalogueWork& work) override { works.push_back(work); }
+    bool Checked() const {
+        for (const saves::CatalogueWork& work : works) {
+            if (work.kind == saves::CatalogueWork::Kind::Checking)
+                return true;
+        }
+        return false;
+    }
+    int resets = 0, added = 0, removed = 0, changed = 0;
+    std::vector<saves::CatalogueWork> works;
+};
+
+class BackupCatalogueTest : public ::testing::Test {
+protected:
+    BackupCatalogueTest() { MakeDirs(Backups()); }
+    wxString User() const { return dir / "user"; }
+    wxString Backups() const { return User() + "/Backups"; }
+    wxString Index() const { return dir / "data/backups-index.txt"; }
+    void Backup(const std::string& stamp, const std::string& file, const std::string& bytes) {
+        MakeDirs(Backups() + "/" + stamp);
+        WriteFile(Backups() + "/" + stamp + "/" + file, bytes);
+    }
+    // A catalogue as a new run of the program has it: read from disk (and its index).
+    std::map<std::string, Seen> Read(Recorder* recorder = nullptr) {
+        TestCatalogue catalogue(Index());
+        catalogue->SetListener(recorder);
+        EXPECT_TRUE(catalogue.LoadNow(User()));
+        return catalogue.Backups();
+    }
+
+    TempDir dir;
+};
+
+#ifndef __WINDOWS__
+// The backups as the unprivileged user "nobody" reads them, in a child process, so that a folder
+// with no permissions really cannot be listed: one line "stamp name slot" each.
+std::string ReadAsNobody(const wxString& user, const wxString& index) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(3);
+        std::string out;
+        {
+            TestCatalogue catalogue(index);
+            if (!catalogue.LoadNow(user))
+                ::_exit(5);
+            for (const auto& [stamp, seen] : catalogue.Backups())
+                out += stamp + ' ' + seen.name + ' ' + seen.slot + '\n';
+        }
+        const bool ok = ::write(fds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
+        ::_exit(ok ? 0 : 4);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    return text;
+}
+#endif
+
+} // namespace
+
+TEST_F(BackupCatalogueTest, OneBackupPerFolderWithTheNameSlotAndWholenessOfItsFirstEntry) {
+    WriteFile(Backups() + "/loose file.b", SaveBytes("Loose"));
+    WriteFile(Backups() + "/GTASAsf2.b", SaveBytes("Not in a folder"));
+    MakeDirs(Backups() + "/2021-1-1_00-00-00");
+    Backup("2021-2-27_09-05-07", "GTASAsf4.b", SaveBytes("Grove Street"));
+    Backup("holiday pictures", "GTASAsf8.b", SaveBytes("Los Santos"));
+    MakeDirs(Backups() + "/2021-3-3_10-00-00/nested");
+    WriteFile(Backups() + "/2021-3-3_10-00-00/nested/GTASAsf1.b", SaveBytes("Deeper"));
+    Backup("2021-4-4_10-00-00", "notes.txt", "123456789Badlands");
+    Backup("2021-5-5_10-00-00", "GTASAsf3.b", "tiny");
+    Backup("2021-6-6_10-00-00", "GTASAsf5.b", CompleteSave("Whole"));
+    // The size of a whole save is not enough: its checksum is looked at too.
+    Backup("2021-7-7_10-00-00", "GTASAsf6.b", TornSave("Torn"));
+
+    const std::map<std::string, Seen> expected = {
+        {"2021-1-1_00-00-00", {"", "", W::NotWhole}},
+        {"2021-2-27_09-05-07", {"Grove Street", "4", W::NotWhole}},
+        {"holiday pictures", {"Los Santos", "8", W::NotWhole}},
+        {"2021-3-3_10-00-00", {"", "", W::NotWhole}},
+        {"2021-4-4_10-00-00", {"Badlands", "", W::NotWhole}},
+        {"2021-5-5_10-00-00", {"", "3", W::NotWhole}},
+        {"2021-6-6_10-00-00", {"Whole", "5", W::Whole}},
+        {"2021-7-7_10-00-00", {"Torn", "6", W::NotWhole}},
+    };
+    EXPECT_EQ(expected, Read());
+    // Read again, now with what the first run kept: the same.
+    EXPECT_EQ(expected, Read());
+}
+
+TEST_F(BackupCatalogueTest, MissingBackupsFolderGivesNoBackups) {
+    ASSERT_TRUE(platform::RemoveFolderTree(Backups()));
+    EXPECT_TRUE(Read().empty());
+    WriteFile(Backups(), "a file, not a folder");
+    EXPECT_TRUE(Read().empty());
+}
+
+#ifndef __WINDOWS__
+// Links, permission bits and times to the nanosecond, as this system has them.
+TEST_F(BackupCatalogueTest, BrokenLinksAmongTheFoldersDoNotStopTheReading) {
+    Backup("2021-1-1_00-00-00", "GTASAsf5.b", SaveBytes("First"));
+    ASSERT_EQ(0, ::symlink("no such folder", Native(Backups() + "/dangling").c_str()));
+    ASSERT_EQ(0, ::symlink("loop", Native(Backups() + "/loop").c_str()));
+    Backup("2021-9-9_00-00-00", "GTASAsf6.b", SaveBytes("Second"));
+    // A backup folder whose only entry is a dangling link.
+    MakeDirs(Backups() + "/2021-7-7_00-00-00");
+    ASSERT_EQ(0, ::symlink("gone", Native(Backups() + "/2021-7-7_00-00-00/GTASAsf7.b").c_str()));
+
+    const std::map<std::string, Seen> seen = Read();
+    EXPECT_EQ((Seen{"First", "5", W::NotWhole}), seen.at("2021-1-1_00-00-00"));
+    EXPECT_EQ((Seen{"Second", "6", W::NotWhole}), seen.at("2021-9-9_00-00-00"));
+    ASSERT_EQ(1u, seen.count("2021-7-7_00-00-00"));
+    EXPECT_EQ("", seen.at("2021-7-7_00-00-00").name);
+}
+
+TEST_F(BackupCatalogueTest, FolderThatCannotBeListedStillGivesABackup) {
+    Backup("2021-1-1_00-00-00", "GTASAsf1.b", SaveBytes("Readable"));
+    Backup("2021-2-2_00-00-00", "GTASAsf2.b", SaveBytes("Locked away"));
+    Backup("2021-3-3_00-00-00", "GTASAsf3.b", SaveBytes("Also readable"));
+    for (const wxString& path : {dir.path(), User(), Backups(), Backups() + "/2021-1-1_00-00-00",
+                                 Backups() + "/2021-3-3_00-00-00"})
+        ASSERT_EQ(0, ::chmod(Native(path).c_str(), 0755));
+    ASSERT_EQ(0, ::chmod(Native(Backups() + "/2021-2-2_00-00-00").c_str(), 0700));
+    EXPECT_EQ("2021-1-1_00-00-00 Readable 1\n"
+              "2021-2-2_00-00-00  \n"
+              "2021-3-3_00-00-00 Also readable 3\n",
+              ReadAsNobody(User(), dir / "nobody-index.txt"));
+}
+
+#endif
+
+// A copy changed after it was checked is checked again, even with its size and modification
+// time put back as they were (a tool that copies times, say).
+TEST_F(BackupCatalogueTest, WhatTheIndexKeepsCountsOnlyForTheCopyItDescribes) {
+    Backup("2021-1-1_00-00-00", "GTASAsf1.b", CompleteSave("Whole", 1));
+    Backup("2021-1-2_00-00-00", "GTASAsf2.b", CompleteSave("Stays", 2));
+    const wxString copy = Backups() + "/2021-1-1_00-00-00/GTASAsf1.b";
+    ASSERT_TRUE(testing_files::SetModificationTime(copy, 1600000000, 250));
+    Recorder first;
+    ASSERT_EQ(W::Whole, Read(&first).at("2021-1-1_00-00-00").whole);
+    EXPECT_TRUE(first.Checked());
+    EXPECT_FALSE(saves::ReadBackupIndex(Index()).empty());
+    // Known from the index: nothing to check.
+    Recorder second;
+    EXPECT_EQ(W::Whole, Read(&second).at("2021-1-1_00-00-00").whole);
+    EXPECT_FALSE(second.Checked());
+
+    WriteFile(copy, TornSave("Whole"));
+    ASSERT_TRUE(testing_files::SetModificationTime(copy, 1600000000, 250));
+    Recorder third;
+    const std::map<std::string, Seen> seen = Read(&third);
+    EXPECT_EQ(W::NotWhole, seen.at("2021-1-1_00-00-00").whole);
+    EXPECT_EQ(W::Whole, seen.at("2021-1-2_00-00-00").whole);
+    EXPECT_TRUE(third.Checked());
+}
+
+TEST_F(BackupCatalogueTest, DamagedIndexIsIgnoredAndWrittenAgain) {
+    Backup("2021-1-1_00-00-00", "GTASAsf1.b", CompleteSave("Whole"));
+    Backup("2021-1-2_00-00-00", "GTASAsf2.b", TornSave("Torn"));
+    const std::map<std::string, Seen> expected = Read();
+    ASSERT_EQ(W::Whole, expected.at("2021-1-1_00-00-00").whole);
+    const std::string good = ReadFile(Index());
+    ASSERT_FALSE(good.empty());
+
+    struct Damage {
+        const char* what;
+        std::string bytes;
+    };
+    std::string flipped = good;
+    // "1" (whole) and "0" swapped on a record: a line that still reads, with the sum now wrong.
+    const size_t mark = flipped.find("\t1\t");
+    ASSERT_NE(std::string::npos, mark);
+    flipped[mark + 1] = '0';
+    const Damage damages[] = {
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"empty", ""},
+        {"not an index", "hello\n"},
+        {"a record changed", flipped},
+        {"a line added",
+         good.substr(0, good.rfind("end")) + "x\ty\n" + good.substr(good.rfind("end"))},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        WriteFile(Index(), damage.bytes);
+        EXPECT_TRUE(saves::ReadBackupIndex(Index()).empty());
+        Recorder recorder;
+        EXPECT_EQ(expected, Read(&recorder));
+        EXPECT_TRUE(recorder.Checked());
+        EXPECT_FALSE(saves::ReadBackupIndex(Index()).empty());
+    }
+    // The index lives outside the backups folder, which holds only backups.
+    EXPECT_EQ((std::set<std::string>{"2021-1-1_00-00-00", "2021-1-2_00-00-00"}),
+              Entries(Backups()));
+}
+
+TEST_F(BackupCatalogueTest, OperationsKeepItCurrentWithoutAnotherListing) {
+    Backup("2021-1-1_00-00-00", "GTASAsf1.b", CompleteSave("Old one", 1));
+    Backup("2021-1-3_00-00-00", "GTASAsf1.b", CompleteSave("Newest one", 2));
+    Backup("2021-1-2_00-00-00", "GTASAsf2.b", CompleteSave("Two", 3));
+    TestCatalogue catalogue(Index());
+    Recorder recorder;
+    catalogue->SetListener(&recorder);
+    ASSERT_TRUE(catalogue.LoadNow(User()));
+    EXPECT_EQ(Backups() + "/2021-1-3_00-00-00/GTASAsf1.b", catalogue->NewestCopy(1));
+    EXPECT_EQ(wxString(), catalogue->NewestCopy(3));
+
+    // A backup made by the program: added at once, the newest of its slot.
+    Backup("2021-1-4_00-00-00", "GTASAsf1.b", CompleteSave("Made now", 4));
+    ASSERT_TRUE(testing_files::SetModificationTime(Backups() + "/2021-1-4_00-00-00/GTASAsf1.b",
+                                                   1600000123, 456));
+    const saves::BackupId made = catalogue->AddMade("2021-1-4_00-00-00", 1, true);
+    ASSERT_NE(saves::NoBackup, made);
+    EXPECT_EQ(1, recorder.added);
+    EXPECT_EQ((Seen{"Made now", "1", W::Whole}), catalogue.Backups().at("2021-1-4_00-00-00"));
+    EXPECT_EQ(Backups() + "/2021-1-4_00-00-00/GTASAsf1.b", catalogue->NewestCopy(1));
+    EXPECT_EQ(std::vector<wxString>{Backups() + "/2021-1-4_00-00-00/GTASAsf1.b"},
+              catalogue->CopiesWrittenAt(1, 1600000123456LL));
+    EXPECT_EQ(std::vector<wxString>{}, catalogue->CopiesWrittenAt(2, 1600000123456LL));
+
+    // Delete: gone from the disk and from the catalogue.
+    wxString why;
+    EXPECT_TRUE(catalogue->Delete(made, &why));
+    EXPECT_FALSE(Exists(Backups() + "/2021-1-4_00-00-00"));
+    EXPECT_EQ(0u, catalogue.Backups().count("2021-1-4_00-00-00"));
+    EXPECT_EQ(Backups() + "/2021-1-3_00-00-00/GTASAsf1.b", catalogue->NewestCopy(1));
+
+#ifndef __WINDOWS__
+    // A delete the system refuses keeps the backup, on disk and listed, and says why.
+    const wxString locked = Backups() + "/2021-1-2_00-00-00/GTASAsf2.b";
+    ASSERT_TRUE(SetImmutable(locked));
+    const saves::BackupId two = catalogue->Find(0, "2021-1-2_00-00-00");
+    ASSERT_NE(saves::NoBackup, two);
+    EXPECT_FALSE(catalogue->Delete(two, &why));
+    EXPECT_EQ(wxString(wxSysErrorMsgStr(EPERM)), why);
+    EXPECT_EQ((Seen{"Two", "2", W::Whole}), catalogue.Backups().at("2021-1-2_00-00-00"));
+    EXPECT_EQ(CompleteSave("Two", 3), ReadFile(locked));
+
+    // Delete All: every folder goes, files beside them stay; what could not go is still listed.
+    WriteFile(Backups() + "/a note", "kept");
+    bool called = false, allRemoved = true;
+    wxString reason;
+    catalogue->DeleteAll([&](bool all, const wxString& text) {
+        called = true;
+        allRemoved = all;
+        reason = text;
+    });
+    ASSERT_TRUE(catalogue.WaitUntilIdle());
+    EXPECT_TRUE(called);
+    EXPECT_FALSE(allRemoved);
+    EXPECT_EQ(wxString(wxSysErrorMsgStr(EPERM)), reason);
+    EXPECT_EQ((std::set<std::string>{"2021-1-2_00-00-00", "a note"}), Entries(Backups()));
+    EXPECT_EQ((std::set<std::string>{"2021-1-2_00-00-00"}), [&] {
+        std::set<std::string> stamps;
+        for (const auto& entry : catalogue.Backups())
+            stamps.insert(entry.first);
+        return stamps;
+    }());
+    ASSERT_TRUE(SetImmutable(locked, false));
+#endif
+    catalogue->DeleteAll(nullptr);
+    ASSERT_TRUE(catalogue.WaitUntilIdle());
+    EXPECT_TRUE(catalogue.Backups().empty());
+    EXPECT_EQ(0u, catalogue->Count());
+}
+
+TEST_F(BackupCatalogueTest, ChangesMadeFromOutsideAreFound) {
+    Backup("2021-1-1_00-00-00", "GTASAsf1.b", CompleteSave("Stays"));
+    Backup("2021-1-2_00-00-00", "GTASAsf2.b", CompleteSave("Removed by hand"));
+    TestCatalogue catalogue(Index());
+    ASSERT_TRUE(catalogue.LoadNow(User()));
+    ASSERT_EQ(2u, catalogue->Count());
+    // Nothing changed: the look costs a call and finds nothing.
+    catalogue->LookForOutsideChanges();
+    ASSERT_TRUE(catalogue.WaitUntilIdle());
+    EXPECT_EQ(2u, catalogue->Count());
+
+    ASSERT_TRUE(platform::RemoveFolderTree(Backups() + "/2021-1-2_00-00-00"));
+    Backup("2021-1-3_00-00-00", "GTASAsf3.b", TornSave("Put there by hand"));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::map<std::string, Seen> seen;
+    do {
+        catalogue->LookForOutsideChanges();
+        catalogue.WaitUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        catalogue.RunPosted();
+        seen = catalogue.Backups();
+    } while (seen.size() != 2 || !seen.count("2021-1-3_00-00-00") ||
+             std::chrono::steady_clock::now() > end);
+    EXPECT_EQ((std::map<std::string, Seen>{
+                  {"2021-1-1_00-00-00", {"Stays", "1", W::Whole}},
+                  {"2021-1-3_00-00-00", {"Put there by hand", "3", W::NotWhole}}}),
+              seen);
+}
+
+TEST_F(BackupCatalogueTest, ShutdownStopsLongWorkAtOnceAndLeavesNothingHalfDone) {
+    for (int i = 0; i < 40; ++i)
+        Backup("2021-1-" + std::to_string(1 + i % 28) + "_00-00-" + std::to_string(10 + i),
+               "GTASAsf1.b", CompleteSave("Many", static_cast<unsigned>(i)));
+    const std::set<std::string> before = Entries(Backups());
+    // Each step of the work takes a while, so that the shutdown comes in the middle of it.
+    std::atomic<int> steps{0};
+    auto slow = [&steps] {
+        ++steps;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    for (const bool deleting : {false, true}) {
+        SCOPED_TRACE(deleting ? "Delete All" : "first reading");
+        steps = 0;
+        TestCatalogue catalogue(Index(), slow);
+        catalogue->Load(User());
+        if (deleting) {
+            ASSERT_TRUE(catalogue.WaitUntilIdle());
+            steps = 0;
+            catalogue->DeleteAll(nullptr);
+        }
+        while (steps < 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        catalogue->Shutdown();
+        // It stopped at the step it was at, long before the work would have ended.
+        EXPECT_LT(steps.load(), 20);
+        const std::set<std::string> after = Entries(Backups());
+        if (!deleting) {
+            EXPECT_EQ(before, after);
+            continue;
+        }
+        EXPECT_LT(after.size(), before.size());
+        EXPECT_GT(after.size(), 0u);
+        // Each backup is either gone or whole: none was left half-removed.
+        for (const std::string& stamp : after)
+            EXPECT_EQ(std::set<std::string>{"GTASAsf1.b"}, Entries(Backups() + "/" + stamp))
+                << stamp;
+    }
+}
