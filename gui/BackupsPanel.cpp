@@ -259,8 +259,17 @@ void BackupsPanel::OnSorted(wxDataViewEvent& event) {
     SetOrder(order);
 }
 
-void BackupsPanel::Reset() {
+void BackupsPanel::Resetting() {
     const saves::BackupId chosen = ChosenBackup();
+    hadChosen_ = chosen != saves::NoBackup && backups_.Has(chosen);
+    if (hadChosen_)
+        chosenBefore_ = {backups_.Get(chosen).folder, backups_.Get(chosen).stamp};
+}
+
+void BackupsPanel::Reset() {
+    const saves::BackupId chosen =
+        hadChosen_ ? backups_.Find(chosenBefore_.first, chosenBefore_.second) : saves::NoBackup;
+    hadChosen_ = false;
     model_->Rebuild();
     if (chosen != saves::NoBackup && backups_.Has(chosen) && model_->RowOf(chosen) >= 0) {
         Choose(chosen);
@@ -367,6 +376,7 @@ bool BackupsPanel::IsGone(saves::BackupId id) {
     if (ofThisFolder && platform::ExistsNoFollow(platform::JoinPath(backup.backups, backup.stamp)))
         return false;
     wxLogError(_("This backup is gone: the list has been reloaded."));
+    backups_.Forget(id);
     Reload();
     return true;
 }

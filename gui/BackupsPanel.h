@@ -8,6 +8,8 @@
 #include <wx/timer.h>
 
 #include <functional>
+#include <string>
+#include <utility>
 
 class wxButton;
 class wxCommandEvent;
@@ -51,6 +53,7 @@ public:
     enum Column : unsigned { SlotColumn = 0, NameColumn = 1, StampColumn = 2, MarkColumn = 3 };
 
 private:
+    void Resetting() override;
     void Reset() override;
     void Added(saves::BackupId id) override;
     void Removing(saves::BackupId id) override;
@@ -87,5 +90,8 @@ private:
     std::function<wxString()> userFolder_;
     BackupsOrder order_;
     bool chooseFirst_ = true; // the first rows shown: the first one is chosen
-    wxTimer lookTimer_;       // looks for what was changed in the backups from outside
+    // The backup chosen when the catalogue began to change as a whole: its folder and name.
+    std::pair<uint8_t, std::string> chosenBefore_;
+    bool hadChosen_ = false;
+    wxTimer lookTimer_; // looks for what was changed in the backups from outside
 };

@@ -133,6 +133,8 @@ void Pick(wxDirPickerCtrl* picker, const wxString& path) {
 
 void FrameTest::PickUserFolder(const wxString& path) {
     Pick(Find<wxDirPickerCtrl>(BrimvaleFrame::ID_DIRPICKERCTRL1), path);
+    // The chosen folder's backups are read off the window's thread.
+    WaitForBackups();
 }
 
 void FrameTest::PickInstallFolder(const wxString& path) {
@@ -175,6 +177,14 @@ wxString FrameTest::ListView::Text(int row, int column) const {
     wxVariant value;
     Model()->GetValueByRow(value, static_cast<unsigned>(row), static_cast<unsigned>(column));
     return value.GetString();
+}
+
+bool FrameTest::ListView::Marked(int row) const {
+    wxVariant value;
+    Model()->GetValueByRow(value, static_cast<unsigned>(row), 3);
+    wxBitmap mark;
+    mark << value;
+    return mark.IsOk();
 }
 
 int FrameTest::ListView::ChosenRow() const {

@@ -116,6 +116,8 @@ protected:
         wxString Slot(int row) const { return Text(row, 0); }
         wxString Name(int row) const { return Text(row, 1); }
         wxString Stamp(int row) const { return Text(row, 2); }
+        // The row is marked as no whole save of the game.
+        bool Marked(int row) const;
         // Choose a row as a click on it does.
         void Choose(int row) const;
         int ChosenRow() const;
@@ -129,8 +131,16 @@ protected:
     ListView List() const;
     wxStaticText* Title() const;
     wxPanel* Panel() const;
-    // Reload the backups list as the player does, with its button.
-    void ReloadList() { Click(BrimvaleFrame::ID_BITMAPBUTTON3); }
+    // Reload the backups list as the player does, with its button, and wait for it to be read.
+    void ReloadList() {
+        Click(BrimvaleFrame::ID_BITMAPBUTTON3);
+        WaitForBackups();
+    }
+    // Wait until the long work on the backups (reading, checking, Delete All) is over.
+    void WaitForBackups() {
+        EXPECT_TRUE(PumpUntil([this] { return !frame->IsBackupsListLoading(); }))
+            << "the backups are still being worked on";
+    }
 
     std::vector<wxString>& Errors() { return log_->errors; }
 

@@ -150,6 +150,8 @@ void BackupCatalogue::Load(const wxString& userFolder, bool clearLeftovers) {
     const int generation = ++*generation_;
     if (userFolder != userFolder_) {
         userFolder_ = userFolder;
+        if (listener_)
+            listener_->Resetting();
         Replace({});
         if (listener_)
             listener_->Reset();
@@ -221,6 +223,8 @@ void BackupCatalogue::Load(const wxString& userFolder, bool clearLeftovers) {
         PostStep([generation, entries, total = unchecked.size()](BackupCatalogue& catalogue) {
             if (*catalogue.generation_ != generation)
                 return;
+            if (catalogue.listener_)
+                catalogue.listener_->Resetting();
             catalogue.Replace(*entries);
             catalogue.loading_ = false;
             if (catalogue.listener_)
@@ -426,6 +430,14 @@ BackupId BackupCatalogue::AddMade(const wxString& stamp, int slot, bool whole) {
     return id;
 }
 
+void BackupCatalogue::Forget(BackupId id) {
+    if (!Has(id))
+        return;
+    if (listener_)
+        listener_->Removing(id);
+    Erase(id);
+}
+
 bool BackupCatalogue::Delete(BackupId id, wxString* why) {
     if (!Has(id))
         return false;
@@ -505,6 +517,8 @@ void BackupCatalogue::DeleteAll(std::function<void(bool, const wxString&)> done)
                     if (id != NoBackup)
                         ids.push_back(id);
                 }
+                if (catalogue.listener_)
+                    catalogue.listener_->Resetting();
                 for (const BackupId id : ids)
                     catalogue.entries_[id].live = false;
                 catalogue.byKey_.erase(std::remove_if(catalogue.byKey_.begin(),

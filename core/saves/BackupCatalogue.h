@@ -58,6 +58,7 @@ struct CatalogueWork {
 class CatalogueListener {
 public:
     virtual ~CatalogueListener() = default;
+    virtual void Resetting() = 0;           // anything may change now: ids are still as they were
     virtual void Reset() = 0;               // anything may have changed
     virtual void Added(BackupId id) = 0;    // one new backup
     virtual void Removing(BackupId id) = 0; // one backup is about to go
@@ -101,6 +102,9 @@ public:
     // The backup this program has just made of `slot` under `stamp` (its copy checked against
     // the save): added at once, known whole or not from `whole`.
     BackupId AddMade(const wxString& stamp, int slot, bool whole);
+
+    // A backup whose folder was found gone leaves the catalogue now.
+    void Forget(BackupId id);
 
     // Remove the backup `id` from disk, and from the catalogue once it is gone. False with the
     // reason in `why` when it could not be removed.

@@ -67,22 +67,23 @@ TEST_F(BackupsList, RowsShowNameStampAndSlotOfEveryBackupFolder) {
         const char* stamp;
         const char* name;
         const char* slot; // nullptr: the grid's own label stays
+        bool marked;      // a slot's copy that is no whole save is marked as such
     };
-    // A slot's copy that is no whole save is marked as such.
     const Row rows[] = {
-        {"2021-2-27_09-05-07", "Grove Street (unverified)", "3"},
-        {"2021-2-27_09-05-08", "Mulholland", "1"},
-        {"2021-2-27_09-05-09", "(unverified)", "2"},
-        {"empty after a failed copy", "", nullptr},
-        {"not a stamp", "Ganton (unverified)", "4"},
-        {"lower case", "Idlewood", nullptr},
-        {"copy cut short", "", nullptr},
+        {"2021-2-27_09-05-07", "Grove Street", "3", true},
+        {"2021-2-27_09-05-08", "Mulholland", "1", false},
+        {"2021-2-27_09-05-09", "", "2", true},
+        {"empty after a failed copy", "", nullptr, false},
+        {"not a stamp", "Ganton", "4", true},
+        {"lower case", "Idlewood", nullptr, false},
+        {"copy cut short", "", nullptr, false},
     };
     ASSERT_EQ(7, List().Rows());
     for (const Row& r : rows) {
         const int row = RowOf(r.stamp);
         ASSERT_GE(row, 0) << r.stamp;
         EXPECT_EQ(r.name, List().Name(row)) << r.stamp;
+        EXPECT_EQ(r.marked, List().Marked(row)) << r.stamp;
         if (r.slot) {
             EXPECT_EQ(r.slot, List().Slot(row));
         } else {
@@ -113,6 +114,7 @@ TEST_F(BackupsList, MissingFoldersShowNoBackupsThatAreGone) {
         ReloadList();
         EXPECT_EQ(rows, List().Rows()) << folder;
         Click(BrimvaleFrame::ID_BUTTON5); // Delete All has nothing to delete
+        WaitForBackups();
         EXPECT_EQ(rows, List().Rows()) << folder;
         ASSERT_EQ(0, ::rename((keep / "x").fn_str(), folder.fn_str()));
         ReloadList();
@@ -344,6 +346,7 @@ TEST_F(BackupsList, DeleteThatFailsIsReportedWithTheRowsValuesAndWhy) {
     // Delete All takes what it can and says why the rest stays.
     Errors().clear();
     Click(BrimvaleFrame::ID_BUTTON5);
+    WaitForBackups();
     EXPECT_EQ(std::vector<wxString>{"Some backups could not be deleted!\n" + why}, Errors());
     EXPECT_TRUE(Exists(copy));
     EXPECT_FALSE(Exists(Backups() + "/2021-2-28_10-00-00"));
@@ -364,6 +367,8 @@ TEST_F(BackupsList, DeleteAllRemovesEveryBackupButNothingOutsideBackups) {
     EXPECT_EQ(3, List().Rows());
 
     Click(BrimvaleFrame::ID_BUTTON5);
+
+    WaitForBackups();
     EXPECT_EQ(0, List().Rows());
     EXPECT_FALSE(Exists(Backups() + "/one"));
     EXPECT_FALSE(Exists(Backups() + "/two"));
@@ -372,6 +377,8 @@ TEST_F(BackupsList, DeleteAllRemovesEveryBackupButNothingOutsideBackups) {
     EXPECT_EQ("keep me", ReadFile(outside + "/deep/precious"));
 
     Click(BrimvaleFrame::ID_BUTTON5); // an empty Backups: the grid stays empty
+
+    WaitForBackups();
     EXPECT_EQ(0, List().Rows());
     EXPECT_TRUE(Errors().empty());
 }

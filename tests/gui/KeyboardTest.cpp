@@ -133,15 +133,16 @@ TEST_F(Keyboard, BackupsListReadsAsATableOfItsRows) {
     EXPECT_TRUE(role == ATK_ROLE_TABLE || role == ATK_ROLE_TREE_TABLE) << role;
     ASSERT_TRUE(ATK_IS_TABLE(table));
     EXPECT_EQ(2, atk_table_get_n_rows(ATK_TABLE(table)));
-    EXPECT_EQ(3, atk_table_get_n_columns(ATK_TABLE(table)));
-    // Every cell reads what the row shows, and the chosen row is the selected one.
+    EXPECT_EQ(4, atk_table_get_n_columns(ATK_TABLE(table)));
+    // Every cell of text reads what the row shows (the slot, the name and the stamp, around the
+    // mark's picture), and the chosen row is the selected one.
+    const std::pair<int, int> textColumns[] = {{0, 0}, {2, 1}, {3, 2}}; // shown, the model's
     for (int row = 0; row < 2; ++row) {
-        for (int column = 0; column < 3; ++column) {
-            AtkObject* cell = atk_table_ref_at(ATK_TABLE(table), row, column);
+        for (const auto& [shown, column] : textColumns) {
+            AtkObject* cell = atk_table_ref_at(ATK_TABLE(table), row, shown);
             ASSERT_NE(cell, nullptr);
             const char* text = atk_object_get_name(cell);
-            EXPECT_EQ(List().Text(row, column),
-                      wxString::FromUTF8(text ? text : ""))
+            EXPECT_EQ(List().Text(row, column), wxString::FromUTF8(text ? text : ""))
                 << row << "," << column;
             g_object_unref(cell);
         }

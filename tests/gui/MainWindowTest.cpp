@@ -42,12 +42,14 @@ TEST_F(MainWindow, ShowsItsConstructionState) {
     // The slot where a grid's row labels would be, then the name and the stamp; one row is
     // chosen at a time and nothing in it can be edited.
     wxDataViewCtrl* list = List().Control();
-    ASSERT_EQ(3u, list->GetColumnCount());
-    const std::pair<const char*, int> columns[] = {{"", 25}, {"Name", 126}, {"Backup", 122}};
-    for (unsigned column = 0; column < 3; ++column) {
+    ASSERT_EQ(4u, list->GetColumnCount());
+    // The slot, the mark of a copy that is no whole save, the name and the stamp.
+    const std::pair<const char*, int> columns[] = {
+        {"", 25}, {"", 20}, {"Name", 118}, {"Backup", 118}};
+    for (unsigned column = 0; column < 4; ++column) {
         EXPECT_EQ(columns[column].first, list->GetColumn(column)->GetTitle());
         // The last column takes what room is left.
-        if (column < 2) {
+        if (column < 3) {
             EXPECT_EQ(columns[column].second, list->GetColumn(column)->GetWidth());
         } else {
             EXPECT_GE(list->GetColumn(column)->GetWidth(), columns[column].second);
@@ -136,20 +138,35 @@ TEST_F(MainWindow, ControlsCarryTheirNamesTextsAndTooltips) {
 }
 
 TEST_F(MainWindow, IdsAreAllocatedInOrderAndEveryControlIsOnThePanel) {
-    const long ids[] = {BrimvaleFrame::ID_STATICBOX1,      BrimvaleFrame::ID_CHECKBOX1,
-                        BrimvaleFrame::ID_CHECKBOX2,       BrimvaleFrame::ID_BUTTON1,
-                        BrimvaleFrame::ID_BUTTON2,         BrimvaleFrame::ID_DIRPICKERCTRL1,
-                        BrimvaleFrame::ID_TEXTCTRL1,       BrimvaleFrame::ID_DIRPICKERCTRL2,
-                        BrimvaleFrame::ID_TEXTCTRL2,       BrimvaleFrame::ID_STATICTEXT1,
-                        BrimvaleFrame::ID_STATICTEXT2,     BrimvaleFrame::ID_BITMAPBUTTON1,
-                        BrimvaleFrame::ID_BITMAPBUTTON2,   BrimvaleFrame::ID_STATICTEXT3,
-                        BrimvaleFrame::ID_GRID1,           BrimvaleFrame::ID_STATICTEXT7,
-                        BrimvaleFrame::ID_SPINCTRL2,       BrimvaleFrame::ID_SPINCTRL1,
-                        BrimvaleFrame::ID_STATICTEXT4,     BrimvaleFrame::ID_BUTTON3,
-                        BrimvaleFrame::ID_BUTTON4,         BrimvaleFrame::ID_BUTTON5,
-                        BrimvaleFrame::ID_STATICBITMAP1,   BrimvaleFrame::ID_STATICBITMAP2,
-                        BrimvaleFrame::ID_BITMAPBUTTON3,   BrimvaleFrame::ID_PANEL1,
-                        BrimvaleFrame::ID_STARTCONFIGTIMER};
+    const long ids[] = {BrimvaleFrame::ID_STATICBOX1,
+                        BrimvaleFrame::ID_CHECKBOX1,
+                        BrimvaleFrame::ID_CHECKBOX2,
+                        BrimvaleFrame::ID_BUTTON1,
+                        BrimvaleFrame::ID_BUTTON2,
+                        BrimvaleFrame::ID_DIRPICKERCTRL1,
+                        BrimvaleFrame::ID_TEXTCTRL1,
+                        BrimvaleFrame::ID_DIRPICKERCTRL2,
+                        BrimvaleFrame::ID_TEXTCTRL2,
+                        BrimvaleFrame::ID_STATICTEXT1,
+                        BrimvaleFrame::ID_STATICTEXT2,
+                        BrimvaleFrame::ID_BITMAPBUTTON1,
+                        BrimvaleFrame::ID_BITMAPBUTTON2,
+                        BrimvaleFrame::ID_STATICTEXT3,
+                        BrimvaleFrame::ID_GRID1,
+                        BrimvaleFrame::ID_STATICTEXT7,
+                        BrimvaleFrame::ID_SPINCTRL2,
+                        BrimvaleFrame::ID_SPINCTRL1,
+                        BrimvaleFrame::ID_STATICTEXT4,
+                        BrimvaleFrame::ID_BUTTON3,
+                        BrimvaleFrame::ID_BUTTON4,
+                        BrimvaleFrame::ID_BUTTON5,
+                        BrimvaleFrame::ID_STATICBITMAP1,
+                        BrimvaleFrame::ID_STATICBITMAP2,
+                        BrimvaleFrame::ID_BITMAPBUTTON3,
+                        BrimvaleFrame::ID_PANEL1,
+                        BrimvaleFrame::ID_STARTCONFIGTIMER,
+                        BrimvaleFrame::ID_AUTOBACKUPTIMER,
+                        BrimvaleFrame::ID_BACKUPSPROGRESS};
     for (size_t i = 1; i < sizeof ids / sizeof ids[0]; ++i)
         EXPECT_EQ(ids[i - 1] + 1, ids[i]) << i;
 
@@ -157,11 +174,13 @@ TEST_F(MainWindow, IdsAreAllocatedInOrderAndEveryControlIsOnThePanel) {
     // Every control is on the one panel with its id (their order there is the order of Tab,
     // which the keyboard tests check).
     const wxWindowList& children = Panel()->GetChildren();
-    ASSERT_EQ(25u, children.size());
+    ASSERT_EQ(26u, children.size());
     std::set<long> onPanel;
     for (const wxWindow* child : children)
         onPanel.insert(child->GetId());
-    EXPECT_EQ(std::set<long>(ids, ids + 25), onPanel);
+    std::set<long> expected(ids, ids + 25);
+    expected.insert(BrimvaleFrame::ID_BACKUPSPROGRESS); // shown only while long work runs
+    EXPECT_EQ(expected, onPanel);
 }
 
 TEST_F(MainWindow, StartUpStepRunsOnceFromTheEventLoop) {

@@ -218,6 +218,7 @@ TEST_F(Prefix, SavesOfAProtonPrefixAreBackedUpOutsideIt) {
     EXPECT_TRUE(List().Control()->GetToolTipText().Contains(outside));
     // Delete All takes both.
     Click(BrimvaleFrame::ID_BUTTON5);
+    WaitForBackups();
     EXPECT_EQ(0, List().Rows());
     EXPECT_TRUE(testing_files::Entries(outside).empty());
     EXPECT_TRUE(testing_files::Entries(user + "/Backups").empty());

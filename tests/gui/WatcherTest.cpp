@@ -132,6 +132,7 @@ TEST_F(Watcher, EveryWriterLeavesWholeBackupsOrPlainlyMarkedOnes) {
         SCOPED_TRACE(c.what);
         platform::RemoveFolderTree(Backups());
         testing_files::MakeDirs(Backups());
+        ReloadList();
         ::unlink(Slot(4).fn_str());
         Tick();
         clock->Advance(1000);
@@ -145,8 +146,10 @@ TEST_F(Watcher, EveryWriterLeavesWholeBackupsOrPlainlyMarkedOnes) {
         }
         std::vector<std::string> shown;
         std::vector<std::pair<wxDateTime, wxString>> rows;
+        // A copy that is no whole save is marked in a column of its own.
         for (int row = 0; row < List().Rows(); ++row)
-            rows.emplace_back(saves::StampTime(List().Stamp(row)), List().Name(row));
+            rows.emplace_back(saves::StampTime(List().Stamp(row)),
+                              List().Name(row) + (List().Marked(row) ? " (unverified)" : ""));
         std::sort(rows.begin(), rows.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& row : rows)
@@ -162,13 +165,13 @@ TEST_F(Watcher, TwoSavesFoundInTheSameSecondAreBothBackedUp) {
     const std::string six = testing_files::CompleteSave("six", 6);
     WriteFile(Slot(3), three);
     WriteFile(Slot(6), six);
-    Tick(); // slot 3 takes this second's folder; slot 6 must wait for a new stamp
-    EXPECT_EQ(1u, BackupsOnDisk().size());
+    // Both in the same tick: slot 6 takes the second after the one slot 3 took.
     Tick();
-    EXPECT_EQ(1u, BackupsOnDisk().size());
+    EXPECT_EQ(2u, BackupsOnDisk().size());
     clock->Advance(1000);
     Tick();
     EXPECT_EQ(2u, BackupsOnDisk().size());
+    EXPECT_EQ(2, List().Rows());
     std::map<wxString, std::string> copied;
     for (const auto& backup : BackupsOnDisk())
         copied.insert(backup.second.begin(), backup.second.end());
@@ -312,6 +315,8 @@ TEST_F(Watcher, SaveThatMatchesNoBackupIsTakenWhenTheGameStarts) {
     RunStartConfig();
     testing_files::MakeDirs(Backups() + "/2021-1-1_00-00-00");
     ASSERT_TRUE(platform::CopyFileNoReplace(Slot(4), Backups() + "/2021-1-1_00-00-00/GTASAsf4.b"));
+    // A backup made by hand is found by the look for changes made from outside.
+    ASSERT_TRUE(PumpUntil([this] { return List().Rows() == 1; }));
     testing_files::WriteScript(InstallFolder() + "/gta_sa.exe", "#!/bin/sh\nexec sleep 100\n");
     AutoBackupBox()->SetValue(true);
     BackupDelayInput()->SetValue(50);

@@ -56,6 +56,7 @@ std::string TornSave(const std::string& name) {
 // Every long-work report, for tests that look at what the window would show.
 class Recorder : public saves::CatalogueListener {
 public:
+    void Resetting() override {}
     void Reset() override { ++resets; }
     void Added(saves::BackupId) override { ++added; }
     void Removing(saves::BackupId) override { ++removed; }
