@@ -93,7 +93,12 @@ BrimvaleFrame* FrameTest::MakeFrame() {
 }
 
 BrimvaleFrame* FrameTest::MakeFrame(BrimvaleFrame::Options options) {
-    options.exitProcess = [this](int status) { exitStatuses.push_back(status); };
+    // The test's own look at the end comes after the status is recorded.
+    options.exitProcess = [this, atExit = options.exitProcess](int status) {
+        exitStatuses.push_back(status);
+        if (atExit)
+            atExit(status);
+    };
     // The tests run the start-up step themselves, once their fixtures are in place.
     options.startAutomatically = false;
     frame = new BrimvaleFrame(nullptr, std::move(options));

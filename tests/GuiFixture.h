@@ -69,7 +69,8 @@ protected:
 
     // A real main window, shown, whose one-shot start-up step has not run yet.
     BrimvaleFrame* MakeFrame();
-    // The same with the options a test chose (its exit recorder is always put in).
+    // The same with the options a test chose (its exit recorder is always put in, before the
+    // test's own exitProcess).
     BrimvaleFrame* MakeFrame(BrimvaleFrame::Options options);
     // The start-up step, run now (first-run greetings must be expected by the caller).
     void RunStartConfig();

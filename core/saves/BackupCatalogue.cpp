@@ -549,6 +549,9 @@ void BackupCatalogue::Shutdown() {
     ++*generation_;
     worker_.Stop();
     shared_->catalogue = nullptr;
+    // Nothing runs any more.
+    loading_ = deletingAll_ = rescanning_ = false;
+    work_ = CatalogueWork();
     if (unsaved_)
         SaveIndex();
 }

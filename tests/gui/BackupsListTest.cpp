@@ -7,6 +7,7 @@
 #include <wx/dataview.h>
 #include <wx/dir.h>
 
+#include <atomic>
 #include <functional>
 #include <set>
 #include <unistd.h>
@@ -60,6 +61,10 @@ TEST_F(BackupsList, RowsShowNameStampAndSlotOfEveryBackupFolder) {
     Backup("not a stamp", {{"GTASAsf4.b", Save("Ganton")}});
     Backup("lower case", {{"gtasasf5.b", Save("Idlewood")}});
     Backup("copy cut short", {{".GTASAsf2.b.copy-123-1", Save("half")}});
+    // A whole save's size, torn inside: its checksum tells.
+    std::string torn = testing_files::CompleteSave("Torn", 5);
+    torn[5000] = static_cast<char>(torn[5000] ^ 1);
+    Backup("2021-2-27_09-05-10", {{"GTASAsf5.b", torn}});
     WriteFile(Backups() + "/loose file", "not a backup");
     ReloadList();
 
@@ -77,8 +82,9 @@ TEST_F(BackupsList, RowsShowNameStampAndSlotOfEveryBackupFolder) {
         {"not a stamp", "Ganton", "4", true},
         {"lower case", "Idlewood", nullptr, false},
         {"copy cut short", "", nullptr, false},
+        {"2021-2-27_09-05-10", "Torn", "5", true},
     };
-    ASSERT_EQ(7, List().Rows());
+    ASSERT_EQ(8, List().Rows());
     for (const Row& r : rows) {
         const int row = RowOf(r.stamp);
         ASSERT_GE(row, 0) << r.stamp;
@@ -98,7 +104,7 @@ TEST_F(BackupsList, RowsShowNameStampAndSlotOfEveryBackupFolder) {
     Click(BrimvaleFrame::ID_BITMAPBUTTON3);
     Click(BrimvaleFrame::ID_BITMAPBUTTON3);
     EXPECT_EQ(before, Stamps());
-    EXPECT_EQ(7, List().Rows());
+    EXPECT_EQ(8, List().Rows());
 }
 
 TEST_F(BackupsList, MissingFoldersShowNoBackupsThatAreGone) {
@@ -381,4 +387,191 @@ TEST_F(BackupsList, DeleteAllRemovesEveryBackupButNothingOutsideBackups) {
     WaitForBackups();
     EXPECT_EQ(0, List().Rows());
     EXPECT_TRUE(Errors().empty());
+}
+
+namespace {
+
+// A click on the header of the list's column `modelColumn`, as the list sends it.
+void ClickHeader(wxDataViewCtrl* list, unsigned modelColumn) {
+    for (unsigned i = 0; i < list->GetColumnCount(); ++i) {
+        if (list->GetColumn(i)->GetModelColumn() != modelColumn)
+            continue;
+        wxDataViewEvent event(wxEVT_DATAVIEW_COLUMN_HEADER_CLICK, list, list->GetColumn(i));
+        list->GetEventHandler()->ProcessEvent(event);
+        return;
+    }
+    ADD_FAILURE() << "no column " << modelColumn;
+}
+
+} // namespace
+
+TEST_F(BackupsList, NewestFirstAndAClickOnAHeaderSortsByItThenReverses) {
+    // Made in no order, with stamps that do not sort as text (no leading zeros).
+    const char* made[][3] = {{"2024-1-2_10-00-00", "Bravo", "2"},
+                             {"2025-2-5_09-00-00", "alpha", "7"},
+                             {"2024-10-29_08-00-00", "Charlie", "1"},
+                             {"2024-1-2_09-59-59", "Delta", "5"},
+                             {"2024-2-1_00-00-00", "echo", "3"}};
+    for (const auto& backup : made)
+        Backup(backup[0], {{wxString("GTASAsf") + backup[2] + ".b",
+                            testing_files::CompleteSave(backup[1], 1)}});
+    ReloadList();
+    auto column = [this](int modelColumn) {
+        std::vector<std::string> texts;
+        for (int row = 0; row < List().Rows(); ++row)
+            texts.push_back(std::string(List().Text(row, modelColumn).utf8_str()));
+        return texts;
+    };
+    const std::vector<std::string> newestFirst = {"2025-2-5_09-00-00", "2024-10-29_08-00-00",
+                                                  "2024-2-1_00-00-00", "2024-1-2_10-00-00",
+                                                  "2024-1-2_09-59-59"};
+    EXPECT_EQ(newestFirst, column(2));
+    // The first row is the one the buttons act on at first.
+    EXPECT_EQ("2025-2-5_09-00-00", List().Stamp(List().ChosenRow()));
+    Choose("2024-2-1_00-00-00");
+
+    struct Click {
+        int column; // the model's: 0 slot, 1 name, 2 stamp
+        int shown;  // the column whose texts are compared
+        std::vector<std::string> order;
+    };
+    const Click clicks[] = {
+        {1, 1, {"alpha", "Bravo", "Charlie", "Delta", "echo"}},
+        {1, 1, {"echo", "Delta", "Charlie", "Bravo", "alpha"}},
+        {0, 0, {"1", "2", "3", "5", "7"}},
+        {0, 0, {"7", "5", "3", "2", "1"}},
+        {2, 2, newestFirst},
+        {2, 2, std::vector<std::string>(newestFirst.rbegin(), newestFirst.rend())},
+        {1, 1, {"alpha", "Bravo", "Charlie", "Delta", "echo"}},
+    };
+    for (const Click& click : clicks) {
+        ClickHeader(List().Control(), static_cast<unsigned>(click.column));
+        EXPECT_EQ(click.order, column(click.shown)) << click.column;
+        // The chosen backup stays chosen, wherever its row went.
+        ASSERT_GE(List().ChosenRow(), 0);
+        EXPECT_EQ("2024-2-1_00-00-00", List().Stamp(List().ChosenRow()));
+    }
+
+    // The order is kept in the settings: the next start shows it again.
+    frame->Close();
+    ASSERT_TRUE(PumpUntil([this] { return !exitStatuses.empty(); }));
+    const std::string settings = ReadFile(SettingsFile());
+    EXPECT_NE(std::string::npos, settings.find("BackupsOrderColumn=Name")) << settings;
+    EXPECT_NE(std::string::npos, settings.find("BackupsOrderAscending=1")) << settings;
+    delete frame;
+    frame = nullptr;
+    MakeFrame();
+    RunStartConfig();
+    EXPECT_EQ((std::vector<std::string>{"alpha", "Bravo", "Charlie", "Delta", "echo"}), column(1));
+}
+
+TEST_F(BackupsList, BackupFolderRemovedFromOutsideLeavesTheList) {
+    Backup("2021-1-1_00-00-00", {{"GTASAsf1.b", testing_files::CompleteSave("kept", 1)}});
+    Backup("2021-1-2_00-00-00", {{"GTASAsf2.b", testing_files::CompleteSave("removed", 2)}});
+    ReloadList();
+    ASSERT_EQ(2, List().Rows());
+    // Removed in a file manager: the list follows without a reload.
+    ASSERT_TRUE(platform::RemoveFolderTree(Backups() + "/2021-1-2_00-00-00"));
+    EXPECT_TRUE(PumpUntil([this] { return List().Rows() == 1; }));
+    EXPECT_EQ(std::set<wxString>{"2021-1-1_00-00-00"}, Stamps());
+    // And one put there by hand comes in.
+    Backup("2021-1-3_00-00-00", {{"GTASAsf3.b", Save("by hand")}});
+    EXPECT_TRUE(PumpUntil([this] { return List().Rows() == 2; }));
+    EXPECT_EQ((std::set<wxString>{"2021-1-1_00-00-00", "2021-1-3_00-00-00"}), Stamps());
+    EXPECT_TRUE(List().Marked(RowOf("2021-1-3_00-00-00")));
+    EXPECT_TRUE(Errors().empty());
+}
+
+// Long work on the backups, slowed down step by step, so that the window is closed in the middle
+// of it whatever the machine's speed.
+class SlowBackups : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        WriteSettings("FirstRun=0\nGTAUserFolder=" + std::string(UserFolder().utf8_str()) + "\n");
+        for (int i = 0; i < 60; ++i) {
+            const wxString folder = Backups() + wxString::Format("/2021-1-1_00-00-%02d", i);
+            testing_files::MakeDirs(folder);
+            testing_files::WriteFile(folder + "/GTASAsf1.b",
+                                     testing_files::CompleteSave("many", static_cast<unsigned>(i)));
+        }
+    }
+    BrimvaleFrame::Options Slowed() {
+        BrimvaleFrame::Options options;
+        options.backupsPace = [this] {
+            ++steps;
+            if (slow)
+                wxMilliSleep(25);
+        };
+        return options;
+    }
+    wxString Backups() const { return UserFolder() + "/Backups"; }
+    std::atomic<int> steps{0};
+    std::atomic<bool> slow{true};
+};
+
+TEST_F(SlowBackups, LongWorkShowsItsProgressOverTheListAndKeepsTheOtherButtonsOff) {
+    MakeFrame(Slowed());
+    frame->RunStartup();
+    wxWindow* progress = frame->FindWindow(BrimvaleFrame::ID_BACKUPSPROGRESS);
+    ASSERT_NE(progress, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return steps > 5 && progress->IsShown(); }));
+    EXPECT_TRUE(frame->IsBackupsListLoading());
+    const wxString text = dynamic_cast<wxStaticText*>(progress->GetChildren()[0])->GetLabel();
+    EXPECT_TRUE(text.StartsWith("Reading backups: ")) << text;
+    for (const long id : {BrimvaleFrame::ID_BUTTON3, BrimvaleFrame::ID_BUTTON4,
+                          BrimvaleFrame::ID_BUTTON5, BrimvaleFrame::ID_BITMAPBUTTON3})
+        EXPECT_FALSE(frame->FindWindow(id)->IsEnabled()) << id;
+    slow = false;
+    WaitForBackups();
+    EXPECT_FALSE(progress->IsShown());
+    EXPECT_EQ(60, List().Rows());
+    for (const long id : {BrimvaleFrame::ID_BUTTON3, BrimvaleFrame::ID_BUTTON4,
+                          BrimvaleFrame::ID_BUTTON5, BrimvaleFrame::ID_BITMAPBUTTON3})
+        EXPECT_TRUE(frame->FindWindow(id)->IsEnabled()) << id;
+}
+
+TEST_F(SlowBackups, ClosingInTheMiddleOfLongWorkEndsAtOnceWithNothingHalfDone) {
+    for (const bool deleting : {false, true}) {
+        SCOPED_TRACE(deleting ? "while Delete All runs" : "while the first list is read");
+        steps = 0;
+        slow = !deleting;
+        // At the program's end, nothing may still run on the backups.
+        bool workingAtExit = true;
+        BrimvaleFrame::Options options = Slowed();
+        options.exitProcess = [&](int) { workingAtExit = frame->IsBackupsListLoading(); };
+        MakeFrame(options);
+        frame->RunStartup();
+        if (deleting) {
+            WaitForBackups();
+            ASSERT_EQ(60, List().Rows());
+            slow = true;
+            steps = 0;
+            Click(BrimvaleFrame::ID_BUTTON5);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return steps > 5; }));
+        ASSERT_TRUE(frame->IsBackupsListLoading());
+        int stepsAtExit = -1;
+        exitStatuses.clear();
+        frame->Close();
+        ASSERT_TRUE(PumpUntil([this] { return !exitStatuses.empty(); }));
+        stepsAtExit = steps;
+        EXPECT_EQ(std::vector<int>{0}, exitStatuses);
+        // The work had stopped (and its thread was joined) before the program's end.
+        EXPECT_FALSE(workingAtExit);
+        EXPECT_LT(stepsAtExit, 40);
+        EXPECT_EQ(stepsAtExit, steps.load());
+        const std::set<std::string> left = testing_files::Entries(Backups());
+        if (deleting) {
+            EXPECT_LT(left.size(), 60u);
+            for (const std::string& stamp : left)
+                EXPECT_EQ(std::set<std::string>{"GTASAsf1.b"},
+                          testing_files::Entries(Backups() + "/" + stamp));
+        } else {
+            EXPECT_EQ(60u, left.size());
+        }
+        delete frame;
+        frame = nullptr;
+        EXPECT_EQ(stepsAtExit, steps.load());
+    }
 }
