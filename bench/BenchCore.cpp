@@ -100,8 +100,8 @@ bool DropCaches() {
     return std::fclose(drop) == 0 && done;
 }
 
-void BackupsList() {
-    for (const int count : {20000, 100000}) {
+void BackupsList(const std::vector<int>& counts) {
+    for (const int count : counts) {
         testing_files::TempDir root;
         const wxString user = root / "user";
         const wxString backups = user + "/Backups";
@@ -334,7 +334,10 @@ int main(int argc, char** argv) {
     wxInitializer initializer;
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "backups-list") {
-        BackupsList();
+        std::vector<int> counts;
+        for (int i = 2; i < argc; ++i)
+            counts.push_back(std::atoi(argv[i]));
+        BackupsList(counts.empty() ? std::vector<int>{20000, 100000} : counts);
         return 0;
     }
     if (mode == "idle-tick") {
@@ -343,6 +346,6 @@ int main(int argc, char** argv) {
         GameWatching(seconds);
         return 0;
     }
-    std::fprintf(stderr, "usage: %s backups-list | idle-tick [seconds]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s backups-list [count...] | idle-tick [seconds]\n", argv[0]);
     return 2;
 }

@@ -1,5 +1,7 @@
-// Start-up of Brimvale against a frame with the same controls and nothing behind them. Run
-// under a display (xvfb-run -a when there is none): brimvale_bench startup
+// Start-up of Brimvale against a frame with the same controls and nothing behind them, and the
+// longest stall of the window's event loop with many backups. Run under a display (xvfb-run -a
+// when there is none): brimvale_bench startup | brimvale_bench stalls [count...]
+#include "core/saves/SaveSlots.h"
 #include "gui/FolderPicker.h"
 #include "gui/MainFrame.h"
 #include "gui/TitleBar.h"
@@ -15,12 +17,14 @@
 #include <wx/filepicker.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/spinctrl.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -30,6 +34,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
+#include <map>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -249,6 +255,188 @@ void BuildMinimalFrame(wxFrame* frame) {
                        wxPoint(244, 144), wxSize(24, 24));
 }
 
+// How late the window's event loop comes back to a timer that asks every 5 ms: the longest gap
+// between two of its calls, less the 5 ms, is the longest the window stalled.
+class StallProbe : public wxTimer {
+public:
+    StallProbe() { Start(5); }
+    void Begin() {
+        last_ = NowNs();
+        longest_ = 0;
+    }
+    double LongestMs() const { return longest_ / 1e6; }
+
+private:
+    void Notify() override {
+        const long long now = NowNs();
+        if (last_ != 0)
+            longest_ = std::max(longest_, now - last_ - 5000000LL);
+        last_ = now;
+    }
+    long long last_ = 0;
+    long long longest_ = 0;
+};
+
+// A home with `count` backups (second names of eight whole saves, so that any count fits on
+// the disk), the saves in their slots and a stand-in game in the install folder.
+wxString MakeBigHome(const wxString& root, int count) {
+    const wxString home = root + "/home";
+    const wxString user = home + "/user";
+    const wxString install = home + "/install";
+    testing_files::MakeDirs(home + "/config/Quenlyn's Lab");
+    testing_files::MakeDirs(user + "/Backups");
+    testing_files::MakeDirs(install);
+    testing_files::WriteFile(
+        home + "/config/Quenlyn's Lab/Brimvale.conf",
+        "FirstRun=0\nAutoBackupSaves=1\nGTAUserFolder=" + std::string(user.fn_str()) +
+            "\nGTAInstallFolder=" + std::string(install.fn_str()) + "\n");
+    testing_files::WriteScript(install + "/gta_sa.exe", "#!/bin/sh\nexec sleep 30\n");
+    std::vector<std::string> saves;
+    for (int slot = 1; slot <= 8; ++slot) {
+        const std::string bytes = testing_files::CompleteSave("Grove Street", slot);
+        testing_files::WriteFile(user + wxString::Format("/GTASAsf%d.b", slot), bytes);
+        // The backups' copies are names of files of their own, never of the saves.
+        const wxString copy = root + wxString::Format("/copy%d", slot);
+        testing_files::WriteFile(copy, bytes);
+        saves.push_back(std::string(copy.fn_str()));
+    }
+    for (int i = 0; i < count; ++i) {
+        const wxString folder =
+            user + "/Backups/" +
+            saves::MakeStamp(wxDateTime(wxLongLong(1500000000000LL + 61000LL * i)));
+        testing_files::MakeDirs(folder);
+        const std::string copy =
+            std::string(folder.fn_str()) + "/GTASAsf" + std::to_string(1 + i % 8) + ".b";
+        if (link(saves[i % 8].c_str(), copy.c_str()) != 0)
+            std::fprintf(stderr, "could not link %s\n", copy.c_str());
+    }
+    return home;
+}
+
+// Drives the real window through what a player does, one step once the one before is over, and
+// prints the longest stall of each.
+class StallDriver : public wxTimer {
+public:
+    StallDriver(BrimvaleFrame* frame, wxString user) : frame_(frame), user_(std::move(user)) {
+        probe_.Begin();
+        Start(20);
+    }
+
+private:
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::function<bool()> over;
+    };
+
+    void Click(long id) {
+        wxWindow* button = frame_->FindWindow(id);
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+    }
+    wxDataViewCtrl* List() {
+        return dynamic_cast<wxDataViewCtrl*>(frame_->FindWindow(BrimvaleFrame::ID_GRID1));
+    }
+    void ChooseFirst() {
+        wxDataViewCtrl* list = List();
+        auto* model = dynamic_cast<wxDataViewVirtualListModel*>(list->GetModel());
+        list->Select(model->GetItem(0));
+    }
+    unsigned Rows() {
+        return List()->GetModel()
+                   ? dynamic_cast<wxDataViewVirtualListModel*>(List()->GetModel())->GetCount()
+                   : 0;
+    }
+    bool Idle() { return frame_->HasStarted() && !frame_->IsBackupsListLoading(); }
+
+    std::vector<Step> Steps() {
+        return {
+            {"start (list read and every copy checked)", [] {}, [this] { return Idle(); }},
+            {"start again, with the index (a Reload)",
+             [this] { Click(BrimvaleFrame::ID_BITMAPBUTTON3); }, [this] { return Idle(); }},
+            {"a new backup",
+             [this] {
+                 rows_ = Rows();
+                 testing_files::WriteFile(user_ + "/GTASAsf1.b",
+                                          testing_files::CompleteSave("A new save", 99));
+                 wxTimer standIn(frame_, BrimvaleFrame::ID_AUTOBACKUPTIMER);
+                 wxTimerEvent tick(standIn);
+                 frame_->GetEventHandler()->ProcessEvent(tick);
+             },
+             [this] { return Rows() == rows_ + 1; }},
+            {"Delete",
+             [this] {
+                 rows_ = Rows();
+                 ChooseFirst();
+                 Click(BrimvaleFrame::ID_BUTTON4);
+             },
+             [this] { return Rows() + 1 == rows_; }},
+            {"Restore",
+             [this] {
+                 ChooseFirst();
+                 Click(BrimvaleFrame::ID_BUTTON3);
+             },
+             [] { return true; }},
+            {"the game's start", [this] { Click(BrimvaleFrame::ID_BUTTON2); },
+             [this] { return frame_->IsGameRunning() && frame_->IsAutoBackupRunning(); }},
+            {"Kill", [this] { Click(BrimvaleFrame::ID_BUTTON2); },
+             [this] { return !frame_->IsGameRunning() && !frame_->IsAutoBackupRunning(); }},
+            {"Delete All", [this] { Click(BrimvaleFrame::ID_BUTTON5); },
+             [this] { return Idle() && Rows() == 0; }},
+        };
+    }
+
+    void Notify() override {
+        const std::vector<Step> steps = Steps();
+        if (started_ && !steps[at_].over())
+            return;
+        if (started_) {
+            std::printf("  %-44s longest stall %7.1f ms (%u rows after)\n", steps[at_].what,
+                        probe_.LongestMs(), Rows());
+            std::fflush(stdout);
+            ++at_;
+            started_ = false;
+        }
+        if (at_ == steps.size()) {
+            Stop();
+            frame_->Close();
+            return;
+        }
+        probe_.Begin();
+        started_ = true;
+        steps[at_].act();
+    }
+
+    BrimvaleFrame* frame_;
+    wxString user_;
+    StallProbe probe_;
+    size_t at_ = 0;
+    bool started_ = true;
+    unsigned rows_ = 0;
+};
+
+void Stalls(const char* self, const std::vector<int>& counts) {
+    for (const int count : counts) {
+        testing_files::TempDir root;
+        const wxString home = MakeBigHome(root.path(), count);
+        std::printf("stalls of the window with %d backups (target: each under 100 ms):\n", count);
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("HOME", home.fn_str(), 1);
+            setenv("XDG_CONFIG_HOME", (home + "/config").fn_str(), 1);
+            unsetenv("XDG_DATA_HOME");
+            execl(self, self, "stalls-probe", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            std::printf("  the window ended with status %d\n", status);
+    }
+}
+
 class BenchApp : public wxApp {
 public:
     bool OnInit() override {
@@ -258,6 +446,17 @@ public:
             frame->Show();
             SetTopWindow(frame);
             new StartupProbe(frame, frame);
+            return true;
+        }
+        if (Mode == "stalls-probe") {
+            // What the window would tell the player is printed instead.
+            delete wxLog::SetActiveTarget(new wxLogStderr);
+            wxString home;
+            wxGetEnv("HOME", &home);
+            auto* frame = new BrimvaleFrame(nullptr);
+            frame->Show();
+            SetTopWindow(frame);
+            new StallDriver(frame, home + "/user");
             return true;
         }
         if (Mode == "minimal-probe") {
@@ -286,8 +485,17 @@ int main(int argc, char** argv) {
         Startup(argv[0]);
         return 0;
     }
+    if (Mode == "stalls") {
+        std::vector<int> counts;
+        for (const std::string& arg : Args)
+            counts.push_back(std::atoi(arg.c_str()));
+        if (counts.empty())
+            counts = {20000, 100000};
+        Stalls(argv[0], counts);
+        return 0;
+    }
     if (Mode.empty()) {
-        std::fprintf(stderr, "usage: %s startup\n", argv[0]);
+        std::fprintf(stderr, "usage: %s startup | stalls [count...]\n", argv[0]);
         return 2;
     }
     int one = 1;

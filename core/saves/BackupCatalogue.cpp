@@ -46,7 +46,7 @@ Backup Describe(const platform::Subfolder& folder, const wxString& backups, uint
     backup.live = true;
     backup.folder = index;
     backup.stamp = Utf8(folder.name);
-    backup.time = StampMs(folder.name);
+    backup.time = StampNumber(backup.stamp);
     backup.whole = Wholeness::NotWhole;
     if (folder.firstEntry.empty())
         return backup;
@@ -115,9 +115,29 @@ void Learn(BackupIndex& index, const std::vector<wxString>& folders,
 
 } // namespace
 
-long long StampMs(const wxString& stamp) {
-    const wxDateTime time = StampTime(stamp);
-    return time.IsValid() ? time.GetValue().GetValue() : 0;
+long long StampNumber(const std::string& stamp) {
+    // year-month-day_hh-mm-ss: the date without leading zeros, the time with two digits each.
+    size_t at = 0;
+    auto number = [&](size_t most, bool twoDigits, long long& value) {
+        const size_t start = at;
+        value = 0;
+        while (at < stamp.size() && at - start < most && stamp[at] >= '0' && stamp[at] <= '9')
+            value = value * 10 + (stamp[at++] - '0');
+        const size_t digits = at - start;
+        return twoDigits ? digits == 2 : digits > 0 && (digits == 1 || stamp[start] != '0');
+    };
+    auto sign = [&](char c) { return at < stamp.size() && stamp[at++] == c; };
+    long long year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!number(6, false, year) || !sign('-') || !number(2, false, month) || !sign('-') ||
+        !number(2, false, day) || !sign('_') || !number(2, true, hour) || !sign('-') ||
+        !number(2, true, minute) || !sign('-') || !number(2, true, second) || at != stamp.size())
+        return 0;
+    static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (month < 1 || month > 12 || day < 1 || day > days[month - 1] ||
+        (month == 2 && day == 29 && !leap) || hour > 23 || minute > 59 || second > 59)
+        return 0;
+    return ((((year * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 + second;
 }
 
 BackupCatalogue::BackupCatalogue(Options options)

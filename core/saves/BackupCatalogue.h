@@ -29,9 +29,11 @@ enum class Wholeness : uint8_t {
 
 // One backup, kept small: a player's catalogue holds tens of thousands.
 struct Backup {
-    std::string stamp;  // the backup folder's name (UTF-8)
-    std::string name;   // the save's name as shown (UTF-8)
-    long long time = 0; // the stamp's local time in milliseconds since 1970; 0 for another name
+    std::string stamp; // the backup folder's name (UTF-8)
+    std::string name;  // the save's name as shown (UTF-8)
+    // The stamp's local date and time as the number yyyymmddhhmmss (2021-2-27_09-05-07 is
+    // 20210227090507), which orders backups by time; 0 for a folder of another name.
+    long long time = 0;
     // The copy (the folder's first entry): its size (-1 when there is none or it is no file), its
     // modification time (the save's, which copies keep) and what changes when it is replaced.
     long long size = -1;
@@ -170,7 +172,8 @@ private:
     DiskWorker worker_; // last, so that it is stopped before anything it may use goes
 };
 
-// Milliseconds since 1970 of the time a stamp stands for; 0 for any other name.
-long long StampMs(const wxString& stamp);
+// The date and time a stamp made by MakeStamp stands for, as the number yyyymmddhhmmss; 0 for
+// any other name. Read straight from the text: the catalogue does this for every backup.
+long long StampNumber(const std::string& stamp);
 
 } // namespace saves

@@ -411,3 +411,32 @@ TEST_F(BackupCatalogueTest, ShutdownStopsLongWorkAtOnceAndLeavesNothingHalfDone)
                 << stamp;
     }
 }
+
+// The catalogue orders backups by the number its stamp stands for: the names MakeStamp writes,
+// and no other.
+TEST(StampNumber, ReadsWhatMakeStampWritesAndNothingElse) {
+    const std::pair<const char*, long long> cases[] = {
+        {"2021-2-27_09-05-07", 20210227090507LL},
+        {"2021-11-3_23-40-00", 20211103234000LL},
+        {"2024-2-29_00-00-00", 20240229000000LL},
+        {"2022-1-1_00-00-00", 20220101000000LL},
+        {"2023-2-29_00-00-00", 0},  // no such day
+        {"2021-02-27_09-05-07", 0}, // MakeStamp writes no leading zero in the date
+        {"2021-2-27_9-05-07", 0},   // but two digits in the time
+        {"2021-13-1_00-00-00", 0},
+        {"2021-1-32_00-00-00", 0},
+        {"2021-1-1_24-00-00", 0},
+        {"2021-1-1_00-60-00", 0},
+        {"2021-1-1_00-00-00x", 0},
+        {"2021-1-1", 0},
+        {"holiday pictures", 0},
+        {"", 0},
+    };
+    for (const auto& [stamp, number] : cases) {
+        EXPECT_EQ(number, saves::StampNumber(stamp)) << stamp;
+        // The same names that the stamps' own reader takes.
+        EXPECT_EQ(number != 0, saves::StampTime(stamp).IsValid()) << stamp;
+    }
+    // Its order is the order in time, where the text's is not.
+    EXPECT_LT(saves::StampNumber("2024-2-1_00-00-00"), saves::StampNumber("2024-10-29_08-00-00"));
+}
