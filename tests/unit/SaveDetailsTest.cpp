@@ -147,6 +147,18 @@ TEST(SaveDetails, AValueOutOfItsRangeIsLeftOutAndTheOthersStay) {
         {"a total below 0", [](SaveLayout& s) { s.total = -187; }, Field::Percent},
         {"more made than the total", [](SaveLayout& s) { s.made = 188; }, Field::Percent},
         {"less than nothing made", [](SaveLayout& s) { s.made = -1; }, Field::Percent},
+        {"both below 0",
+         [](SaveLayout& s) {
+             s.made = -64.7f;
+             s.total = -187;
+         },
+         Field::Percent},
+        {"nothing made of a total below 0",
+         [](SaveLayout& s) {
+             s.made = 0;
+             s.total = -187;
+         },
+         Field::Percent},
         {"made not a number", [nan](SaveLayout& s) { s.made = nan; }, Field::Percent},
         {"total not a number", [nan](SaveLayout& s) { s.total = nan; }, Field::Percent},
         {"an endless total", [inf](SaveLayout& s) { s.total = inf; }, Field::Percent},
