@@ -53,8 +53,7 @@ std::optional<size_t> StatsBlockAt(std::string_view bytes) {
          at = body.find(BlockMarker, at + BlockMarker.size())) {
         if (found == StatsBlock)
             stats = at;
-        if (++found > BlockCount)
-            return std::nullopt;
+        ++found;
     }
     if (found != BlockCount)
         return std::nullopt;
@@ -65,15 +64,14 @@ std::optional<double> PercentComplete(std::string_view bytes) {
     const std::optional<size_t> stats = StatsBlockAt(bytes);
     if (!stats)
         return std::nullopt;
+    // Eleven more markers follow, so both floats lie inside the file.
     const size_t at = *stats + BlockMarker.size();
-    if (at + 8 > bytes.size() - 4)
-        return std::nullopt;
     const float made = LittleEndianFloat(bytes, at);
     const float total = LittleEndianFloat(bytes, at + 4);
     if (!std::isfinite(made) || !std::isfinite(total) || !(total > 0))
         return std::nullopt;
     const double percent = 100.0 * made / total;
-    if (!std::isfinite(percent) || percent < 0 || percent > 100)
+    if (percent < 0 || percent > 100)
         return std::nullopt;
     return percent;
 }
