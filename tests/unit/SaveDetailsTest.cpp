@@ -209,7 +209,7 @@ TEST(SaveDetails, OnlyAWholeSaveHasDetails) {
         {"half written", halfWritten, false},
         {"cut short by a byte", save.substr(0, save.size() - 1), false},
         {"only its name", save.substr(0, saves::SaveNameEnd), false},
-        {"a byte longer", save + std::string(1, '\0'), false},
+        {"a byte longer, its last four the sum before them", WithSum(save + "x"), false},
         {"no save of the format", noFirstMarker, true},
     };
     for (const Case& c : cases) {
