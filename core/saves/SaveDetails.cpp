@@ -34,6 +34,29 @@ float LittleEndianFloat(std::string_view bytes, size_t at) {
     return value;
 }
 
+// The sum of all `bytes`, as an unsigned 32-bit number. Eight bytes at a time: each of the four
+// 16-bit lanes of `lanes` takes two bytes of every word, and is emptied before it can overflow
+// (128 words of 0xFF make 65,280). A list of thousands of backups sums every one.
+uint32_t ByteSum(std::string_view bytes) {
+    constexpr uint64_t EvenBytes = 0x00FF00FF00FF00FFull;
+    constexpr int WordsPerRound = 128;
+    uint32_t sum = 0;
+    size_t at = 0;
+    while (at + 8 <= bytes.size()) {
+        uint64_t lanes = 0;
+        for (int word = 0; word < WordsPerRound && at + 8 <= bytes.size(); ++word, at += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, bytes.data() + at, sizeof eight);
+            lanes += (eight & EvenBytes) + (eight >> 8 & EvenBytes);
+        }
+        sum += static_cast<uint32_t>((lanes & 0xFFFF) + (lanes >> 16 & 0xFFFF) +
+                                     (lanes >> 32 & 0xFFFF) + (lanes >> 48));
+    }
+    for (; at < bytes.size(); ++at)
+        sum += static_cast<unsigned char>(bytes[at]);
+    return sum;
+}
+
 // The byte at `at` when it lies from `lowest` to `highest`, otherwise none.
 std::optional<int> ByteIn(std::string_view bytes, size_t at, int lowest, int highest) {
     const int value = static_cast<unsigned char>(bytes[at]);
@@ -82,10 +105,7 @@ bool IsWholeSave(std::string_view bytes) {
     if (bytes.size() != static_cast<size_t>(SaveSize))
         return false;
     const size_t end = bytes.size() - 4;
-    uint32_t sum = 0;
-    for (size_t i = 0; i < end; ++i)
-        sum += static_cast<unsigned char>(bytes[i]);
-    return sum == LittleEndian32(bytes, end);
+    return ByteSum(bytes.substr(0, end)) == LittleEndian32(bytes, end);
 }
 
 SaveDetails ReadSaveDetails(std::string_view bytes) {

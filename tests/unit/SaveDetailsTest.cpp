@@ -236,6 +236,30 @@ TEST(SaveDetails, OnlyAWholeSaveHasDetails) {
     EXPECT_FALSE(saves::IsCompleteSave(dir / "wrong"));
 }
 
+TEST(SaveDetails, TheSumIsOfEveryByteBeforeTheLastFour) {
+    const size_t size = saves::SaveSize;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t changed; // a byte changed after the sum was put in, or `size` for none
+    };
+    const Case cases[] = {
+        {"all 0xFF", WithSum(std::string(size, '\xFF')), size},
+        {"all zero", WithSum(std::string(size, '\0')), size},
+        {"bytes of every value", WithSum(testing_files::Pattern(size)), size},
+        {"the first byte changed", WithSum(testing_files::Pattern(size)), 0},
+        {"a byte in the middle changed", WithSum(testing_files::Pattern(size)), size / 2 + 3},
+        {"the last byte summed changed", WithSum(std::string(size, '\xFF')), size - 5},
+        {"a byte of the sum changed", WithSum(testing_files::Pattern(size)), size - 1},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = c.bytes;
+        if (c.changed < size)
+            bytes[c.changed] = static_cast<char>(bytes[c.changed] ^ 0x01);
+        EXPECT_EQ(c.changed == size, saves::IsWholeSave(bytes)) << c.what;
+    }
+}
+
 TEST(SaveDetails, ANameShowsNoControlCharacter) {
     // A translated copy's letters: 0x80 to 0x9F would be control characters in ISO 8859-1, as
     // would 0x01 to 0x1F and 0x7F; 0xA0 on are characters of their own.
