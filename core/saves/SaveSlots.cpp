@@ -3,13 +3,13 @@
 #include "core/platform/FileOps.h"
 #include "core/platform/Paths.h"
 #include "core/platform/UserPaths.h"
+#include "core/saves/SaveDetails.h"
 
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -114,32 +114,31 @@ wxString SlotFromEntryName(const wxString& name) {
 
 wxString ReadSaveName(const wxString& path) {
     const std::vector<unsigned char> head = platform::ReadFilePart(path, 0, SaveNameEnd);
-    return SaveNameFromHead(std::string(head.begin(), head.end()));
+    return SaveNameFromHead(
+        std::string_view(reinterpret_cast<const char*>(head.data()), head.size()));
 }
 
-wxString SaveNameFromHead(const std::string& head) {
+wxString SaveNameFromHead(std::string_view head) {
     constexpr size_t start = 9;
     if (head.size() <= start)
         return wxString();
     const size_t end = std::min(head.find('\0', start), std::min(head.size(), SaveNameEnd));
-    // ISO 8859-1: each byte is the character of its own number.
-    return wxString(head.data() + start, wxConvISO8859_1, end - start);
+    wxString name;
+    name.reserve(end - start);
+    for (size_t i = start; i < end; ++i) {
+        // ISO 8859-1: each byte is the character of its own number, but for its control
+        // characters.
+        const unsigned char byte = static_cast<unsigned char>(head[i]);
+        const bool control = byte < 0x20 || (byte >= 0x7F && byte <= 0x9F);
+        name += wxUniChar(control ? 0xFFFDu : static_cast<unsigned>(byte));
+    }
+    return name;
 }
 
 bool IsCompleteSave(const wxString& path) {
     // One byte more than a save, to tell a longer file from a save.
-    const std::vector<unsigned char> bytes = platform::ReadFilePart(path, 0, SaveSize + 1);
-    const size_t got = bytes.size();
-    if (got != static_cast<size_t>(SaveSize))
-        return false;
-    uint32_t sum = 0;
-    for (size_t i = 0; i + 4 < got; ++i)
-        sum += bytes[i];
-    const size_t end = got - 4;
-    const uint32_t stored =
-        static_cast<uint32_t>(bytes[end]) | static_cast<uint32_t>(bytes[end + 1]) << 8 |
-        static_cast<uint32_t>(bytes[end + 2]) << 16 | static_cast<uint32_t>(bytes[end + 3]) << 24;
-    return sum == stored;
+    const std::vector<unsigned char> bytes = platform::ReadFilePart(path, 0, WholeSaveReadSize);
+    return IsWholeSave(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 } // namespace saves

@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace saves {
@@ -42,15 +43,18 @@ wxDateTime StampTime(const wxString& stamp);
 wxString SlotFromEntryName(const wxString& name);
 
 // A whole save of the game's own format: SaveSize bytes, the last four of which hold the sum of
-// all the bytes before them (an unsigned 32-bit number, little-endian).
+// all the bytes before them (an unsigned 32-bit number, little-endian). The file is read once and
+// checked by IsWholeSave (SaveDetails.h).
 constexpr long SaveSize = 202752;
 bool IsCompleteSave(const wxString& path);
 
 // The save's name: bytes 9 to 29 of the file, up to the first zero byte or the end of the file,
-// each byte taken as ISO 8859-1. Empty when the file cannot be read.
+// each byte taken as ISO 8859-1, except that a byte that would be a control character there
+// (0x01 to 0x1F, 0x7F, 0x80 to 0x9F: a translated copy of the game writes its own letters with
+// them) shows as U+FFFD, the replacement mark. Empty when the file cannot be read.
 wxString ReadSaveName(const wxString& path);
 // The same from the first bytes of a save (SaveNameEnd of them hold the whole name).
 constexpr size_t SaveNameEnd = 30;
-wxString SaveNameFromHead(const std::string& head);
+wxString SaveNameFromHead(std::string_view head);
 
 } // namespace saves

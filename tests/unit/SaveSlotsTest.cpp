@@ -66,7 +66,9 @@ TEST(SaveSlots, SaveNameIsBytesNineToTwentyNine) {
         {header + std::string(1, '\0') + "hidden", ""},
         {"short", ""},
         {header + "abc", "abc"},
-        {header + "\x80\xE9\xFF", wxString::FromUTF8("\xC2\x80\xC3\xA9\xC3\xBF")},
+        // 0x80 to 0x9F would be control characters: a replacement mark instead.
+        {header + "\x80\x9F\xA0\xE9\xFF",
+         wxString::FromUTF8("\xEF\xBF\xBD\xEF\xBF\xBD\xC2\xA0\xC3\xA9\xC3\xBF")},
     };
     for (const Case& c : cases) {
         WriteFile(dir / "save", c.bytes);

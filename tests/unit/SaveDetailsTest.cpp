@@ -1,0 +1,354 @@
+#include "core/saves/SaveDetails.h"
+#include "core/saves/SaveSlots.h"
+#include "tests/TestCatalogue.h"
+#include "tests/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+using testing_files::MakeDirs;
+using testing_files::TempDir;
+using testing_files::WriteFile;
+
+namespace {
+
+constexpr size_t BlockSpacing = 7000;
+
+void PutLittleEndian(std::string& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// `bytes` with the sum of all bytes before the last four, plus `offBy`, in them.
+std::string WithSum(std::string bytes, uint32_t offBy = 0) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 4 < bytes.size(); ++i)
+        sum += static_cast<unsigned char>(bytes[i]);
+    PutLittleEndian(bytes, bytes.size() - 4, sum + offBy);
+    return bytes;
+}
+
+void PutFloat(std::string& bytes, size_t at, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    PutLittleEndian(bytes, at, bits);
+}
+
+// A save made to the game's layout: `blocks` blocks BlockSpacing bytes apart, each beginning
+// with "BLOCK"; the version id at 5, the name at 9 (a 100-byte field), month, day, hour and
+// minute at 0x89 to 0x8C; the 17th block beginning with progress made and total progress, every
+// other block with numbers of its own (so that the wrong block shows as a wrong completion); the
+// sum of all bytes before the last four in them. The other bytes are below 0x40, so no "BLOCK"
+// comes about by chance.
+struct SaveLayout {
+    std::string name = "Grove Street";
+    uint32_t version = 0x35DA8175;
+    int month = 6, day = 14, hour = 21, minute = 37;
+    float made = 64.7f, total = 187;
+    size_t blocks = 28;
+    uint32_t sumOffBy = 0;
+
+    std::string Bytes() const {
+        std::string bytes(saves::SaveSize, '\0');
+        for (size_t i = 0; i + 4 < bytes.size(); ++i)
+            bytes[i] = static_cast<char>((i * 131 + i / 251) & 0x3F);
+        for (size_t block = 0; block < blocks; ++block) {
+            const size_t at = block * BlockSpacing;
+            bytes.replace(at, 5, "BLOCK");
+            PutFloat(bytes, at + 5, block == 16 ? made : static_cast<float>(block));
+            PutFloat(bytes, at + 9, block == 16 ? total : 187.0f);
+        }
+        PutLittleEndian(bytes, 5, version);
+        bytes.replace(9, 100, std::string(100, '\0'));
+        bytes.replace(9, name.size(), name);
+        bytes[0x89] = static_cast<char>(month);
+        bytes[0x8A] = static_cast<char>(day);
+        bytes[0x8B] = static_cast<char>(hour);
+        bytes[0x8C] = static_cast<char>(minute);
+        return WithSum(bytes, sumOffBy);
+    }
+};
+
+wxString Utf8(const char* text) {
+    return wxString::FromUTF8(text);
+}
+
+} // namespace
+
+TEST(SaveDetails, AWholeSaveTellsItsVersionDateTimeAndCompletion) {
+    struct Case {
+        uint32_t version;
+        int month, day, hour, minute;
+        float made, total;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0x35DA8175, 6, 14, 21, 37, 64.7f, 187, "Day 14, 21:37 \xC2\xB7 34.6 % complete"},
+        {0x65F3E583, 1, 1, 0, 0, 1, 187, "Day 1, 00:00 \xC2\xB7 0.5 % complete"},
+        {0x9345765E, 12, 31, 23, 59, 187, 187, "Day 31, 23:59 \xC2\xB7 100.0 % complete"},
+        {0x9A6EBE58, 3, 9, 9, 5, 0, 187, "Day 9, 09:05 \xC2\xB7 0.0 % complete"},
+    };
+    for (const Case& c : cases) {
+        SaveLayout layout;
+        layout.version = c.version;
+        layout.month = c.month;
+        layout.day = c.day;
+        layout.hour = c.hour;
+        layout.minute = c.minute;
+        layout.made = c.made;
+        layout.total = c.total;
+        const saves::SaveDetails details = saves::ReadSaveDetails(layout.Bytes());
+        SCOPED_TRACE(c.text);
+        EXPECT_TRUE(details.whole);
+        EXPECT_EQ("Grove Street", details.name);
+        EXPECT_EQ(c.version, details.versionId.value_or(0));
+        EXPECT_EQ(c.month, details.month.value_or(-1));
+        EXPECT_EQ(c.day, details.day.value_or(-1));
+        EXPECT_EQ(c.hour, details.hour.value_or(-1));
+        EXPECT_EQ(c.minute, details.minute.value_or(-1));
+        ASSERT_TRUE(details.percentComplete.has_value());
+        EXPECT_NEAR(100.0 * c.made / c.total, *details.percentComplete, 1e-9);
+        EXPECT_EQ(Utf8(c.text), saves::SaveDetailsText(details));
+    }
+}
+
+TEST(SaveDetails, AValueOutOfItsRangeIsLeftOutAndTheOthersStay) {
+    enum class Field { None, Month, Day, Hour, Minute, Percent };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        std::function<void(SaveLayout&)> change;
+        Field absent;
+    };
+    const Case cases[] = {
+        {"month 0", [](SaveLayout& s) { s.month = 0; }, Field::Month},
+        {"month 13", [](SaveLayout& s) { s.month = 13; }, Field::Month},
+        {"day 0", [](SaveLayout& s) { s.day = 0; }, Field::Day},
+        {"day 32", [](SaveLayout& s) { s.day = 32; }, Field::Day},
+        {"hour 24", [](SaveLayout& s) { s.hour = 24; }, Field::Hour},
+        {"hour 255", [](SaveLayout& s) { s.hour = 255; }, Field::Hour},
+        {"minute 60", [](SaveLayout& s) { s.minute = 60; }, Field::Minute},
+        {"a new game: 0 of 0",
+         [](SaveLayout& s) {
+             s.made = 0;
+             s.total = 0;
+         },
+         Field::Percent},
+        {"a total below 0", [](SaveLayout& s) { s.total = -187; }, Field::Percent},
+        {"more made than the total", [](SaveLayout& s) { s.made = 188; }, Field::Percent},
+        {"less than nothing made", [](SaveLayout& s) { s.made = -1; }, Field::Percent},
+        {"both below 0",
+         [](SaveLayout& s) {
+             s.made = -64.7f;
+             s.total = -187;
+         },
+         Field::Percent},
+        {"nothing made of a total below 0",
+         [](SaveLayout& s) {
+             s.made = 0;
+             s.total = -187;
+         },
+         Field::Percent},
+        {"made not a number", [nan](SaveLayout& s) { s.made = nan; }, Field::Percent},
+        {"total not a number", [nan](SaveLayout& s) { s.total = nan; }, Field::Percent},
+        {"an endless total", [inf](SaveLayout& s) { s.total = inf; }, Field::Percent},
+        {"endless progress", [inf](SaveLayout& s) { s.made = inf; }, Field::Percent},
+        // Which block is the stats block is known only when all of them are found.
+        {"27 blocks", [](SaveLayout& s) { s.blocks = 27; }, Field::Percent},
+        {"29 blocks", [](SaveLayout& s) { s.blocks = 29; }, Field::Percent},
+        {"a name reading BLOCK", [](SaveLayout& s) { s.name = "BLOCK"; }, Field::None},
+    };
+    for (const Case& c : cases) {
+        SaveLayout layout;
+        c.change(layout);
+        const saves::SaveDetails details = saves::ReadSaveDetails(layout.Bytes());
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(details.whole);
+        EXPECT_EQ(layout.version, details.versionId.value_or(0));
+        EXPECT_EQ(c.absent != Field::Month, details.month.has_value());
+        EXPECT_EQ(c.absent != Field::Day, details.day.has_value());
+        EXPECT_EQ(c.absent != Field::Hour, details.hour.has_value());
+        EXPECT_EQ(c.absent != Field::Minute, details.minute.has_value());
+        EXPECT_EQ(c.absent != Field::Percent, details.percentComplete.has_value());
+        // The text leaves out just the part of the value left out.
+        const wxString when = c.absent == Field::Day ? "21:37"
+                              : c.absent == Field::Hour || c.absent == Field::Minute
+                                  ? "Day 14"
+                                  : "Day 14, 21:37";
+        EXPECT_EQ(c.absent == Field::Percent ? when : when + Utf8(" \xC2\xB7 34.6 % complete"),
+                  saves::SaveDetailsText(details));
+    }
+}
+
+TEST(SaveDetails, OnlyAWholeSaveHasDetails) {
+    const std::string save = SaveLayout().Bytes();
+    SaveLayout wrongSum;
+    wrongSum.sumOffBy = 1;
+    std::string halfWritten = save;
+    std::fill(halfWritten.begin() + halfWritten.size() / 2, halfWritten.end() - 4, '\0');
+    std::string noFirstMarker = save;
+    noFirstMarker[0] = 'b';
+    noFirstMarker = WithSum(noFirstMarker);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"a wrong sum", wrongSum.Bytes(), false},
+        {"half written", halfWritten, false},
+        {"cut short by a byte", save.substr(0, save.size() - 1), false},
+        {"only its name", save.substr(0, saves::SaveNameEnd), false},
+        {"a byte longer, its last four the sum before them", WithSum(save + "x"), false},
+        {"no save of the format", noFirstMarker, true},
+    };
+    for (const Case& c : cases) {
+        const saves::SaveDetails details = saves::ReadSaveDetails(c.bytes);
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.whole, details.whole);
+        EXPECT_EQ(c.whole, saves::IsWholeSave(c.bytes));
+        EXPECT_EQ("Grove Street", details.name);
+        EXPECT_FALSE(details.versionId || details.month || details.day || details.hour ||
+                     details.minute || details.percentComplete);
+        EXPECT_EQ("", saves::SaveDetailsText(details));
+    }
+    EXPECT_FALSE(saves::ReadSaveDetails(std::string()).whole);
+    EXPECT_EQ("", saves::ReadSaveDetails(std::string()).name);
+
+    // The check of a save file on disk is the same one, and reads far enough to see a longer
+    // file.
+    TempDir dir;
+    WriteFile(dir / "whole", save);
+    WriteFile(dir / "longer", save + "x");
+    WriteFile(dir / "wrong", wrongSum.Bytes());
+    EXPECT_TRUE(saves::IsCompleteSave(dir / "whole"));
+    EXPECT_FALSE(saves::IsCompleteSave(dir / "longer"));
+    EXPECT_FALSE(saves::IsCompleteSave(dir / "wrong"));
+}
+
+TEST(SaveDetails, TheSumIsOfEveryByteBeforeTheLastFour) {
+    const size_t size = saves::SaveSize;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t changed; // a byte changed after the sum was put in, or `size` for none
+    };
+    const Case cases[] = {
+        {"all 0xFF", WithSum(std::string(size, '\xFF')), size},
+        {"all zero", WithSum(std::string(size, '\0')), size},
+        {"bytes of every value", WithSum(testing_files::Pattern(size)), size},
+        {"the first byte changed", WithSum(testing_files::Pattern(size)), 0},
+        {"a byte in the middle changed", WithSum(testing_files::Pattern(size)), size / 2 + 3},
+        {"the last byte summed changed", WithSum(std::string(size, '\xFF')), size - 5},
+        {"a byte of the sum changed", WithSum(testing_files::Pattern(size)), size - 1},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = c.bytes;
+        if (c.changed < size)
+            bytes[c.changed] = static_cast<char>(bytes[c.changed] ^ 0x01);
+        EXPECT_EQ(c.changed == size, saves::IsWholeSave(bytes)) << c.what;
+    }
+}
+
+TEST(SaveDetails, ANameShowsNoControlCharacter) {
+    // A translated copy's letters: 0x80 to 0x9F would be control characters in ISO 8859-1, as
+    // would 0x01 to 0x1F and 0x7F; 0xA0 on are characters of their own.
+    const wxString mark = Utf8("\xEF\xBF\xBD");
+    struct Case {
+        std::string name;
+        wxString shown;
+    };
+    const Case cases[] = {
+        {"\x80\x81\x8F\x90\x9F", wxString(mark) + mark + mark + mark + mark},
+        {"\xA0\xA1\xAD\xAF", Utf8("\xC2\xA0\xC2\xA1\xC2\xAD\xC2\xAF")},
+        {"C\x8F\xA8\xE0-\x01\x1F\x7F!",
+         "C" + mark + Utf8("\xC2\xA8\xC3\xA0") + "-" + mark + mark + mark + "!"},
+        {"\t\n\r ~", wxString(mark) + mark + mark + " ~"},
+        // The name is still bytes 9 to 29 at most.
+        {std::string(25, '\x85'),
+         [&] {
+             wxString shown;
+             for (int i = 0; i < 21; ++i)
+                 shown += mark;
+             return shown;
+         }()},
+    };
+    auto noControlCharacter = [](const wxString& name) {
+        for (const wxUniChar c : name) {
+            if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+                return false;
+        }
+        return true;
+    };
+    TempDir dir;
+    TempDir data; // the program's own data
+    for (const Case& c : cases) {
+        SaveLayout layout;
+        layout.name = c.name;
+        const std::string save = layout.Bytes();
+        SCOPED_TRACE(c.shown.utf8_str());
+        EXPECT_EQ(c.shown, saves::ReadSaveDetails(save).name);
+        EXPECT_TRUE(noControlCharacter(saves::ReadSaveDetails(save).name));
+        // The list's name, from the file and from the first bytes of a listed backup.
+        MakeDirs(dir / "Backups/2021-2-27_09-05-07");
+        WriteFile(dir / "Backups/2021-2-27_09-05-07/GTASAsf1.b", save);
+        EXPECT_EQ(c.shown, saves::ReadSaveName(dir / "Backups/2021-2-27_09-05-07/GTASAsf1.b"));
+        testing_files::TestCatalogue catalogue(data / "index.txt");
+        ASSERT_TRUE(catalogue.LoadNow(dir.path()));
+        const auto listed = catalogue.Backups();
+        ASSERT_EQ(1u, listed.size());
+        EXPECT_EQ(c.shown, wxString::FromUTF8(listed.begin()->second.name));
+    }
+    // Every byte from 0x80 to 0xAF, and none of them a control character.
+    for (int first = 0x80; first < 0xB0; first += 16) {
+        std::string name;
+        for (int byte = first; byte < first + 16; ++byte)
+            name += static_cast<char>(byte);
+        const wxString shown = saves::SaveNameFromHead(std::string(9, 'H') + name);
+        EXPECT_EQ(16u, shown.length());
+        EXPECT_TRUE(noControlCharacter(shown)) << std::hex << first;
+    }
+}
+
+TEST(SaveDetails, TextLeavesOutWhatIsNotKnown) {
+    struct Case {
+        std::optional<int> day, hour, minute;
+        std::optional<double> percent;
+        const char* text;
+    };
+    const std::nullopt_t none = std::nullopt;
+    const Case cases[] = {
+        {14, 21, 37, 34.6, "Day 14, 21:37 \xC2\xB7 34.6 % complete"},
+        {none, 21, 37, 34.6, "21:37 \xC2\xB7 34.6 % complete"},
+        {14, none, 37, 34.6, "Day 14 \xC2\xB7 34.6 % complete"},
+        {14, 21, none, 34.6, "Day 14 \xC2\xB7 34.6 % complete"},
+        {14, 21, 37, none, "Day 14, 21:37"},
+        {none, none, none, 34.6, "34.6 % complete"},
+        {14, none, none, none, "Day 14"},
+        {3, 9, 5, none, "Day 3, 09:05"},
+        {none, none, none, 99.96, "100.0 % complete"},
+        {none, none, none, 0.04, "0.0 % complete"},
+        {none, none, none, none, ""},
+    };
+    for (const Case& c : cases) {
+        saves::SaveDetails details;
+        details.whole = true;
+        details.versionId = 0x35DA8175;
+        details.month = 6; // not shown
+        details.day = c.day;
+        details.hour = c.hour;
+        details.minute = c.minute;
+        details.percentComplete = c.percent;
+        EXPECT_EQ(Utf8(c.text), saves::SaveDetailsText(details));
+    }
+}
