@@ -298,6 +298,8 @@ wxString MakeBigHome(const wxString& root, int count) {
         // The backups' copies are names of files of their own, never of the saves.
         const wxString copy = root + wxString::Format("/copy%d", slot);
         testing_files::WriteFile(copy, bytes);
+        // Made of a save from an hour before the one in the slot.
+        testing_files::SetModificationTime(copy, time(nullptr) - 3600);
         saves.push_back(std::string(copy.fn_str()));
     }
     for (int i = 0; i < count; ++i) {

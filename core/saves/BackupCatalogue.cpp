@@ -239,16 +239,14 @@ void BackupCatalogue::Load(const wxString& userFolder, bool clearLeftovers) {
             if ((*entries)[i].whole == Wholeness::Unknown)
                 unchecked.push_back(i);
         }
-        // The rows are shown at once; whether each unchecked copy is whole follows.
-        PostStep([generation, entries, total = unchecked.size()](BackupCatalogue& catalogue) {
+        // The rows are shown at once (a copy of their own: the worker goes on with these);
+        // whether each unchecked copy is whole follows.
+        auto shown = std::make_shared<std::vector<Backup>>(*entries);
+        PostStep([generation, shown, total = unchecked.size()](BackupCatalogue& catalogue) {
             if (*catalogue.generation_ != generation)
                 return;
-            if (catalogue.listener_)
-                catalogue.listener_->Resetting();
-            catalogue.Replace(*entries);
             catalogue.loading_ = false;
-            if (catalogue.listener_)
-                catalogue.listener_->Reset();
+            catalogue.Take(std::move(*shown));
             catalogue.SetWork(total ? CatalogueWork::Kind::Checking : CatalogueWork::Kind::None, 0,
                               total);
             if (catalogue.lookAgain_) {
@@ -305,7 +303,8 @@ void BackupCatalogue::Apply(const std::vector<Backup>& checked) {
     for (const Backup& result : checked) {
         const BackupId id = Find(result.folder, result.stamp);
         if (!Has(id) || entries_[id].changeKey != result.changeKey ||
-            entries_[id].modified != result.modified || entries_[id].size != result.size)
+            entries_[id].modified != result.modified || entries_[id].size != result.size ||
+            entries_[id].whole == result.whole)
             continue;
         entries_[id].whole = result.whole;
         if (listener_)
@@ -631,12 +630,12 @@ wxString BackupCatalogue::NewestCopy(int slot) const {
     return newest == NoBackup ? wxString() : CopyPath(newest);
 }
 
-std::vector<wxString> BackupCatalogue::CopiesWrittenAt(int slot, long long modifiedMs) const {
-    std::vector<wxString> copies;
+std::vector<BackupId> BackupCatalogue::CopiesWrittenAt(int slot, long long modifiedMs) const {
+    std::vector<BackupId> copies;
     for (const BackupId id : byKey_) {
         if (entries_[id].slot == slot && entries_[id].size >= 0 &&
             entries_[id].modified == modifiedMs)
-            copies.push_back(CopyPath(id));
+            copies.push_back(id);
     }
     return copies;
 }
@@ -671,6 +670,56 @@ void BackupCatalogue::Erase(BackupId id) {
     entries_[id] = Backup();
     free_.push_back(id);
     --count_;
+}
+
+void BackupCatalogue::Take(std::vector<Backup> sorted) {
+    // Beyond this many changes the view is told once that anything may have changed.
+    constexpr size_t MostChangesOneByOne = 1000;
+    std::vector<BackupId> gone, changed;
+    std::vector<Backup> came;
+    size_t at = 0;
+    const bool fromNothing = count_ == 0;
+    for (size_t i = 0; i < sorted.size() && !fromNothing; ++i) {
+        Backup& fresh = sorted[i];
+        while (at < byKey_.size() && KeyLess(entries_[byKey_[at]], fresh))
+            gone.push_back(byKey_[at++]);
+        if (at < byKey_.size() && !KeyLess(fresh, entries_[byKey_[at]])) {
+            Backup& known = entries_[byKey_[at]];
+            const bool sameCopy = known.size == fresh.size && known.modified == fresh.modified &&
+                                  known.changeKey == fresh.changeKey && known.slot == fresh.slot;
+            // What was learned of an unchanged copy (made here, or checked) stays known.
+            if (sameCopy && fresh.whole == Wholeness::Unknown)
+                fresh.whole = known.whole;
+            if (!sameCopy || known.name != fresh.name || known.whole != fresh.whole) {
+                known = std::move(fresh);
+                changed.push_back(byKey_[at]);
+            }
+            ++at;
+        } else {
+            came.push_back(std::move(fresh));
+        }
+        if (gone.size() + came.size() + changed.size() > MostChangesOneByOne)
+            break;
+    }
+    while (!fromNothing && at < byKey_.size())
+        gone.push_back(byKey_[at++]);
+    if (fromNothing || !listener_ ||
+        gone.size() + came.size() + changed.size() > MostChangesOneByOne) {
+        if (listener_)
+            listener_->Resetting();
+        Replace(std::move(sorted));
+        if (listener_)
+            listener_->Reset();
+        return;
+    }
+    for (const BackupId id : gone) {
+        listener_->Removing(id);
+        Erase(id);
+    }
+    for (Backup& backup : came)
+        listener_->Added(Insert(std::move(backup)));
+    for (const BackupId id : changed)
+        listener_->Changed(id);
 }
 
 void BackupCatalogue::Replace(std::vector<Backup> sorted) {

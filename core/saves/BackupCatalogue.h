@@ -137,13 +137,16 @@ public:
     wxString NewestCopy(int slot) const;
     // The backup copies of `slot` made of a save last written at `modifiedMs` (milliseconds
     // since 1970; copies keep the save's time).
-    std::vector<wxString> CopiesWrittenAt(int slot, long long modifiedMs) const;
+    std::vector<BackupId> CopiesWrittenAt(int slot, long long modifiedMs) const;
 
 private:
     struct Shared; // what the worker's posts need to find the catalogue still there
     BackupId Insert(Backup backup);
     void Erase(BackupId id);
     void Replace(std::vector<Backup> sorted);
+    // `sorted` is what is on disk now: the backups that stay keep their ids and the listener
+    // hears of each one that came, went or changed (of a great many at once: one Reset).
+    void Take(std::vector<Backup> sorted);
     void SetWork(CatalogueWork::Kind kind, size_t done, size_t total);
     void Apply(const std::vector<Backup>& checked);
     void MergeListing(const std::vector<std::vector<std::string>>& names);

@@ -85,8 +85,10 @@ wxDateTime StampTime(const wxString& stamp) {
     char rest = 0;
     if (std::sscanf(stamp.utf8_str(), "%d-%d-%d_%d-%d-%d%c", &year, &month, &day, &hour, &minute,
                     &second, &rest) != 6 ||
-        month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59 ||
-        year < 1 || hour < 0 || minute < 0 || second < 0 ||
+        month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59 || year < 1 ||
+        hour < 0 || minute < 0 || second < 0 ||
+        // A day the month does not have (the toolkit asserts on such a date).
+        day > wxDateTime::GetNumberOfDays(static_cast<wxDateTime::Month>(month - 1), year) ||
         MakeStamp(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day),
                              static_cast<wxDateTime::Month>(month - 1), year,
                              static_cast<wxDateTime::wxDateTime_t>(hour),

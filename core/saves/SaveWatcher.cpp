@@ -81,11 +81,13 @@ void SaveWatcher::StartWatching(const wxString& userFolder) {
         if (backups_.UserFolder() == userFolder && written.IsValid()) {
             // The catalogue names the copies; one look at each says it is still there as made
             // (a folder removed by hand since leaves no backup of the save).
-            for (const wxString& copy :
+            for (const BackupId id :
                  backups_.CopiesWrittenAt(slot, written.GetValue().GetValue())) {
                 bool there = false;
-                const wxDateTime time = files_.ModificationTime(copy, &there);
-                backedUp = backedUp || (there && SameTime(time, written));
+                const wxDateTime time = files_.ModificationTime(backups_.CopyPath(id), &there);
+                backedUp = there && SameTime(time, written);
+                if (backedUp)
+                    break;
             }
         }
         if (!backedUp) {

@@ -293,9 +293,8 @@ TEST_F(BackupCatalogueTest, OperationsKeepItCurrentWithoutAnotherListing) {
     EXPECT_EQ(1, recorder.added);
     EXPECT_EQ((Seen{"Made now", "1", W::Whole}), catalogue.Backups().at("2021-1-4_00-00-00"));
     EXPECT_EQ(Backups() + "/2021-1-4_00-00-00/GTASAsf1.b", catalogue->NewestCopy(1));
-    EXPECT_EQ(std::vector<wxString>{Backups() + "/2021-1-4_00-00-00/GTASAsf1.b"},
-              catalogue->CopiesWrittenAt(1, 1600000123456LL));
-    EXPECT_EQ(std::vector<wxString>{}, catalogue->CopiesWrittenAt(2, 1600000123456LL));
+    EXPECT_EQ(std::vector<saves::BackupId>{made}, catalogue->CopiesWrittenAt(1, 1600000123456LL));
+    EXPECT_EQ(std::vector<saves::BackupId>{}, catalogue->CopiesWrittenAt(2, 1600000123456LL));
 
     // Delete: gone from the disk and from the catalogue.
     wxString why;
@@ -439,4 +438,42 @@ TEST(StampNumber, ReadsWhatMakeStampWritesAndNothingElse) {
     }
     // Its order is the order in time, where the text's is not.
     EXPECT_LT(saves::StampNumber("2024-2-1_00-00-00"), saves::StampNumber("2024-10-29_08-00-00"));
+}
+
+// Reading the backups again tells the view what changed, not that anything may have: the
+// backups that stayed keep their ids, and a list of thousands is not built again for nothing.
+TEST_F(BackupCatalogueTest, ReadingAgainTellsOnlyWhatChanged) {
+    for (int day = 1; day <= 5; ++day)
+        Backup("2021-1-" + std::to_string(day) + "_00-00-00", "GTASAsf1.b",
+               CompleteSave("Day", static_cast<unsigned>(day)));
+    TestCatalogue catalogue(Index());
+    Recorder recorder;
+    catalogue->SetListener(&recorder);
+    ASSERT_TRUE(catalogue.LoadNow(User()));
+    const int resets = recorder.resets; // the new folder's empty list, then its backups
+    recorder.added = recorder.removed = recorder.changed = 0; // the checks of the first reading
+    const saves::BackupId kept = catalogue->Find(0, "2021-1-3_00-00-00");
+    ASSERT_NE(saves::NoBackup, kept);
+
+    // Nothing changed: nothing is said.
+    ASSERT_TRUE(catalogue.LoadNow(User()));
+    EXPECT_EQ(resets, recorder.resets);
+    EXPECT_EQ(0, recorder.added + recorder.removed + recorder.changed);
+    EXPECT_EQ(kept, catalogue->Find(0, "2021-1-3_00-00-00"));
+
+    // One gone, one new, one replaced by a torn copy.
+    ASSERT_TRUE(platform::RemoveFolderTree(Backups() + "/2021-1-1_00-00-00"));
+    Backup("2021-1-9_00-00-00", "GTASAsf2.b", CompleteSave("New"));
+    WriteFile(Backups() + "/2021-1-5_00-00-00/GTASAsf1.b", TornSave("Day"));
+    ASSERT_TRUE(catalogue.LoadNow(User()));
+    EXPECT_EQ(resets, recorder.resets);
+    EXPECT_EQ(1, recorder.removed);
+    EXPECT_EQ(1, recorder.added);
+    EXPECT_GE(recorder.changed, 1);
+    EXPECT_EQ(kept, catalogue->Find(0, "2021-1-3_00-00-00"));
+    const std::map<std::string, Seen> seen = catalogue.Backups();
+    EXPECT_EQ(5u, seen.size());
+    EXPECT_EQ(0u, seen.count("2021-1-1_00-00-00"));
+    EXPECT_EQ(W::NotWhole, seen.at("2021-1-5_00-00-00").whole);
+    EXPECT_EQ((Seen{"New", "2", W::Whole}), seen.at("2021-1-9_00-00-00"));
 }
