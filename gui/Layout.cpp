@@ -48,6 +48,20 @@ const MainLayout& MainWindowLayout() {
     return layout;
 }
 
+ListColumns BackupsListColumns(wxWindow* list, int listWidth) {
+    ListColumns columns;
+    columns.slot = list->FromDIP(22);
+    columns.mark = list->FromDIP(18);
+    columns.stamp = list->GetTextExtent("2000-12-28_23-59-59").x + list->FromDIP(12);
+    const int longName = 18 * list->GetCharWidth() + list->FromDIP(8);
+    // The borders and the room the list keeps beside its columns.
+    const int inside = listWidth - list->FromDIP(6);
+    columns.name =
+        listWidth > 0 ? std::max(inside - columns.slot - columns.mark - columns.stamp, longName / 2)
+                      : longName;
+    return columns;
+}
+
 namespace {
 
 // What `placement`'s control needs at least, in pixels; 0 where nothing is asked.
@@ -74,7 +88,8 @@ wxSize Needed(const Placement& placement) {
         const int line = control->GetCharHeight();
         const int row = line + control->FromDIP(4);
         const int header = line + control->FromDIP(8);
-        return wxSize(0, header + ListRows * row + control->FromDIP(4));
+        return wxSize(BackupsListColumns(control).Total() + control->FromDIP(6),
+                      header + ListRows * row + control->FromDIP(4));
     }
     case Grows::Frame:
         break;
@@ -147,7 +162,12 @@ wxSize FitLayout(wxWindow* panel, const std::vector<Placement>& placements, wxSi
             }
             const wxSize needed = Needed(p);
             if (needed.x > rects[i].width) {
-                spreadX(i, rects[i].GetRight(), needed.x - rects[i].width);
+                // A list widens from its middle, where the rows above and below it (the title,
+                // the folder rows, its buttons) cross it too and grow with it.
+                spreadX(i,
+                        p.grows == Grows::Rows ? rects[i].x + rects[i].width / 2
+                                               : rects[i].GetRight(),
+                        needed.x - rects[i].width);
                 spread = true;
             }
             if (needed.y > rects[i].height) {

@@ -59,6 +59,15 @@ struct Placement {
 // The rows the backups list shows without scrolling.
 constexpr int ListRows = 4;
 
+// The widths of the backups list's four columns (slot, mark, name, stamp) in the list's font:
+// the stamp as wide as a stamp can be, the name the rest of `listWidth` (at least a name of
+// eighteen characters where `listWidth` is 0: what the list needs).
+struct ListColumns {
+    int slot, mark, name, stamp;
+    int Total() const { return slot + mark + name + stamp; }
+};
+ListColumns BackupsListColumns(wxWindow* list, int listWidth = 0);
+
 // Places `placements` (children of one panel) and returns the client size they need. The design
 // is scaled to the panel's DPI; then, wherever a control needs more room, the whole design is
 // spread at that control's right or bottom edge: what lies beyond it moves on, what lies

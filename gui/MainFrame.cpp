@@ -45,6 +45,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -217,13 +218,13 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     // A click on a column's header orders the list by it (the panel does the ordering); a copy
     // that is no whole save shows a warning sign in a narrow column of its own.
     backupsGrid->AppendTextColumn(wxEmptyString, BackupsPanel::SlotColumn, wxDATAVIEW_CELL_INERT,
-                                  backupsGrid->FromDIP(25), wxALIGN_CENTER);
+                                  backupsGrid->FromDIP(22), wxALIGN_CENTER);
     backupsGrid->AppendBitmapColumn(wxEmptyString, BackupsPanel::MarkColumn, wxDATAVIEW_CELL_INERT,
-                                    backupsGrid->FromDIP(20), wxALIGN_CENTER);
+                                    backupsGrid->FromDIP(18), wxALIGN_CENTER);
     backupsGrid->AppendTextColumn(_("Name"), BackupsPanel::NameColumn, wxDATAVIEW_CELL_INERT,
-                                  backupsGrid->FromDIP(118));
+                                  backupsGrid->FromDIP(126));
     backupsGrid->AppendTextColumn(_("Backup"), BackupsPanel::StampColumn, wxDATAVIEW_CELL_INERT,
-                                  backupsGrid->FromDIP(118));
+                                  backupsGrid->FromDIP(122));
 #ifdef wxHAS_GENERIC_DATAVIEWCTRL
     // The toolkit's own list (on Windows) lays out its header and rows only on a size event, and
     // its header would take the panel's white text.
@@ -493,6 +494,14 @@ void BrimvaleFrame::LayOut() {
     const wxSize client = FitLayout(panel, placements, design.client);
     panel->SetSize(client);
     SetClientSize(client);
+    // The list's columns: the stamp as wide as a stamp can be, the name the rest.
+    if (auto* list = dynamic_cast<wxDataViewCtrl*>(panel->FindWindow(ID_GRID1))) {
+        const ListColumns columns = BackupsListColumns(list, list->GetSize().x);
+        list->GetColumn(0)->SetWidth(columns.slot);
+        list->GetColumn(1)->SetWidth(columns.mark);
+        list->GetColumn(2)->SetWidth(columns.name);
+        list->GetColumn(3)->SetWidth(columns.stamp);
+    }
     // The progress of long work on the backups covers the list's last row, as wide as the list.
     if (wxWindow* progress = panel->FindWindow(ID_BACKUPSPROGRESS)) {
         const wxRect list = panel->FindWindow(ID_GRID1)->GetRect();

@@ -43,19 +43,21 @@ TEST_F(MainWindow, ShowsItsConstructionState) {
     // chosen at a time and nothing in it can be edited.
     wxDataViewCtrl* list = List().Control();
     ASSERT_EQ(4u, list->GetColumnCount());
-    // The slot, the mark of a copy that is no whole save, the name and the stamp.
-    const std::pair<const char*, int> columns[] = {
-        {"", 25}, {"", 20}, {"Name", 118}, {"Backup", 118}};
+    // The slot, the mark of a copy that is no whole save, the name and the stamp; the stamp as
+    // wide as the widest stamp, the name as wide as a long save name.
+    const char* titles[] = {"", "", "Name", "Backup"};
     for (unsigned column = 0; column < 4; ++column) {
-        EXPECT_EQ(columns[column].first, list->GetColumn(column)->GetTitle());
-        // The last column takes what room is left.
-        if (column < 3) {
-            EXPECT_EQ(columns[column].second, list->GetColumn(column)->GetWidth());
-        } else {
-            EXPECT_GE(list->GetColumn(column)->GetWidth(), columns[column].second);
-        }
+        EXPECT_EQ(titles[column], list->GetColumn(column)->GetTitle());
         EXPECT_EQ(wxDATAVIEW_CELL_INERT, list->GetColumn(column)->GetRenderer()->GetMode());
     }
+    EXPECT_EQ(list->FromDIP(22), list->GetColumn(0)->GetWidth());
+    EXPECT_EQ(list->FromDIP(18), list->GetColumn(1)->GetWidth());
+    EXPECT_GE(list->GetColumn(2)->GetWidth(), list->GetTextExtent("Cut Throat Business").x);
+    EXPECT_GT(list->GetColumn(3)->GetWidth(), list->GetTextExtent("2000-12-28_23-59-59").x);
+    int columns = 0;
+    for (unsigned column = 0; column < 4; ++column)
+        columns += list->GetColumn(column)->GetWidth();
+    EXPECT_LE(columns, list->GetClientSize().x); // no scrolling sideways
     EXPECT_FALSE(list->HasFlag(wxDV_MULTIPLE));
     EXPECT_FALSE(LargeAddressButton()->IsEnabled());
     EXPECT_EQ("Incompatible file!", LargeAddressButton()->GetLabel());
