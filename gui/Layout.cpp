@@ -9,7 +9,7 @@
 
 namespace {
 
-// The window of the Windows look at 96 DPI: these are the places the arrangement is kept in.
+// The main window of the Windows look at 96 DPI: these are the places the arrangement is kept in.
 MainLayout Make() {
     MainLayout layout;
     layout.client = wxSize(490, 290);
@@ -41,10 +41,31 @@ MainLayout Make() {
     return layout;
 }
 
+AboutLayout MakeAbout() {
+    AboutLayout layout;
+    layout.client = wxSize(326, 180);
+    layout.logo = wxRect(8, 10, 312, 56);
+    layout.creditText = wxRect(8, 80, 312, 16);
+    // The two middle lines span the box from edge to edge.
+    layout.purposeText = wxRect(0, 100, 326, 16);
+    layout.toolkitText = wxRect(0, 120, 326, 16);
+    layout.studioLink = wxRect(16, 144, 104, 15);
+    layout.firstSocialLink = wxRect(128, 144, 56, 15);
+    layout.secondSocialLink = wxRect(192, 144, 56, 15);
+    layout.donateLink = wxRect(264, 144, 48, 15);
+    layout.closingText = wxRect(8, 160, 312, 16);
+    return layout;
+}
+
 } // namespace
 
 const MainLayout& MainWindowLayout() {
     static const MainLayout layout = Make();
+    return layout;
+}
+
+const AboutLayout& AboutBoxLayout() {
+    static const AboutLayout layout = MakeAbout();
     return layout;
 }
 

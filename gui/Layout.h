@@ -1,6 +1,7 @@
-// Where each control of the main window sits. One description, the window as designed at 96 DPI
-// with the default font, is fitted to the display it is shown on: scaled to the window's DPI,
-// then spread wherever a control's text needs more room than the design gives it.
+// Where each control of the main window and of the About box sits. One description of each, the
+// window as designed at 96 DPI with the default font, is fitted to the display it is shown on:
+// scaled to the window's DPI, then spread wherever a control's text needs more room than the design
+// gives it.
 #pragma once
 
 #include <wx/gdicmn.h>
@@ -40,6 +41,22 @@ struct MainLayout {
 
 // The design: positions and sizes at 96 DPI with the default font.
 const MainLayout& MainWindowLayout();
+
+// Where each control of the About box sits, in the same terms.
+struct AboutLayout {
+    wxSize client;
+    wxRect logo;
+    wxRect creditText;
+    wxRect purposeText;
+    wxRect toolkitText;
+    wxRect studioLink;
+    wxRect firstSocialLink;
+    wxRect secondSocialLink;
+    wxRect donateLink;
+    wxRect closingText;
+};
+
+const AboutLayout& AboutBoxLayout();
 
 // What of a control's size follows its content.
 enum class Grows {
