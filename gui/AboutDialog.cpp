@@ -241,31 +241,28 @@ AboutDialog::AboutDialog(wxWindow* parent, const platform::ResourceSource& image
 
 void AboutDialog::LayOut() {
     const AboutLayout& design = AboutBoxLayout();
-    const std::pair<wxWindow*, std::pair<wxRect, Grows>> places[] = {
-        {logo_, {design.logo, Grows::Picture}},
-        {FindWindow(ID_STATICTEXT1), {design.creditText, Grows::Both}},
-        {FindWindow(ID_STATICTEXT2), {design.purposeText, Grows::Both}},
-        {FindWindow(ID_STATICTEXT3), {design.toolkitText, Grows::Both}},
-        {FindWindow(ID_HYPERLINKCTRL1), {design.studioLink, Grows::Both}},
-        {FindWindow(ID_HYPERLINKCTRL3), {design.firstSocialLink, Grows::Both}},
-        {FindWindow(ID_HYPERLINKCTRL4), {design.secondSocialLink, Grows::Both}},
-        {FindWindow(ID_HYPERLINKCTRL2), {design.donateLink, Grows::Both}},
-        {FindWindow(ID_STATICTEXT4), {design.closingText, Grows::Both}},
-    };
-    std::vector<Placement> placements;
-    for (const auto& place : places) {
-        if (auto* link = dynamic_cast<wxGenericHyperlinkCtrl*>(place.first)) {
+    // The box's rows from the top down, each in the middle: the logo, the credit line, the two
+    // lines about the program, the row of links, the closing line.
+    const auto place = [this](wxWindow* control, const wxRect& rect) {
+        if (auto* link = dynamic_cast<wxGenericHyperlinkCtrl*>(control)) {
             // A link places its text by its best size, which on Windows it measures in another
             // font than it draws with: it is told the size of the text it draws.
             link->CacheBestSize(link->GetTextExtent(link->GetLabel()));
         }
-        placements.push_back({place.first, place.second.first, place.second.second});
-    }
-    const wxSize client = FitLayout(this, placements, design.client);
-    // The logo stays in the middle of the box as the box widens for its texts.
-    const int widened = client.x - FromDIP(design.client).x;
-    logo_->Move(FromDIP(design.logo.GetPosition()).x + widened / 2, logo_->GetPosition().y);
-    SetClientSize(client);
+        return Placement{control, rect, control == logo_ ? Grows::Picture : Grows::Both};
+    };
+    const std::vector<std::vector<Placement>> rows = {
+        {place(logo_, design.logo)},
+        {place(FindWindow(ID_STATICTEXT1), design.creditText)},
+        {place(FindWindow(ID_STATICTEXT2), design.purposeText)},
+        {place(FindWindow(ID_STATICTEXT3), design.toolkitText)},
+        {place(FindWindow(ID_HYPERLINKCTRL1), design.studioLink),
+         place(FindWindow(ID_HYPERLINKCTRL3), design.firstSocialLink),
+         place(FindWindow(ID_HYPERLINKCTRL4), design.secondSocialLink),
+         place(FindWindow(ID_HYPERLINKCTRL2), design.donateLink)},
+        {place(FindWindow(ID_STATICTEXT4), design.closingText)},
+    };
+    SetClientSize(FitCentredRows(this, rows, design.client));
 }
 
 void AboutDialog::PlayLogo() {

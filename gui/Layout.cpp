@@ -6,6 +6,7 @@
 #include <wx/window.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -182,4 +183,42 @@ wxSize FitLayout(wxWindow* panel, const std::vector<Placement>& placements, wxSi
     for (size_t i = 0; i < placements.size(); ++i)
         placements[i].control->SetSize(rects[i]);
     return client;
+}
+
+wxSize FitCentredRows(wxWindow* window, const std::vector<std::vector<Placement>>& rows,
+                      wxSize designClient) {
+    const wxSize design = window->FromDIP(designClient);
+    struct Row {
+        int left, right;   // where its controls lie once fitted, across
+        int marginsOffset; // its designed left margin less its right one
+        int grownBy;       // in height
+    };
+    std::vector<Row> fitted;
+    int width = design.x;
+    for (const std::vector<Placement>& placements : rows) {
+        Row row{INT_MAX, INT_MIN, 0, FitLayout(window, placements, designClient).y - design.y};
+        int designLeft = INT_MAX, designRight = INT_MIN;
+        for (const Placement& p : placements) {
+            const wxRect rect = p.control->GetRect();
+            row.left = std::min(row.left, rect.x);
+            row.right = std::max(row.right, rect.GetRight() + 1);
+            designLeft = std::min(designLeft, window->FromDIP(p.design.x));
+            designRight = std::max(designRight, window->FromDIP(p.design.GetRight() + 1));
+        }
+        if (placements.empty())
+            row = Row{0, 0, 0, 0};
+        else
+            row.marginsOffset = designLeft - (design.x - designRight);
+        width = std::max(width, designLeft + (row.right - row.left) + (design.x - designRight));
+        fitted.push_back(row);
+    }
+    int down = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = fitted[i];
+        const int left = (width - (row.right - row.left) + row.marginsOffset) / 2;
+        for (const Placement& p : rows[i])
+            p.control->Move(p.control->GetPosition() + wxPoint(left - row.left, down));
+        down += row.grownBy;
+    }
+    return wxSize(width, design.y + down);
 }

@@ -83,3 +83,12 @@ constexpr int ListRows = 4;
 // the gaps stay as designed. At 96
 // DPI with a font that fits the design, every control keeps its designed place and size.
 wxSize FitLayout(wxWindow* panel, const std::vector<Placement>& placements, wxSize designClient);
+
+// Places a layout of rows one above the other, each in the middle of the window (the About
+// box's), and returns the client size they need. Each row is fitted on its own as FitLayout
+// fits a layout; the window is as wide as its widest row with that row's designed margins, every
+// row keeps its designed place across the middle, and a row that grew in height moves the rows
+// below it down. `rows` go from the top down. At 96 DPI with a font that fits the design, every
+// control keeps its designed place and size.
+wxSize FitCentredRows(wxWindow* window, const std::vector<std::vector<Placement>>& rows,
+                      wxSize designClient);
