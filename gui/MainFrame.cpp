@@ -13,6 +13,7 @@
 #include "gui/FolderRow.h"
 #include "gui/GameButtons.h"
 #include "gui/Layout.h"
+#include "gui/MessageBoxes.h"
 #include "gui/TitleBar.h"
 
 #include "core/platform/Paths.h"
@@ -350,6 +351,8 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     if (options_.startAutomatically)
         startupTimer_.Start(1, wxTIMER_ONE_SHOT);
     Centre(wxBOTH);
+    // The greetings and the error boxes open over the middle of the window, on every system.
+    messageboxes::CentreOnTheirWindow();
 }
 
 BrimvaleFrame::~BrimvaleFrame() {
