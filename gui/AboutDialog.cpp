@@ -124,12 +124,19 @@ private:
         if (IsPlaying())
             from.DecTo(m_animation.GetSize());
         const wxSize to = GetClientSize();
-        if (from == to || to.x <= 0 || to.y <= 0) {
-            dc.DrawBitmap(store.GetSubBitmap(wxRect(from)), 0, 0);
+        if (from.x <= 0 || from.y <= 0 || to.x <= 0 || to.y <= 0)
+            return;
+        const wxBitmap picture = from == store.GetSize() ? store : store.GetSubBitmap(wxRect(from));
+        if (from == to) {
+            dc.DrawBitmap(picture, 0, 0);
             return;
         }
-        wxImage image = store.GetSubBitmap(wxRect(from)).ConvertToImage();
-        image.Rescale(to.x, to.y, wxIMAGE_QUALITY_HIGH);
+        wxImage image = picture.ConvertToImage();
+        // The logo's pixels stay sharp at a whole multiple of its size (200 %); other sizes are
+        // smoothed.
+        const bool whole =
+            to.x % from.x == 0 && to.y % from.y == 0 && to.x / from.x == to.y / from.y;
+        image.Rescale(to.x, to.y, whole ? wxIMAGE_QUALITY_NEAREST : wxIMAGE_QUALITY_HIGH);
         dc.DrawBitmap(wxBitmap(image), 0, 0);
     }
 };
