@@ -197,6 +197,7 @@ check_installed_files() {
 # and nothing of building it.
 check_texts() {
     local licence="$install_dir/LICENSE.txt" readme="$install_dir/README.txt" word
+    [ -f "$licence" ] && [ -f "$readme" ] || { fail "no README.txt or LICENSE.txt to read"; return; }
     for word in "Format:" "Upstream-Name" "Upstream-Contact" "Files:" "License:" "LicenseRef"; do
         ! grep -qF "$word" "$licence" || fail "LICENSE.txt is a copyright-format file ('$word')"
     done
