@@ -366,7 +366,7 @@ check_shortcut "$desktop_shortcut"
 
 # An older version over a newer one (the entry says a newer one is installed): silent, it is
 # refused with status 2; asking, No is the answer Return gives, with the same end; nothing
-# changes either way.
+# changes either way; Yes goes on to the pages.
 newer="$(( ${version%%.*} + 1 )).0.0"
 timeout 60 wine reg add "$entry" /v DisplayVersion /t REG_SZ /d "$newer" /f >>"$log" 2>&1
 files_before=$(tree_of "$install_dir")
@@ -388,6 +388,21 @@ if ended 30 "$asking"; then
 else
     fail "the installer did not end after No"
 fi
+# Yes goes on to the installer's pages (cancelled there).
+wine "$setup" >>"$log" 2>&1 &
+asking=$!
+started+=("$asking")
+if wait_for 60 bash -c "xdotool search --name '^Brimvale Setup\$' | grep -q ."; then
+    xdotool windowfocus --sync "$(xdotool search --name '^Brimvale Setup$' | head -1)" 2>/dev/null
+    xdotool key y
+    wait_for 30 bash -c "timeout 30 wine '$window_texts' 'Brimvale Setup' | grep -q 'Choose Install Location'" ||
+        fail "Yes to the older version did not go on to the folder page"
+    xdotool windowfocus --sync "$(xdotool search --name '^Brimvale Setup' | head -1)" 2>/dev/null
+    xdotool key Escape
+    sleep 1
+    xdotool key Return
+fi
+ended 30 "$asking" || fail "the installer did not end when cancelled after Yes"
 [ "$(tree_of "$install_dir")" = "$files_before" ] ||
     fail "installing an older version over a newer one changed the install folder"
 [ "$(registry_key "$entry")" = "$entry_before" ] ||
