@@ -214,6 +214,40 @@ check_texts() {
     [ "$(wc -l <"$readme")" -le 60 ] || fail "README.txt is $(wc -l <"$readme") lines long"
 }
 
+# The installer's question boxes are titled "Brimvale Setup", its pages "Brimvale Setup " (with a
+# space). A key pressed as a window comes up can be lost: these press again until it has acted.
+
+# Presses key $2 on the box titled $1 until the box has gone; false when it stays.
+press_until_gone() {
+    local tries box
+    for tries in 1 2 3 4 5 6 7 8 9 10; do
+        box=$(window "^$1\$")
+        [ -n "$box" ] || return 0
+        xdotool windowfocus --sync "$box" 2>/dev/null
+        xdotool key "$2"
+        sleep 1
+    done
+    [ -z "$(window "^$1\$")" ]
+}
+
+# Cancels the installer $1 (a process of this shell) on its page, answering Yes to leaving;
+# false when it does not end.
+cancel_installer() {
+    local tries page
+    for tries in 1 2 3 4 5 6 7 8 9 10; do
+        kill -0 "$1" 2>/dev/null || break
+        if [ -n "$(window '^Brimvale Setup$')" ]; then
+            press_until_gone "Brimvale Setup" Return
+        elif page=$(window '^Brimvale Setup $') && [ -n "$page" ]; then
+            xdotool windowfocus --sync "$page" 2>/dev/null
+            xdotool key Escape
+            wait_for 5 window '^Brimvale Setup$'
+        else
+            sleep 1
+        fi
+    done
+    ended 30 "$1"
+}
 
 # 1. The installer itself, and the page it opens on: the folder, not a licence (which would be
 #    "Brimvale Setup: License Agreement").
@@ -228,15 +262,10 @@ if wait_for 60 timeout 30 wine "$window_texts" "Brimvale Setup"; then
         fail "the installer does not open on the folder page; it shows: $(tr '\n' '|' <<<"$first_page")"
     ! grep -qiE "licen[cs]e|I Agree" <<<"$first_page" ||
         fail "the installer opens on a licence page: $(tr '\n' '|' <<<"$first_page")"
-    # Cancel, and Yes to leaving.
-    xdotool windowfocus --sync "$(xdotool search --name '^Brimvale Setup' | head -1)" 2>/dev/null
-    xdotool key Escape
-    sleep 1
-    xdotool key Return
 else
     fail "the installer showed no window"
 fi
-ended 30 "$asking" || fail "the installer did not end when cancelled"
+cancel_installer "$asking" || fail "the installer did not end when cancelled"
 [ ! -e "$install_dir" ] || fail "the cancelled installer left $install_dir"
 
 # 2. A silent install.
@@ -377,9 +406,8 @@ status=$?
 wine "$setup" >>"$log" 2>&1 &
 asking=$!
 started+=("$asking")
-if wait_for 60 bash -c "xdotool search --name '^Brimvale Setup\$' | grep -q ."; then
-    xdotool windowfocus --sync "$(xdotool search --name '^Brimvale Setup$' | head -1)" 2>/dev/null
-    xdotool key Return
+if wait_for 60 window '^Brimvale Setup$'; then
+    press_until_gone "Brimvale Setup" Return || fail "No did not answer the question"
 else
     fail "installing $version over $newer did not ask"
 fi
@@ -392,17 +420,14 @@ fi
 wine "$setup" >>"$log" 2>&1 &
 asking=$!
 started+=("$asking")
-if wait_for 60 bash -c "xdotool search --name '^Brimvale Setup\$' | grep -q ."; then
-    xdotool windowfocus --sync "$(xdotool search --name '^Brimvale Setup$' | head -1)" 2>/dev/null
-    xdotool key y
+if wait_for 60 window '^Brimvale Setup$'; then
+    press_until_gone "Brimvale Setup" y || fail "Yes did not answer the question"
     wait_for 30 bash -c "timeout 30 wine '$window_texts' 'Brimvale Setup' | grep -q 'Choose Install Location'" ||
         fail "Yes to the older version did not go on to the folder page"
-    xdotool windowfocus --sync "$(xdotool search --name '^Brimvale Setup' | head -1)" 2>/dev/null
-    xdotool key Escape
-    sleep 1
-    xdotool key Return
+else
+    fail "installing $version over $newer did not ask, the second time"
 fi
-ended 30 "$asking" || fail "the installer did not end when cancelled after Yes"
+cancel_installer "$asking" || fail "the installer did not end when cancelled after Yes"
 [ "$(tree_of "$install_dir")" = "$files_before" ] ||
     fail "installing an older version over a newer one changed the install folder"
 [ "$(registry_key "$entry")" = "$entry_before" ] ||
