@@ -1,11 +1,13 @@
-// The About box, laid out control by control at fixed positions.
+// The About box, laid out from its design like the main window.
 #include "gui/AboutDialog.h"
 
 #include "gui/Accessibility.h"
+#include "gui/Layout.h"
 
 #include "core/platform/Resources.h"
 
 #include <wx/animate.h>
+#include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/generic/animate.h>
 #include <wx/hyperlink.h> // also declares wxGenericHyperlinkCtrl
@@ -17,7 +19,8 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
-#include <initializer_list>
+#include <utility>
+#include <vector>
 
 // Ids are taken from the generator when the program starts, in this order.
 const long AboutDialog::ID_STATICTEXT1 = wxNewId();
@@ -46,12 +49,6 @@ wxString BuildDateFromCompilerDate(const char* date) {
 }
 
 namespace {
-// The width of the dialog's client area.
-constexpr int ClientWidth = 326;
-// The least room between two links of the row, and between a link and the dialog's edge.
-constexpr int LinkGap = 4;
-// No text is made smaller than this to fit.
-constexpr double SmallestPointSize = 6;
 
 // The links' font: the system's GUI font in bold.
 wxFont LinkFont() {
@@ -60,52 +57,90 @@ wxFont LinkFont() {
     return font;
 }
 
-wxFont SmallerFont(const wxFont& font) {
-    wxFont smaller = font;
-    smaller.SetFractionalPointSize(font.GetFractionalPointSize() - 0.5);
-    return smaller;
-}
-
-// The system font may be wider than the one the dialog was laid out with: a line whose text
-// does not fit its control gets a smaller font rather than losing its ends. The control keeps
-// its place and width, and is made as tall as its text if it is not.
-void FitText(wxStaticText* text) {
-    wxRect rect = text->GetRect();
-    while (text->GetTextExtent(text->GetLabel()).x > rect.width &&
-           text->GetFont().GetFractionalPointSize() > SmallestPointSize)
-        text->SetFont(SmallerFont(text->GetFont()));
-    rect.height = std::max(rect.height, text->GetTextExtent(text->GetLabel()).y);
-    text->SetSize(rect);
-}
-
-// Places the links left to right in one row at `y`, each as wide as its text, with equal room
-// around them; their font gets smaller until the row fits the dialog's width.
-void LayOutLinkRow(std::initializer_list<wxGenericHyperlinkCtrl*> links, int y) {
-    const auto rowWidth = [&links] {
-        int width = 0;
-        for (wxGenericHyperlinkCtrl* link : links)
-            width += link->GetTextExtent(link->GetLabel()).x;
-        return width;
-    };
-    const int gaps = static_cast<int>(links.size()) + 1;
-    wxFont font = (*links.begin())->GetFont();
-    while (rowWidth() + gaps * LinkGap > ClientWidth &&
-           font.GetFractionalPointSize() > SmallestPointSize) {
-        font = SmallerFont(font);
-        for (wxGenericHyperlinkCtrl* link : links)
-            link->SetFont(font);
+// The toolkit's own drawing of an animation, at the size the control is given: every frame, and
+// the still picture, is scaled to the whole control (the design's size at the display's DPI).
+// Frames are drawn only when the control is painted, never straight onto the screen: nothing of
+// the logo lands outside the control, or anywhere while the box is not shown.
+class ScaledAnimationCtrl : public wxGenericAnimationCtrl {
+public:
+    explicit ScaledAnimationCtrl(wxWindow* parent)
+        : wxGenericAnimationCtrl(parent, wxID_ANY, wxNullAnimation, wxDefaultPosition,
+                                 wxDefaultSize, wxAC_DEFAULT_STYLE, "wxID_ANY") {
+        // Bound here, these come before the toolkit's own handlers of the control, which draw
+        // at the animation's own size.
+        Bind(wxEVT_PAINT, &ScaledAnimationCtrl::OnScaledPaint, this);
+        Bind(wxEVT_TIMER, &ScaledAnimationCtrl::OnNextFrame, this);
     }
-    const int gap = std::max(LinkGap, (ClientWidth - rowWidth()) / gaps);
-    int x = (ClientWidth - rowWidth() - (gaps - 2) * gap) / 2;
-    for (wxGenericHyperlinkCtrl* link : links) {
-        const wxSize text = link->GetTextExtent(link->GetLabel());
-        // The control places its text by its best size, which on Windows it measures in another
-        // font than it draws with: it is told the size of the text it draws.
-        link->CacheBestSize(text);
-        link->SetSize(x, y, text.x, text.y);
-        x += text.x + gap;
+
+    // Plays the animation from its first frame, looping.
+    bool Play() override {
+        if (!m_animation.IsOk())
+            return false;
+        m_looped = true;
+        m_currentFrame = 0;
+        if (!RebuildBackingStoreUpToFrame(0))
+            return false;
+        m_isPlaying = true;
+        Refresh(false);
+        m_timer.Start(std::max(1, m_animation.GetDelay(0)), true);
+        return true;
     }
-}
+
+protected:
+    // The design's size at the control's DPI: the animation's own, or the still picture's.
+    wxSize DoGetBestSize() const override {
+        if (m_animation.IsOk())
+            return FromDIP(m_animation.GetSize());
+        if (m_bmpStatic.IsOk())
+            return FromDIP(m_bmpStatic.GetDefaultSize());
+        return wxSize(0, 0);
+    }
+
+private:
+    void OnNextFrame(wxTimerEvent&) {
+        if (++m_currentFrame >= m_animation.GetFrameCount()) {
+            if (!m_looped) {
+                Stop();
+                return;
+            }
+            m_currentFrame = 0;
+        }
+        IncrementalUpdateBackingStore();
+        Refresh(false);
+        m_timer.Start(std::max(1, m_animation.GetDelay(m_currentFrame)), true);
+    }
+
+    void OnScaledPaint(wxPaintEvent&) {
+        wxPaintDC dc(this);
+        const wxBitmap& store = GetBackingStore();
+        if (!store.IsOk()) {
+            dc.SetBackground(wxBrush(GetBackgroundColour()));
+            dc.Clear();
+            return;
+        }
+        // While it plays, the frames are drawn in the store's corner of the animation's size
+        // (the store may be larger, left by a still picture of the display's size).
+        wxSize from = store.GetSize();
+        if (IsPlaying())
+            from.DecTo(m_animation.GetSize());
+        const wxSize to = GetClientSize();
+        if (from.x <= 0 || from.y <= 0 || to.x <= 0 || to.y <= 0)
+            return;
+        const wxBitmap picture = from == store.GetSize() ? store : store.GetSubBitmap(wxRect(from));
+        if (from == to) {
+            dc.DrawBitmap(picture, 0, 0);
+            return;
+        }
+        wxImage image = picture.ConvertToImage();
+        // The logo's pixels stay sharp at a whole multiple of its size (200 %); other sizes are
+        // smoothed.
+        const bool whole =
+            to.x % from.x == 0 && to.y % from.y == 0 && to.x / from.x == to.y / from.y;
+        image.Rescale(to.x, to.y, whole ? wxIMAGE_QUALITY_NEAREST : wxIMAGE_QUALITY_HIGH);
+        dc.DrawBitmap(wxBitmap(image), 0, 0);
+    }
+};
+
 } // namespace
 
 AboutDialog::AboutDialog(wxWindow* parent, const platform::ResourceSource& images) {
@@ -113,16 +148,17 @@ AboutDialog::AboutDialog(wxWindow* parent, const platform::ResourceSource& image
 
     Create(parent, wxID_ANY, _("About"), wxDefaultPosition, wxDefaultSize,
            wxCAPTION | wxSTAY_ON_TOP | wxSYSTEM_MENU | wxCLOSE_BOX, "wxID_ANY");
-    SetClientSize(wxSize(326, 180));
+    const AboutLayout& layout = AboutBoxLayout();
+    SetClientSize(FromDIP(layout.client));
     SetForegroundColour(wxColour(255, 255, 255));
     SetBackgroundColour(wxColour(0, 0, 0));
 
-    auto* creditText = new wxStaticText(this, ID_STATICTEXT1, wxEmptyString, wxPoint(8, 80),
-                                        wxSize(312, 16), wxALIGN_CENTRE, "ID_STATICTEXT1");
+    auto* creditText =
+        new wxStaticText(this, ID_STATICTEXT1, wxEmptyString, layout.creditText.GetPosition(),
+                         layout.creditText.GetSize(), wxALIGN_CENTRE, "ID_STATICTEXT1");
     creditText->SetLabel(_(about::Credit) + " (" + buildDate_ + ")");
 
-    logo_ = new wxGenericAnimationCtrl(this, wxID_ANY, wxNullAnimation, wxPoint(8, 10),
-                                       wxSize(312, 56), wxAC_DEFAULT_STYLE, "wxID_ANY");
+    logo_ = new ScaledAnimationCtrl(this);
 
     // The still picture shown while the logo is not playing. Without it the control simply
     // shows nothing then, so a missing or broken one is passed over without a message.
@@ -143,46 +179,53 @@ AboutDialog::AboutDialog(wxWindow* parent, const platform::ResourceSource& image
         wxLogError(_("Failed to load icons from resource"));
     }
 
-    auto* purposeText = new wxStaticText(
-        this, ID_STATICTEXT2, _("Custom Launcher for Grand Theft Auto: San Andreas"),
-        wxPoint(0, 100), wxSize(ClientWidth, 16), wxALIGN_CENTRE, "ID_STATICTEXT2");
-    auto* toolkitText = new wxStaticText(
-        this, ID_STATICTEXT3, _("Made using the wxWidgets GUI Library (v3.1.4)"), wxPoint(0, 120),
-        wxSize(ClientWidth, 16), wxALIGN_CENTRE, "ID_STATICTEXT3");
-    auto* closingText = new wxStaticText(this, ID_STATICTEXT4, _(about::Closing), wxPoint(8, 160),
-                                         wxSize(312, 16), wxALIGN_CENTRE, "ID_STATICTEXT4");
+    new wxStaticText(this, ID_STATICTEXT2, _("Custom Launcher for Grand Theft Auto: San Andreas"),
+                     layout.purposeText.GetPosition(), layout.purposeText.GetSize(), wxALIGN_CENTRE,
+                     "ID_STATICTEXT2");
+    new wxStaticText(this, ID_STATICTEXT3, _("Made using the wxWidgets GUI Library (v3.1.4)"),
+                     layout.toolkitText.GetPosition(), layout.toolkitText.GetSize(), wxALIGN_CENTRE,
+                     "ID_STATICTEXT3");
+    new wxStaticText(this, ID_STATICTEXT4, _(about::Closing), layout.closingText.GetPosition(),
+                     layout.closingText.GetSize(), wxALIGN_CENTRE, "ID_STATICTEXT4");
 
     // The toolkit's own links: GTK's are buttons, whose padding leaves no room for four in a row.
     const long linkStyle = wxHL_CONTEXTMENU | wxHL_ALIGN_CENTRE;
-    auto* studioLink = new wxGenericHyperlinkCtrl(this, ID_HYPERLINKCTRL1, _(about::StudioName),
-                                                  about::WebSite, wxPoint(16, 144), wxSize(104, 15),
-                                                  linkStyle, "ID_HYPERLINKCTRL1");
-    auto* donateLink = new wxGenericHyperlinkCtrl(this, ID_HYPERLINKCTRL2, _("Donate"),
-                                                  about::DonationPage, wxPoint(264, 144),
-                                                  wxSize(48, 15), linkStyle, "ID_HYPERLINKCTRL2");
-    auto* firstSocialLink = new wxGenericHyperlinkCtrl(
-        this, ID_HYPERLINKCTRL3, _("Twitter 1"), about::FirstSocialPage, wxPoint(128, 144),
-        wxSize(56, 15), linkStyle, "ID_HYPERLINKCTRL3");
-    auto* secondSocialLink = new wxGenericHyperlinkCtrl(
-        this, ID_HYPERLINKCTRL4, _("Twitter 2"), about::SecondSocialPage, wxPoint(192, 144),
-        wxSize(56, 15), linkStyle, "ID_HYPERLINKCTRL4");
-    // In the system's colour for links, as GTK's own links have it.
-    for (wxGenericHyperlinkCtrl* link :
-         {studioLink, donateLink, firstSocialLink, secondSocialLink}) {
+    const struct {
+        long id;
+        const char* label;
+        const char* url;
+        wxRect place;
+        const char* name;
+    } links[] = {
+        {ID_HYPERLINKCTRL1, about::StudioName, about::WebSite, layout.studioLink,
+         "ID_HYPERLINKCTRL1"},
+        {ID_HYPERLINKCTRL2, "Donate", about::DonationPage, layout.donateLink, "ID_HYPERLINKCTRL2"},
+        {ID_HYPERLINKCTRL3, "Twitter 1", about::FirstSocialPage, layout.firstSocialLink,
+         "ID_HYPERLINKCTRL3"},
+        {ID_HYPERLINKCTRL4, "Twitter 2", about::SecondSocialPage, layout.secondSocialLink,
+         "ID_HYPERLINKCTRL4"},
+    };
+    for (const auto& l : links) {
+        auto* link =
+            new wxGenericHyperlinkCtrl(this, l.id, wxGetTranslation(l.label), l.url,
+                                       l.place.GetPosition(), l.place.GetSize(), linkStyle, l.name);
+        link->SetFont(LinkFont());
+        // In the system's colour for links, as GTK's own links have it.
+        link->SetNormalColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HOTLIGHT));
         // Read as a link with its text, where it leads as its description; Space and Enter
         // open it.
         accessibility::DescribeLink(link, link->GetLabel(), link->GetURL());
-        link->SetFont(LinkFont());
-        link->SetNormalColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HOTLIGHT));
     }
 
-    for (wxStaticText* text : {creditText, purposeText, toolkitText, closingText})
-        FitText(text);
-    LayOutLinkRow({studioLink, firstSocialLink, secondSocialLink, donateLink}, 141);
+    LayOut();
+    // Moved to a screen of another DPI, the box is laid out again for it.
+    Bind(wxEVT_DPI_CHANGED, [this](wxDPIChangedEvent& event) {
+        event.Skip();
+        LayOut();
+    });
 
     Centre(wxBOTH);
-    // The logo plays while the box is on the screen, and only then: a frame drawn before the
-    // box is shown would land on the screen itself, outside any window.
+    // The logo plays while the box is on the screen, and only then.
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
         event.Skip();
         if (!event.IsShown()) {
@@ -201,6 +244,32 @@ AboutDialog::AboutDialog(wxWindow* parent, const platform::ResourceSource& image
         else
             event.Skip();
     });
+}
+
+void AboutDialog::LayOut() {
+    const AboutLayout& design = AboutBoxLayout();
+    // The box's rows from the top down, each in the middle: the logo, the credit line, the two
+    // lines about the program, the row of links, the closing line.
+    const auto place = [this](wxWindow* control, const wxRect& rect) {
+        if (auto* link = dynamic_cast<wxGenericHyperlinkCtrl*>(control)) {
+            // A link places its text by its best size, which on Windows it measures in another
+            // font than it draws with: it is told the size of the text it draws.
+            link->CacheBestSize(link->GetTextExtent(link->GetLabel()));
+        }
+        return Placement{control, rect, control == logo_ ? Grows::Picture : Grows::Both};
+    };
+    const std::vector<std::vector<Placement>> rows = {
+        {place(logo_, design.logo)},
+        {place(FindWindow(ID_STATICTEXT1), design.creditText)},
+        {place(FindWindow(ID_STATICTEXT2), design.purposeText)},
+        {place(FindWindow(ID_STATICTEXT3), design.toolkitText)},
+        {place(FindWindow(ID_HYPERLINKCTRL1), design.studioLink),
+         place(FindWindow(ID_HYPERLINKCTRL3), design.firstSocialLink),
+         place(FindWindow(ID_HYPERLINKCTRL4), design.secondSocialLink),
+         place(FindWindow(ID_HYPERLINKCTRL2), design.donateLink)},
+        {place(FindWindow(ID_STATICTEXT4), design.closingText)},
+    };
+    SetClientSize(FitCentredRows(this, rows, design.client));
 }
 
 void AboutDialog::PlayLogo() {

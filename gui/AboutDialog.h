@@ -1,5 +1,6 @@
-// The About box: the animated logo, the credits and four links, all at fixed places on a black
-// dialog with white text.
+// The About box: the animated logo, the credits and four links on a black dialog with white
+// text, laid out like the main window: its design (gui/Layout.h) scaled to the display's DPI and
+// grown wherever a text needs more room.
 #pragma once
 
 #include "core/platform/Resources.h"
@@ -50,6 +51,9 @@ public:
     static const long ID_HYPERLINKCTRL4; // the second social page
 
 private:
+    // Places the controls for the box's DPI and the size of their text.
+    void LayOut();
+
     wxString buildDate_;
     // The toolkit's own drawing of the animation, not GTK's: GTK's shows the still picture for
     // the whole first frame's delay and then starts at the second frame.

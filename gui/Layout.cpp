@@ -6,10 +6,11 @@
 #include <wx/window.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
-// The window of the Windows look at 96 DPI: these are the places the arrangement is kept in.
+// The main window of the Windows look at 96 DPI: these are the places the arrangement is kept in.
 MainLayout Make() {
     MainLayout layout;
     layout.client = wxSize(490, 290);
@@ -41,6 +42,22 @@ MainLayout Make() {
     return layout;
 }
 
+AboutLayout MakeAbout() {
+    AboutLayout layout;
+    layout.client = wxSize(326, 180);
+    layout.logo = wxRect(8, 10, 312, 56);
+    layout.creditText = wxRect(8, 80, 312, 16);
+    // The two middle lines span the box from edge to edge.
+    layout.purposeText = wxRect(0, 100, 326, 16);
+    layout.toolkitText = wxRect(0, 120, 326, 16);
+    layout.studioLink = wxRect(16, 144, 104, 15);
+    layout.firstSocialLink = wxRect(128, 144, 56, 15);
+    layout.secondSocialLink = wxRect(192, 144, 56, 15);
+    layout.donateLink = wxRect(264, 144, 48, 15);
+    layout.closingText = wxRect(8, 160, 312, 16);
+    return layout;
+}
+
 } // namespace
 
 const MainLayout& MainWindowLayout() {
@@ -60,6 +77,11 @@ ListColumns BackupsListColumns(wxWindow* list, int listWidth) {
         listWidth > 0 ? std::max(inside - columns.slot - columns.mark - columns.stamp, longName / 2)
                       : longName;
     return columns;
+}
+
+const AboutLayout& AboutBoxLayout() {
+    static const AboutLayout layout = MakeAbout();
+    return layout;
 }
 
 namespace {
@@ -181,4 +203,42 @@ wxSize FitLayout(wxWindow* panel, const std::vector<Placement>& placements, wxSi
     for (size_t i = 0; i < placements.size(); ++i)
         placements[i].control->SetSize(rects[i]);
     return client;
+}
+
+wxSize FitCentredRows(wxWindow* window, const std::vector<std::vector<Placement>>& rows,
+                      wxSize designClient) {
+    const wxSize design = window->FromDIP(designClient);
+    struct Row {
+        int left, right;   // where its controls lie once fitted, across
+        int marginsOffset; // its designed left margin less its right one
+        int grownBy;       // in height
+    };
+    std::vector<Row> fitted;
+    int width = design.x;
+    for (const std::vector<Placement>& placements : rows) {
+        Row row{INT_MAX, INT_MIN, 0, FitLayout(window, placements, designClient).y - design.y};
+        int designLeft = INT_MAX, designRight = INT_MIN;
+        for (const Placement& p : placements) {
+            const wxRect rect = p.control->GetRect();
+            row.left = std::min(row.left, rect.x);
+            row.right = std::max(row.right, rect.GetRight() + 1);
+            designLeft = std::min(designLeft, window->FromDIP(p.design.x));
+            designRight = std::max(designRight, window->FromDIP(p.design.GetRight() + 1));
+        }
+        if (placements.empty())
+            row = Row{0, 0, 0, 0};
+        else
+            row.marginsOffset = designLeft - (design.x - designRight);
+        width = std::max(width, designLeft + (row.right - row.left) + (design.x - designRight));
+        fitted.push_back(row);
+    }
+    int down = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = fitted[i];
+        const int left = (width - (row.right - row.left) + row.marginsOffset) / 2;
+        for (const Placement& p : rows[i])
+            p.control->Move(p.control->GetPosition() + wxPoint(left - row.left, down));
+        down += row.grownBy;
+    }
+    return wxSize(width, design.y + down);
 }

@@ -1,6 +1,7 @@
-// Where each control of the main window sits. One description, the window as designed at 96 DPI
-// with the default font, is fitted to the display it is shown on: scaled to the window's DPI,
-// then spread wherever a control's text needs more room than the design gives it.
+// Where each control of the main window and of the About box sits. One description of each, the
+// window as designed at 96 DPI with the default font, is fitted to the display it is shown on:
+// scaled to the window's DPI, then spread wherever a control's text needs more room than the design
+// gives it.
 #pragma once
 
 #include <wx/gdicmn.h>
@@ -41,6 +42,22 @@ struct MainLayout {
 // The design: positions and sizes at 96 DPI with the default font.
 const MainLayout& MainWindowLayout();
 
+// Where each control of the About box sits, in the same terms.
+struct AboutLayout {
+    wxSize client;
+    wxRect logo;
+    wxRect creditText;
+    wxRect purposeText;
+    wxRect toolkitText;
+    wxRect studioLink;
+    wxRect firstSocialLink;
+    wxRect secondSocialLink;
+    wxRect donateLink;
+    wxRect closingText;
+};
+
+const AboutLayout& AboutBoxLayout();
+
 // What of a control's size follows its content.
 enum class Grows {
     Both,    // its text, both ways
@@ -75,3 +92,12 @@ ListColumns BackupsListColumns(wxWindow* list, int listWidth = 0);
 // the gaps stay as designed. At 96
 // DPI with a font that fits the design, every control keeps its designed place and size.
 wxSize FitLayout(wxWindow* panel, const std::vector<Placement>& placements, wxSize designClient);
+
+// Places a layout of rows one above the other, each in the middle of the window (the About
+// box's), and returns the client size they need. Each row is fitted on its own as FitLayout
+// fits a layout; the window is as wide as its widest row with that row's designed margins, every
+// row keeps its designed place across the middle, and a row that grew in height moves the rows
+// below it down. `rows` go from the top down. At 96 DPI with a font that fits the design, every
+// control keeps its designed place and size.
+wxSize FitCentredRows(wxWindow* window, const std::vector<std::vector<Placement>>& rows,
+                      wxSize designClient);

@@ -14,6 +14,7 @@
 #include "gui/FolderRow.h"
 #include "gui/GameButtons.h"
 #include "gui/Layout.h"
+#include "gui/MessageBoxes.h"
 #include "gui/TitleBar.h"
 
 #include "core/platform/Paths.h"
@@ -102,14 +103,6 @@ wxIcon ApplicationIcon(const platform::ResourceSource& images) {
     return icon;
 }
 
-// The help folder of the toolkit's art, or where the toolkit was built without its help
-// pictures (as the static Windows one is), its help icon.
-wxBitmap AboutBitmap() {
-    const wxBitmap folder = wxArtProvider::GetBitmap(wxART_HELP_FOLDER, wxART_OTHER);
-    return folder.IsOk() ? folder
-                         : wxArtProvider::GetBitmap(wxART_HELP, wxART_OTHER, wxSize(16, 16));
-}
-
 } // namespace
 
 BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::move(options)) {
@@ -193,12 +186,12 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     new wxStaticText(panel, ID_STATICTEXT2, _("GTA San Andreas User Files"),
                      layout.userHeading.GetPosition(), layout.userHeading.GetSize(), wxALIGN_CENTRE,
                      "ID_STATICTEXT2");
-    auto* quitButton = new wxBitmapButton(
-        panel, ID_BITMAPBUTTON1, wxArtProvider::GetBitmap(wxART_QUIT, wxART_BUTTON),
-        layout.quitButton.GetPosition(), layout.quitButton.GetSize(), wxBU_AUTODRAW | wxBORDER_NONE,
-        wxDefaultValidator, "ID_BITMAPBUTTON1");
+    auto* quitButton =
+        new wxBitmapButton(panel, ID_BITMAPBUTTON1, QuitIcon(), layout.quitButton.GetPosition(),
+                           layout.quitButton.GetSize(), wxBU_AUTODRAW | wxBORDER_NONE,
+                           wxDefaultValidator, "ID_BITMAPBUTTON1");
     auto* aboutButton =
-        new wxBitmapButton(panel, ID_BITMAPBUTTON2, AboutBitmap(), layout.aboutButton.GetPosition(),
+        new wxBitmapButton(panel, ID_BITMAPBUTTON2, AboutIcon(), layout.aboutButton.GetPosition(),
                            layout.aboutButton.GetSize(), wxBU_AUTODRAW | wxBORDER_NONE,
                            wxDefaultValidator, "ID_BITMAPBUTTON2");
     auto* title =
@@ -379,6 +372,8 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     if (options_.startAutomatically)
         startupTimer_.Start(1, wxTIMER_ONE_SHOT);
     Centre(wxBOTH);
+    // The greetings and the error boxes open over the middle of the window, on every system.
+    messageboxes::CentreOnTheirWindow();
 }
 
 BrimvaleFrame::~BrimvaleFrame() {

@@ -3,6 +3,7 @@
 #include "gui/AboutDialog.h"
 
 #include <wx/animate.h>
+#include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
 #include <wx/frame.h>
 #include <wx/generic/animate.h>
@@ -27,6 +28,19 @@ wxFont TitleFont() {
     font.SetWeight(wxFONTWEIGHT_BOLD);
     font.SetFamily(wxFONTFAMILY_ROMAN);
     return font;
+}
+
+wxBitmapBundle QuitIcon() {
+    return wxArtProvider::GetBitmapBundle(wxART_QUIT, wxART_BUTTON);
+}
+
+// At the quit icon's size: the toolkit's default size of some pictures differs from its size
+// for buttons.
+wxBitmapBundle AboutIcon() {
+    const wxSize size = QuitIcon().GetDefaultSize();
+    const wxBitmapBundle folder =
+        wxArtProvider::GetBitmapBundle(wxART_HELP_FOLDER, wxART_BUTTON, size);
+    return folder.IsOk() ? folder : wxArtProvider::GetBitmapBundle(wxART_HELP, wxART_BUTTON, size);
 }
 
 TitleBar::TitleBar(wxFrame* frame, wxStaticText* title, wxBitmapButton* quitButton,

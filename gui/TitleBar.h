@@ -4,6 +4,7 @@
 
 #include "core/platform/Resources.h"
 
+#include <wx/bmpbndl.h>
 #include <wx/font.h>
 #include <wx/gdicmn.h>
 
@@ -17,6 +18,11 @@ class wxStaticText;
 
 // The title's font: the system's, at 20 points, bold, with serifs.
 wxFont TitleFont();
+
+// The two buttons' icons, both the toolkit's pictures for buttons at the display's size: the
+// quit icon, and the help folder (or, where the toolkit has no such picture, the help icon).
+wxBitmapBundle QuitIcon();
+wxBitmapBundle AboutIcon();
 
 class TitleBar {
 public:

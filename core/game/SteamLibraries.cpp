@@ -78,13 +78,33 @@ std::vector<wxString> Libraries(const wxString& root) {
 }
 
 std::vector<wxString> WindowsLibraries(const wxString& prefix) {
+    // Where Steam's installer says it put Steam (the user's key, then the machine's: the 32-bit
+    // view in a 64-bit prefix, the only one in a 32-bit prefix), then its usual folders.
+    struct Entry {
+        wineprefix::Hive hive;
+        const char* key;
+        const char* name;
+    };
+    const Entry entries[] = {
+        {wineprefix::Hive::User, "Software\\Valve\\Steam", "SteamPath"},
+        {wineprefix::Hive::Machine, "Software\\Wow6432Node\\Valve\\Steam", "InstallPath"},
+        {wineprefix::Hive::Machine, "Software\\Valve\\Steam", "InstallPath"},
+    };
+    std::vector<wxString> roots;
+    for (const Entry& entry : entries) {
+        const wxString written =
+            wineprefix::RegistryString(prefix, entry.hive, entry.key, entry.name);
+        if (!written.empty())
+            AddOnce(roots, RealFolder(wineprefix::ToLinuxPath(prefix, written)));
+    }
+    for (const char* folder : {"drive_c/Program Files (x86)/Steam", "drive_c/Program Files/Steam"})
+        AddOnce(roots, RealFolder(JoinPath(prefix, folder)));
+
     std::vector<wxString> libraries;
-    for (const char* folder :
-         {"drive_c/Program Files (x86)/Steam", "drive_c/Program Files/Steam"}) {
-        const wxString root = JoinPath(prefix, folder);
+    for (const wxString& root : roots) {
         if (!wxDirExists(JoinPath(root, "steamapps")))
             continue;
-        AddOnce(libraries, RealFolder(root));
+        AddOnce(libraries, root);
         for (const wxString& path : NamedLibraries(root))
             AddOnce(libraries, RealFolder(wineprefix::ToLinuxPath(prefix, path)));
     }

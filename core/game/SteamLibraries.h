@@ -19,10 +19,12 @@ std::vector<wxString> Roots(const wxString& home);
 // file's two shapes); existing folders only, links resolved, each once.
 std::vector<wxString> Libraries(const wxString& root);
 
-// The libraries of a Steam for Windows installed in the Wine prefix `prefix` (in drive_c's
-// "Program Files (x86)/Steam" or "Program Files/Steam"): its own folder and those its
-// libraryfolders.vdf names as Windows paths, taken through the prefix's drives; existing folders
-// only, links resolved, each once. Empty when there is no such Steam.
+// The libraries of a Steam for Windows installed in the Wine prefix `prefix`, wherever the
+// prefix's registry says Steam is ("SteamPath" of HKCU\Software\Valve\Steam; "InstallPath" of
+// HKLM\Software\Wow6432Node\Valve\Steam or, in a 32-bit prefix, of HKLM\Software\Valve\Steam),
+// else in drive_c's "Program Files (x86)/Steam" or "Program Files/Steam": its own folder and
+// those its libraryfolders.vdf names as Windows paths, all taken through the prefix's drives;
+// existing folders only, links resolved, each once. Empty when there is no such Steam.
 std::vector<wxString> WindowsLibraries(const wxString& prefix);
 
 // The game's folder in `library`, as its app manifest names it, or empty.

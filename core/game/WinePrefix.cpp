@@ -20,9 +20,9 @@ namespace {
 // user.reg grows with every program run in the prefix, but stays at a few MiB.
 constexpr size_t MaxRegistrySize = 64u * 1024 * 1024;
 
-// The section's name as Wine writes it, backslashes doubled.
-const char ShellFoldersSection[] =
-    "Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders";
+// Where the user's shell folders are named, in user.reg.
+const char ShellFoldersKey[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 bool IsLink(const wxString& path) {
     return wxFileName::Exists(path, wxFILE_EXISTS_SYMLINK | wxFILE_EXISTS_NO_FOLLOW);
@@ -186,11 +186,16 @@ wxString SectionName(const wxString& line, size_t open) {
     return wxString();
 }
 
-// The "Personal" value of the shell folders section, read a line at a time; empty when absent.
-wxString ReadPersonalValue(const wxString& userReg) {
+// The string value `name` of `key` ("Software\\Valve\\Steam") in the registry file `regFile`,
+// read a line at a time; empty when absent. Names of keys and values are compared without case,
+// as Windows does.
+wxString ReadStringValue(const wxString& regFile, const wxString& key, const wxString& name) {
     std::string file;
-    if (!platform::ReadSmallFile(userReg, MaxRegistrySize, file))
+    if (!platform::ReadSmallFile(regFile, MaxRegistrySize, file))
         return wxString();
+    // The section's name as Wine writes it, backslashes doubled.
+    wxString section = key;
+    section.Replace("\\", "\\\\");
     wxString value;
     bool inSection = false;
     for (size_t begin = 0, end = 0; begin < file.size(); begin = end + 1) {
@@ -211,14 +216,14 @@ wxString ReadPersonalValue(const wxString& userReg) {
             line = wxString(bytes, wxConvISO8859_1, last - begin);
         const size_t start = line.find_first_not_of(" \t");
         if (line[start] == '[') {
-            inSection = SectionName(line, start).IsSameAs(ShellFoldersSection, false);
+            inSection = SectionName(line, start).IsSameAs(section, false);
             continue;
         }
         size_t at = start + 1;
-        wxString name;
-        if (!ReadQuoted(line, at, name) || !name.IsSameAs("Personal", false))
+        wxString valueName;
+        if (!ReadQuoted(line, at, valueName) || !valueName.IsSameAs(name, false))
             continue;
-        // Only a plain string ("name"="text") is a path; other types leave it unknown.
+        // Only a plain string ("name"="text") is taken; other types leave it unknown.
         if (line.compare(at, 2, "=\"") == 0) {
             at += 2;
             if (!ReadQuoted(line, at, value))
@@ -266,8 +271,14 @@ wxString ToLinuxPath(const wxString& prefix, const wxString& windowsPath) {
     return path;
 }
 
+wxString RegistryString(const wxString& prefix, Hive hive, const wxString& key,
+                        const wxString& name) {
+    return ReadStringValue(Child(prefix, hive == Hive::User ? "user.reg" : "system.reg"), key,
+                           name);
+}
+
 wxString PersonalFolder(const wxString& prefix) {
-    const wxString value = ReadPersonalValue(Child(prefix, "user.reg"));
+    const wxString value = RegistryString(prefix, Hive::User, ShellFoldersKey, "Personal");
     return value.empty() ? value : ToLinuxPath(prefix, value);
 }
 

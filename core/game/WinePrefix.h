@@ -19,6 +19,17 @@ bool IsPrefix(const wxString& folder);
 // "relative\path", ""). The result need not exist; links inside it are left as they are.
 wxString ToLinuxPath(const wxString& prefix, const wxString& windowsPath);
 
+// The two registry files of a prefix: HKEY_CURRENT_USER's (user.reg) and HKEY_LOCAL_MACHINE's
+// (system.reg).
+enum class Hive { User, Machine };
+
+// The text value `name` of the key `key` (as Windows names it below the hive, such as
+// "Software\Valve\Steam") in the prefix's registry file of `hive`, as written there. Names of
+// keys and values are matched without case, as Windows does. Empty when the file, the key or
+// the value is missing, the value is no plain string, or the file is over 64 MiB.
+wxString RegistryString(const wxString& prefix, Hive hive, const wxString& key,
+                        const wxString& name);
+
 // The user's documents folder as prefix/user.reg names it (the "Personal" value of the Explorer
 // shell folders), as a path here. Empty when the file or the value is missing, the file is over
 // 64 MiB, or the drive is unknown.

@@ -46,12 +46,23 @@ wxString InstallIn(const wxString& prefix) {
     return wxString();
 }
 
+// Several records may describe one prefix (a bottle, and a program added to it from outside):
+// the one that names the game's folder stands for the user files; one that names none is kept
+// only while no other names one for the same user files.
 void Add(std::vector<FoundGame>& found, const FoundGame& game) {
     if (game.installFolder.empty() && game.userFolder.empty())
         return;
-    for (const FoundGame& known : found) {
+    for (FoundGame& known : found) {
         if (known.installFolder == game.installFolder && known.userFolder == game.userFolder)
             return;
+        if (game.userFolder.empty() || known.userFolder != game.userFolder)
+            continue;
+        if (game.installFolder.empty())
+            return;
+        if (known.installFolder.empty()) {
+            known = game;
+            return;
+        }
     }
     found.push_back(game);
 }

@@ -1,12 +1,14 @@
 # The two ways Brimvale for Windows reaches a player, made by `cpack` in the build folder:
-#   Brimvale-<version>-win64.zip        the program, README.md and LICENSE.txt, to unzip anywhere
+#   Brimvale-<version>-win64.zip        the program, README.txt and LICENSE.txt, to unzip anywhere
 #   Brimvale-<version>-win64-setup.exe  the same files installed for the current user, with a
 #                                       Start menu shortcut and an entry in Settings > Apps
 # Included from the top CMakeLists.txt once the package's name, maker and version are set.
 
 install(TARGETS brimvale RUNTIME DESTINATION .)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION . RENAME LICENSE.txt)
+# For players: what the program does, where the backups are, how to uninstall it; and its terms
+# in plain words.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/README.txt ${CMAKE_CURRENT_LIST_DIR}/LICENSE.txt
+        DESTINATION .)
 
 set(CPACK_GENERATOR "ZIP;NSIS")
 set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-win64")
@@ -28,7 +30,8 @@ set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY ${PROJECT_NAME})
 set(CPACK_NSIS_INSTALLED_ICON_NAME brimvale.exe)
 set(CPACK_NSIS_MUI_ICON ${CMAKE_SOURCE_DIR}/resources/icon.ico)
 set(CPACK_NSIS_MUI_UNIICON ${CMAKE_SOURCE_DIR}/resources/icon.ico)
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/packaging/copyright)
+# Brimvale comes with no licence to agree to (LICENSE.txt): the installer has no licence page.
+set(CPACK_NSIS_IGNORE_LICENSE_PAGE ON)
 set(CPACK_NSIS_URL_INFO_ABOUT ${BRIMVALE_HOMEPAGE})
 set(CPACK_NSIS_CONTACT ${CPACK_PACKAGE_CONTACT})
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)

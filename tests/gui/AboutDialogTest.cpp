@@ -73,7 +73,9 @@ TEST_F(About, IsABlackStayOnTopBoxWithWhiteText) {
     const auto about = MakeAbout();
     EXPECT_EQ("About", about->GetTitle());
     EXPECT_NE(0, about->GetWindowStyleFlag() & wxSTAY_ON_TOP);
-    EXPECT_EQ(wxSize(326, 180), about->GetClientSize());
+    // The design's 326 x 180 at the box's DPI, wider or taller only where its text needs it.
+    EXPECT_GE(about->GetClientSize().x, about->FromDIP(326));
+    EXPECT_GE(about->GetClientSize().y, about->FromDIP(180));
     EXPECT_EQ(*wxWHITE, about->GetForegroundColour());
     EXPECT_EQ(*wxBLACK, about->GetBackgroundColour());
 
@@ -108,7 +110,12 @@ TEST_F(About, IsABlackStayOnTopBoxWithWhiteText) {
 TEST_F(About, EveryTextIsWhollyInsideTheBoxInItsOrder) {
     const auto about = MakeAbout();
     const wxRect client(wxPoint(0, 0), about->GetClientSize());
-    EXPECT_EQ(wxRect(8, 10, 312, 56), about->Logo()->GetRect());
+    // The logo at the design's size and height, in the middle of the box however wide that is
+    // (8 pixels left of it, 6 right of it, as designed).
+    const wxRect logo = about->Logo()->GetRect();
+    EXPECT_EQ(about->FromDIP(wxSize(312, 56)), logo.GetSize());
+    EXPECT_EQ(about->FromDIP(10), logo.y);
+    EXPECT_NEAR(logo.x - (client.width - logo.GetRight() - 1), about->FromDIP(2), 1);
 
     // Top to bottom: logo, credit line, two text lines, the row of links, the closing line.
     const std::vector<wxWindow*> rows = {about->Logo(),

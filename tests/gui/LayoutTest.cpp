@@ -2,9 +2,15 @@
 // (GDK_DPI_SCALE); each run checks the layout it gets.
 #include "tests/GuiFixture.h"
 
+#include "gui/AboutDialog.h"
+
+#include <wx/animate.h>
+#include <wx/bmpbuttn.h>
 #include <wx/dataview.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
+#include <wx/generic/animate.h>
+#include <wx/hyperlink.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -29,7 +35,7 @@ wxSize Needed(wxWindow* control) {
     wxSize best = control->GetBestSize();
     if (wxDynamicCast(control, wxTextCtrl))
         return wxSize(0, best.y); // a line of text that scrolls sideways
-    if (wxDynamicCast(control, wxStaticText)) {
+    if (wxDynamicCast(control, wxStaticText) || dynamic_cast<wxGenericHyperlinkCtrl*>(control)) {
         wxClientDC dc(control);
         dc.SetFont(control->GetFont());
         best.IncTo(dc.GetMultiLineTextExtent(control->GetLabel()));
@@ -42,6 +48,23 @@ wxSize Needed(wxWindow* control) {
     return best;
 }
 
+// The scale of the text: GTK's text scale, or the window's DPI against 96 on Windows.
+double TextScale(wxWindow* window) {
+    const char* scaleText = std::getenv("GDK_DPI_SCALE");
+    return std::max(scaleText ? std::atof(scaleText) : 1.0, window->GetDPIScaleFactor());
+}
+
+// No two of `controls` overlap.
+void ExpectNoOverlaps(const std::vector<wxWindow*>& controls) {
+    for (size_t i = 0; i < controls.size(); ++i) {
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            const wxRect a = controls[i]->GetRect(), b = controls[j]->GetRect();
+            EXPECT_FALSE(a.Intersects(b)) << NameOf(controls[i]) << " " << Text(a) << " overlaps "
+                                          << NameOf(controls[j]) << " " << Text(b);
+        }
+    }
+}
+
 } // namespace
 
 class Layout : public FrameTest {};
@@ -49,10 +72,7 @@ class Layout : public FrameTest {};
 TEST_F(Layout, EveryTextFitsNothingOverlapsAndAllLiesInside) {
     MakeFrame();
     Pump(100);
-    // The scale of the text: GTK's text scale, or the window's DPI against 96 on Windows.
-    const char* scaleText = std::getenv("GDK_DPI_SCALE");
-    const double scale =
-        std::max(scaleText ? std::atof(scaleText) : 1.0, frame->GetDPIScaleFactor());
+    const double scale = TextScale(frame);
     SCOPED_TRACE("scale " + std::to_string(scale));
 
     // A window at twice the text needs a large screen (the suite's own display is 1920 x 1080).
@@ -111,4 +131,49 @@ TEST_F(Layout, EveryTextFitsNothingOverlapsAndAllLiesInside) {
         EXPECT_LE(size.x, 1366);
         EXPECT_LE(size.y, 768);
     }
+}
+
+// The title row's two icons at the display's size: the About one as large as the quit one, and
+// neither smaller than the design's 16 pixels at this DPI.
+TEST_F(Layout, TitleRowIconsAreAtTheDisplaysSize) {
+    MakeFrame();
+    SCOPED_TRACE("scale " + std::to_string(TextScale(frame)));
+    auto* quit = Find<wxBitmapButton>(BrimvaleFrame::ID_BITMAPBUTTON1);
+    auto* about = Find<wxBitmapButton>(BrimvaleFrame::ID_BITMAPBUTTON2);
+    ASSERT_NE(quit, nullptr);
+    ASSERT_NE(about, nullptr);
+    const wxSize quitIcon = quit->GetBitmap().GetSize();
+    const wxSize aboutIcon = about->GetBitmap().GetSize();
+    EXPECT_EQ(quitIcon, aboutIcon);
+    EXPECT_GE(aboutIcon.x, about->FromDIP(16));
+    EXPECT_GE(aboutIcon.y, about->FromDIP(16));
+    // Each within its button.
+    EXPECT_LE(aboutIcon.x, about->GetSize().x);
+    EXPECT_LE(aboutIcon.y, about->GetSize().y);
+}
+
+// The About box at this scale: every text whole, nothing outside the box or over another
+// control, and the logo at the design's size at this DPI, in the box.
+TEST_F(Layout, AboutBoxShowsEveryTextWholeAndTheLogoInsideIt) {
+    AboutDialog about(nullptr);
+    SCOPED_TRACE("scale " + std::to_string(TextScale(&about)));
+    const wxRect client(wxPoint(0, 0), about.GetClientSize());
+    std::vector<wxWindow*> controls(about.GetChildren().begin(), about.GetChildren().end());
+    ASSERT_EQ(9u, controls.size());
+    for (wxWindow* control : controls) {
+        const wxRect rect = control->GetRect();
+        const wxSize needed = Needed(control);
+        EXPECT_GE(rect.width, needed.x) << NameOf(control) << " is cut: " << Text(rect);
+        EXPECT_GE(rect.height, needed.y) << NameOf(control) << " is cut: " << Text(rect);
+        EXPECT_TRUE(client.Contains(rect))
+            << NameOf(control) << " " << Text(rect) << " lies outside " << Text(client);
+    }
+    ExpectNoOverlaps(controls);
+    EXPECT_EQ(about.FromDIP(wxSize(312, 56)), about.Logo()->GetSize());
+    EXPECT_GE(client.width, about.FromDIP(326));
+    EXPECT_GE(client.height, about.FromDIP(180));
+    // It fits the screen it opens on.
+    const wxRect screen = wxDisplay(&about).GetClientArea();
+    EXPECT_LE(about.GetSize().x, screen.width);
+    EXPECT_LE(about.GetSize().y, screen.height);
 }

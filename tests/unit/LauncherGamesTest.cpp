@@ -147,12 +147,18 @@ void RunCases(const std::vector<Case>& cases) {
         const wxString install = Real(expected.install);
         ASSERT_FALSE(install.empty()) << "no game at " << expected.install;
         settings::FoundGame found;
-        for (const settings::FoundGame& game : settings::FindGames(home.home, "player")) {
+        const std::vector<settings::FoundGame> games = settings::FindGames(home.home, "player");
+        for (const settings::FoundGame& game : games) {
             if (game.installFolder == install)
                 found = game;
         }
         ASSERT_EQ(install, found.installFolder);
         EXPECT_EQ(expected.userFolder, found.userFolder);
+        // The home holds this one game: the first start takes it, whatever other records of its
+        // prefix say.
+        const settings::FoundGame chosen = settings::ChooseGame(games);
+        EXPECT_EQ(install, chosen.installFolder);
+        EXPECT_EQ(expected.userFolder, chosen.userFolder);
 
         // The folder as the first start puts it in the window, and the home as the program sees
         // it.
@@ -248,16 +254,21 @@ TEST(LauncherGames, LutrisGamesStartInTheirPrefixFromTheirWorkingFolder) {
 // Bottles 51.x: bottles in its data folder (or the Flatpak's), or in the folder data.yml's
 // custom_bottles_path names; each bottle's bottle.yml.
 TEST(LauncherGames, BottlesGamesStartInTheirBottleWithItsRunner) {
-    const auto bottleYml = [](const std::string& runner, const wxString& program) {
+    // The bottle's programs added from outside, in this order.
+    const auto bottleYml = [](const std::string& runner, const Strings& programs) {
         std::string yml = "Arch: win64\nCustom_Path: false\nEnvironment: Gaming\n"
                           "Name: GTA\nPath: GTA\nRunner: " +
                           runner + "\nWindows: win10\n";
-        if (!program.empty()) {
-            const wxString folder = wxFileName(program).GetPath();
-            yml += "External_Programs:\n  4b1e7f9c-0a3d:\n    arguments: ''\n"
-                   "    executable: gta_sa.exe\n    folder: " +
-                   Utf8(folder) +
-                   "\n    id: 4b1e7f9c-0a3d\n    name: gta_sa\n    path: " + Utf8(program) + "\n";
+        if (!programs.empty())
+            yml += "External_Programs:\n";
+        int id = 0;
+        for (const wxString& program : programs) {
+            const wxFileName name(program);
+            const std::string key = "4b1e7f9c-0a3" + std::to_string(id++);
+            yml += "  " + key +
+                   ":\n    arguments: ''\n    executable: " + Utf8(name.GetFullName()) +
+                   "\n    folder: " + Utf8(name.GetPath()) + "\n    id: " + key +
+                   "\n    name: " + Utf8(name.GetName()) + "\n    path: " + Utf8(program) + "\n";
         }
         return yml;
     };
@@ -271,7 +282,7 @@ TEST(LauncherGames, BottlesGamesStartInTheirBottleWithItsRunner) {
              Home::MakePrefix(bottle);
              Home::MakeGame(game);
              Home::MakeRunner(wine);
-             Write(bottle + "/bottle.yml", bottleYml("soda-7.0-9", ""));
+             Write(bottle + "/bottle.yml", bottleYml("soda-7.0-9", {}));
              return InPrefix(game, bottle, wine);
          }},
         {"a bottle in the custom folder, the game added from the host", false,
@@ -284,7 +295,7 @@ TEST(LauncherGames, BottlesGamesStartInTheirBottleWithItsRunner) {
              MakeDirs(base + "/bottles");
              Write(base + "/data.yml", "custom_bottles_path: " + Utf8(h.top / "disk/Bottles") +
                                            "\nfunding_dialog_dismissed_next: true\n");
-             Write(bottle + "/bottle.yml", bottleYml("sys-wine-9.0", game + "/gta_sa.exe"));
+             Write(bottle + "/bottle.yml", bottleYml("sys-wine-9.0", {game + "/gta_sa.exe"}));
              return InPrefix(game, bottle, h.bin + "/wine");
          }},
         {"the Flatpak's bottle, the game added from the home", false,
@@ -296,8 +307,22 @@ TEST(LauncherGames, BottlesGamesStartInTheirBottleWithItsRunner) {
              Home::MakePrefix(bottle);
              Home::MakeGame(game);
              Home::MakeRunner(wine);
-             Write(bottle + "/bottle.yml", bottleYml("caffe-7.20", game + "/gta_sa.exe"));
+             Write(bottle + "/bottle.yml", bottleYml("caffe-7.20", {game + "/gta_sa.exe"}));
              return InPrefix(game, bottle, wine);
+         }},
+        {"a bottle with another program added from outside before the game", false,
+         [&](const Home& h) {
+             const wxString base = h.home + "/.local/share/bottles";
+             const wxString bottle = base + "/bottles/GTA";
+             const wxString tools = h.home + "/Tools/Mod Loader";
+             const wxString game = h.home + "/Games/GTA San Andreas";
+             Home::MakePrefix(bottle);
+             Home::MakeGame(game);
+             MakeDirs(tools);
+             Write(tools + "/modloader.exe", WindowsExe);
+             Write(bottle + "/bottle.yml",
+                   bottleYml("sys-wine-9.0", {tools + "/modloader.exe", game + "/gta_sa.exe"}));
+             return InPrefix(game, bottle, h.bin + "/wine");
          }},
     };
     RunCases(cases);
@@ -443,6 +468,43 @@ TEST(LauncherGames, SteamForWindowsInAPrefixStartsTheGameInThatPrefix) {
              const wxString game = manifest(steam);
              Home::MakeGame(game);
              return InPrefix(game, prefix, wine);
+         }},
+        {"in a bottle on drive D:, where the machine's key (32-bit view) names it", false,
+         [&](const Home& h) {
+             const wxString bottle = h.home + "/.local/share/bottles/bottles/Steam";
+             const wxString disk = h.top / "disk-d";
+             const wxString steam = disk + "/Apps/Steam";
+             Home::MakePrefix(bottle);
+             Link(disk, bottle + "/dosdevices/d:");
+             MakeDirs(steam + "/steamapps");
+             Write(bottle + "/system.reg",
+                   "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
+                   "#arch=win64\n\n[Software\\\\Wow6432Node\\\\Valve\\\\Steam] 1700000000\n"
+                   "#time=1da0\n\"InstallPath\"=\"D:\\\\Apps\\\\Steam\"\n\n");
+             Write(bottle + "/bottle.yml", "Name: Steam\nPath: Steam\nRunner: sys-wine-9.0\n");
+             const wxString game = manifest(steam);
+             Home::MakeGame(game);
+             return InPrefix(game, bottle, h.bin + "/wine");
+         }},
+        {"in ~/.wine at a folder of its own that the user's key names, a library on D:", false,
+         [&](const Home& h) {
+             // Steam writes its own folder into HKCU with '/' and in lower case.
+             const wxString prefix = h.home + "/.wine";
+             const wxString steam = prefix + "/drive_c/Games/Steam";
+             const wxString disk = h.top / "disk-d";
+             Home::MakePrefix(prefix);
+             Link(disk, prefix + "/dosdevices/d:");
+             MakeDirs(steam + "/steamapps");
+             Write(prefix + "/user.reg",
+                   "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21\n\n"
+                   "#arch=win64\n\n[Software\\\\Valve\\\\Steam] 1700000000\n#time=1da0\n"
+                   "\"Language\"=\"english\"\n\"SteamExe\"=\"c:/games/steam/steam.exe\"\n"
+                   "\"SteamPath\"=\"c:/games/steam\"\n\n");
+             Write(steam + "/steamapps/libraryfolders.vdf",
+                   libraryFolders({R"(C:\\Games\\Steam)", R"(D:\\SteamLibrary)"}, false));
+             const wxString game = manifest(disk + "/SteamLibrary");
+             Home::MakeGame(game);
+             return InPrefix(game, prefix, h.bin + "/wine");
          }},
     };
     RunCases(cases);

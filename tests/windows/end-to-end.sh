@@ -56,9 +56,14 @@ wine "$brimvale_exe" >>"$log" 2>&1 &
 brimvale=$!
 
 # 1. The first start greets twice; the fake game is no build the program knows, which it says.
-answer "Hello!" || fail "no \"Hello!\" greeting answered"
-answer "First steps:" || fail "no \"First steps:\" greeting answered"
-answer "Brimvale Error" || fail "the unknown executable was not reported"
+#    Each box opens in the middle of the window.
+for box in "Hello!" "First steps:" "Brimvale Error"; do
+    where=$(centred_on "$box" "Quenlyn's Brimvale") || fail "the box '$box' is not centred: $where"
+    case $box in
+    "Brimvale Error") answer "$box" || fail "the unknown executable was not reported" ;;
+    *) answer "$box" || fail "no \"$box\" greeting answered" ;;
+    esac
+done
 wait_for 30 window "^Quenlyn's Brimvale\$" || fail "no main window"
 main=$(window "^Quenlyn's Brimvale\$")
 

@@ -2,25 +2,31 @@
 # The Windows installer and uninstaller as a player meets them, under Wine in a display, on a Wine
 # prefix made for this run:
 #  1. the installer carries the program's version resource and icon and asks for no
-#     administrator rights;
-#  2. a silent install puts the program, README.md and LICENSE.txt into
+#     administrator rights; it opens on the folder page, with no licence page (there is no
+#     licence to agree to);
+#  2. a silent install puts the program, the players' README.txt and LICENSE.txt (the terms in
+#     plain words) into
 #     %LOCALAPPDATA%\Programs\Brimvale, a Start menu shortcut, and the entry Settings > Apps lists
 #     (in HKCU, nothing in HKLM, nothing in the program's own settings key);
 #  3. the installed program starts, finds the user files and writes its settings when it closes;
-#     while it runs, neither the installer nor the uninstaller goes ahead: silent, they end with
-#     status 2; asking, Retry asks again and Cancel ends with status 2; nothing changes;
+#     while it runs, neither the installer nor the uninstaller goes ahead: silent (the
+#     uninstaller by the entry's own quiet command), they end with status 2; asking, Retry asks
+#     again and Cancel ends with status 2; nothing changes;
 #  4. installing again over it keeps the settings, and the desktop shortcut the last install
-#     chose;
-#  5. a silent uninstall by the entry's own command removes the files, the shortcuts, the entry
-#     and the settings, and leaves the user files (a save and a Backups folder made meanwhile)
-#     byte for byte.
+#     chose; an older version over a newer one asks first, and refuses silently with status 2,
+#     changing nothing;
+#  5. the entry's quiet uninstall command ends with status 0 once it has removed the files, the
+#     shortcuts, the entry and the settings, and leaves the user files (a save and a Backups
+#     folder made meanwhile) byte for byte.
 #   installer.sh SETUP_EXE BRIMVALE_EXE FAKE_GAME_EXE
 # (BRIMVALE_EXE: the program as built, to compare; FAKE_GAME_EXE: the tests' stand-in for the
-# game, here only to keep Wine's desktop up.)
+# game, here only to keep Wine's desktop up; beside it, window_texts.exe reads an installer's
+# page.)
 set -uo pipefail
 setup=$(realpath "$1")
 built_exe=$(realpath "$2")
 fake_game=$(realpath "$3")
+window_texts="$(dirname "$fake_game")/window_texts.exe"
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
@@ -112,6 +118,26 @@ check_resources() {
     esac
 }
 
+# Runs the Windows command line $2 as Settings > Apps does, at most $1 seconds; its status. The
+# program is quoted; its arguments are split at spaces, but "_?=", which NSIS takes to the end of
+# the line, is passed whole.
+run_command_line() {
+    local seconds=$1 line=$2 program rest
+    [[ $line =~ ^\"([^\"]*)\"\ ?(.*)$ ]] || return 99
+    program=${BASH_REMATCH[1]}
+    rest=${BASH_REMATCH[2]}
+    local -a arguments=()
+    while [ -n "$rest" ]; do
+        if [[ $rest == _\?=* ]]; then
+            arguments+=("$rest")
+            break
+        fi
+        arguments+=("${rest%% *}")
+        [[ $rest == *" "* ]] && rest=${rest#* } || rest=""
+    done
+    run "$seconds" "$program" "${arguments[@]}"
+}
+
 # A shortcut $1 exists and leads to the installed program.
 check_shortcut() {
     if [ ! -f "$1" ]; then
@@ -157,21 +183,97 @@ user_files="$profile/Documents/GTA San Andreas User Files"
 check_installed_files() {
     local listed
     listed=$(ls -A "$install_dir" 2>/dev/null | LC_ALL=C sort | tr '\n' ' ')
-    [ "$listed" = "LICENSE.txt README.md Uninstall.exe brimvale.exe " ] ||
+    [ "$listed" = "LICENSE.txt README.txt Uninstall.exe brimvale.exe " ] ||
         fail "$1: the install folder holds '$listed'"
     cmp -s "$install_dir/brimvale.exe" "$built_exe" || fail "$1: brimvale.exe is not the one built"
-    cmp -s "$install_dir/README.md" "$root/README.md" || fail "$1: README.md differs"
-    cmp -s "$install_dir/LICENSE.txt" "$root/packaging/copyright" || fail "$1: LICENSE.txt differs"
+    cmp -s "$install_dir/README.txt" "$root/packaging/windows/README.txt" ||
+        fail "$1: README.txt differs"
+    cmp -s "$install_dir/LICENSE.txt" "$root/packaging/windows/LICENSE.txt" ||
+        fail "$1: LICENSE.txt differs"
 }
 
-# 1. The installer itself.
+# What a player reads: the terms in plain words, no machine-readable copyright file; a read-me
+# that says what the program does, where the backups are, how to uninstall and what that keeps,
+# and nothing of building it.
+check_texts() {
+    local licence="$install_dir/LICENSE.txt" readme="$install_dir/README.txt" word
+    [ -f "$licence" ] && [ -f "$readme" ] || { fail "no README.txt or LICENSE.txt to read"; return; }
+    for word in "Format:" "Upstream-Name" "Upstream-Contact" "Files:" "License:" "LicenseRef"; do
+        ! grep -qF "$word" "$licence" || fail "LICENSE.txt is a copyright-format file ('$word')"
+    done
+    grep -q "Copyright 20[0-9][0-9] Quenlyn's Lab" "$licence" || fail "LICENSE.txt names no copyright"
+    grep -q "no licence for you to agree to" "$licence" ||
+        fail "LICENSE.txt does not say that there is nothing to agree to"
+    for word in "Auto-Backup Save Files" 'Documents\GTA San Andreas User Files\Backups' \
+        "Settings > Apps" "Uninstall.exe" "Your saves and the Backups folder are kept"; do
+        grep -qF "$word" "$readme" || fail "README.txt does not say '$word'"
+    done
+    for word in apt Debian Proton Lutris cmake ctest build.sh mingw; do
+        ! grep -qiw "$word" "$readme" || fail "README.txt speaks of '$word', which is for developers"
+    done
+    [ "$(wc -l <"$readme")" -le 60 ] || fail "README.txt is $(wc -l <"$readme") lines long"
+}
+
+# The installer's question boxes are titled "Brimvale Setup", its pages "Brimvale Setup " (with a
+# space). A key pressed as a window comes up can be lost: these press again until it has acted.
+
+# Presses key $2 on the box titled $1 until the box has gone; false when it stays.
+press_until_gone() {
+    local tries box
+    for tries in 1 2 3 4 5 6 7 8 9 10; do
+        box=$(window "^$1\$")
+        [ -n "$box" ] || return 0
+        xdotool windowfocus --sync "$box" 2>/dev/null
+        xdotool key "$2"
+        sleep 1
+    done
+    [ -z "$(window "^$1\$")" ]
+}
+
+# Cancels the installer $1 (a process of this shell) on its page, answering Yes to leaving;
+# false when it does not end.
+cancel_installer() {
+    local tries page
+    for tries in 1 2 3 4 5 6 7 8 9 10; do
+        kill -0 "$1" 2>/dev/null || break
+        if [ -n "$(window '^Brimvale Setup$')" ]; then
+            press_until_gone "Brimvale Setup" Return
+        elif page=$(window '^Brimvale Setup $') && [ -n "$page" ]; then
+            xdotool windowfocus --sync "$page" 2>/dev/null
+            xdotool key Escape
+            wait_for 5 window '^Brimvale Setup$'
+        else
+            sleep 1
+        fi
+    done
+    ended 30 "$1"
+}
+
+# 1. The installer itself, and the page it opens on: the folder, not a licence (which would be
+#    "Brimvale Setup: License Agreement").
 check_resources "$setup" "the installer"
+wine "$setup" >>"$log" 2>&1 &
+asking=$!
+started+=("$asking")
+if wait_for 60 timeout 30 wine "$window_texts" "Brimvale Setup"; then
+    sleep 1
+    first_page=$(timeout 30 wine "$window_texts" "Brimvale Setup" 2>>"$log" | tr -d '\r')
+    grep -qx "Choose Install Location" <<<"$first_page" ||
+        fail "the installer does not open on the folder page; it shows: $(tr '\n' '|' <<<"$first_page")"
+    ! grep -qiE "licen[cs]e|I Agree" <<<"$first_page" ||
+        fail "the installer opens on a licence page: $(tr '\n' '|' <<<"$first_page")"
+else
+    fail "the installer showed no window"
+fi
+cancel_installer "$asking" || fail "the installer did not end when cancelled"
+[ ! -e "$install_dir" ] || fail "the cancelled installer left $install_dir"
 
 # 2. A silent install.
 run 120 "$setup" /S
 status=$?
 [ $status -eq 0 ] || fail "the silent install ended with status $status"
 check_installed_files "after the install"
+check_texts
 check_resources "$install_dir/Uninstall.exe" "the uninstaller"
 check_shortcut "$start_menu_shortcut"
 [ ! -e "$desktop_shortcut" ] || fail "a desktop shortcut was made though none was asked for"
@@ -189,7 +291,7 @@ check_shortcut "$start_menu_shortcut"
 [ "$(registry "$entry" UninstallString)" = "\"$install_windows\\Uninstall.exe\"" ] ||
     fail "the entry's UninstallString is '$(registry "$entry" UninstallString)'"
 quiet_uninstall=$(registry "$entry" QuietUninstallString)
-[ "$quiet_uninstall" = "\"$install_windows\\Uninstall.exe\" /S" ] ||
+[ "$quiet_uninstall" = "\"$install_windows\\Uninstall.exe\" /S _?=$install_windows" ] ||
     fail "the entry's QuietUninstallString is '$quiet_uninstall'"
 # The size in KiB, as Settings > Apps shows it: the installed files' (within a little rounding).
 size=$(registry "$entry" EstimatedSize)
@@ -224,15 +326,16 @@ wait_for 30 window "^Quenlyn's Brimvale\$" || fail "no main window"
 main=$(window "^Quenlyn's Brimvale\$")
 
 # While it runs, the installer and the uninstaller ask for it to be closed; silent, they end
-# with status 2 and change nothing. (_?= keeps the uninstaller in place, so that its status is
-# its own.)
+# with status 2 and change nothing: the uninstaller as Settings > Apps runs it quietly, by the
+# entry's own command.
 files_before=$(tree_of "$install_dir")
 run 120 "$setup" /S
 status=$?
 [ $status -eq 2 ] || fail "installing over a running Brimvale ended with status $status, not 2"
-run 120 "$install_windows\\Uninstall.exe" /S "_?=$install_windows"
+run_command_line 120 "$quiet_uninstall"
 status=$?
-[ $status -eq 2 ] || fail "uninstalling a running Brimvale ended with status $status, not 2"
+[ $status -eq 2 ] ||
+    fail "the quiet uninstall command of a running Brimvale ended with status $status, not 2"
 
 # Not silent, the uninstaller asks: Retry while the program still runs asks again, and Cancel
 # ends it with status 2.
@@ -290,12 +393,56 @@ check_shortcut "$start_menu_shortcut"
 check_shortcut "$desktop_shortcut"
 [ "$(registry "$entry" DisplayVersion)" = "$version" ] || fail "the entry is gone after installing again"
 
-# 5. Uninstalling silently as Settings > Apps would, by the entry's own command. The uninstaller
-#    starts a copy of itself from the temporary folder and ends at once: the copy is waited for.
-run 60 "$install_windows\\Uninstall.exe" /S
+# An older version over a newer one (the entry says a newer one is installed): silent, it is
+# refused with status 2; asking, No is the answer Return gives, with the same end; nothing
+# changes either way; Yes goes on to the pages.
+newer="$(( ${version%%.*} + 1 )).0.0"
+timeout 60 wine reg add "$entry" /v DisplayVersion /t REG_SZ /d "$newer" /f >>"$log" 2>&1
+files_before=$(tree_of "$install_dir")
+entry_before=$(registry_key "$entry")
+run 120 "$setup" /S
 status=$?
-[ $status -eq 0 ] || fail "the silent uninstall ended with status $status"
-wait_for 60 no_programs_running || fail "the uninstaller did not end"
+[ $status -eq 2 ] || fail "a silent install of $version over $newer ended with status $status, not 2"
+wine "$setup" >>"$log" 2>&1 &
+asking=$!
+started+=("$asking")
+if wait_for 60 window '^Brimvale Setup$'; then
+    press_until_gone "Brimvale Setup" Return || fail "No did not answer the question"
+else
+    fail "installing $version over $newer did not ask"
+fi
+if ended 30 "$asking"; then
+    [ $status -eq 2 ] || fail "installing $version over $newer ended with status $status after No"
+else
+    fail "the installer did not end after No"
+fi
+# Yes goes on to the installer's pages (cancelled there).
+wine "$setup" >>"$log" 2>&1 &
+asking=$!
+started+=("$asking")
+if wait_for 60 window '^Brimvale Setup$'; then
+    press_until_gone "Brimvale Setup" y || fail "Yes did not answer the question"
+    wait_for 30 bash -c "timeout 30 wine '$window_texts' 'Brimvale Setup' | grep -q 'Choose Install Location'" ||
+        fail "Yes to the older version did not go on to the folder page"
+else
+    fail "installing $version over $newer did not ask, the second time"
+fi
+cancel_installer "$asking" || fail "the installer did not end when cancelled after Yes"
+[ "$(tree_of "$install_dir")" = "$files_before" ] ||
+    fail "installing an older version over a newer one changed the install folder"
+[ "$(registry_key "$entry")" = "$entry_before" ] ||
+    fail "installing an older version over a newer one changed the entry"
+timeout 60 wine reg add "$entry" /v DisplayVersion /t REG_SZ /d "$version" /f >>"$log" 2>&1
+
+# 5. Uninstalling silently as Settings > Apps would, by the entry's own command: it ends with
+#    status 0 once all is gone but its own file.
+run_command_line 120 "$quiet_uninstall"
+status=$?
+[ $status -eq 0 ] || fail "the quiet uninstall command ended with status $status"
+# The uninstaller's own file, which it cannot delete while it runs, and then the folder go a
+# moment after it, by a copy of it that waits for its end.
+wait_for 30 bash -c "[ ! -e '$install_dir' ]"
+wait_for 60 no_programs_running || fail "programs still run after the uninstaller: $(programs_running)"
 [ ! -e "$install_dir" ] || fail "the install folder is left: $(ls -A "$install_dir" | tr '\n' ' ')"
 [ ! -e "$start_menu_shortcut" ] || fail "the Start menu shortcut is left"
 [ ! -e "$desktop_shortcut" ] || fail "the desktop shortcut is left"

@@ -63,6 +63,30 @@ window() {
     xdotool search --name "$1" 2>/dev/null | head -1
 }
 
+# The middle of window $1 on the screen, "x y".
+middle_of() {
+    eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
+    echo "$((X + WIDTH / 2)) $((Y + HEIGHT / 2))"
+}
+
+# The box titled $1 has come up in the middle of the window titled $2 (within 4 pixels, which
+# rounding and the frame take); false, saying where it is, when not.
+centred_on() {
+    local box owner
+    wait_for 60 window "^$1\$" || return 1
+    sleep 0.5
+    box=$(window "^$1\$")
+    owner=$(window "^$2\$")
+    [ -n "$owner" ] || { echo "no window '$2'"; return 1; }
+    read -r bx by < <(middle_of "$box")
+    read -r ox oy < <(middle_of "$owner")
+    if [ $((bx - ox)) -gt 4 ] || [ $((ox - bx)) -gt 4 ] || [ $((by - oy)) -gt 4 ] ||
+        [ $((oy - by)) -gt 4 ]; then
+        echo "'$1' has its middle at $bx,$by, '$2' at $ox,$oy"
+        return 1
+    fi
+}
+
 # Answers the box titled $1 with its default button; false when none comes.
 answer() {
     local box
