@@ -273,6 +273,29 @@ TEST_F(BackupCatalogueTest, DamagedIndexIsIgnoredAndWrittenAgain) {
               Entries(Backups()));
 }
 
+#ifndef __WINDOWS__
+// The index is only a help: where it cannot be written (a full disk, a folder that may not be
+// changed), the backups are read all the same and nothing is left half-written.
+TEST_F(BackupCatalogueTest, IndexThatCannotBeWrittenChangesNothing) {
+    Backup("2021-1-1_00-00-00", "GTASAsf1.b", CompleteSave("Whole"));
+    Backup("2021-1-2_00-00-00", "GTASAsf2.b", TornSave("Torn"));
+    const std::map<std::string, Seen> expected = Read();
+    const std::string before = ReadFile(Index());
+    ASSERT_FALSE(before.empty());
+    const wxString data = dir / "data";
+    Backup("2021-1-3_00-00-00", "GTASAsf3.b", CompleteSave("New"));
+    ASSERT_TRUE(SetImmutable(data));
+    std::map<std::string, Seen> now = Read();
+    EXPECT_TRUE(SetImmutable(data, false));
+    EXPECT_EQ(3u, now.size());
+    EXPECT_EQ((Seen{"New", "3", W::Whole}), now["2021-1-3_00-00-00"]);
+    now.erase("2021-1-3_00-00-00");
+    EXPECT_EQ(expected, now);
+    EXPECT_EQ(before, ReadFile(Index()));
+    EXPECT_EQ(std::set<std::string>{"backups-index.txt"}, Entries(data));
+}
+#endif
+
 TEST_F(BackupCatalogueTest, OperationsKeepItCurrentWithoutAnotherListing) {
     Backup("2021-1-1_00-00-00", "GTASAsf1.b", CompleteSave("Old one", 1));
     Backup("2021-1-3_00-00-00", "GTASAsf1.b", CompleteSave("Newest one", 2));
