@@ -125,7 +125,9 @@ void BackupsList(const std::vector<int>& counts) {
         }
         const std::string listing(backups.fn_str());
         const wxString index = root / "data/backups-index.txt";
-        auto load = [&](bool withIndex, bool cold, double* ms) {
+        // One first reading: the time until the list can be shown, and until every copy is
+        // known whole or not.
+        auto load = [&](bool withIndex, bool cold, double* listedMs, double* allMs) {
             if (!withIndex)
                 std::remove(std::string(index.fn_str()).c_str());
             if (cold && !DropCaches())
@@ -137,37 +139,27 @@ void BackupsList(const std::vector<int>& counts) {
                 catalogue.RunPosted();
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
-            *ms = MsSince(start);
+            *listedMs = MsSince(start);
             catalogue.WaitUntilIdle(600000);
+            *allMs = MsSince(start);
             if (catalogue->Count() != static_cast<size_t>(count))
                 std::printf("wrong count %zu\n", catalogue->Count());
             return true;
         };
-        double ms = 0;
+        double ms = 0, all = 0;
         // First start after this change: no index; the list is shown once read, then every copy
         // is checked on the worker.
-        {
-            std::remove(std::string(index.fn_str()).c_str());
-            testing_files::TestCatalogue catalogue(index);
-            const auto start = Steady::now();
-            catalogue->Load(user);
-            while (catalogue->IsBusy()) {
-                catalogue.RunPosted();
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-            const double shown = MsSince(start);
-            catalogue.WaitUntilIdle(600000);
-            std::printf("catalogue, %6d backups, no index (warm cache, the copies share 8 files): "
-                        "listed in %.0f ms, all checked in %.0f ms\n",
-                        count, shown, MsSince(start));
-        }
+        load(false, false, &ms, &all);
+        std::printf("catalogue, %6d backups, no index (warm cache, the copies share 8 files): "
+                    "listed in %.0f ms, all checked in %.0f ms\n",
+                    count, ms, all);
         for (const bool cold : {false, true}) {
             std::vector<double> plain, indexed;
             for (int run = 0; run < (cold ? 3 : 5); ++run) {
                 if (cold && !DropCaches())
                     break;
                 plain.push_back(PlainListing(listing));
-                if (!load(true, cold, &ms))
+                if (!load(true, cold, &ms, &all))
                     break;
                 indexed.push_back(ms);
             }

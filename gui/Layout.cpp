@@ -70,7 +70,7 @@ ListColumns BackupsListColumns(wxWindow* list, int listWidth) {
     columns.slot = list->FromDIP(22);
     columns.mark = list->FromDIP(18);
     columns.stamp = list->GetTextExtent("2000-12-28_23-59-59").x + list->FromDIP(12);
-    const int longName = 18 * list->GetCharWidth() + list->FromDIP(8);
+    const int longName = 16 * list->GetCharWidth() + list->FromDIP(8);
     // The borders and the room the list keeps beside its columns.
     const int inside = listWidth - list->FromDIP(6);
     columns.name =

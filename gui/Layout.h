@@ -78,7 +78,7 @@ constexpr int ListRows = 4;
 
 // The widths of the backups list's four columns (slot, mark, name, stamp) in the list's font:
 // the stamp as wide as a stamp can be, the name the rest of `listWidth` (at least a name of
-// eighteen characters where `listWidth` is 0: what the list needs).
+// sixteen characters where `listWidth` is 0: what the list needs).
 struct ListColumns {
     int slot, mark, name, stamp;
     int Total() const { return slot + mark + name + stamp; }

@@ -160,16 +160,6 @@ void ForEachSubfolder(const wxString& folder, size_t headBytes, bool noteTempora
     ::closedir(listing);
 }
 
-std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes,
-                                      bool noteTemporaries, bool details) {
-    std::vector<Subfolder> found;
-    ForEachSubfolder(folder, headBytes, noteTemporaries, details, [&found](Subfolder& subfolder) {
-        found.push_back(std::move(subfolder));
-        return true;
-    });
-    return found;
-}
-
 Subfolder ReadSubfolder(const wxString& folder, const wxString& name, size_t headBytes) {
     Subfolder subfolder;
     subfolder.name = name;

@@ -77,6 +77,25 @@ long long MsSince1970(const FILETIME& time) {
     return static_cast<long long>(ticks / 10000ULL) - 11644473600000LL;
 }
 
+// What changes whenever the file is written or replaced, even with its modification time put
+// back: its change time (which no program sets) with its creation time. The listing does not
+// give the change time, so the file is opened for its attributes alone.
+unsigned long long ChangeKey(const wxString& path, const WIN32_FIND_DATAW& entry) {
+    unsigned long long key =
+        static_cast<unsigned long long>(entry.ftCreationTime.dwHighDateTime) << 32 |
+        entry.ftCreationTime.dwLowDateTime;
+    HANDLE file = ::CreateFileW(path.wc_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return key;
+    FILE_BASIC_INFO basic{};
+    if (::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+        key = key * 1000000007ull ^ static_cast<unsigned long long>(basic.ChangeTime.QuadPart);
+    ::CloseHandle(file);
+    return key;
+}
+
 // The first entry of the folder `path` (temporaries left out), as ListSubfolders describes it.
 void ReadFirstEntry(const wxString& path, size_t headBytes, bool noteTemporaries, bool details,
                     Subfolder& subfolder) {
@@ -94,9 +113,7 @@ void ReadFirstEntry(const wxString& path, size_t headBytes, bool noteTemporaries
             subfolder.firstSize =
                 static_cast<long long>(inside.nFileSizeHigh) << 32 | inside.nFileSizeLow;
             subfolder.firstModifiedMs = MsSince1970(inside.ftLastWriteTime);
-            subfolder.firstChangeKey =
-                static_cast<unsigned long long>(inside.ftCreationTime.dwHighDateTime) << 32 |
-                inside.ftCreationTime.dwLowDateTime;
+            subfolder.firstChangeKey = ChangeKey(path + L"\\" + inside.cFileName, inside);
         }
         if (headBytes > 0 && subfolder.firstSize >= 0) {
             HANDLE file = ::CreateFileW((path + L"\\" + inside.cFileName).wc_str(), GENERIC_READ,
@@ -129,16 +146,6 @@ void ForEachSubfolder(const wxString& folder, size_t headBytes, bool noteTempora
                        subfolder);
         return visit(subfolder);
     });
-}
-
-std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes,
-                                      bool noteTemporaries, bool details) {
-    std::vector<Subfolder> found;
-    ForEachSubfolder(folder, headBytes, noteTemporaries, details, [&found](Subfolder& subfolder) {
-        found.push_back(std::move(subfolder));
-        return true;
-    });
-    return found;
 }
 
 Subfolder ReadSubfolder(const wxString& folder, const wxString& name, size_t headBytes) {

@@ -304,7 +304,10 @@ TEST_F(BackupCatalogueTest, OperationsKeepItCurrentWithoutAnotherListing) {
     Recorder recorder;
     catalogue->SetListener(&recorder);
     ASSERT_TRUE(catalogue.LoadNow(User()));
-    EXPECT_EQ(Backups() + "/2021-1-3_00-00-00/GTASAsf1.b", catalogue->NewestCopy(1));
+    auto copy = [this](const char* stamp, const char* slot) {
+        return saves::BackupCopyPath(User(), stamp, slot);
+    };
+    EXPECT_EQ(copy("2021-1-3_00-00-00", "1"), catalogue->NewestCopy(1));
     EXPECT_EQ(wxString(), catalogue->NewestCopy(3));
 
     // A backup made by the program: added at once, the newest of its slot.
@@ -315,7 +318,7 @@ TEST_F(BackupCatalogueTest, OperationsKeepItCurrentWithoutAnotherListing) {
     ASSERT_NE(saves::NoBackup, made);
     EXPECT_EQ(1, recorder.added);
     EXPECT_EQ((Seen{"Made now", "1", W::Whole}), catalogue.Backups().at("2021-1-4_00-00-00"));
-    EXPECT_EQ(Backups() + "/2021-1-4_00-00-00/GTASAsf1.b", catalogue->NewestCopy(1));
+    EXPECT_EQ(copy("2021-1-4_00-00-00", "1"), catalogue->NewestCopy(1));
     EXPECT_EQ(std::vector<saves::BackupId>{made}, catalogue->CopiesWrittenAt(1, 1600000123456LL));
     EXPECT_EQ(std::vector<saves::BackupId>{}, catalogue->CopiesWrittenAt(2, 1600000123456LL));
 
@@ -324,7 +327,7 @@ TEST_F(BackupCatalogueTest, OperationsKeepItCurrentWithoutAnotherListing) {
     EXPECT_TRUE(catalogue->Delete(made, &why));
     EXPECT_FALSE(Exists(Backups() + "/2021-1-4_00-00-00"));
     EXPECT_EQ(0u, catalogue.Backups().count("2021-1-4_00-00-00"));
-    EXPECT_EQ(Backups() + "/2021-1-3_00-00-00/GTASAsf1.b", catalogue->NewestCopy(1));
+    EXPECT_EQ(copy("2021-1-3_00-00-00", "1"), catalogue->NewestCopy(1));
 
 #ifndef __WINDOWS__
     // A delete the system refuses keeps the backup, on disk and listed, and says why.
