@@ -3,6 +3,7 @@
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <wx/filename.h>
 #include <wx/utils.h>
 
 #include <X11/Xlib.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/file.h>
@@ -242,8 +244,8 @@ TEST(Program, UninstallRemovesOnlyTheSettingsFileAndOpensNoWindow) {
             EXPECT_EQ(c.exitCode, ExitCode(*status));
             EXPECT_EQ(c.settingsIsFolder, Exists(SettingsFile(root)));
             EXPECT_TRUE(Exists(root / "config/Quenlyn's Lab/other.conf"));
-            // No lock was taken: the home folder holds no lock file.
-            EXPECT_TRUE(Shell("ls -A '" + std::string((root / "home").fn_str()) + "'").empty());
+            // The lock it held while it removed the store went with it.
+            EXPECT_TRUE(LockIsFree(root / "home"));
             if (c.settingsPresent)
                 WriteNotFirstRun(root); // again, for the run without a display
         }
@@ -287,13 +289,9 @@ TEST(Program, OtherArgumentsStartNormally) {
     }
 }
 
-TEST(Program, SecondInstanceOfTheSameUserIsRefusedAndUninstallStillWorks) {
-    TempDir root;
-    WriteNotFirstRun(root);
-    Program first(root, {});
-    ASSERT_TRUE(first.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
-    ASSERT_FALSE(first.WaitExit(300).has_value());
-
+// Starts a second program in `root` while the first runs there: it must show the refusal, wait
+// for the player, and end abnormally once it is dismissed.
+void ExpectSecondInstanceRefused(const TempDir& root) {
     Program second(root, {});
     ASSERT_TRUE(WaitForWindow("Fatal Error", testing_events::WaitMs)) << "no refusal shown";
     EXPECT_FALSE(second.WaitExit(300).has_value()) << "the refusal must wait for the player";
@@ -304,14 +302,75 @@ TEST(Program, SecondInstanceOfTheSameUserIsRefusedAndUninstallStillWorks) {
     const auto status = second.WaitExit(testing_events::WaitMs);
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGABRT);
+}
+
+TEST(Program, SecondInstanceOfTheSameUserIsRefusedAndSoIsUninstall) {
+    TempDir root;
+    WriteNotFirstRun(root);
+    Program first(root, {});
+    ASSERT_TRUE(first.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
+    ASSERT_FALSE(first.WaitExit(300).has_value());
+
+    ExpectSecondInstanceRefused(root);
     EXPECT_FALSE(first.WaitExit(200).has_value()) << "the first instance must go on";
 
-    // Removing the settings takes no lock, so it works while an instance runs.
-    Program uninstall(root, {"--uninstall"});
-    const auto uninstallStatus = uninstall.WaitExit(testing_events::WaitMs);
-    ASSERT_TRUE(uninstallStatus.has_value());
-    EXPECT_EQ(0, ExitCode(*uninstallStatus));
+    // The running instance would write its settings again when it closes: removing them now
+    // is refused, with a word on what to do, and changes nothing.
+    const std::string before = ReadFile(SettingsFile(root));
+    for (const bool display : {true, false}) {
+        Program uninstall(root, {"--uninstall"}, display);
+        const auto uninstallStatus = uninstall.WaitExit(testing_events::WaitMs);
+        ASSERT_TRUE(uninstallStatus.has_value());
+        EXPECT_NE(0, ExitCode(*uninstallStatus));
+        EXPECT_NE(
+            std::string::npos,
+            ReadFile(root / "stderr.txt").find("Close Brimvale first, then run --uninstall again."))
+            << ReadFile(root / "stderr.txt");
+        EXPECT_EQ(before, ReadFile(SettingsFile(root)));
+        EXPECT_TRUE(WindowsNamed("Fatal Error").empty());
+    }
     EXPECT_FALSE(first.WaitExit(200).has_value());
+}
+
+TEST(Program, LockHoldsWhateverLiesAtItsPath) {
+    // Something other than a plain file where the lock file belongs (a folder, a link to
+    // nothing, a file this user may not write) still lets only one instance run.
+    struct Case {
+        const char* what;
+        std::function<bool(const wxString& path)> make;
+    };
+    const Case cases[] = {
+        {"a folder", [](const wxString& path) { return wxFileName::Mkdir(path, 0700); }},
+        {"a dangling link",
+         [](const wxString& path) {
+             return ::symlink("/nonexistent/brimvale-lock", path.fn_str()) == 0;
+         }},
+        {"a file that cannot be written",
+         [](const wxString& path) {
+             WriteFile(path, "1\n");
+             // (root may write any file whose mode says no: the file is made immutable.)
+             return Shell("chattr +i '" + std::string(path.fn_str()) + "' 2>&1; echo $?") == "0\n";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir root;
+        WriteNotFirstRun(root);
+        testing_files::MakeDirs(root / "home");
+        const wxString path = root / ("home/BrimvaleInstance" + wxGetUserId() + "_Guard");
+        if (!c.make(path)) {
+            ADD_FAILURE() << "could not make " << c.what;
+            continue;
+        }
+        {
+            Program first(root, {});
+            ASSERT_TRUE(first.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
+            EXPECT_TRUE(WindowsNamed("Brimvale Error").empty()) << "the first start complained";
+            ExpectSecondInstanceRefused(root);
+            EXPECT_FALSE(first.WaitExit(200).has_value()) << "the first instance must go on";
+        }
+        Shell("chattr -i '" + std::string(path.fn_str()) + "' 2>/dev/null");
+    }
 }
 
 TEST(Program, AnotherHomeIsAnotherPlayer) {
