@@ -5,6 +5,8 @@
 #include <wx/process.h>
 #include <wx/utils.h>
 
+#include <optional>
+
 namespace game {
 
 namespace {
@@ -79,10 +81,14 @@ bool GameProcess::Start(const LaunchSpec& launch) {
     process_ = process;
     state_ = GameState::Starting;
     long pid = 0;
+    platform::StartChildrenWithDefaultSignals();
     {
         // A stop asked right after the start must find the game held, not a holder that ended
-        // before it started the game.
-        platform::HoldEndRequests holdBack;
+        // before it started the game. (The holder lets the game take every signal; a game
+        // started without one would keep the end request held back.)
+        std::optional<platform::HoldEndRequests> holdBack;
+        if (contained)
+            holdBack.emplace();
         pid = Execute(command, launch.workingFolder, launch.environment,
                       wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER, process);
     }

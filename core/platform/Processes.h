@@ -108,6 +108,12 @@ void RemindOfEndedChildren();
 // with the exit status of the game's own process.
 std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, bool& contained);
 
+// Let the programs this one starts begin with every signal as the system gives it, where this
+// program ignores one that an exec would leave ignored (SIGPIPE, for writes to closed pipes):
+// it is taken by a handler that does nothing instead, which acts the same here and is undone by
+// the exec.
+void StartChildrenWithDefaultSignals();
+
 // While one lives, a program started from this thread takes no polite end request until it asks
 // for one: the holder of a contained game, asked to end the game at once, is never ended before
 // it holds the game.

@@ -396,6 +396,23 @@ long ParentOf(long pid) {
 }
 } // namespace
 
+namespace {
+void IgnoreQuietly(int) {}
+} // namespace
+
+void StartChildrenWithDefaultSignals() {
+    struct sigaction now {};
+    if (::sigaction(SIGPIPE, nullptr, &now) != 0 || now.sa_handler != SIG_IGN)
+        return;
+    // A write to a closed pipe fails with EPIPE either way; the signal comes only to the thread
+    // that wrote, in that write, so no other call is cut short by it.
+    struct sigaction quiet {};
+    quiet.sa_handler = IgnoreQuietly;
+    quiet.sa_flags = SA_RESTART;
+    sigemptyset(&quiet.sa_mask);
+    ::sigaction(SIGPIPE, &quiet, nullptr);
+}
+
 // The thread's signal mask as it was; a child started meanwhile inherits SIGTERM blocked.
 struct HoldEndRequests::Before {
     sigset_t mask;

@@ -182,6 +182,9 @@ wxString ResolvedPath(const wxString& path) {
     return name.GetFullPath();
 }
 
+// Windows has no signals a started program inherits.
+void StartChildrenWithDefaultSignals() {}
+
 // Windows has no end request a started program could take too early.
 struct HoldEndRequests::Before {};
 HoldEndRequests::HoldEndRequests() = default;
@@ -326,8 +329,16 @@ long ProcessProbe::StartOwned(const OwnedStart& start) {
     auto job = std::make_unique<WindowsHandle>(::CreateJobObjectW(nullptr, nullptr));
     if (job->ok() && ::AssignProcessToJobObject(job->get(), created.hProcess))
         game.job = std::move(job);
-    ::ResumeThread(created.hThread);
+    // A game left suspended would count as running while it never runs: it is ended, and the
+    // start is a failure.
+    const bool resumed = ::ResumeThread(created.hThread) != static_cast<DWORD>(-1);
     ::CloseHandle(created.hThread);
+    if (!resumed) {
+        const DWORD error = ::GetLastError();
+        ::TerminateProcess(created.hProcess, KilledExitCode);
+        ::SetLastError(error);
+        return -1;
+    }
     ConfirmPriority(pid, start.toolkitPriority);
     if (!game.job)
         state_->Follow(pid); // followed through the process list from its first moment

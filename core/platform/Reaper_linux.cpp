@@ -178,7 +178,14 @@ int main(int argc, char** argv) {
         return 126;
     }
     if (game == 0) {
-        // The game takes every signal: an end request held back for this process is not its.
+        // The game starts clean: every signal as the system gives it (one ignored by whoever
+        // started this process, as a program that writes to pipes ignores SIGPIPE, would stay
+        // ignored through the exec), none held back (an end request held back for this process
+        // is not the game's).
+        for (int signal = 1; signal < NSIG; ++signal) {
+            if (signal != SIGKILL && signal != SIGSTOP)
+                std::signal(signal, SIG_DFL);
+        }
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -35,9 +35,11 @@ std::string WindowsNamed(const std::string& name);
 // The program in a home and settings folder of its own.
 class Program {
 public:
-    Program(const TempDir& root, std::vector<std::string> args, bool display = true)
+    Program(const TempDir& root, std::vector<std::string> args, bool display = true,
+            std::string exe = BRIMVALE_EXE)
         : home_((root / "home").fn_str()), config_((root / "config").fn_str()),
-          errors_((root / "stderr.txt").fn_str()), args_(std::move(args)), display_(display) {
+          errors_((root / "stderr.txt").fn_str()), args_(std::move(args)), display_(display),
+          exe_(std::move(exe)) {
         testing_files::MakeDirs(root / "home");
         Launch();
     }
@@ -92,7 +94,7 @@ private:
             if (!display_)
                 ::unsetenv("DISPLAY");
             std::vector<char*> argv;
-            std::string exe = BRIMVALE_EXE;
+            std::string exe = exe_;
             argv.push_back(exe.data());
             for (std::string& arg : args_)
                 argv.push_back(arg.data());
@@ -108,6 +110,7 @@ private:
     std::string errors_;
     std::vector<std::string> args_;
     bool display_;
+    std::string exe_;
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
@@ -473,5 +476,43 @@ TEST(Program, QuitButtonAndCloseRequestSaveStopTheGameAndEndWithStatusZero) {
         EXPECT_NE(std::string::npos,
                   stored.find("GTAInstallFolder=" + std::string(install.fn_str())))
             << stored;
+    }
+}
+
+TEST(Program, TheGameStartsWithDefaultSignalsWithOrWithoutItsHolder) {
+    // As built, the game's holder lies beside the program; a copy of the program run from
+    // another folder has none and starts the game itself.
+    for (const bool holder : {true, false}) {
+        SCOPED_TRACE(holder ? "through the holder" : "without a holder");
+        TempDir root;
+        const wxString install = root / "game";
+        testing_files::MakeDirs(install);
+        testing_files::WriteScript(
+            install + "/gta_sa.exe",
+            "#!/bin/sh\nexec grep -E '^Sig(Blk|Ign)' /proc/self/status > signals.txt\n");
+        testing_files::MakeDirs(root / "config/Quenlyn's Lab");
+        WriteFile(SettingsFile(root),
+                  "FirstRun=0\nGTAInstallFolder=" + std::string(install.fn_str()) + "\n");
+        std::string exe = BRIMVALE_EXE;
+        if (!holder) {
+            testing_files::MakeDirs(root / "elsewhere");
+            exe = std::string((root / "elsewhere/brimvale").fn_str());
+            ASSERT_EQ("", Shell("cp '" + std::string(BRIMVALE_EXE) + "' '" + exe + "' 2>&1"));
+        }
+        Program program(root, {}, true, exe);
+        ASSERT_TRUE(program.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
+        // The stand-in is no known build: the program says so first.
+        ASSERT_TRUE(WaitForWindow("Brimvale Error", testing_events::WaitMs));
+        Shell("xdotool search --name 'Brimvale Error' | while read w; do xdotool windowfocus $w "
+              "key Return; done 2>/dev/null");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ClickInWindow(FirstWindowNamed("Quenlyn.s Brimvale"), -150, -20); // Run
+        std::string signals;
+        for (int i = 0; i < 50 && signals.find("SigIgn") == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            signals = ReadFile(install + "/signals.txt");
+        }
+        EXPECT_NE(std::string::npos, signals.find("SigBlk:\t0000000000000000\n")) << signals;
+        EXPECT_NE(std::string::npos, signals.find("SigIgn:\t0000000000000000\n")) << signals;
     }
 }

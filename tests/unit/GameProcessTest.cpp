@@ -14,6 +14,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -573,4 +574,53 @@ TEST_F(GameProcessTest, ThePrefixsServerIsNeitherWaitedForNorEnded) {
         ::kill(static_cast<pid_t>(-serverPid), SIGKILL);
         ASSERT_TRUE(PumpUntil([&] { return !platform::ProcessIsAlive(serverPid); }));
     }
+}
+
+namespace {
+// The line of /proc/PID/status that starts with `key` (its value only), as the stand-in game
+// wrote it.
+std::string StatusLine(const std::string& status, const std::string& key) {
+    const size_t at = status.find(key + ":\t");
+    if (at == std::string::npos)
+        return "(missing)";
+    const size_t from = at + key.size() + 2;
+    return status.substr(from, status.find('\n', from) - from);
+}
+} // namespace
+
+TEST_F(GameProcessTest, TheGameStartsWithDefaultSignalsAndNothingHeldBack) {
+    // This program ignores signals an exec would pass on as ignored: SIGPIPE (as the window's
+    // toolkit does) and SIGHUP (as when started through nohup); and a stop may be under way.
+    struct sigaction pipeBefore {
+    }, hangupBefore{};
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(0, ::sigaction(SIGPIPE, &ignore, &pipeBefore));
+    ASSERT_EQ(0, ::sigaction(SIGHUP, &ignore, &hangupBefore));
+    struct Restore {
+        struct sigaction pipe, hangup;
+        ~Restore() {
+            ::sigaction(SIGPIPE, &pipe, nullptr);
+            ::sigaction(SIGHUP, &hangup, nullptr);
+        }
+    } restore{pipeBefore, hangupBefore};
+
+    // The stand-in game reads its own signal state (grep is the game's process after the exec).
+    const wxString program =
+        Script("game.sh", "exec grep -E '^Sig(Blk|Ign)' /proc/self/status > signals.txt\n");
+    ASSERT_TRUE(RunToEnd(Launch({program})));
+    const std::string status = ReadFile(dir / "signals.txt");
+    EXPECT_EQ("0000000000000000", StatusLine(status, "SigBlk")) << status;
+    EXPECT_EQ("0000000000000000", StatusLine(status, "SigIgn")) << status;
+    EXPECT_EQ(std::vector<int>{0}, ends);
+
+    // This program still takes a write to a closed pipe as a failed write, not as its end.
+    int pipeEnds[2];
+    ASSERT_EQ(0, ::pipe(pipeEnds));
+    ::close(pipeEnds[0]);
+    errno = 0;
+    EXPECT_EQ(-1, ::write(pipeEnds[1], "x", 1));
+    EXPECT_EQ(EPIPE, errno);
+    ::close(pipeEnds[1]);
 }
