@@ -30,6 +30,7 @@ GameButtons::GameButtons(wxButton* runButton, wxButton* largeAddressButton,
     runButton_->Bind(wxEVT_BUTTON, &GameButtons::OnRun, this);
     largeAddressButton_->Bind(wxEVT_BUTTON, &GameButtons::OnLargeAddress, this);
     game_.SetEndHandler([this](int exitCode) { OnGameEnded(exitCode); });
+    game_.SetProblemHandler([](const wxString& text) { wxLogError("%s", text); });
     lookTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { LookForGameStartedElsewhere(); });
     lookTimer_.Start(game::LookElsewhereIntervalMs);
 }
@@ -97,7 +98,8 @@ void GameButtons::RunOrKill() {
         game_.Stop([this](bool stopped) {
             if (!stopped) {
                 // Still running: the backups go on for as long as it does.
-                wxLogError(_("Error killing the GTASA process! Aborting..."));
+                wxLogError("%s", WithReason(_("Error killing the GTASA process! Aborting..."),
+                                            game_.StopFailureReason()));
                 return;
             }
             SetRunLabel(_("Run GTA San Andreas"));

@@ -1,7 +1,9 @@
 #include "core/game/GameProcess.h"
 
+#include "core/platform/FileOps.h"
 #include "core/platform/Priority.h"
 
+#include <wx/intl.h>
 #include <wx/process.h>
 #include <wx/utils.h>
 
@@ -211,14 +213,46 @@ void GameProcess::Stop(std::function<void(bool)> done) {
         return;
     }
     state_ = GameState::Stopping;
+    stopFailure_.clear();
     stopDeadline_ = clock_.Milliseconds() + StopDeadlineMs;
-    probe_.Kill(pid_);
+    const bool reached = probe_.Kill(pid_);
+    const wxString why = reached ? wxString() : platform::LastFailureText();
     // The prefix's wine server and what it runs are no children of the game: they are told to
     // end by the server itself.
     if (!stopArgv_.empty())
-        Execute(stopArgv_, wxString(), stopEnvironment_, wxEXEC_ASYNC, nullptr);
+        RunStopCommand();
+    // Nothing of the game was reached and it still runs: the system refused the end, and
+    // waiting would not change that.
+    if (!reached && probe_.IsRunning(pid_)) {
+        stopFailure_ = why;
+        FinishStopUnsuccessfully();
+        return;
+    }
     stopTimer_.Start(StopPollMs);
     PollStop();
+}
+
+void GameProcess::TellProblem(const wxString& text) {
+    if (onProblem_)
+        onProblem_(text);
+}
+
+void GameProcess::RunStopCommand() {
+    const wxString program = stopArgv_.front();
+    const wxString failure = _("Can't end the other programs of the game's Wine prefix!");
+    auto* process = new wxProcess(nullptr, wxID_ANY);
+    std::weak_ptr<bool> alive = alive_;
+    process->Bind(wxEVT_END_PROCESS, [this, alive, program, failure](wxProcessEvent& event) {
+        event.Skip(); // the toolkit deletes the object after this handler
+        // -1: the program could not be run at all. (The server's own statuses, such as 1 when
+        // no server ran, are no failure of it.)
+        if (auto still = alive.lock(); still && *still && event.GetExitCode() == -1)
+            TellProblem(failure + "\n" + wxString::Format(_("%s could not be run."), program));
+    });
+    if (Execute(stopArgv_, wxString(), stopEnvironment_, wxEXEC_ASYNC, process) <= 0) {
+        delete process;
+        TellProblem(failure + "\n" + wxString::Format(_("%s could not be run."), program));
+    }
 }
 
 void GameProcess::PollStop() {

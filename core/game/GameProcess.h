@@ -88,6 +88,16 @@ public:
     void Stop(std::function<void(bool stopped)> done);
     bool IsStopping() const { return state_ == GameState::Stopping; }
 
+    // Why the last stop that gave up did, where the system said (the end could not reach the
+    // game: a game of another user, say); empty for a stop that ran out of time.
+    const wxString& StopFailureReason() const { return stopFailure_; }
+
+    // Told of a failure around a stop that is no failure of the stop itself: what ends the
+    // prefix's other Wine processes could not be run. The text says what failed and why.
+    void SetProblemHandler(std::function<void(const wxString&)> handler) {
+        onProblem_ = std::move(handler);
+    }
+
     // One look at a stop in progress; the stop's timer calls it, and tests with a clock of
     // their own call it directly.
     void PollStop();
@@ -106,6 +116,10 @@ private:
     // Leaves the running states: the stop callbacks, then the end handler.
     void End();
     void FinishStopUnsuccessfully();
+    // Runs what ends the prefix's other Wine processes, telling the problem handler when it
+    // cannot be run.
+    void RunStopCommand();
+    void TellProblem(const wxString& text);
 
     platform::ProcessProbe& probe_;
     platform::Clock& clock_;
@@ -116,6 +130,8 @@ private:
     bool leaderEnded_ = false; // the toolkit has told the end of the process it started
     int exitCode_ = 0;         // that process's exit code, told at the end
     std::function<void(int)> onEnd_;
+    std::function<void(const wxString&)> onProblem_;
+    wxString stopFailure_;
     std::vector<std::function<void(bool)>> stopDone_;
     std::vector<wxString> stopArgv_;
     std::map<wxString, wxString> stopEnvironment_;

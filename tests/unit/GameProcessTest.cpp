@@ -11,6 +11,7 @@
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/log.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -623,4 +624,57 @@ TEST_F(GameProcessTest, TheGameStartsWithDefaultSignalsAndNothingHeldBack) {
     EXPECT_EQ(-1, ::write(pipeEnds[1], "x", 1));
     EXPECT_EQ(EPIPE, errno);
     ::close(pipeEnds[1]);
+}
+
+TEST_F(GameProcessTest, AnEndTheSystemRefusesIsAFailedStopAtOnceWithItsReason) {
+    ASSERT_TRUE(game.Start(Launch({Script("game.sh", "exec sleep 1000\n")})));
+    // The system refuses every end (as for a game of another user) and the game runs on.
+    probe.isRunning = [](long) { return true; };
+    probe.kill = [](long) {
+        errno = EPERM;
+        return false;
+    };
+    std::vector<bool> results;
+    game.Stop([&](bool stopped) { results.push_back(stopped); });
+    // No ten-second wait for what cannot come.
+    EXPECT_EQ(std::vector<bool>{false}, results);
+    EXPECT_FALSE(game.IsStopping());
+    EXPECT_TRUE(game.IsRunning());
+    EXPECT_EQ(wxSysErrorMsgStr(EPERM), game.StopFailureReason());
+    EXPECT_TRUE(ends.empty());
+}
+
+TEST_F(GameProcessTest, AServerStopThatCannotBeRunIsTold) {
+    std::vector<wxString> problems;
+    game.SetProblemHandler([&](const wxString& text) { problems.push_back(text); });
+    struct Case {
+        const char* what;
+        wxString server;
+        bool told;
+    };
+    WriteFile(dir / "not executable", "#!/bin/sh\nexit 0\n");
+    const Case cases[] = {
+        {"missing", dir / "no such wineserver", true},
+        {"not executable", dir / "not executable", true},
+        // (The server says 1 when none ran: no failure.)
+        {"runs and says no server ran", Script("wineserver", "exit 1\n"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        problems.clear();
+        LaunchSpec launch = Launch({Script("game.sh", "exec sleep 1000\n")});
+        launch.stopArgv = {c.server, "-k"};
+        ASSERT_TRUE(game.Start(launch));
+        bool stopped = false;
+        game.Stop([&](bool result) { stopped = result; });
+        ASSERT_TRUE(PumpUntil([&] { return stopped; }));
+        // The server's end comes through the event loop too.
+        PumpUntil([&] { return !problems.empty(); }, c.told ? testing_events::WaitMs : 500);
+        ASSERT_EQ(c.told ? 1u : 0u, problems.size());
+        if (c.told) {
+            EXPECT_NE(wxNOT_FOUND, problems[0].Find(c.server)) << problems[0];
+            EXPECT_NE(wxNOT_FOUND,
+                      problems[0].Find("Can't end the other programs of the game's Wine prefix!"));
+        }
+    }
 }
