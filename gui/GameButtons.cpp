@@ -55,13 +55,16 @@ void GameButtons::LookForGameStartedElsewhere() {
     if (game_.IsRunning() || installFolder.empty() || !wxDirExists(installFolder))
         return;
     const game::LaunchRoute& route = RouteOf(installFolder);
-    const long pid = game::FindGameStartedElsewhere(lookout_, installFolder, route, wxGetHomeDir());
-    if (pid <= 0) {
+    unsigned long long startedAt = 0;
+    const long pid =
+        game::FindGameStartedElsewhere(lookout_, installFolder, route, wxGetHomeDir(), &startedAt);
+    // (A game that ended since it was found, its id gone to another process, is not followed.)
+    if (pid <= 0 ||
+        !game_.Adopt(pid, game::SpecFor(route, ExePath(), installFolder, 50), startedAt)) {
         if (++quietLooks_ == game::LookElsewhereQuickLooks)
             lookTimer_.Start(game::LookElsewhereSlowIntervalMs);
         return;
     }
-    game_.Adopt(pid, game::SpecFor(route, ExePath(), installFolder, 50));
     SetRunLabel(_("Kill GTASA Process"));
     if (onStarted_)
         onStarted_();

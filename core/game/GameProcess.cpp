@@ -115,14 +115,16 @@ bool GameProcess::Start(const LaunchSpec& launch) {
     return true;
 }
 
-void GameProcess::Adopt(long pid, const LaunchSpec& stop) {
+bool GameProcess::Adopt(long pid, const LaunchSpec& stop, unsigned long long startedAt) {
     if (IsRunning() || pid <= 0)
-        return;
+        return false;
+    if (!probe_.Hold(pid, platform::ProcessProbe::Holding::Followed, startedAt))
+        return false;
     Begin(pid, Origin::StartedElsewhere, stop);
-    probe_.Hold(pid, platform::ProcessProbe::Holding::Followed);
     state_ = GameState::Running;
     // Its end is seen by looking: the toolkit tells only the ends of our own children.
     followTimer_.Start(FollowPollMs);
+    return true;
 }
 
 void GameProcess::Begin(long pid, Origin origin, const LaunchSpec& launch) {

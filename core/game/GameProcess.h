@@ -62,7 +62,9 @@ public:
 
     // Follow a game that runs already (started elsewhere): watched until it ends; stopped only
     // when asked (with `stop`'s stopArgv run after the kill), never for any other reason.
-    void Adopt(long pid, const LaunchSpec& stop);
+    // `startedAt` is when the process found started: one whose id has gone to another process
+    // since is not followed (false).
+    bool Adopt(long pid, const LaunchSpec& stop, unsigned long long startedAt = 0);
     // Whether the game is one started elsewhere.
     bool IsAdopted() const { return IsRunning() && origin_ == Origin::StartedElsewhere; }
 

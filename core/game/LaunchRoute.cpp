@@ -183,7 +183,8 @@ const std::vector<wxString>& GameProcessNames() {
 }
 
 long FindGameStartedElsewhere(platform::ProgramLookout& lookout, const wxString& installFolder,
-                              const LaunchRoute& route, const wxString& home) {
+                              const LaunchRoute& route, const wxString& home,
+                              unsigned long long* startedAt) {
     const std::vector<wxString>& names = GameProcessNames();
     std::vector<wxString> wanted;
     for (const wxString& name : names) {
@@ -215,8 +216,11 @@ long FindGameStartedElsewhere(platform::ProgramLookout& lookout, const wxString&
             }
             const wxString resolved = path.empty() ? wxString() : platform::ResolvedPath(path);
             if (!resolved.empty() &&
-                std::find(wanted.begin(), wanted.end(), resolved) != wanted.end())
+                std::find(wanted.begin(), wanted.end(), resolved) != wanted.end()) {
+                if (startedAt)
+                    *startedAt = program.start;
                 return program.pid;
+            }
         }
     }
     return 0;

@@ -61,6 +61,7 @@ struct RunningProgram {
     wxString folder;                 // its working folder (empty where it cannot be read)
     std::vector<wxString> arguments; // its command line, the name it was started by first
     wxString winePrefix;             // WINEPREFIX in its environment, if it has one
+    unsigned long long start = 0;    // when it started: tells it from a later process with its id
 };
 
 // Looks, again and again, for the live processes whose name (as the system keeps it) is one of
@@ -146,7 +147,9 @@ public:
     // Take the game's process `pid` in hand, right after starting it (while it is still ours to
     // wait for) or right after finding it: from then on it is known by something that a later
     // process given the same id cannot be taken for. Games let go of before are forgotten.
-    virtual void Hold(long pid, Holding holding);
+    // `startedAt`, for a game found (RunningProgram::start), is checked once the process is in
+    // hand: an id that has gone to another process since it was found is not held (false).
+    virtual bool Hold(long pid, Holding holding, unsigned long long startedAt = 0);
     // Let go of the game held as `pid` once its end has been told: what the system kept for it
     // is given back, and nothing of it is asked for or signalled any more.
     virtual void Release(long pid);

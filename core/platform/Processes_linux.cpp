@@ -211,10 +211,14 @@ std::string ProcessName(long pid) {
 }
 
 namespace {
-// What a look tells of one process found by its name.
-RunningProgram Describe(long pid) {
+int PidfdOpen(long pid);
+bool PidfdEnded(int pidfd);
+
+// What a look tells of one process found by its name: read while the process is in hand, so
+// that everything told is of that one process. False when it ended meanwhile.
+bool Describe(long pid, RunningProgram& program) {
     const std::string base = "/proc/" + std::to_string(pid);
-    RunningProgram program;
+    const int pidfd = PidfdOpen(pid);
     program.pid = pid;
     program.executable = wxString(RealPath(base + "/exe").c_str(), wxConvFile);
     program.folder = wxString(RealPath(base + "/cwd").c_str(), wxConvFile);
@@ -237,7 +241,15 @@ RunningProgram Describe(long pid) {
         if (variable.rfind("WINEPREFIX=", 0) == 0)
             program.winePrefix = wxString(variable.substr(11).c_str(), wxConvFile);
     }
-    return program;
+    ProcessEntry entry;
+    const bool read = ReadEntry(pid, entry);
+    program.start = entry.start;
+    // Still the process first taken in hand (where the system has no descriptor for it, the
+    // start time is all there is to tell).
+    const bool same = read && (pidfd < 0 || !PidfdEnded(pidfd));
+    if (pidfd >= 0)
+        ::close(pidfd);
+    return same;
 }
 
 // Calls `visit` with every process id there is now.
@@ -291,7 +303,9 @@ std::vector<RunningProgram> ProgramLookout::Look() {
             return;
         }
         if (NamedAnyOf(pid, names_)) {
-            found.push_back(Describe(pid));
+            RunningProgram program;
+            if (Describe(pid, program))
+                found.push_back(program);
             return;
         }
         others.emplace_back(pid, known ? std::max(0, looksLeft - 1) : young);
@@ -494,9 +508,9 @@ int ProcessProbe::OwnedExitCode(long) const {
     return 0;
 }
 
-void ProcessProbe::Hold(long pid, Holding holding) {
+bool ProcessProbe::Hold(long pid, Holding holding, unsigned long long startedAt) {
     if (pid <= 0)
-        return;
+        return false;
     // Games whose end was told are let go of: only the newest is kept.
     for (auto it = state_->held.begin(); it != state_->held.end();) {
         if (it->second.ended || it->first == pid) {
@@ -507,13 +521,21 @@ void ProcessProbe::Hold(long pid, Holding holding) {
             ++it;
         }
     }
+    // In hand first, then looked at: what is read after the descriptor is open is of the
+    // process it names, or tells that the id has gone to another.
     State::Held game;
     game.holding = holding;
     game.pidfd = PidfdOpen(pid);
     ProcessEntry entry;
     if (ReadEntry(pid, entry))
         game.start = entry.start;
+    if (startedAt != 0 && game.start != startedAt) {
+        if (game.pidfd >= 0)
+            ::close(game.pidfd);
+        return false;
+    }
     state_->held.emplace(pid, game);
+    return true;
 }
 
 void ProcessProbe::Release(long pid) {

@@ -17,12 +17,17 @@ using Handle = WindowsHandle;
 // The exit code a killed game reports.
 const UINT KilledExitCode = static_cast<UINT>(-1);
 
-unsigned long long CreationTime(DWORD pid) {
-    Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+// When the process behind `process` was created; 0 when that cannot be read.
+unsigned long long CreationTimeOf(HANDLE process) {
     FILETIME created{}, exited{}, kernel{}, user{};
-    if (!process.ok() || !::GetProcessTimes(process.get(), &created, &exited, &kernel, &user))
+    if (!::GetProcessTimes(process, &created, &exited, &kernel, &user))
         return 0;
     return (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+unsigned long long CreationTime(DWORD pid) {
+    Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    return process.ok() ? CreationTimeOf(process.get()) : 0;
 }
 
 // Calls `visit` for every process in the system's list until it returns false.
@@ -39,9 +44,19 @@ template <typename Visit> void ForEachProcess(Visit visit) {
     }
 }
 
-bool Terminate(long pid) {
-    Handle process(::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid)));
-    return process.ok() && ::TerminateProcess(process.get(), KilledExitCode);
+// Ends the process `pid` only if it is still the one created at `start`: the handle is opened
+// first and its creation time read through it, so the id cannot go to another process between
+// the check and the end. `start` 0: whatever has the id now (a process just found by its id).
+bool Terminate(long pid, unsigned long long start) {
+    Handle process(::OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                 static_cast<DWORD>(pid)));
+    if (!process.ok())
+        return false;
+    if (start != 0 && CreationTimeOf(process.get()) != start) {
+        ::SetLastError(ERROR_INVALID_PARAMETER); // the id names another process now
+        return false;
+    }
+    return ::TerminateProcess(process.get(), KilledExitCode) != 0;
 }
 
 DWORD PriorityClassFor(int toolkitPriority) {
@@ -58,15 +73,19 @@ DWORD PriorityClassFor(int toolkitPriority) {
         return HIGH_PRIORITY_CLASS;
     return REALTIME_PRIORITY_CLASS;
 }
-wxString ImagePath(DWORD pid) {
+// The program file and start of process `pid`, both read through one handle, so that they are
+// of one process. False when it cannot be opened.
+bool Describe(DWORD pid, RunningProgram& program) {
     Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     if (!process.ok())
-        return wxString();
+        return false;
+    program.pid = static_cast<long>(pid);
+    program.start = CreationTimeOf(process.get());
     wchar_t path[MAX_PATH * 4];
     DWORD size = MAX_PATH * 4;
-    if (!::QueryFullProcessImageNameW(process.get(), 0, path, &size))
-        return wxString();
-    return wxString(path, size);
+    if (::QueryFullProcessImageNameW(process.get(), 0, path, &size))
+        program.executable = wxString(path, size);
+    return true;
 }
 
 } // namespace
@@ -121,7 +140,7 @@ wxString FindInPath(const wxString& program) {
 }
 
 bool KillGroupAndLeader(long pid) {
-    return pid > 0 && Terminate(pid);
+    return pid > 0 && Terminate(pid, 0);
 }
 
 std::string ProcessName(long pid) {
@@ -165,9 +184,8 @@ std::vector<RunningProgram> ProgramLookout::Look() {
             if (name.CmpNoCase(wanted) != 0)
                 continue;
             RunningProgram program;
-            program.pid = static_cast<long>(entry.th32ProcessID);
-            program.executable = ImagePath(entry.th32ProcessID);
-            found.push_back(program);
+            if (Describe(entry.th32ProcessID, program))
+                found.push_back(program);
         }
         return true;
     });
@@ -361,11 +379,26 @@ void ProcessProbe::Release(long pid) {
     state_->known.erase(pid);
 }
 
-void ProcessProbe::Hold(long pid, Holding) {
+bool ProcessProbe::Hold(long pid, Holding, unsigned long long startedAt) {
+    if (state_->JobOf(pid))
+        return true;
+    if (startedAt != 0) {
+        // In hand first, then looked at: the creation time read through the handle is of the
+        // process the handle names.
+        Handle process(
+            ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
+        if (!process.ok() || CreationTimeOf(process.get()) != startedAt)
+            return false;
+        // The game's own process is that one: a later process with its id is none of it.
+        ProcessEntry found;
+        found.pid = pid;
+        found.start = startedAt;
+        state_->known[pid] = {found};
+    }
     // Its processes as they are now: the game's own start time, and a child it started at once,
     // are known from the first moment.
-    if (!state_->JobOf(pid))
-        state_->Follow(pid);
+    state_->Follow(pid);
+    return true;
 }
 
 bool ProcessProbe::IsRunning(long pid) const {
@@ -385,7 +418,7 @@ bool ProcessProbe::Kill(long pid) {
     // shows, and its children could no longer be found through it.
     bool reached = false;
     for (const ProcessEntry& entry : state_->Follow(pid))
-        reached = Terminate(entry.pid) || reached;
+        reached = Terminate(entry.pid, entry.start) || reached;
     return reached;
 }
 

@@ -1,6 +1,7 @@
 // The game as a process: real /bin/sh scripts started, followed to their end through the event
 // loop and stopped; a fake probe and clock where a test plays a game that will not die.
 #include "core/game/GameProcess.h"
+#include "core/game/LaunchRoute.h"
 #include "core/platform/Processes.h"
 #include "tests/FakeWorld.h"
 #include "tests/PumpEvents.h"
@@ -677,4 +678,38 @@ TEST_F(GameProcessTest, AServerStopThatCannotBeRunIsTold) {
                       problems[0].Find("Can't end the other programs of the game's Wine prefix!"));
         }
     }
+}
+
+TEST_F(GameProcessTest, AGameFoundIsFollowedOnlyIfItsIdIsStillItsOwn) {
+    // The game started elsewhere is found; before it is taken in hand it ends and its id goes
+    // to an unrelated program, which must not be taken for the game.
+    const wxString install = dir / "install";
+    MakeDirs(install);
+    ASSERT_EQ(0, ::symlink("/bin/sleep", testing_files::Native(install + "/gta_sa.exe").c_str()));
+    const std::string exe = testing_files::Native(install + "/gta_sa.exe");
+    const pid_t found = ::fork();
+    if (found == 0) {
+        ::execl(exe.c_str(), exe.c_str(), "1000", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    platform::ProgramLookout lookout(game::GameProcessNames());
+    unsigned long long startedAt = 0;
+    long pid = 0;
+    for (int look = 0; look < 600 && pid != found; ++look) {
+        pid = game::FindGameStartedElsewhere(lookout, install, game::LaunchRoute{},
+                                             dir / "home", &startedAt);
+        if (pid != found)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(found, pid);
+    EXPECT_NE(0u, startedAt);
+
+    EndUnrelated(found);
+    const pid_t unrelated = StartUnrelatedAs(found);
+    if (unrelated == 0)
+        GTEST_SKIP() << "process ids cannot be chosen on this machine (ns_last_pid)";
+    EXPECT_FALSE(game.Adopt(pid, LaunchSpec{}, startedAt));
+    EXPECT_FALSE(game.IsRunning());
+    EXPECT_TRUE(platform::ProcessIsAlive(unrelated));
+    EndUnrelated(unrelated);
 }
