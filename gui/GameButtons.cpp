@@ -55,12 +55,11 @@ void GameButtons::LookForGameStartedElsewhere() {
     if (game_.IsRunning() || installFolder.empty() || !wxDirExists(installFolder))
         return;
     const game::LaunchRoute& route = RouteOf(installFolder);
-    unsigned long long startedAt = 0;
+    std::shared_ptr<platform::ProcessInHand> found;
     const long pid =
-        game::FindGameStartedElsewhere(lookout_, installFolder, route, wxGetHomeDir(), &startedAt);
+        game::FindGameStartedElsewhere(lookout_, installFolder, route, wxGetHomeDir(), &found);
     // (A game that ended since it was found, its id gone to another process, is not followed.)
-    if (pid <= 0 ||
-        !game_.Adopt(pid, game::SpecFor(route, ExePath(), installFolder, 50), startedAt)) {
+    if (pid <= 0 || !game_.Adopt(pid, game::SpecFor(route, ExePath(), installFolder, 50), found)) {
         if (++quietLooks_ == game::LookElsewhereQuickLooks)
             lookTimer_.Start(game::LookElsewhereSlowIntervalMs);
         return;

@@ -75,7 +75,8 @@ bool GameProcess::Start(const LaunchSpec& launch) {
     process->SetPriority(static_cast<unsigned>(platform::ToolkitPriorityFor(launch.priority)));
 
     bool contained = false;
-    const std::vector<wxString> command = platform::ContainedCommand(launch.argv, contained);
+    const std::vector<wxString> command =
+        platform::ContainedCommand(launch.argv, launch.wine, contained);
     // The game is this one before it starts: a child that ends at once is told to us from
     // inside the start itself.
     const GameState before = state_;
@@ -115,10 +116,11 @@ bool GameProcess::Start(const LaunchSpec& launch) {
     return true;
 }
 
-bool GameProcess::Adopt(long pid, const LaunchSpec& stop, unsigned long long startedAt) {
+bool GameProcess::Adopt(long pid, const LaunchSpec& stop,
+                        const std::shared_ptr<platform::ProcessInHand>& found) {
     if (IsRunning() || pid <= 0)
         return false;
-    if (!probe_.Hold(pid, platform::ProcessProbe::Holding::Followed, startedAt))
+    if (!probe_.Hold(pid, platform::ProcessProbe::Holding::Followed, found))
         return false;
     Begin(pid, Origin::StartedElsewhere, stop);
     state_ = GameState::Running;

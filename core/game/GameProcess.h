@@ -27,6 +27,9 @@ struct LaunchSpec {
     // Wine prefix that are not its children (its wine server). Empty: nothing.
     std::vector<wxString> stopArgv;
     std::map<wxString, wxString> stopEnvironment;
+    // The Wine prefix the game runs in and the folders of that Wine's own programs: what runs
+    // from there for the prefix (its server, its services) is Wine's, not the game's.
+    platform::WineOfTheGame wine;
 };
 
 // Where a game is in its life. Every question about the game (whether it runs, whether the
@@ -62,9 +65,10 @@ public:
 
     // Follow a game that runs already (started elsewhere): watched until it ends; stopped only
     // when asked (with `stop`'s stopArgv run after the kill), never for any other reason.
-    // `startedAt` is when the process found started: one whose id has gone to another process
-    // since is not followed (false).
-    bool Adopt(long pid, const LaunchSpec& stop, unsigned long long startedAt = 0);
+    // `found` is the process as it was found (RunningProgram::inHand): one that has ended since,
+    // its id free for another process, is not followed (false).
+    bool Adopt(long pid, const LaunchSpec& stop,
+               const std::shared_ptr<platform::ProcessInHand>& found = nullptr);
     // Whether the game is one started elsewhere.
     bool IsAdopted() const { return IsRunning() && origin_ == Origin::StartedElsewhere; }
 

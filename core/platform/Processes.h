@@ -54,6 +54,10 @@ std::vector<ProcessEntry> ListProcesses();
 std::vector<ProcessEntry> FollowTree(long leader, const std::vector<ProcessEntry>& known,
                                      const std::vector<ProcessEntry>& processes);
 
+// A process taken in hand as it was found: while this lives, the id it was found by names that
+// process or none, never a later process given the same id. What it holds is each system's own.
+class ProcessInHand;
+
 // A running program as the system shows it.
 struct RunningProgram {
     long pid = 0;
@@ -61,7 +65,9 @@ struct RunningProgram {
     wxString folder;                 // its working folder (empty where it cannot be read)
     std::vector<wxString> arguments; // its command line, the name it was started by first
     wxString winePrefix;             // WINEPREFIX in its environment, if it has one
-    unsigned long long start = 0;    // when it started: tells it from a later process with its id
+    // The process itself, taken in hand before any of the above was read (so all of it is of
+    // this one process); empty where the system could not give it.
+    std::shared_ptr<ProcessInHand> inHand;
 };
 
 // Looks, again and again, for the live processes whose name (as the system keeps it) is one of
@@ -102,12 +108,21 @@ void ConfirmPriority(long pid, int toolkitPriority);
 // it one has).
 void RemindOfEndedChildren();
 
+// The Wine a game runs under, for its holder to tell Wine's own processes from the game's: the
+// game's prefix and the folders Wine's own programs (its server) are in. Empty: no Wine.
+struct WineOfTheGame {
+    wxString prefix;
+    std::vector<wxString> folders;
+};
+
 // The command that starts `argv` as a game this program owns: where the system allows, inside a
 // holder of its own that keeps every process the game starts (even one that leaves its group or
 // its parent) and ends them all when asked; `contained` tells whether it does. The command's
 // process then stands for the whole game: it ends when the last of the game's processes has,
-// with the exit status of the game's own process.
-std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, bool& contained);
+// with the exit status of the game's own process. The processes of `wine` that serve its whole
+// prefix (its server, Wine's services) are no part of the game: neither waited for nor ended.
+std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, const WineOfTheGame& wine,
+                                       bool& contained);
 
 // Let the programs this one starts begin with every signal as the system gives it, where this
 // program ignores one that an exec would leave ignored (SIGPIPE, for writes to closed pipes):
@@ -147,9 +162,10 @@ public:
     // Take the game's process `pid` in hand, right after starting it (while it is still ours to
     // wait for) or right after finding it: from then on it is known by something that a later
     // process given the same id cannot be taken for. Games let go of before are forgotten.
-    // `startedAt`, for a game found (RunningProgram::start), is checked once the process is in
-    // hand: an id that has gone to another process since it was found is not held (false).
-    virtual bool Hold(long pid, Holding holding, unsigned long long startedAt = 0);
+    // `found`, for a game found (RunningProgram::inHand), is the process as it was found: a
+    // game that has ended since, its id free for another process, is not held (false).
+    virtual bool Hold(long pid, Holding holding,
+                      const std::shared_ptr<ProcessInHand>& found = nullptr);
     // Let go of the game held as `pid` once its end has been told: what the system kept for it
     // is given back, and nothing of it is asked for or signalled any more.
     virtual void Release(long pid);

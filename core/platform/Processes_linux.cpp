@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -213,12 +214,35 @@ std::string ProcessName(long pid) {
 namespace {
 int PidfdOpen(long pid);
 bool PidfdEnded(int pidfd);
+} // namespace
 
+// A descriptor that names the process only, and its start time (all there is where the system
+// has no such descriptor).
+class ProcessInHand {
+public:
+    ProcessInHand(int pidfd, unsigned long long start) : pidfd_(pidfd), start_(start) {}
+    ~ProcessInHand() {
+        if (pidfd_ >= 0)
+            ::close(pidfd_);
+    }
+    ProcessInHand(const ProcessInHand&) = delete;
+    ProcessInHand& operator=(const ProcessInHand&) = delete;
+    int pidfd() const { return pidfd_; }
+    unsigned long long start() const { return start_; }
+    void SetStart(unsigned long long start) { start_ = start; }
+
+private:
+    int pidfd_;
+    unsigned long long start_;
+};
+
+namespace {
 // What a look tells of one process found by its name: read while the process is in hand, so
 // that everything told is of that one process. False when it ended meanwhile.
 bool Describe(long pid, RunningProgram& program) {
     const std::string base = "/proc/" + std::to_string(pid);
-    const int pidfd = PidfdOpen(pid);
+    auto inHand = std::make_shared<ProcessInHand>(PidfdOpen(pid), 0);
+    const int pidfd = inHand->pidfd();
     program.pid = pid;
     program.executable = wxString(RealPath(base + "/exe").c_str(), wxConvFile);
     program.folder = wxString(RealPath(base + "/cwd").c_str(), wxConvFile);
@@ -243,13 +267,11 @@ bool Describe(long pid, RunningProgram& program) {
     }
     ProcessEntry entry;
     const bool read = ReadEntry(pid, entry);
-    program.start = entry.start;
+    inHand->SetStart(entry.start);
+    program.inHand = std::move(inHand);
     // Still the process first taken in hand (where the system has no descriptor for it, the
     // start time is all there is to tell).
-    const bool same = read && (pidfd < 0 || !PidfdEnded(pidfd));
-    if (pidfd >= 0)
-        ::close(pidfd);
-    return same;
+    return read && (pidfd < 0 || !PidfdEnded(pidfd));
 }
 
 // Calls `visit` with every process id there is now.
@@ -443,12 +465,19 @@ HoldEndRequests::~HoldEndRequests() {
     ::pthread_sigmask(SIG_SETMASK, &before_->mask, nullptr);
 }
 
-std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, bool& contained) {
+std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, const WineOfTheGame& wine,
+                                       bool& contained) {
     const std::string reaper = ReaperPath();
     contained = !reaper.empty() && !argv.empty();
     if (!contained)
         return argv;
     std::vector<wxString> command{wxString(reaper.c_str(), wxConvFile)};
+    if (!wine.prefix.empty()) {
+        command.insert(command.end(), {"--wine-prefix", wine.prefix});
+        for (const wxString& folder : wine.folders)
+            command.insert(command.end(), {"--wine-folder", folder});
+    }
+    command.push_back("--");
     command.insert(command.end(), argv.begin(), argv.end());
     return command;
 }
@@ -508,7 +537,7 @@ int ProcessProbe::OwnedExitCode(long) const {
     return 0;
 }
 
-bool ProcessProbe::Hold(long pid, Holding holding, unsigned long long startedAt) {
+bool ProcessProbe::Hold(long pid, Holding holding, const std::shared_ptr<ProcessInHand>& found) {
     if (pid <= 0)
         return false;
     // Games whose end was told are let go of: only the newest is kept.
@@ -525,14 +554,23 @@ bool ProcessProbe::Hold(long pid, Holding holding, unsigned long long startedAt)
     // process it names, or tells that the id has gone to another.
     State::Held game;
     game.holding = holding;
-    game.pidfd = PidfdOpen(pid);
-    ProcessEntry entry;
-    if (ReadEntry(pid, entry))
-        game.start = entry.start;
-    if (startedAt != 0 && game.start != startedAt) {
-        if (game.pidfd >= 0)
-            ::close(game.pidfd);
-        return false;
+    if (found && found->pidfd() >= 0) {
+        // The descriptor taken when it was found: the process it names, which has not ended.
+        if (PidfdEnded(found->pidfd()))
+            return false;
+        game.pidfd = ::fcntl(found->pidfd(), F_DUPFD_CLOEXEC, 0);
+        game.start = found->start();
+    } else {
+        game.pidfd = PidfdOpen(pid);
+        ProcessEntry entry;
+        if (ReadEntry(pid, entry))
+            game.start = entry.start;
+        // Without a descriptor from the look, its start time is all that tells.
+        if (found && game.start != found->start()) {
+            if (game.pidfd >= 0)
+                ::close(game.pidfd);
+            return false;
+        }
     }
     state_->held.emplace(pid, game);
     return true;

@@ -73,18 +73,33 @@ DWORD PriorityClassFor(int toolkitPriority) {
         return HIGH_PRIORITY_CLASS;
     return REALTIME_PRIORITY_CLASS;
 }
-// The program file and start of process `pid`, both read through one handle, so that they are
-// of one process. False when it cannot be opened.
+} // namespace
+
+// A handle of the process: while it is open the system gives its id to no other process.
+class ProcessInHand {
+public:
+    explicit ProcessInHand(HANDLE process) : process_(process) {}
+    HANDLE get() const { return process_.get(); }
+    bool ok() const { return process_.ok(); }
+
+private:
+    WindowsHandle process_;
+};
+
+namespace {
+// The program file of process `pid`, read through the handle that holds it, so that it is of
+// that process. False when it cannot be opened.
 bool Describe(DWORD pid, RunningProgram& program) {
-    Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    if (!process.ok())
+    auto inHand = std::make_shared<ProcessInHand>(
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid));
+    if (!inHand->ok())
         return false;
     program.pid = static_cast<long>(pid);
-    program.start = CreationTimeOf(process.get());
     wchar_t path[MAX_PATH * 4];
     DWORD size = MAX_PATH * 4;
-    if (::QueryFullProcessImageNameW(process.get(), 0, path, &size))
+    if (::QueryFullProcessImageNameW(inHand->get(), 0, path, &size))
         program.executable = wxString(path, size);
+    program.inHand = std::move(inHand);
     return true;
 }
 
@@ -208,7 +223,8 @@ struct HoldEndRequests::Before {};
 HoldEndRequests::HoldEndRequests() = default;
 HoldEndRequests::~HoldEndRequests() = default;
 
-std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, bool& contained) {
+std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, const WineOfTheGame&,
+                                       bool& contained) {
     // The game's processes are followed by their parent ids and start times here.
     contained = false;
     return argv;
@@ -379,21 +395,21 @@ void ProcessProbe::Release(long pid) {
     state_->known.erase(pid);
 }
 
-bool ProcessProbe::Hold(long pid, Holding, unsigned long long startedAt) {
+bool ProcessProbe::Hold(long pid, Holding, const std::shared_ptr<ProcessInHand>& found) {
     if (state_->JobOf(pid))
         return true;
-    if (startedAt != 0) {
-        // In hand first, then looked at: the creation time read through the handle is of the
-        // process the handle names.
-        Handle process(
-            ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
-        if (!process.ok() || CreationTimeOf(process.get()) != startedAt)
+    if (found) {
+        // The handle taken when it was found: its process has kept the id, and is the game's
+        // own only while it has not ended; its creation time tells it in the lists from now on.
+        DWORD code = 0;
+        if (!::GetExitCodeProcess(found->get(), &code) || code != STILL_ACTIVE)
             return false;
-        // The game's own process is that one: a later process with its id is none of it.
-        ProcessEntry found;
-        found.pid = pid;
-        found.start = startedAt;
-        state_->known[pid] = {found};
+        ProcessEntry own;
+        own.pid = pid;
+        own.start = CreationTimeOf(found->get());
+        if (own.start == 0)
+            return false;
+        state_->known[pid] = {own};
     }
     // Its processes as they are now: the game's own start time, and a child it started at once,
     // are known from the first moment.

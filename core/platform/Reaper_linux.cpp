@@ -1,6 +1,6 @@
 // brimvale-reaper: the small process that holds a game started by Brimvale.
 //
-//   brimvale-reaper PROGRAM [ARGUMENT...]
+//   brimvale-reaper [--wine-prefix FOLDER] [--wine-folder FOLDER]... [--] PROGRAM [ARGUMENT...]
 //
 // It starts PROGRAM (found through PATH, in the working folder and environment it was given) and
 // becomes the subreaper of everything the game starts: a helper that leaves its group, its
@@ -15,13 +15,17 @@
 //
 // The game's first Wine process may start its prefix's server and Wine's own services, which
 // then serve every program of the prefix (a save editor the player runs beside the game): they
-// are no part of the game. They are neither waited for nor ended here; once only they are left,
-// the game has ended and they go on without this process.
+// are no part of the game. They are known by what they are, not by their names: processes of the
+// prefix given (--wine-prefix) whose program is in the folders of Wine's own programs
+// (--wine-folder) or in the prefix's Windows folder. They are neither waited for nor ended here;
+// once only they are left, the game has ended and they go on without this process.
 #include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -81,24 +85,91 @@ std::vector<pid_t> Children() {
     return children;
 }
 
-// Whether `pid` is one of the prefix's own processes (by the name the system keeps).
-bool OfThePrefix(pid_t pid) {
-    static const char* const names[] = {
-        "wineserver",   "wineserver64", "services.exe", "winedevice.exe",  "plugplay.exe",
-        "explorer.exe", "svchost.exe",  "rpcss.exe",    "winemenubuilder", "conhost.exe"};
-    char name[64] = {};
-    const int fd = ::open(("/proc/" + std::to_string(pid) + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+// The Wine the game runs under, as the command line gave it: its prefix and the folders of its
+// own programs, links resolved.
+struct Wine {
+    std::string prefix;
+    std::vector<std::string> folders;
+};
+Wine wine;
+
+std::string RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    const ssize_t got = ::read(fd, name, sizeof name - 1);
+        return text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(got));
     ::close(fd);
-    if (got <= 0)
+    return text;
+}
+
+// The value of `name` in a NUL-separated environment, or empty.
+std::string Variable(const std::string& environment, const std::string& name) {
+    const std::string key = name + "=";
+    for (size_t from = 0; from < environment.size();) {
+        size_t to = environment.find('\0', from);
+        if (to == std::string::npos)
+            to = environment.size();
+        if (environment.compare(from, key.size(), key) == 0)
+            return environment.substr(from + key.size(), to - from - key.size());
+        from = to + 1;
+    }
+    return std::string();
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+    return text.size() > start.size() && text.compare(0, start.size(), start) == 0 &&
+           text[start.size()] == '/';
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Whether `pid` is one of Wine's own processes of the game's prefix (its server, its services),
+// by what it is, whatever its name: it runs in the game's prefix, and its program lies in Wine's
+// own folders or, for a program under Wine (which shows the Windows path it was started by), in
+// the prefix's Windows folder.
+bool OfThePrefix(pid_t pid) {
+    if (wine.prefix.empty())
         return false;
-    name[got] = '\0';
-    if (char* end = std::strchr(name, '\n'))
-        *end = '\0';
-    for (const char* known : names) {
-        if (std::strcmp(name, known) == 0)
+    const std::string base = "/proc/" + std::to_string(pid);
+    const std::string environment = ReadWhole(base + "/environ");
+    std::string prefix = Variable(environment, "WINEPREFIX");
+    if (prefix.empty())
+        prefix = Variable(environment, "HOME") + "/.wine";
+    if (RealPath(prefix) != wine.prefix)
+        return false;
+    const std::string commandLine = ReadWhole(base + "/cmdline");
+    const std::string first = commandLine.substr(0, commandLine.find('\0'));
+    if (first.size() > 3 && std::isalpha(static_cast<unsigned char>(first[0])) && first[1] == ':' &&
+        (first[2] == '\\' || first[2] == '/')) {
+        // A Windows path: through the prefix's drive to the Windows folder, letters in any case.
+        const std::string drive =
+            RealPath(wine.prefix + "/dosdevices/" + Lower(first.substr(0, 2)));
+        const std::string windows = RealPath(wine.prefix + "/drive_c/windows");
+        if (drive.empty() || windows.empty())
+            return false;
+        std::string rest = first.substr(2);
+        for (char& c : rest) {
+            if (c == '\\')
+                c = '/';
+        }
+        return StartsWith(Lower(drive + rest), Lower(windows));
+    }
+    const std::string program = RealPath(base + "/exe");
+    for (const std::string& folder : wine.folders) {
+        if (!program.empty() && StartsWith(program, folder))
             return true;
     }
     return false;
@@ -154,10 +225,27 @@ void KillEverything(pid_t game, int& gameStatus, bool& gameEnded) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fputs("usage: brimvale-reaper PROGRAM [ARGUMENT...]\n", stderr);
+    // Options before "--"; without one, the program is the first argument.
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "--") != 0 && std::strncmp(argv[1], "--", 2) == 0) {
+        for (; first < argc && std::strcmp(argv[first], "--") != 0; first += 2) {
+            if (first + 1 >= argc)
+                break;
+            if (std::strcmp(argv[first], "--wine-prefix") == 0)
+                wine.prefix = RealPath(argv[first + 1]);
+            else if (std::strcmp(argv[first], "--wine-folder") == 0)
+                wine.folders.push_back(RealPath(argv[first + 1]));
+        }
+    }
+    if (first < argc && std::strcmp(argv[first], "--") == 0)
+        ++first;
+    if (first >= argc) {
+        std::fputs("usage: brimvale-reaper [--wine-prefix FOLDER] [--wine-folder FOLDER]... "
+                   "[--] PROGRAM [ARGUMENT...]\n",
+                   stderr);
         return 2;
     }
+    argv += first - 1; // the program is argv[1] from here on
     if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
         std::perror("brimvale-reaper: cannot hold the game's processes");
         return 126;

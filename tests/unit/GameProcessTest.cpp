@@ -20,6 +20,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -542,39 +543,126 @@ TEST(ProcessProbe, AHeldProcessIsNeverTakenForALaterOneWithItsId) {
     EndUnrelated(later);
 }
 
-TEST_F(GameProcessTest, ThePrefixsServerIsNeitherWaitedForNorEnded) {
-    // The game's first Wine process may start its prefix's server, which then serves the
-    // player's other programs of that prefix too: the game is over without it, and a stop
-    // leaves it running.
-    const wxString server =
-        Script("wineserver", "echo $$ > server.pid\nwhile :; do sleep 1; done\n");
+TEST_F(GameProcessTest, WinesOwnProcessesOfThePrefixAreKnownByWhatTheyAre) {
+    // The game's first Wine process may start its prefix's server and Wine's services, which
+    // then serve the player's other programs of that prefix too: the game is over without them,
+    // and a stop leaves them running. What only looks like them (a helper of the game named as
+    // a Wine service, a service of another prefix, Wine's own server program run for another
+    // prefix) is the game's: waited for and ended with it.
+    const wxString prefix = dir / "prefix";
+    const wxString otherPrefix = dir / "other prefix";
+    for (const wxString& p : {prefix, otherPrefix}) {
+        MakeDirs(p + "/drive_c/windows/system32");
+        MakeDirs(p + "/dosdevices");
+        ASSERT_EQ(0, ::symlink("../drive_c", testing_files::Native(p + "/dosdevices/c:").c_str()));
+    }
+    // Wine's own folder holds its server (a copy of sleep, so that it is the program itself).
+    MakeDirs(dir / "wine/bin");
+    ASSERT_EQ(
+        0, ::system(("cp /bin/sleep '" + testing_files::Native(dir / "wine/bin/wineserver") + "'")
+                        .c_str()));
+    MakeDirs(dir / "helpers");
+    ASSERT_EQ(0,
+              ::symlink("/bin/sleep", testing_files::Native(dir / "helpers/explorer.exe").c_str()));
+    // Each starts in a session of its own and writes its id to the file named.
+    struct Process {
+        const char* file;
+        const char* command; // run by bash with WINEPREFIX set as below
+        bool otherPrefix;
+        bool winesOwn;
+    };
+    const Process processes[] = {
+        {"server", "exec \"$W/wine/bin/wineserver\" 1000", false, true},
+        {"service", "exec -a 'C:\\windows\\system32\\services.exe' sleep 1000", false, true},
+        {"service in other case", "exec -a 'c:/Windows/System32/Explorer.EXE' sleep 1000", false,
+         true},
+        {"helper named explorer.exe", "exec \"$W/helpers/explorer.exe\" 1000", false, false},
+        {"helper shown as explorer.exe", "exec -a explorer.exe sleep 1000", false, false},
+        {"game's own program by a Windows path", "exec -a 'C:\\Games\\helper.exe' sleep 1000",
+         false, false},
+        {"service of another prefix", "exec -a 'C:\\windows\\system32\\services.exe' sleep 1000",
+         true, false},
+        {"server run for another prefix", "exec \"$W/wine/bin/wineserver\" 1000", true, false},
+    };
+    std::string startAll, startWines;
+    int n = 0;
+    for (const Process& p : processes) {
+        const wxString runIn = p.otherPrefix ? otherPrefix : prefix;
+        const wxString one = dir / wxString::Format("start%d.sh", n++);
+        WriteFile(one, "echo $$ > \"" + std::string(p.file) + "\"\n" + p.command + "\n");
+        const std::string line = "WINEPREFIX='" + testing_files::Native(runIn) +
+                                 "' setsid -f bash '" + testing_files::Native(one) + "'\n";
+        startAll += line;
+        if (p.winesOwn)
+            startWines += line;
+    }
+    WriteScript(dir / "start-all.sh", "#!/bin/sh\n" + startAll);
+    WriteScript(dir / "start-wines.sh", "#!/bin/sh\n" + startWines);
     struct Case {
         const char* name;
+        const char* start;
         std::string game;
         bool stop;
+        bool winesOnly;
     };
     const Case cases[] = {
-        {"the game ends by itself", "setsid -f \"$1\"\nsleep 0.3\nexit 0\n", false},
-        {"the game is stopped", "setsid -f \"$1\"\nexec sleep 1000\n", true},
+        {"the game is stopped", "start-all.sh", "exec sleep 1000\n", true, false},
+        {"the game ends, its helpers play on", "start-all.sh", "sleep 0.3\nexit 0\n", false, false},
+        {"the game ends, only Wine's are left", "start-wines.sh", "sleep 0.3\nexit 0\n", false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ends.clear();
-        ::unlink(testing_files::Native(dir / "server.pid").c_str()); // the last case's, if any
-        ASSERT_TRUE(game.Start(Launch({Script("game.sh", c.game), server})));
-        ASSERT_TRUE(PumpUntil([&] { return !ReadFile(dir / "server.pid").empty(); }));
-        const long serverPid = std::stol(ReadFile(dir / "server.pid"));
+        for (const Process& p : processes)
+            ::unlink(testing_files::Native(dir / p.file).c_str());
+        LaunchSpec launch = Launch({Script("game.sh", "\"$1\"\n" + c.game), dir / c.start});
+        launch.environment["W"] = dir.path();
+        launch.environment["WINEPREFIX"] = prefix;
+        launch.wine.prefix = prefix;
+        launch.wine.folders = {dir / "wine/bin"};
+        ASSERT_TRUE(game.Start(launch));
+        std::vector<std::pair<const Process*, std::unique_ptr<HeldProcess>>> started;
+        for (const Process& p : processes) {
+            if (c.winesOnly && !p.winesOwn)
+                continue;
+            ASSERT_TRUE(PumpUntil([&] { return !ReadFile(dir / p.file).empty(); })) << p.file;
+            // (bash took the command's name once it has exec'd: wait for that.)
+            const long pid = std::stol(ReadFile(dir / p.file));
+            ASSERT_TRUE(PumpUntil([&] {
+                return testing_files::ReadFile("/proc/" + std::to_string(pid) + "/comm") !=
+                       "bash\n";
+            }));
+            started.emplace_back(&p, std::make_unique<HeldProcess>(pid));
+        }
         if (c.stop) {
             bool stopped = false;
             game.Stop([&](bool result) { stopped = result; });
             ASSERT_TRUE(PumpUntil([&] { return stopped; }));
+            EXPECT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+            EXPECT_FALSE(game.IsRunning());
+        } else if (c.winesOnly) {
+            // Only Wine's are left: the game is over.
+            EXPECT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+            EXPECT_FALSE(game.IsRunning());
+        } else {
+            // The game's own process has ended; what of it is left keeps it running.
+            PumpFor(800);
+            EXPECT_TRUE(game.IsRunning());
+            EXPECT_TRUE(ends.empty());
         }
-        EXPECT_TRUE(PumpUntil([&] { return !ends.empty(); }));
-        EXPECT_FALSE(game.IsRunning());
-        EXPECT_TRUE(platform::ProcessIsAlive(serverPid));
-        // (It leads a session of its own: it goes with its group.)
-        ::kill(static_cast<pid_t>(-serverPid), SIGKILL);
-        ASSERT_TRUE(PumpUntil([&] { return !platform::ProcessIsAlive(serverPid); }));
+        for (const auto& [p, held] : started) {
+            if (c.stop || p->winesOwn) {
+                EXPECT_EQ(p->winesOwn, held->Alive()) << p->file;
+            }
+        }
+        // Whatever is left ends here: the game with its own helpers, then Wine's.
+        EndGame();
+        for (const auto& [p, held] : started) {
+            if (held->Alive())
+                ::kill(static_cast<pid_t>(-std::stol(ReadFile(dir / p->file))), SIGKILL);
+            EXPECT_TRUE(PumpUntil([&] { return !held->Alive(); })) << p->file;
+        }
     }
 }
 
@@ -693,22 +781,22 @@ TEST_F(GameProcessTest, AGameFoundIsFollowedOnlyIfItsIdIsStillItsOwn) {
         ::_exit(127);
     }
     platform::ProgramLookout lookout(game::GameProcessNames());
-    unsigned long long startedAt = 0;
+    std::shared_ptr<platform::ProcessInHand> inHand;
     long pid = 0;
     for (int look = 0; look < 600 && pid != found; ++look) {
-        pid = game::FindGameStartedElsewhere(lookout, install, game::LaunchRoute{},
-                                             dir / "home", &startedAt);
+        pid = game::FindGameStartedElsewhere(lookout, install, game::LaunchRoute{}, dir / "home",
+                                             &inHand);
         if (pid != found)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_EQ(found, pid);
-    EXPECT_NE(0u, startedAt);
+    ASSERT_TRUE(inHand);
 
     EndUnrelated(found);
     const pid_t unrelated = StartUnrelatedAs(found);
     if (unrelated == 0)
         GTEST_SKIP() << "process ids cannot be chosen on this machine (ns_last_pid)";
-    EXPECT_FALSE(game.Adopt(pid, LaunchSpec{}, startedAt));
+    EXPECT_FALSE(game.Adopt(pid, LaunchSpec{}, inHand));
     EXPECT_FALSE(game.IsRunning());
     EXPECT_TRUE(platform::ProcessIsAlive(unrelated));
     EndUnrelated(unrelated);

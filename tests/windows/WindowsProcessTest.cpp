@@ -255,27 +255,34 @@ TEST_F(WindowsGameTest, KillEndsAChildThatOutlivedTheGameAndTheGrandchildItStart
     EXPECT_EQ(std::vector<int>{0}, ends);
 }
 
-TEST_F(WindowsGameTest, AGameFoundIsHeldOnlyWhileItsCreationTimeIsTheOneFound) {
+TEST_F(WindowsGameTest, AGameFoundIsHeldOnlyWhileTheProcessFoundRuns) {
     const wxString installFolder = dir / "GTA San Andreas";
     ASSERT_TRUE(wxFileName::Mkdir(installFolder));
     ASSERT_TRUE(::CopyFileW(FakeGame().wc_str(), (installFolder + "\\gta_sa.exe").wc_str(), TRUE));
-    game::LaunchSpec launch = Launch({"wait"});
-    launch.argv[0] = installFolder + "\\gta_sa.exe";
-    ASSERT_TRUE(game.Start(launch));
-    platform::ProgramLookout lookout(game::GameProcessNames());
-    unsigned long long startedAt = 0;
-    const long pid = game::FindGameStartedElsewhere(lookout, installFolder, game::LaunchRoute{},
-                                                    wxString(), &startedAt);
-    ASSERT_EQ(game.Pid(), pid);
-    ASSERT_NE(0u, startedAt);
-
-    // A process with the id found but created at another time is another process: not held.
-    platform::ProcessProbe other;
-    EXPECT_FALSE(other.Hold(pid, platform::ProcessProbe::Holding::Followed, startedAt + 1));
-    // The one found is, and its end (without a job of this probe's) reaches it.
-    ASSERT_TRUE(other.Hold(pid, platform::ProcessProbe::Holding::Followed, startedAt));
-    EXPECT_TRUE(other.IsRunning(pid));
-    EXPECT_TRUE(other.Kill(pid));
-    EXPECT_TRUE(WaitFor([&] { return !platform::ProcessIsAlive(pid); }));
-    ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+    for (const bool endedFirst : {false, true}) {
+        SCOPED_TRACE(endedFirst ? "ended before it is held" : "held while it runs");
+        ends.clear();
+        game::LaunchSpec launch = Launch({"wait"});
+        launch.argv[0] = installFolder + "\\gta_sa.exe";
+        ASSERT_TRUE(game.Start(launch));
+        platform::ProgramLookout lookout(game::GameProcessNames());
+        std::shared_ptr<platform::ProcessInHand> found;
+        const long pid = game::FindGameStartedElsewhere(lookout, installFolder, game::LaunchRoute{},
+                                                        wxString(), &found);
+        ASSERT_EQ(game.Pid(), pid);
+        ASSERT_TRUE(found);
+        platform::ProcessProbe other;
+        if (endedFirst) {
+            ASSERT_TRUE(StopAndWait());
+            EXPECT_FALSE(other.Hold(pid, platform::ProcessProbe::Holding::Followed, found));
+            continue;
+        }
+        // Held as found, and ended through the list (no job of this probe's), each process's
+        // creation time checked on the handle that ends it.
+        ASSERT_TRUE(other.Hold(pid, platform::ProcessProbe::Holding::Followed, found));
+        EXPECT_TRUE(other.IsRunning(pid));
+        EXPECT_TRUE(other.Kill(pid));
+        EXPECT_TRUE(WaitFor([&] { return !platform::ProcessIsAlive(pid); }));
+        ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+    }
 }
