@@ -104,8 +104,11 @@ bool GameProcess::Start(const LaunchSpec& launch) {
         return false;
     }
     pid_ = pid;
-    probe_.Hold(pid, contained ? platform::ProcessProbe::Holding::Contained
-                               : platform::ProcessProbe::Holding::OwnGroup);
+    contained_ = contained;
+    probe_.Hold(pid,
+                contained ? platform::ProcessProbe::Holding::Contained
+                          : platform::ProcessProbe::Holding::OwnGroup,
+                nullptr, launch.wine);
     platform::ConfirmPriority(pid, platform::ToolkitPriorityFor(launch.priority));
     state_ = GameState::Running;
     if (Over()) {
@@ -133,6 +136,7 @@ void GameProcess::Begin(long pid, Origin origin, const LaunchSpec& launch) {
     process_ = nullptr;
     pid_ = pid;
     origin_ = origin;
+    contained_ = false;
     leaderEnded_ = false;
     exitCode_ = 0;
     unreportedEndPolls_ = 0;
@@ -171,6 +175,11 @@ void GameProcess::OnProcessEnded(wxProcess* process, int exitCode) {
     process_ = nullptr;
     leaderEnded_ = true;
     exitCode_ = exitCode;
+    // A holder ends only once the last of the game has, unless it was ended from outside: then
+    // its processes play on, followed as before, and the game's own end is no longer known (the
+    // holder's death is no error of the game's).
+    if (contained_ && probe_.IsRunning(pid_))
+        exitCode_ = 0;
     switch (state_) {
     case GameState::Starting:
         return; // Start takes it from here
@@ -196,6 +205,7 @@ void GameProcess::PollFollow() {
     }
     // The process the toolkit started has ended but the toolkit has not told it: under a heavy
     // load the system's note of it can be missed, so it is given again.
+    probe_.Refresh(pid_);
     if (process_ && !platform::ProcessIsAlive(pid_)) {
         if (++unreportedEndPolls_ >= 2)
             platform::RemindOfEndedChildren();

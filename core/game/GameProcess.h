@@ -133,6 +133,7 @@ private:
     wxProcess* process_ = nullptr; // the latest game's, until its end
     long pid_ = 0;
     Origin origin_ = Origin::StartedByToolkit;
+    bool contained_ = false;   // started inside a holder, which stands for the whole game
     bool leaderEnded_ = false; // the toolkit has told the end of the process it started
     int exitCode_ = 0;         // that process's exit code, told at the end
     std::function<void(int)> onEnd_;

@@ -164,8 +164,11 @@ public:
     // process given the same id cannot be taken for. Games let go of before are forgotten.
     // `found`, for a game found (RunningProgram::inHand), is the process as it was found: a
     // game that has ended since, its id free for another process, is not held (false).
+    // `wine`, for a contained game, is the Wine it runs under, whose own processes (see
+    // ContainedCommand) are none of the game's here either.
     virtual bool Hold(long pid, Holding holding,
-                      const std::shared_ptr<ProcessInHand>& found = nullptr);
+                      const std::shared_ptr<ProcessInHand>& found = nullptr,
+                      const WineOfTheGame& wine = WineOfTheGame());
     // Let go of the game held as `pid` once its end has been told: what the system kept for it
     // is given back, and nothing of it is asked for or signalled any more.
     virtual void Release(long pid);
@@ -184,6 +187,11 @@ public:
     long StartOwned(const OwnedStart& start);
     int OwnedExitCode(long pid) const;
 
+    // Note what the game held as `pid` is made of now. For a contained game: every process in
+    // its holder's care, each taken in hand, so that should the holder be ended from outside
+    // (its processes then lose it), the game is still followed and ended whole. Called while the
+    // game runs, as often as it is looked at.
+    virtual void Refresh(long pid);
     // True while anything of the game held as `pid` lives.
     virtual bool IsRunning(long pid) const;
     // End all of it: a contained game with everything it started, any other with the processes

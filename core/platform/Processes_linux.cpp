@@ -1,4 +1,5 @@
 #include "core/platform/Processes.h"
+#include "core/platform/WineProcesses_linux.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -490,8 +491,55 @@ struct ProcessProbe::State {
         unsigned long long start = 0;
         Holding holding = Holding::Followed;
         bool ended = false; // released: its end was told, nothing of it is asked for any more
+        // A contained game's processes in its holder's care, as last noted, each in hand; not
+        // Wine's own processes of its prefix, which serve the prefix and are left alone.
+        std::map<long, std::shared_ptr<ProcessInHand>> members;
+        wine_processes::Wine wine;
     };
     std::map<long, Held> held;
+
+    Held* FindToChange(long pid) {
+        const auto found = held.find(pid);
+        return found == held.end() ? nullptr : &found->second;
+    }
+    static bool InHandAlive(const ProcessInHand& process) {
+        return process.pidfd() >= 0 && !PidfdEnded(process.pidfd());
+    }
+    // The members that still live.
+    static std::vector<long> LiveMembers(const Held& game) {
+        std::vector<long> live;
+        for (const auto& [pid, process] : game.members) {
+            if (InHandAlive(*process))
+                live.push_back(pid);
+        }
+        return live;
+    }
+    static bool AnyMemberLives(const Held& game) {
+        return !game.ended && !LiveMembers(game).empty();
+    }
+    // Adds every process below `root` (alive, in hand as `rootInHand` where it is a member) to
+    // the game's members: each is taken in hand first, then checked to be the child of the
+    // process it was found under, so that no id gone to another process is taken.
+    static void NoteBelow(Held& game, long root, const ProcessInHand* rootInHand) {
+        const std::vector<long> tree = TreeOf(root);
+        // The root read was of the process in hand: it has not ended since.
+        if (rootInHand && !InHandAlive(*rootInHand))
+            return;
+        for (size_t i = 1; i < tree.size(); ++i) {
+            const auto known = game.members.find(tree[i]);
+            if (known != game.members.end() && InHandAlive(*known->second))
+                continue;
+            auto process = std::make_shared<ProcessInHand>(PidfdOpen(tree[i]), 0);
+            if (process->pidfd() < 0)
+                continue;
+            const long parent = ParentOf(tree[i]);
+            bool below = false;
+            for (size_t up = 0; up < i && !below; ++up)
+                below = parent == tree[up];
+            if (below && InHandAlive(*process) && !wine_processes::IsWinesOwn(tree[i], game.wine))
+                game.members[tree[i]] = std::move(process);
+        }
+    }
 
     ~State() {
         for (const auto& [pid, game] : held) {
@@ -537,7 +585,8 @@ int ProcessProbe::OwnedExitCode(long) const {
     return 0;
 }
 
-bool ProcessProbe::Hold(long pid, Holding holding, const std::shared_ptr<ProcessInHand>& found) {
+bool ProcessProbe::Hold(long pid, Holding holding, const std::shared_ptr<ProcessInHand>& found,
+                        const WineOfTheGame& wine) {
     if (pid <= 0)
         return false;
     // Games whose end was told are let go of: only the newest is kept.
@@ -554,6 +603,11 @@ bool ProcessProbe::Hold(long pid, Holding holding, const std::shared_ptr<Process
     // process it names, or tells that the id has gone to another.
     State::Held game;
     game.holding = holding;
+    if (!wine.prefix.empty()) {
+        game.wine.prefix = RealPath(std::string(wine.prefix.fn_str()));
+        for (const wxString& folder : wine.folders)
+            game.wine.folders.push_back(RealPath(std::string(folder.fn_str())));
+    }
     if (found && found->pidfd() >= 0) {
         // The descriptor taken when it was found: the process it names, which has not ended.
         if (PidfdEnded(found->pidfd()))
@@ -584,14 +638,38 @@ void ProcessProbe::Release(long pid) {
         ::close(found->second.pidfd);
     found->second.pidfd = -1;
     found->second.ended = true;
+    found->second.members.clear();
+}
+
+void ProcessProbe::Refresh(long pid) {
+    State::Held* game = state_->FindToChange(pid);
+    if (!game || game->ended || game->holding != Holding::Contained)
+        return;
+    for (auto it = game->members.begin(); it != game->members.end();) {
+        if (State::InHandAlive(*it->second))
+            ++it;
+        else
+            it = game->members.erase(it);
+    }
+    if (State::Same(pid, *game)) {
+        State::NoteBelow(*game, pid, nullptr);
+        // (The holder read was of the holder itself: it lives on, or what it had is noted.)
+        return;
+    }
+    // The holder is gone: what its processes start from now on is below them.
+    for (const long member : State::LiveMembers(*game)) {
+        const auto process = game->members.at(member);
+        State::NoteBelow(*game, member, process.get());
+    }
 }
 
 bool ProcessProbe::IsRunning(long pid) const {
     const State::Held* game = state_->Find(pid);
     if (!game)
         return ProcessIsAlive(pid);
-    // A game started without a holder may leave its group behind.
-    return State::Same(pid, *game) || State::GroupLives(pid, *game);
+    // A game started without a holder may leave its group behind; one whose holder was ended
+    // from outside leaves the processes that were in its care.
+    return State::Same(pid, *game) || State::GroupLives(pid, *game) || State::AnyMemberLives(*game);
 }
 
 bool ProcessProbe::Kill(long pid) {
@@ -599,8 +677,21 @@ bool ProcessProbe::Kill(long pid) {
     if (!game || game->ended)
         return false;
     // The holder ends everything below it, and itself last.
-    if (game->holding == Holding::Contained)
+    if (game->holding == Holding::Contained && State::Same(pid, *game))
         return State::Signal(pid, *game, SIGTERM);
+    if (game->holding == Holding::Contained) {
+        // The holder was ended from outside: its processes are ended here, each by the
+        // descriptor it was taken in hand with. First all are stopped, so that none starts
+        // another while they go, then what they had started meanwhile is taken too.
+        bool reached = false;
+        for (const int signal : {SIGSTOP, SIGSTOP, SIGKILL}) {
+            Refresh(pid);
+            State::Held* members = state_->FindToChange(pid);
+            for (const long member : State::LiveMembers(*members))
+                reached = PidfdSignal(members->members.at(member)->pidfd(), signal) || reached;
+        }
+        return reached;
+    }
     // Any other game: its processes as they are now, each checked to be still the child of the
     // process it was found under before it is signalled, then the game's own process.
     bool reached = false;
@@ -633,6 +724,12 @@ bool ProcessProbe::HoldsForWriting(long pid, const wxString& path) const {
     if (!game || State::Same(pid, *game)) {
         for (const long process : TreeOf(pid)) {
             if (HoldsTarget(process, target))
+                return true;
+        }
+    } else if (!game->ended) {
+        // The holder is gone: the processes that were in its care.
+        for (const long member : State::LiveMembers(*game)) {
+            if (HoldsTarget(member, target))
                 return true;
         }
     }

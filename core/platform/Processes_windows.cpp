@@ -395,7 +395,8 @@ void ProcessProbe::Release(long pid) {
     state_->known.erase(pid);
 }
 
-bool ProcessProbe::Hold(long pid, Holding, const std::shared_ptr<ProcessInHand>& found) {
+bool ProcessProbe::Hold(long pid, Holding, const std::shared_ptr<ProcessInHand>& found,
+                        const WineOfTheGame&) {
     if (state_->JobOf(pid))
         return true;
     if (found) {
@@ -415,6 +416,10 @@ bool ProcessProbe::Hold(long pid, Holding, const std::shared_ptr<ProcessInHand>&
     // are known from the first moment.
     state_->Follow(pid);
     return true;
+}
+
+void ProcessProbe::Refresh(long) {
+    // A job keeps every process of the game, and the list is read at every look anyway.
 }
 
 bool ProcessProbe::IsRunning(long pid) const {

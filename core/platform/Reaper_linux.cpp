@@ -36,6 +36,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "WineProcesses_linux.h"
+
 namespace {
 
 // The ids of this process's own children, as the system lists them.
@@ -87,92 +89,10 @@ std::vector<pid_t> Children() {
 
 // The Wine the game runs under, as the command line gave it: its prefix and the folders of its
 // own programs, links resolved.
-struct Wine {
-    std::string prefix;
-    std::vector<std::string> folders;
-};
-Wine wine;
+wine_processes::Wine wine;
 
-std::string RealPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
-}
-
-std::string ReadWhole(const std::string& path) {
-    std::string text;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return text;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(got));
-    ::close(fd);
-    return text;
-}
-
-// The value of `name` in a NUL-separated environment, or empty.
-std::string Variable(const std::string& environment, const std::string& name) {
-    const std::string key = name + "=";
-    for (size_t from = 0; from < environment.size();) {
-        size_t to = environment.find('\0', from);
-        if (to == std::string::npos)
-            to = environment.size();
-        if (environment.compare(from, key.size(), key) == 0)
-            return environment.substr(from + key.size(), to - from - key.size());
-        from = to + 1;
-    }
-    return std::string();
-}
-
-bool StartsWith(const std::string& text, const std::string& start) {
-    return text.size() > start.size() && text.compare(0, start.size(), start) == 0 &&
-           text[start.size()] == '/';
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// Whether `pid` is one of Wine's own processes of the game's prefix (its server, its services),
-// by what it is, whatever its name: it runs in the game's prefix, and its program lies in Wine's
-// own folders or, for a program under Wine (which shows the Windows path it was started by), in
-// the prefix's Windows folder.
 bool OfThePrefix(pid_t pid) {
-    if (wine.prefix.empty())
-        return false;
-    const std::string base = "/proc/" + std::to_string(pid);
-    const std::string environment = ReadWhole(base + "/environ");
-    std::string prefix = Variable(environment, "WINEPREFIX");
-    if (prefix.empty())
-        prefix = Variable(environment, "HOME") + "/.wine";
-    if (RealPath(prefix) != wine.prefix)
-        return false;
-    const std::string commandLine = ReadWhole(base + "/cmdline");
-    const std::string first = commandLine.substr(0, commandLine.find('\0'));
-    if (first.size() > 3 && std::isalpha(static_cast<unsigned char>(first[0])) && first[1] == ':' &&
-        (first[2] == '\\' || first[2] == '/')) {
-        // A Windows path: through the prefix's drive to the Windows folder, letters in any case.
-        const std::string drive =
-            RealPath(wine.prefix + "/dosdevices/" + Lower(first.substr(0, 2)));
-        const std::string windows = RealPath(wine.prefix + "/drive_c/windows");
-        if (drive.empty() || windows.empty())
-            return false;
-        std::string rest = first.substr(2);
-        for (char& c : rest) {
-            if (c == '\\')
-                c = '/';
-        }
-        return StartsWith(Lower(drive + rest), Lower(windows));
-    }
-    const std::string program = RealPath(base + "/exe");
-    for (const std::string& folder : wine.folders) {
-        if (!program.empty() && StartsWith(program, folder))
-            return true;
-    }
-    return false;
+    return wine_processes::IsWinesOwn(pid, wine);
 }
 
 // This process's children that are the game's (not the prefix's).
@@ -232,9 +152,9 @@ int main(int argc, char** argv) {
             if (first + 1 >= argc)
                 break;
             if (std::strcmp(argv[first], "--wine-prefix") == 0)
-                wine.prefix = RealPath(argv[first + 1]);
+                wine.prefix = wine_processes::RealPath(argv[first + 1]);
             else if (std::strcmp(argv[first], "--wine-folder") == 0)
-                wine.folders.push_back(RealPath(argv[first + 1]));
+                wine.folders.push_back(wine_processes::RealPath(argv[first + 1]));
         }
     }
     if (first < argc && std::strcmp(argv[first], "--") == 0)

@@ -801,3 +801,54 @@ TEST_F(GameProcessTest, AGameFoundIsFollowedOnlyIfItsIdIsStillItsOwn) {
     EXPECT_TRUE(platform::ProcessIsAlive(unrelated));
     EndUnrelated(unrelated);
 }
+
+TEST_F(GameProcessTest, AHolderEndedFromOutsideIsNoGameErrorAndItsGameIsStillFollowedWhole) {
+    // The game starts a child and a daemon of its own; then its holder is killed from outside.
+    // What the holder had in its care plays on: followed until the last of it ends, ended whole
+    // by a stop, and no "-9" of the holder's is told as the game's.
+    struct Case {
+        const char* name;
+        bool stop;
+    };
+    const Case cases[] = {{"stopped", true}, {"its processes end by themselves", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ends.clear();
+        for (const char* file : {"child", "daemon", "go"})
+            ::unlink(testing_files::Native(dir / file).c_str());
+        // Each waits for `go` (once the holder is gone) before it ends by itself, when asked to.
+        const std::string wait =
+            c.stop ? "exec sleep 1000" : "while [ ! -e go ]; do sleep 0.05; done; sleep 0.2";
+        const wxString program = Script("game.sh", "sh -c 'echo $$ > child; " + wait + "' &\n" +
+                                                       "setsid -f sh -c 'echo $$ > daemon; " +
+                                                       wait + "'\n" + wait + "\n");
+        ASSERT_TRUE(game.Start(Launch({program})));
+        const long holder = game.Pid();
+        std::vector<std::unique_ptr<HeldProcess>> helpers;
+        for (const char* name : {"child", "daemon"}) {
+            ASSERT_TRUE(PumpUntil([&] { return !ReadFile(dir / name).empty(); })) << name;
+            helpers.push_back(std::make_unique<HeldProcess>(std::stol(ReadFile(dir / name))));
+        }
+        // Looked at (and so noted) a few times while the holder lives.
+        PumpFor(4 * GameProcess::FollowPollMs);
+        ASSERT_EQ(0, ::kill(static_cast<pid_t>(holder), SIGKILL));
+        ASSERT_TRUE(PumpUntil([&] { return !Unreaped(holder); }));
+        PumpFor(2 * GameProcess::FollowPollMs);
+        EXPECT_TRUE(game.IsRunning());
+        EXPECT_TRUE(ends.empty());
+        for (const auto& helper : helpers)
+            ASSERT_TRUE(helper->Alive());
+        if (c.stop) {
+            bool stopped = false;
+            game.Stop([&](bool result) { stopped = result; });
+            ASSERT_TRUE(PumpUntil([&] { return stopped; }));
+        } else {
+            WriteFile(dir / "go", "");
+        }
+        ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+        EXPECT_EQ(std::vector<int>{0}, ends);
+        EXPECT_FALSE(game.IsRunning());
+        for (const auto& helper : helpers)
+            EXPECT_FALSE(helper->Alive());
+    }
+}
