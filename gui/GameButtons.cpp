@@ -52,14 +52,27 @@ void GameButtons::LookOftenAgain() {
 
 void GameButtons::LookForGameStartedElsewhere() {
     const wxString installFolder = installFolder_();
-    if (game_.IsRunning() || installFolder.empty() || !wxDirExists(installFolder))
+    if (game_.IsRunning() || closing_)
+        return;
+    // A game an earlier Brimvale started (and did not see end) is ours again, as it was.
+    const bool folderSet = !installFolder.empty() && wxDirExists(installFolder);
+    const game::LaunchSpec spec =
+        folderSet ? game::SpecFor(RouteOf(installFolder), ExePath(), installFolder, 50)
+                  : game::LaunchSpec();
+    if (game_.TakeBack(spec)) {
+        SetRunLabel(_("Kill GTASA Process"));
+        if (onStarted_)
+            onStarted_();
+        return;
+    }
+    if (!folderSet)
         return;
     const game::LaunchRoute& route = RouteOf(installFolder);
     std::shared_ptr<platform::ProcessInHand> found;
     const long pid =
         game::FindGameStartedElsewhere(lookout_, installFolder, route, wxGetHomeDir(), &found);
     // (A game that ended since it was found, its id gone to another process, is not followed.)
-    if (pid <= 0 || !game_.Adopt(pid, game::SpecFor(route, ExePath(), installFolder, 50), found)) {
+    if (pid <= 0 || !game_.Adopt(pid, spec, found)) {
         if (++quietLooks_ == game::LookElsewhereQuickLooks)
             lookTimer_.Start(game::LookElsewhereSlowIntervalMs);
         return;

@@ -132,6 +132,21 @@ bool GameProcess::Adopt(long pid, const LaunchSpec& stop,
     return true;
 }
 
+bool GameProcess::TakeBack(const LaunchSpec& stop) {
+    if (IsRunning())
+        return false;
+    const long pid = probe_.TakeBack(stop.wine);
+    if (pid <= 0)
+        return false;
+    // Its holder is no child of ours: its end is seen by looking, its exit code read from what
+    // the holder left.
+    Begin(pid, Origin::StartedBySystem, stop);
+    contained_ = true;
+    state_ = GameState::Running;
+    followTimer_.Start(FollowPollMs);
+    return true;
+}
+
 void GameProcess::Begin(long pid, Origin origin, const LaunchSpec& launch) {
     process_ = nullptr;
     pid_ = pid;

@@ -69,6 +69,13 @@ public:
     // its id free for another process, is not followed (false).
     bool Adopt(long pid, const LaunchSpec& stop,
                const std::shared_ptr<platform::ProcessInHand>& found = nullptr);
+    // Take back a game that a Brimvale of this user started and that still runs, that Brimvale
+    // having ended before it (killed, crashed): from then on it is this program's own, as if
+    // started here (a stop ends all of it, its end is told with its own exit code), `stop`
+    // giving what ends its prefix's other processes and the Wine it runs under. False when there
+    // is none.
+    bool TakeBack(const LaunchSpec& stop);
+
     // Whether the game is one started elsewhere.
     bool IsAdopted() const { return IsRunning() && origin_ == Origin::StartedElsewhere; }
 

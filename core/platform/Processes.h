@@ -186,6 +186,12 @@ public:
     // OwnedExitCode tells its own process's exit code.
     long StartOwned(const OwnedStart& start);
     int OwnedExitCode(long pid) const;
+    // A game that a Brimvale of this user started and that runs still, that Brimvale having
+    // ended (killed, crashed) before it: its holder's process id, held as a contained game, its
+    // end told through IsRunning and OwnedExitCode as for StartOwned; 0 when there is none.
+    // Believed only once the holder it names is in hand and is that process (id, start time,
+    // program). `wine` is the Wine it runs under (see Hold).
+    long TakeBack(const WineOfTheGame& wine);
 
     // Note what the game held as `pid` is made of now. For a contained game: every process in
     // its holder's care, each taken in hand, so that should the holder be ended from outside

@@ -1,3 +1,4 @@
+#include "core/platform/FileOps.h"
 #include "core/platform/Processes.h"
 #include "core/platform/WineProcesses_linux.h"
 
@@ -466,6 +467,60 @@ HoldEndRequests::~HoldEndRequests() {
     ::pthread_sigmask(SIG_SETMASK, &before_->mask, nullptr);
 }
 
+namespace {
+// Where a holder makes its game known to a later Brimvale of this user: a file in the user's
+// runtime folder (a folder of the user's own that no one else may enter); empty where there is
+// no such folder.
+std::string RecordPath() {
+    wxString runtime;
+    if (!wxGetEnv("XDG_RUNTIME_DIR", &runtime) || !runtime.StartsWith("/"))
+        return std::string();
+    const std::string folder(runtime.fn_str());
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
+        return std::string();
+    return folder + "/brimvale-game";
+}
+
+// What a holder's record says: the holder and its game, each by id and start time, and the
+// game's wait status once the holder is about to end.
+struct Record {
+    long holder = 0;
+    unsigned long long holderStart = 0;
+    long game = 0;
+    unsigned long long gameStart = 0;
+    bool ended = false;
+    int status = 0;
+};
+
+bool ReadRecord(const std::string& path, Record& record) {
+    std::string text;
+    if (path.empty() || !ReadSmallFile(wxString(path.c_str(), wxConvFile), 4096, text))
+        return false;
+    std::istringstream in(text);
+    std::string word;
+    int version = 0;
+    if (!(in >> word >> version) || word != "brimvale-game" || version != 1)
+        return false;
+    if (!(in >> word >> record.holder >> record.holderStart) || word != "holder")
+        return false;
+    if (!(in >> word >> record.game >> record.gameStart) || word != "game")
+        return false;
+    record.ended = static_cast<bool>(in >> word >> record.status) && word == "status";
+    return record.holder > 0;
+}
+
+// The exit code the toolkit tells for a wait status: the program's own, or minus the signal
+// that ended it (-1 for a program that could not be run at all).
+int ExitCodeOf(int status) {
+    if (WIFSIGNALED(status))
+        return -WTERMSIG(status);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return code == 255 ? -1 : code;
+}
+} // namespace
+
 std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, const WineOfTheGame& wine,
                                        bool& contained) {
     const std::string reaper = ReaperPath();
@@ -478,6 +533,8 @@ std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, const 
         for (const wxString& folder : wine.folders)
             command.insert(command.end(), {"--wine-folder", folder});
     }
+    if (const std::string record = RecordPath(); !record.empty())
+        command.insert(command.end(), {"--record", wxString(record.c_str(), wxConvFile)});
     command.push_back("--");
     command.insert(command.end(), argv.begin(), argv.end());
     return command;
@@ -581,8 +638,61 @@ long ProcessProbe::StartOwned(const OwnedStart&) {
     return 0;
 }
 
-int ProcessProbe::OwnedExitCode(long) const {
-    return 0;
+int ProcessProbe::OwnedExitCode(long pid) const {
+    // A game taken back: its holder said how the game ended, just before it ended.
+    const State::Held* game = state_->Find(pid);
+    Record record;
+    if (!game || !ReadRecord(RecordPath(), record) || record.holder != pid ||
+        record.holderStart != game->start || !record.ended)
+        return 0;
+    return ExitCodeOf(record.status);
+}
+
+namespace {
+// Whether the holder in hand as `pidfd` is the one `record` names: the same start time, a
+// holder's program, this user's, and still running once all that was read.
+bool IsRecordedHolder(int pidfd, const Record& record) {
+    ProcessEntry entry;
+    if (!ReadEntry(record.holder, entry) || entry.start != record.holderStart)
+        return false;
+    const std::string base = "/proc/" + std::to_string(record.holder);
+    const std::string program = RealPath(base + "/exe");
+    struct stat info {};
+    const std::string name = "/brimvale-reaper";
+    if (program.size() < name.size() ||
+        program.compare(program.size() - name.size(), name.size(), name) != 0 ||
+        ::stat(base.c_str(), &info) != 0 || info.st_uid != ::getuid())
+        return false;
+    return !PidfdEnded(pidfd);
+}
+} // namespace
+
+long ProcessProbe::TakeBack(const WineOfTheGame& wine) {
+    const std::string path = RecordPath();
+    Record record;
+    if (!ReadRecord(path, record))
+        return 0;
+    // In hand first, then believed.
+    const int pidfd = PidfdOpen(record.holder);
+    if (pidfd < 0 || !IsRecordedHolder(pidfd, record)) {
+        if (pidfd >= 0)
+            ::close(pidfd);
+        // The holder it names is gone: the record is of a game long over.
+        ::unlink(path.c_str());
+        return 0;
+    }
+    // (Its holder is ending: nothing of the game is left to take back.)
+    if (record.ended || state_->Find(record.holder)) {
+        ::close(pidfd);
+        return 0;
+    }
+    Hold(record.holder, Holding::Contained, nullptr, wine);
+    State::Held* game = state_->FindToChange(record.holder);
+    if (game->pidfd >= 0)
+        ::close(game->pidfd);
+    game->pidfd = pidfd;
+    game->start = record.holderStart;
+    return record.holder;
 }
 
 bool ProcessProbe::Hold(long pid, Holding holding, const std::shared_ptr<ProcessInHand>& found,
@@ -634,6 +744,13 @@ void ProcessProbe::Release(long pid) {
     const auto found = state_->held.find(pid);
     if (found == state_->held.end())
         return;
+    // The game's end has been told: its holder's record (if this is the holder it names) is
+    // no longer needed by anyone.
+    Record record;
+    const std::string path = RecordPath();
+    if (found->second.holding == Holding::Contained && ReadRecord(path, record) &&
+        record.holder == pid && record.holderStart == found->second.start)
+        ::unlink(path.c_str());
     if (found->second.pidfd >= 0)
         ::close(found->second.pidfd);
     found->second.pidfd = -1;

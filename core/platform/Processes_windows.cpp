@@ -380,6 +380,11 @@ long ProcessProbe::StartOwned(const OwnedStart& start) {
     return pid;
 }
 
+long ProcessProbe::TakeBack(const WineOfTheGame&) {
+    // A game's job goes with the program that made it: a later program has nothing to take.
+    return 0;
+}
+
 int ProcessProbe::OwnedExitCode(long pid) const {
     const auto found = state_->owned.find(pid);
     DWORD code = 0;

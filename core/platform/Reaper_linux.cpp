@@ -1,6 +1,7 @@
 // brimvale-reaper: the small process that holds a game started by Brimvale.
 //
-//   brimvale-reaper [--wine-prefix FOLDER] [--wine-folder FOLDER]... [--] PROGRAM [ARGUMENT...]
+//   brimvale-reaper [--wine-prefix FOLDER] [--wine-folder FOLDER]... [--record FILE]
+//                   [--] PROGRAM [ARGUMENT...]
 //
 // It starts PROGRAM (found through PATH, in the working folder and environment it was given) and
 // becomes the subreaper of everything the game starts: a helper that leaves its group, its
@@ -9,6 +10,11 @@
 // has ended, with the game's own exit status (or its own death by the same signal), so that its
 // parent learns the end of the whole game from one process. SIGTERM ends the whole game: every
 // process below this one is killed, then it ends as above.
+//
+// With --record it makes itself known to a later Brimvale of the same user: FILE (in the user's
+// runtime folder) names this process and the game's by id and start time, and, just before this
+// process ends, how the game ended. A Brimvale started after the one that started the game ended
+// takes the game back through it.
 //
 // Only processes that are its own children are ever signalled: a child cannot be reaped by
 // anyone else, so its id cannot have gone to an unrelated program.
@@ -126,8 +132,64 @@ void KillEverything(pid_t game, int& gameStatus, bool& gameEnded) {
     }
 }
 
+// The record that makes this holder known to a later Brimvale of the same user (should the one
+// that started it end first): where it is (--record), and what it said when written.
+std::string recordPath;
+std::string recordText;
+
+// The start time of process `pid` (field 22 of its stat), or 0.
+unsigned long long StartOf(pid_t pid) {
+    const std::string stat = wine_processes::ReadWhole("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    const char* cursor = stat.c_str() + close + 1;
+    // Fields 3..21 after the command name, then the start time.
+    for (int field = 3; field <= 21 && *cursor; ++field) {
+        while (*cursor == ' ')
+            ++cursor;
+        while (*cursor && *cursor != ' ')
+            ++cursor;
+    }
+    return std::strtoull(cursor, nullptr, 10);
+}
+
+// Puts `text` in place as the record in one step: written beside it first, then renamed.
+void WriteRecord(const std::string& text) {
+    const std::string temporary = recordPath + "." + std::to_string(::getpid()) + ".new";
+    ::unlink(temporary.c_str());
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (::close(fd) == 0 && written && ::rename(temporary.c_str(), recordPath.c_str()) == 0)
+        return;
+    ::unlink(temporary.c_str());
+}
+
+// Made known: this holder and its game, each by id and start time.
+void Record(pid_t game) {
+    if (recordPath.empty())
+        return;
+    recordText = "brimvale-game 1\nholder " + std::to_string(::getpid()) + " " +
+                 std::to_string(StartOf(::getpid())) + "\ngame " + std::to_string(game) + " " +
+                 std::to_string(StartOf(game)) + "\n";
+    WriteRecord(recordText);
+}
+
+// The record says how the game ended, just before this holder ends, so that a Brimvale that
+// took the game back tells its end as its own; only while it is still this holder's (a later
+// game's holder may have put its own in its place).
+void RecordEnd(int status) {
+    if (recordPath.empty() || wine_processes::ReadWhole(recordPath) != recordText)
+        return;
+    WriteRecord(recordText + "status " + std::to_string(status) + "\n");
+}
+
 // Ends this process the way the game's own process ended.
 [[noreturn]] void EndLike(int status) {
+    RecordEnd(status);
     if (WIFSIGNALED(status)) {
         const int signal = WTERMSIG(status);
         std::signal(signal, SIG_DFL);
@@ -155,13 +217,15 @@ int main(int argc, char** argv) {
                 wine.prefix = wine_processes::RealPath(argv[first + 1]);
             else if (std::strcmp(argv[first], "--wine-folder") == 0)
                 wine.folders.push_back(wine_processes::RealPath(argv[first + 1]));
+            else if (std::strcmp(argv[first], "--record") == 0)
+                recordPath = argv[first + 1];
         }
     }
     if (first < argc && std::strcmp(argv[first], "--") == 0)
         ++first;
     if (first >= argc) {
         std::fputs("usage: brimvale-reaper [--wine-prefix FOLDER] [--wine-folder FOLDER]... "
-                   "[--] PROGRAM [ARGUMENT...]\n",
+                   "[--record FILE] [--] PROGRAM [ARGUMENT...]\n",
                    stderr);
         return 2;
     }
@@ -203,6 +267,7 @@ int main(int argc, char** argv) {
         std::_Exit(255);
     }
 
+    Record(game);
     int gameStatus = 0;
     bool gameEnded = false;
     for (;;) {

@@ -852,3 +852,71 @@ TEST_F(GameProcessTest, AHolderEndedFromOutsideIsNoGameErrorAndItsGameIsStillFol
             EXPECT_FALSE(helper->Alive());
     }
 }
+
+TEST_F(GameProcessTest, AGameStartedHereIsTakenBackByTheNextProgramAsItsOwn) {
+    // The program that started the game ends (killed, crashed) while the game runs; the next
+    // one takes it back as its own: a stop ends all of it, and its end is told with its own exit
+    // code. Also when only a daemon the game started is left: the game runs until it ends, and
+    // no second game can be started beside it.
+    const std::string record = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/brimvale-game";
+    struct Case {
+        const char* name;
+        bool gamePlaysOn;
+    };
+    const Case cases[] = {{"the game and its daemon run", true},
+                          {"only its daemon is left", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ends.clear();
+        for (const char* file : {"daemon", "game", "go"})
+            ::unlink(testing_files::Native(dir / file).c_str());
+        const wxString program = Script(
+            "game.sh", std::string("setsid -f sh -c 'echo $$ > daemon; while [ ! -e go ]; do "
+                                   "sleep 0.05; done'\n") +
+                           "echo $$ > game\n" + (c.gamePlaysOn ? "exec sleep 1000\n" : "exit 3\n"));
+        long holder = 0;
+        {
+            platform::ProcessProbe firstProbe;
+            GameProcess first(firstProbe, clock);
+            ASSERT_TRUE(first.Start(Launch({program})));
+            holder = first.Pid();
+            ASSERT_TRUE(PumpUntil([&] { return !ReadFile(dir / "daemon").empty(); }));
+            ASSERT_TRUE(PumpUntil([&] { return !ReadFile(dir / "game").empty(); }));
+            ASSERT_TRUE(PumpUntil([&] { return Exists(record); }));
+            if (!c.gamePlaysOn) {
+                const long own = std::stol(ReadFile(dir / "game"));
+                ASSERT_TRUE(PumpUntil([&] { return !platform::ProcessIsAlive(own); }));
+            }
+        } // that program is gone: nothing of the game was stopped
+        const HeldProcess daemon(std::stol(ReadFile(dir / "daemon")));
+        const HeldProcess own(std::stol(ReadFile(dir / "game")));
+        ASSERT_TRUE(daemon.Alive());
+        ASSERT_TRUE(platform::ProcessIsAlive(holder));
+
+        ASSERT_TRUE(game.TakeBack(LaunchSpec{}));
+        EXPECT_TRUE(game.IsRunning());
+        EXPECT_FALSE(game.IsAdopted());
+        EXPECT_EQ(holder, game.Pid());
+        // It is the game: nothing else starts beside it, and it is not taken twice.
+        EXPECT_FALSE(game.TakeBack(LaunchSpec{}));
+        PumpFor(2 * GameProcess::FollowPollMs);
+        EXPECT_TRUE(game.IsRunning());
+        if (c.gamePlaysOn) {
+            bool stopped = false;
+            game.Stop([&](bool result) { stopped = result; });
+            ASSERT_TRUE(PumpUntil([&] { return stopped; }));
+            EXPECT_EQ(std::vector<int>{-9}, ends);
+        } else {
+            WriteFile(dir / "go", "");
+            ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+            EXPECT_EQ(std::vector<int>{3}, ends);
+        }
+        EXPECT_FALSE(game.IsRunning());
+        EXPECT_FALSE(daemon.Alive());
+        EXPECT_FALSE(own.Alive());
+        EXPECT_TRUE(PumpUntil([&] { return !platform::ProcessIsAlive(holder); }));
+        // Nothing is left to take back.
+        EXPECT_FALSE(Exists(record));
+        EXPECT_FALSE(game.TakeBack(LaunchSpec{}));
+    }
+}
