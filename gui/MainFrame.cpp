@@ -529,7 +529,8 @@ void BrimvaleFrame::OnClose(wxCloseEvent& event) {
     // The window keeps painting while the game is awaited.
     game_->Stop([this](bool stopped) {
         if (!stopped)
-            wxLogError(_("Error Killing the GTASA Process! Aborting..."));
+            wxLogError("%s", WithReason(_("Error Killing the GTASA Process! Aborting..."),
+                                        game_->StopFailureReason()));
         autoBackup_->Finish([this] { FinishClose(); });
     });
 }

@@ -244,21 +244,21 @@ void GameProcess::Stop(std::function<void(bool)> done) {
     state_ = GameState::Stopping;
     stopFailure_.clear();
     stopDeadline_ = clock_.Milliseconds() + StopDeadlineMs;
-    const bool reached = probe_.Kill(pid_);
-    const wxString why = reached ? wxString() : platform::LastFailureText();
+    KillAndNoteRefusal();
     // The prefix's wine server and what it runs are no children of the game: they are told to
     // end by the server itself.
     if (!stopArgv_.empty())
         RunStopCommand();
-    // Nothing of the game was reached and it still runs: the system refused the end, and
-    // waiting would not change that.
-    if (!reached && probe_.IsRunning(pid_)) {
-        stopFailure_ = why;
-        FinishStopUnsuccessfully();
-        return;
-    }
     stopTimer_.Start(StopPollMs);
     PollStop();
+}
+
+void GameProcess::KillAndNoteRefusal() {
+    platform::ForgetLastFailure();
+    // An end that reached nothing of a game still there was refused: why is told if the stop
+    // gives up.
+    if (!probe_.Kill(pid_) && stopFailure_.empty() && probe_.IsRunning(pid_))
+        stopFailure_ = platform::LastFailureText();
 }
 
 void GameProcess::TellProblem(const wxString& text) {
@@ -303,7 +303,7 @@ void GameProcess::PollStop() {
     }
     if (running) {
         // A process the game started meanwhile is taken now.
-        probe_.Kill(pid_);
+        KillAndNoteRefusal();
     } else if (process_) {
         // Gone, but the toolkit has not told it yet.
         platform::RemindOfEndedChildren();

@@ -101,8 +101,8 @@ public:
     void Stop(std::function<void(bool stopped)> done);
     bool IsStopping() const { return state_ == GameState::Stopping; }
 
-    // Why the last stop that gave up did, where the system said (the end could not reach the
-    // game: a game of another user, say); empty for a stop that ran out of time.
+    // Why the last stop that gave up did, where the system refused the end and said why (a
+    // game of another user, say); empty where the game simply did not go in time.
     const wxString& StopFailureReason() const { return stopFailure_; }
 
     // Told of a failure around a stop that is no failure of the stop itself: what ends the
@@ -129,6 +129,8 @@ private:
     // Leaves the running states: the stop callbacks, then the end handler.
     void End();
     void FinishStopUnsuccessfully();
+    // Asks the system to end the game, noting why it refused if it did.
+    void KillAndNoteRefusal();
     // Runs what ends the prefix's other Wine processes, telling the problem handler when it
     // cannot be run.
     void RunStopCommand();

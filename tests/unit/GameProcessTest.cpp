@@ -715,22 +715,34 @@ TEST_F(GameProcessTest, TheGameStartsWithDefaultSignalsAndNothingHeldBack) {
     ::close(pipeEnds[1]);
 }
 
-TEST_F(GameProcessTest, AnEndTheSystemRefusesIsAFailedStopAtOnceWithItsReason) {
-    ASSERT_TRUE(game.Start(Launch({Script("game.sh", "exec sleep 1000\n")})));
-    // The system refuses every end (as for a game of another user) and the game runs on.
-    probe.isRunning = [](long) { return true; };
-    probe.kill = [](long) {
-        errno = EPERM;
-        return false;
+TEST_F(GameProcessTest, AnEndTheSystemRefusesIsToldWithItsReasonWhenTheStopGivesUp) {
+    struct Case {
+        const char* what;
+        bool refused; // the system says why; otherwise the game simply does not go
     };
-    std::vector<bool> results;
-    game.Stop([&](bool stopped) { results.push_back(stopped); });
-    // No ten-second wait for what cannot come.
-    EXPECT_EQ(std::vector<bool>{false}, results);
-    EXPECT_FALSE(game.IsStopping());
-    EXPECT_TRUE(game.IsRunning());
-    EXPECT_EQ(wxSysErrorMsgStr(EPERM), game.StopFailureReason());
-    EXPECT_TRUE(ends.empty());
+    const Case cases[] = {{"refused", true}, {"not gone in time", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ends.clear();
+        ASSERT_TRUE(game.Start(Launch({Script("game.sh", "exec sleep 1000\n")})));
+        probe.isRunning = [](long) { return true; };
+        probe.kill = [&c](long) {
+            if (!c.refused)
+                return true;
+            errno = EPERM; // as for a game of another user
+            return false;
+        };
+        std::vector<bool> results;
+        game.Stop([&](bool stopped) { results.push_back(stopped); });
+        EXPECT_TRUE(results.empty());
+        clock.Advance(GameProcess::StopDeadlineMs);
+        game.PollStop();
+        EXPECT_EQ(std::vector<bool>{false}, results);
+        EXPECT_TRUE(game.IsRunning());
+        EXPECT_EQ(c.refused ? wxSysErrorMsgStr(EPERM) : wxString(), game.StopFailureReason());
+        EXPECT_TRUE(ends.empty());
+        EndGame();
+    }
 }
 
 TEST_F(GameProcessTest, AServerStopThatCannotBeRunIsTold) {
