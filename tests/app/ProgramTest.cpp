@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -39,8 +40,9 @@ public:
             std::string exe = BRIMVALE_EXE)
         : home_((root / "home").fn_str()), config_((root / "config").fn_str()),
           errors_((root / "stderr.txt").fn_str()), args_(std::move(args)), display_(display),
-          exe_(std::move(exe)) {
+          exe_(std::move(exe)), runtime_((root / "runtime").fn_str()) {
         testing_files::MakeDirs(root / "home");
+        ::mkdir(runtime_.c_str(), 0700);
         Launch();
     }
     ~Program() {
@@ -90,6 +92,8 @@ private:
         if (pid_ == 0) {
             ::setenv("HOME", home_.c_str(), 1);
             ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+            // The session's runtime folder is the player's: the one of this test's root.
+            ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
             ::unsetenv("USERPROFILE");
             if (!display_)
                 ::unsetenv("DISPLAY");
@@ -111,6 +115,7 @@ private:
     std::vector<std::string> args_;
     bool display_;
     std::string exe_;
+    std::string runtime_;
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
@@ -514,5 +519,82 @@ TEST(Program, TheGameStartsWithDefaultSignalsWithOrWithoutItsHolder) {
         }
         EXPECT_NE(std::string::npos, signals.find("SigBlk:\t0000000000000000\n")) << signals;
         EXPECT_NE(std::string::npos, signals.find("SigIgn:\t0000000000000000\n")) << signals;
+    }
+}
+
+namespace {
+// Answers the error box the program shows (the stand-in game is no known build; a killed
+// game's exit code).
+void DismissErrorBox() {
+    ASSERT_TRUE(WaitForWindow("Brimvale Error", testing_events::WaitMs));
+    Shell("xdotool search --name 'Brimvale Error' | while read w; do xdotool windowfocus $w "
+          "key Return; done 2>/dev/null");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+}
+
+long PidIn(const wxString& file) {
+    for (int i = 0; i < 100; ++i) {
+        const std::string text = ReadFile(file);
+        if (!text.empty() && text.back() == '\n')
+            return std::atol(text.c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+}
+} // namespace
+
+TEST(Program, AGameStartedHereIsTakenBackAfterTheProgramWasKilled) {
+    // The program is killed while its game runs; started again, it takes the game back as
+    // its own: Kill ends all of it, and with only a daemon of the game left it offers Kill,
+    // not a second game.
+    for (const bool gamePlaysOn : {true, false}) {
+        SCOPED_TRACE(gamePlaysOn ? "the game and its daemon run" : "only the daemon is left");
+        TempDir root;
+        const wxString install = root / "game";
+        testing_files::MakeDirs(install);
+        testing_files::WriteScript(
+            install + "/gta_sa.exe",
+            std::string("#!/bin/sh\nsetsid -f sh -c 'echo $$ > daemon.pid; exec sleep 1000'\n"
+                        "echo $$ >> game.pid\n") +
+                (gamePlaysOn ? "exec sleep 1000\n" : "exit 0\n"));
+        testing_files::MakeDirs(root / "config/Quenlyn's Lab");
+        WriteFile(SettingsFile(root),
+                  "FirstRun=0\nGTAInstallFolder=" + std::string(install.fn_str()) + "\n");
+        long daemon = 0, own = 0;
+        {
+            Program first(root, {});
+            ASSERT_TRUE(first.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
+            DismissErrorBox();
+            ClickInWindow(FirstWindowNamed("Quenlyn.s Brimvale"), -150, -20); // Run
+            daemon = PidIn(install + "/daemon.pid");
+            own = PidIn(install + "/game.pid");
+            ASSERT_GT(daemon, 0) << "the game did not start";
+            ASSERT_GT(own, 0);
+            ASSERT_TRUE(Alive(daemon));
+        } // killed with SIGKILL here, the game left running
+        ASSERT_TRUE(Alive(daemon));
+
+        Program next(root, {});
+        ASSERT_TRUE(next.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
+        DismissErrorBox();
+        // (It looks for the game a moment after it starts.)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        ClickInWindow(FirstWindowNamed("Quenlyn.s Brimvale"), -150, -20); // Kill
+        for (int i = 0; i < 100 && (Alive(daemon) || Alive(own)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(Alive(daemon));
+        EXPECT_FALSE(Alive(own));
+        // No second game was started: the stand-in wrote its id once.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(std::to_string(own) + "\n", ReadFile(install + "/game.pid"));
+        EXPECT_FALSE(Exists(root / "runtime/brimvale-game"));
+        // The killed game's end is told as for any game started here (its own process was
+        // killed; with only the daemon left, it had ended with 0 before).
+        if (gamePlaysOn)
+            DismissErrorBox();
+        RequestClose(FirstWindowNamed("Quenlyn.s Brimvale"));
+        const auto status = next.WaitExit(testing_events::WaitMs);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(0, ExitCode(*status));
     }
 }
