@@ -95,6 +95,13 @@ inline bool IsWinesOwn(pid_t pid, const Wine& wine) {
         return StartsWith(Lower(drive + rest), Lower(windows));
     }
     const std::string program = RealPath(base + "/exe");
+    // Wine's loader runs every Windows program, the game's too: a process of it is judged by
+    // the Windows program it runs (above), never by the loader (as it shows a moment after it
+    // starts, before it has taken the Windows program's name).
+    const std::string name = program.substr(program.rfind('/') + 1);
+    if (name == "wine" || name == "wine64" || name == "wine-preloader" ||
+        name == "wine64-preloader")
+        return false;
     for (const std::string& folder : wine.folders) {
         if (!program.empty() && StartsWith(program, folder))
             return true;

@@ -556,11 +556,13 @@ TEST_F(GameProcessTest, WinesOwnProcessesOfThePrefixAreKnownByWhatTheyAre) {
         MakeDirs(p + "/dosdevices");
         ASSERT_EQ(0, ::symlink("../drive_c", testing_files::Native(p + "/dosdevices/c:").c_str()));
     }
-    // Wine's own folder holds its server (a copy of sleep, so that it is the program itself).
+    // Wine's own folder holds its server and its loader (copies of sleep, so that each is the
+    // program itself).
     MakeDirs(dir / "wine/bin");
-    ASSERT_EQ(
-        0, ::system(("cp /bin/sleep '" + testing_files::Native(dir / "wine/bin/wineserver") + "'")
-                        .c_str()));
+    for (const char* program : {"wineserver", "wine64"}) {
+        const std::string copy = testing_files::Native(dir / "wine/bin/" + wxString(program));
+        ASSERT_EQ(0, ::system(("cp /bin/sleep '" + copy + "'").c_str()));
+    }
     MakeDirs(dir / "helpers");
     ASSERT_EQ(0,
               ::symlink("/bin/sleep", testing_files::Native(dir / "helpers/explorer.exe").c_str()));
@@ -583,6 +585,9 @@ TEST_F(GameProcessTest, WinesOwnProcessesOfThePrefixAreKnownByWhatTheyAre) {
         {"service of another prefix", "exec -a 'C:\\windows\\system32\\services.exe' sleep 1000",
          true, false},
         {"server run for another prefix", "exec \"$W/wine/bin/wineserver\" 1000", true, false},
+        // (Wine's loader runs the game's Windows programs too, under their own names.)
+        {"Wine's loader before it shows its program", "exec \"$W/wine/bin/wine64\" 1000", false,
+         false},
     };
     std::string startAll, startWines;
     int n = 0;
