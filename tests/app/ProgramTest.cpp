@@ -545,10 +545,20 @@ long PidIn(const wxString& file) {
 
 TEST(Program, AGameStartedHereIsTakenBackAfterTheProgramWasKilled) {
     // The program is killed while its game runs; started again, it takes the game back as
-    // its own: Kill ends all of it, and with only a daemon of the game left it offers Kill,
-    // not a second game.
-    for (const bool gamePlaysOn : {true, false}) {
-        SCOPED_TRACE(gamePlaysOn ? "the game and its daemon run" : "only the daemon is left");
+    // its own: Kill ends all of it, and so does closing the window; with only a daemon of the
+    // game left it offers Kill, not a second game.
+    struct Case {
+        const char* what;
+        bool gamePlaysOn;
+        bool close; // ended by closing the window instead of Kill
+    };
+    const Case cases[] = {
+        {"the game and its daemon run, Kill", true, false},
+        {"only the daemon is left, Kill", false, false},
+        {"the game and its daemon run, the window closes", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         TempDir root;
         const wxString install = root / "game";
         testing_files::MakeDirs(install);
@@ -556,7 +566,7 @@ TEST(Program, AGameStartedHereIsTakenBackAfterTheProgramWasKilled) {
             install + "/gta_sa.exe",
             std::string("#!/bin/sh\nsetsid -f sh -c 'echo $$ > daemon.pid; exec sleep 1000'\n"
                         "echo $$ >> game.pid\n") +
-                (gamePlaysOn ? "exec sleep 1000\n" : "exit 0\n"));
+                (c.gamePlaysOn ? "exec sleep 1000\n" : "exit 0\n"));
         testing_files::MakeDirs(root / "config/Quenlyn's Lab");
         WriteFile(SettingsFile(root),
                   "FirstRun=0\nGTAInstallFolder=" + std::string(install.fn_str()) + "\n");
@@ -579,22 +589,28 @@ TEST(Program, AGameStartedHereIsTakenBackAfterTheProgramWasKilled) {
         DismissErrorBox();
         // (It looks for the game a moment after it starts.)
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-        ClickInWindow(FirstWindowNamed("Quenlyn.s Brimvale"), -150, -20); // Kill
+        const std::string window = FirstWindowNamed("Quenlyn.s Brimvale");
+        if (c.close)
+            RequestClose(window);
+        else
+            ClickInWindow(window, -150, -20); // Kill
         for (int i = 0; i < 100 && (Alive(daemon) || Alive(own)); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_FALSE(Alive(daemon));
         EXPECT_FALSE(Alive(own));
-        // No second game was started: the stand-in wrote its id once.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        EXPECT_EQ(std::to_string(own) + "\n", ReadFile(install + "/game.pid"));
-        EXPECT_FALSE(Exists(root / "runtime/brimvale-game"));
-        // The killed game's end is told as for any game started here (its own process was
-        // killed; with only the daemon left, it had ended with 0 before).
-        if (gamePlaysOn)
-            DismissErrorBox();
-        RequestClose(FirstWindowNamed("Quenlyn.s Brimvale"));
+        if (!c.close) {
+            // No second game was started: the stand-in wrote its id once.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            EXPECT_EQ(std::to_string(own) + "\n", ReadFile(install + "/game.pid"));
+            // The killed game's end is told as for any game started here (its own process was
+            // killed; with only the daemon left, it had ended with 0 before).
+            if (c.gamePlaysOn)
+                DismissErrorBox();
+            RequestClose(window);
+        }
         const auto status = next.WaitExit(testing_events::WaitMs);
         ASSERT_TRUE(status.has_value());
         EXPECT_EQ(0, ExitCode(*status));
+        EXPECT_FALSE(Exists(root / "runtime/brimvale-game"));
     }
 }
