@@ -9,6 +9,9 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
+#include <memory>
+
 namespace platform {
 namespace {
 
@@ -304,6 +307,15 @@ std::wstring EnvironmentBlock(const std::map<wxString, wxString>& changes) {
 
 } // namespace
 
+namespace {
+// The name of the job a game of this user's runs in, in this session.
+wxString GameJobName() {
+    wxString user = wxGetUserId();
+    user.Replace("\\", "_");
+    return "BrimvaleGame_" + user;
+}
+} // namespace
+
 struct ProcessProbe::State {
     // The live processes of each game followed through the process list, as last seen.
     std::map<long, std::vector<ProcessEntry>> known;
@@ -360,7 +372,18 @@ long ProcessProbe::StartOwned(const OwnedStart& start) {
     const long pid = static_cast<long>(created.dwProcessId);
     State::Owned game;
     game.process = std::make_unique<WindowsHandle>(created.hProcess);
-    auto job = std::make_unique<WindowsHandle>(::CreateJobObjectW(nullptr, nullptr));
+    // The job has this user's name in the session, so that a later Brimvale finds the game
+    // should this one end first. One of that name with processes in it holds an earlier
+    // Brimvale's game: this game gets a job without a name. (An empty one, that something
+    // still has open, is as good as new.)
+    auto job = std::make_unique<WindowsHandle>(::CreateJobObjectW(nullptr, GameJobName().wc_str()));
+    if (job->ok() && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION counts{};
+        if (!::QueryInformationJobObject(job->get(), JobObjectBasicAccountingInformation, &counts,
+                                         sizeof counts, nullptr) ||
+            counts.ActiveProcesses > 0)
+            job = std::make_unique<WindowsHandle>(::CreateJobObjectW(nullptr, nullptr));
+    }
     if (job->ok() && ::AssignProcessToJobObject(job->get(), created.hProcess))
         game.job = std::move(job);
     // A game left suspended would count as running while it never runs: it is ended, and the
@@ -381,8 +404,42 @@ long ProcessProbe::StartOwned(const OwnedStart& start) {
 }
 
 long ProcessProbe::TakeBack(const WineOfTheGame&) {
-    // A game's job goes with the program that made it: a later program has nothing to take.
-    return 0;
+    // The job of a game an earlier Brimvale started lives as long as a process of the game
+    // does. Taken back: its oldest process stands for the game (the game's own while it runs).
+    auto job = std::make_unique<WindowsHandle>(
+        ::OpenJobObjectW(JOB_OBJECT_QUERY | JOB_OBJECT_TERMINATE, FALSE, GameJobName().wc_str()));
+    if (!job->ok())
+        return 0;
+    struct {
+        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+        ULONG_PTR more[255];
+    } ids{};
+    ids.list.NumberOfAssignedProcesses = 256;
+    if (!::QueryInformationJobObject(job->get(), JobObjectBasicProcessIdList, &ids, sizeof ids,
+                                     nullptr))
+        return 0;
+    long oldest = 0;
+    unsigned long long oldestStart = 0;
+    std::unique_ptr<WindowsHandle> oldestProcess;
+    const ULONG count = std::min<ULONG>(ids.list.NumberOfProcessIdsInList, 256);
+    for (ULONG i = 0; i < count; ++i) {
+        const DWORD pid = static_cast<DWORD>(ids.list.ProcessIdList[i]);
+        auto process = std::make_unique<WindowsHandle>(
+            ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid));
+        const unsigned long long start = process->ok() ? CreationTimeOf(process->get()) : 0;
+        if (start != 0 && (oldest == 0 || start < oldestStart)) {
+            oldest = static_cast<long>(pid);
+            oldestStart = start;
+            oldestProcess = std::move(process);
+        }
+    }
+    if (oldest == 0 || state_->owned.count(oldest))
+        return 0;
+    State::Owned game;
+    game.job = std::move(job);
+    game.process = std::move(oldestProcess);
+    state_->owned[oldest] = std::move(game);
+    return oldest;
 }
 
 int ProcessProbe::OwnedExitCode(long pid) const {

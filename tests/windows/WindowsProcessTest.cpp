@@ -286,3 +286,32 @@ TEST_F(WindowsGameTest, AGameFoundIsHeldOnlyWhileTheProcessFoundRuns) {
         ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
     }
 }
+
+TEST_F(WindowsGameTest, AGameStartedHereIsTakenBackByTheNextProgramAsItsOwn) {
+    // The program that started the game (its probe and game object) goes while the game runs
+    // with its child; the next one takes it back: a stop ends all of it and tells its end.
+    const wxString childFile = dir / "child.pid";
+    long first = 0;
+    {
+        platform::ProcessProbe firstProbe;
+        game::GameProcess firstGame(firstProbe, clock);
+        ASSERT_TRUE(firstGame.Start(Launch({"child", childFile})));
+        first = firstGame.Pid();
+    }
+    long child = 0;
+    ASSERT_TRUE(WaitFor([&] { return (child = ReadPid(childFile)) > 0; }));
+    ASSERT_TRUE(platform::ProcessIsAlive(first));
+
+    ASSERT_TRUE(game.TakeBack(game::LaunchSpec{}));
+    EXPECT_EQ(first, game.Pid());
+    EXPECT_TRUE(game.IsRunning());
+    EXPECT_FALSE(game.IsAdopted());
+    EXPECT_FALSE(game.TakeBack(game::LaunchSpec{}));
+    EXPECT_TRUE(StopAndWait());
+    EXPECT_EQ(std::vector<int>{-1}, ends);
+    EXPECT_FALSE(platform::ProcessIsAlive(first));
+    EXPECT_FALSE(platform::ProcessIsAlive(child));
+    // Nothing is left to take back.
+    platform::ProcessProbe later;
+    EXPECT_EQ(0, later.TakeBack(platform::WineOfTheGame()));
+}
