@@ -1,9 +1,11 @@
 #include "app/BrimvaleApp.h"
 
+#include "core/platform/InstanceLock.h"
 #include "core/platform/SettingsPlace.h"
 #include "gui/MainFrame.h"
 
 #include <wx/image.h>
+#include <wx/intl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,13 +25,37 @@ bool IsUninstallRequest(int argc, const wxString* argv) {
     return argc > 1 && argv[1] == "--uninstall";
 }
 
+namespace {
+// --uninstall: the exit status.
+int Uninstall() {
+    // A running instance writes its settings again when it closes, which would undo the
+    // removal: the lock is held while the store goes, so none can start meanwhile either.
+    platform::InstanceLock lock(platform::InstanceLockName());
+    if (lock.IsAnotherRunning()) {
+        std::fputs(_("Close Brimvale first, then run --uninstall again.").utf8_str(), stderr);
+        std::fputs("\n", stderr);
+        return 1;
+    }
+    if (!lock.WhyNotTaken().empty()) {
+        // Nothing tells whether an instance runs: nothing is removed.
+        std::fputs(
+            wxString::Format(_("Can't tell whether Brimvale is running: %s"), lock.WhyNotTaken())
+                .utf8_str(),
+            stderr);
+        std::fputs("\n", stderr);
+        return 1;
+    }
+    return platform::RemoveSettingsStore() ? 0 : -1;
+}
+} // namespace
+
 bool BrimvaleApp::Initialize(int& argc, wxChar** argv) {
     // The toolkit's own command-line parsing is left out on purpose: only argument 1 counts.
     wxString arguments[2];
     for (int i = 0; i < argc && i < 2; ++i)
         arguments[i] = argv[i];
     if (IsUninstallRequest(argc, arguments))
-        std::exit(platform::RemoveSettingsStore() ? 0 : -1);
+        std::exit(Uninstall());
     // Answered without a display, as a command-line program would.
     if (argc > 1 && (arguments[1] == "--help" || arguments[1] == "-h")) {
         std::fputs(UsageText().utf8_str(), stdout);

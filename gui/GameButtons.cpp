@@ -30,6 +30,7 @@ GameButtons::GameButtons(wxButton* runButton, wxButton* largeAddressButton,
     runButton_->Bind(wxEVT_BUTTON, &GameButtons::OnRun, this);
     largeAddressButton_->Bind(wxEVT_BUTTON, &GameButtons::OnLargeAddress, this);
     game_.SetEndHandler([this](int exitCode) { OnGameEnded(exitCode); });
+    game_.SetProblemHandler([](const wxString& text) { wxLogError("%s", text); });
     lookTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { LookForGameStartedElsewhere(); });
     lookTimer_.Start(game::LookElsewhereIntervalMs);
 }
@@ -51,16 +52,31 @@ void GameButtons::LookOftenAgain() {
 
 void GameButtons::LookForGameStartedElsewhere() {
     const wxString installFolder = installFolder_();
-    if (game_.IsRunning() || installFolder.empty() || !wxDirExists(installFolder))
+    if (game_.IsRunning() || closing_)
+        return;
+    // A game an earlier Brimvale started (and did not see end) is ours again, as it was.
+    const bool folderSet = !installFolder.empty() && wxDirExists(installFolder);
+    const game::LaunchSpec spec =
+        folderSet ? game::SpecFor(RouteOf(installFolder), ExePath(), installFolder, 50)
+                  : game::LaunchSpec();
+    if (game_.TakeBack(spec)) {
+        SetRunLabel(_("Kill GTASA Process"));
+        if (onStarted_)
+            onStarted_();
+        return;
+    }
+    if (!folderSet)
         return;
     const game::LaunchRoute& route = RouteOf(installFolder);
-    const long pid = game::FindGameStartedElsewhere(lookout_, installFolder, route, wxGetHomeDir());
-    if (pid <= 0) {
+    std::shared_ptr<platform::ProcessInHand> found;
+    const long pid =
+        game::FindGameStartedElsewhere(lookout_, installFolder, route, wxGetHomeDir(), &found);
+    // (A game that ended since it was found, its id gone to another process, is not followed.)
+    if (pid <= 0 || !game_.Adopt(pid, spec, found)) {
         if (++quietLooks_ == game::LookElsewhereQuickLooks)
             lookTimer_.Start(game::LookElsewhereSlowIntervalMs);
         return;
     }
-    game_.Adopt(pid, game::SpecFor(route, ExePath(), installFolder, 50));
     SetRunLabel(_("Kill GTASA Process"));
     if (onStarted_)
         onStarted_();
@@ -97,7 +113,8 @@ void GameButtons::RunOrKill() {
         game_.Stop([this](bool stopped) {
             if (!stopped) {
                 // Still running: the backups go on for as long as it does.
-                wxLogError(_("Error killing the GTASA process! Aborting..."));
+                wxLogError("%s", WithReason(_("Error killing the GTASA process! Aborting..."),
+                                            game_.StopFailureReason()));
                 return;
             }
             SetRunLabel(_("Run GTA San Andreas"));

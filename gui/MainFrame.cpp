@@ -15,6 +15,7 @@
 #include "gui/GameButtons.h"
 #include "gui/Layout.h"
 #include "gui/MessageBoxes.h"
+#include "gui/Reasons.h"
 #include "gui/TitleBar.h"
 
 #include "core/platform/Paths.h"
@@ -121,10 +122,13 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     SetBackgroundColour(PanelBlue);
 
     // One instance per login name.
-    instanceLock_ =
-        std::make_unique<platform::InstanceLock>("BrimvaleInstance" + wxGetUserId() + "_Guard");
+    instanceLock_ = std::make_unique<platform::InstanceLock>(platform::InstanceLockName());
     if (instanceLock_->IsAnotherRunning())
         wxLogFatalError(_("Another instance is running. Exiting..."));
+    // Where no lock can be had at all the program starts, and says why it may not be alone.
+    if (!instanceLock_->WhyNotTaken().empty())
+        wxLogError("%s", WithReason(_("Can't make sure that only one Brimvale runs."),
+                                    instanceLock_->WhyNotTaken()));
 
     settings_.reset(platform::OpenSettingsStore());
     SetIcon(ApplicationIcon(options_.images));
@@ -571,7 +575,8 @@ void BrimvaleFrame::OnClose(wxCloseEvent& event) {
     // The window keeps painting while the game is awaited.
     game_->Stop([this](bool stopped) {
         if (!stopped)
-            wxLogError(_("Error Killing the GTASA Process! Aborting..."));
+            wxLogError("%s", WithReason(_("Error Killing the GTASA Process! Aborting..."),
+                                        game_->StopFailureReason()));
         autoBackup_->Finish([this] { FinishClose(); });
     });
 }

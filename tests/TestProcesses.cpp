@@ -100,11 +100,41 @@ void KillDescendants() {
     }
 }
 
+namespace {
+std::string& RuntimeFolder() {
+    static std::string folder;
+    return folder;
+}
+
+void RemoveRuntimeFolder() {
+    const std::string& folder = RuntimeFolder();
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] != '.' || (entry->d_name[1] != '\0' && entry->d_name[1] != '.'))
+                ::unlink((folder + "/" + entry->d_name).c_str());
+        }
+        ::closedir(dir);
+    }
+    ::rmdir(folder.c_str());
+}
+} // namespace
+
 void KeepDesktopServicesOut() {
     // Only a bus that was given is ever used: an address that leads nowhere is never replaced
     // by one started on demand.
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/brimvale-tests-no-bus", 1);
     ::setenv("NO_AT_BRIDGE", "1", 1);
+    // A runtime folder of this run's own: what the program keeps there for the session (the
+    // record a game's holder leaves for a later Brimvale) never meets the player's, and a
+    // player's game is never taken back by a test.
+    char name[] = "/tmp/brimvale-runtime-XXXXXX";
+    if (::mkdtemp(name)) {
+        RuntimeFolder() = name;
+        ::setenv("XDG_RUNTIME_DIR", name, 1);
+        std::atexit(RemoveRuntimeFolder);
+    } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
 }
 
 void BecomeSubreaper() {

@@ -14,8 +14,9 @@ void BecomeSubreaper();
 // Keep the desktop's services out of the tests: with no session bus given, the toolkit would
 // start one of its own (and the accessibility bus with it) from every program a test runs,
 // and those would outlive the test. The programs the tests run get a bus address that leads
-// nowhere instead, and no accessibility bridge, whatever the machine offers. In-process
-// accessibility objects are not affected. Call once, first thing in main.
+// nowhere instead, and no accessibility bridge, whatever the machine offers, and a runtime
+// folder (XDG_RUNTIME_DIR) of this run's own. In-process accessibility objects are not
+// affected. Call once, first thing in main.
 void KeepDesktopServicesOut();
 
 // The live (not zombie) descendants of this program, as "pid command" lines.

@@ -1,9 +1,13 @@
 #include "core/game/GameProcess.h"
 
+#include "core/platform/FileOps.h"
 #include "core/platform/Priority.h"
 
+#include <wx/intl.h>
 #include <wx/process.h>
 #include <wx/utils.h>
+
+#include <optional>
 
 namespace game {
 
@@ -71,7 +75,8 @@ bool GameProcess::Start(const LaunchSpec& launch) {
     process->SetPriority(static_cast<unsigned>(platform::ToolkitPriorityFor(launch.priority)));
 
     bool contained = false;
-    const std::vector<wxString> command = platform::ContainedCommand(launch.argv, contained);
+    const std::vector<wxString> command =
+        platform::ContainedCommand(launch.argv, launch.wine, contained);
     // The game is this one before it starts: a child that ends at once is told to us from
     // inside the start itself.
     const GameState before = state_;
@@ -79,10 +84,14 @@ bool GameProcess::Start(const LaunchSpec& launch) {
     process_ = process;
     state_ = GameState::Starting;
     long pid = 0;
+    platform::StartChildrenWithDefaultSignals();
     {
         // A stop asked right after the start must find the game held, not a holder that ended
-        // before it started the game.
-        platform::HoldEndRequests holdBack;
+        // before it started the game. (The holder lets the game take every signal; a game
+        // started without one would keep the end request held back.)
+        std::optional<platform::HoldEndRequests> holdBack;
+        if (contained)
+            holdBack.emplace();
         pid = Execute(command, launch.workingFolder, launch.environment,
                       wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER, process);
     }
@@ -95,8 +104,11 @@ bool GameProcess::Start(const LaunchSpec& launch) {
         return false;
     }
     pid_ = pid;
-    probe_.Hold(pid, contained ? platform::ProcessProbe::Holding::Contained
-                               : platform::ProcessProbe::Holding::OwnGroup);
+    contained_ = contained;
+    probe_.Hold(pid,
+                contained ? platform::ProcessProbe::Holding::Contained
+                          : platform::ProcessProbe::Holding::OwnGroup,
+                nullptr, launch.wine);
     platform::ConfirmPriority(pid, platform::ToolkitPriorityFor(launch.priority));
     state_ = GameState::Running;
     if (Over()) {
@@ -107,20 +119,39 @@ bool GameProcess::Start(const LaunchSpec& launch) {
     return true;
 }
 
-void GameProcess::Adopt(long pid, const LaunchSpec& stop) {
+bool GameProcess::Adopt(long pid, const LaunchSpec& stop,
+                        const std::shared_ptr<platform::ProcessInHand>& found) {
     if (IsRunning() || pid <= 0)
-        return;
+        return false;
+    if (!probe_.Hold(pid, platform::ProcessProbe::Holding::Followed, found))
+        return false;
     Begin(pid, Origin::StartedElsewhere, stop);
-    probe_.Hold(pid, platform::ProcessProbe::Holding::Followed);
     state_ = GameState::Running;
     // Its end is seen by looking: the toolkit tells only the ends of our own children.
     followTimer_.Start(FollowPollMs);
+    return true;
+}
+
+bool GameProcess::TakeBack(const LaunchSpec& stop) {
+    if (IsRunning())
+        return false;
+    const long pid = probe_.TakeBack(stop.wine);
+    if (pid <= 0)
+        return false;
+    // Its holder is no child of ours: its end is seen by looking, its exit code read from what
+    // the holder left.
+    Begin(pid, Origin::StartedBySystem, stop);
+    contained_ = true;
+    state_ = GameState::Running;
+    followTimer_.Start(FollowPollMs);
+    return true;
 }
 
 void GameProcess::Begin(long pid, Origin origin, const LaunchSpec& launch) {
     process_ = nullptr;
     pid_ = pid;
     origin_ = origin;
+    contained_ = false;
     leaderEnded_ = false;
     exitCode_ = 0;
     unreportedEndPolls_ = 0;
@@ -159,6 +190,11 @@ void GameProcess::OnProcessEnded(wxProcess* process, int exitCode) {
     process_ = nullptr;
     leaderEnded_ = true;
     exitCode_ = exitCode;
+    // A holder ends only once the last of the game has, unless it was ended from outside: then
+    // its processes play on, followed as before, and the game's own end is no longer known (the
+    // holder's death is no error of the game's).
+    if (contained_ && probe_.IsRunning(pid_))
+        exitCode_ = 0;
     switch (state_) {
     case GameState::Starting:
         return; // Start takes it from here
@@ -184,6 +220,7 @@ void GameProcess::PollFollow() {
     }
     // The process the toolkit started has ended but the toolkit has not told it: under a heavy
     // load the system's note of it can be missed, so it is given again.
+    probe_.Refresh(pid_);
     if (process_ && !platform::ProcessIsAlive(pid_)) {
         if (++unreportedEndPolls_ >= 2)
             platform::RemindOfEndedChildren();
@@ -205,14 +242,46 @@ void GameProcess::Stop(std::function<void(bool)> done) {
         return;
     }
     state_ = GameState::Stopping;
+    stopFailure_.clear();
     stopDeadline_ = clock_.Milliseconds() + StopDeadlineMs;
-    probe_.Kill(pid_);
+    KillAndNoteRefusal();
     // The prefix's wine server and what it runs are no children of the game: they are told to
     // end by the server itself.
     if (!stopArgv_.empty())
-        Execute(stopArgv_, wxString(), stopEnvironment_, wxEXEC_ASYNC, nullptr);
+        RunStopCommand();
     stopTimer_.Start(StopPollMs);
     PollStop();
+}
+
+void GameProcess::KillAndNoteRefusal() {
+    platform::ForgetLastFailure();
+    // An end that reached nothing of a game still there was refused: why is told if the stop
+    // gives up.
+    if (!probe_.Kill(pid_) && stopFailure_.empty() && probe_.IsRunning(pid_))
+        stopFailure_ = platform::LastFailureText();
+}
+
+void GameProcess::TellProblem(const wxString& text) {
+    if (onProblem_)
+        onProblem_(text);
+}
+
+void GameProcess::RunStopCommand() {
+    const wxString program = stopArgv_.front();
+    const wxString failure = _("Can't end the other programs of the game's Wine prefix!");
+    auto* process = new wxProcess(nullptr, wxID_ANY);
+    std::weak_ptr<bool> alive = alive_;
+    process->Bind(wxEVT_END_PROCESS, [this, alive, program, failure](wxProcessEvent& event) {
+        event.Skip(); // the toolkit deletes the object after this handler
+        // -1: the program could not be run at all. (The server's own statuses, such as 1 when
+        // no server ran, are no failure of it.)
+        if (auto still = alive.lock(); still && *still && event.GetExitCode() == -1)
+            TellProblem(failure + "\n" + wxString::Format(_("%s could not be run."), program));
+    });
+    if (Execute(stopArgv_, wxString(), stopEnvironment_, wxEXEC_ASYNC, process) <= 0) {
+        delete process;
+        TellProblem(failure + "\n" + wxString::Format(_("%s could not be run."), program));
+    }
 }
 
 void GameProcess::PollStop() {
@@ -234,7 +303,7 @@ void GameProcess::PollStop() {
     }
     if (running) {
         // A process the game started meanwhile is taken now.
-        probe_.Kill(pid_);
+        KillAndNoteRefusal();
     } else if (process_) {
         // Gone, but the toolkit has not told it yet.
         platform::RemindOfEndedChildren();

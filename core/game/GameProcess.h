@@ -27,6 +27,9 @@ struct LaunchSpec {
     // Wine prefix that are not its children (its wine server). Empty: nothing.
     std::vector<wxString> stopArgv;
     std::map<wxString, wxString> stopEnvironment;
+    // The Wine prefix the game runs in and the folders of that Wine's own programs: what runs
+    // from there for the prefix (its server, its services) is Wine's, not the game's.
+    platform::WineOfTheGame wine;
 };
 
 // Where a game is in its life. Every question about the game (whether it runs, whether the
@@ -62,7 +65,17 @@ public:
 
     // Follow a game that runs already (started elsewhere): watched until it ends; stopped only
     // when asked (with `stop`'s stopArgv run after the kill), never for any other reason.
-    void Adopt(long pid, const LaunchSpec& stop);
+    // `found` is the process as it was found (RunningProgram::inHand): one that has ended since,
+    // its id free for another process, is not followed (false).
+    bool Adopt(long pid, const LaunchSpec& stop,
+               const std::shared_ptr<platform::ProcessInHand>& found = nullptr);
+    // Take back a game that a Brimvale of this user started and that still runs, that Brimvale
+    // having ended before it (killed, crashed): from then on it is this program's own, as if
+    // started here (a stop ends all of it, its end is told with its own exit code), `stop`
+    // giving what ends its prefix's other processes and the Wine it runs under. False when there
+    // is none.
+    bool TakeBack(const LaunchSpec& stop);
+
     // Whether the game is one started elsewhere.
     bool IsAdopted() const { return IsRunning() && origin_ == Origin::StartedElsewhere; }
 
@@ -88,6 +101,16 @@ public:
     void Stop(std::function<void(bool stopped)> done);
     bool IsStopping() const { return state_ == GameState::Stopping; }
 
+    // Why the last stop that gave up did, where the system refused the end and said why (a
+    // game of another user, say); empty where the game simply did not go in time.
+    const wxString& StopFailureReason() const { return stopFailure_; }
+
+    // Told of a failure around a stop that is no failure of the stop itself: what ends the
+    // prefix's other Wine processes could not be run. The text says what failed and why.
+    void SetProblemHandler(std::function<void(const wxString&)> handler) {
+        onProblem_ = std::move(handler);
+    }
+
     // One look at a stop in progress; the stop's timer calls it, and tests with a clock of
     // their own call it directly.
     void PollStop();
@@ -106,6 +129,12 @@ private:
     // Leaves the running states: the stop callbacks, then the end handler.
     void End();
     void FinishStopUnsuccessfully();
+    // Asks the system to end the game, noting why it refused if it did.
+    void KillAndNoteRefusal();
+    // Runs what ends the prefix's other Wine processes, telling the problem handler when it
+    // cannot be run.
+    void RunStopCommand();
+    void TellProblem(const wxString& text);
 
     platform::ProcessProbe& probe_;
     platform::Clock& clock_;
@@ -113,9 +142,12 @@ private:
     wxProcess* process_ = nullptr; // the latest game's, until its end
     long pid_ = 0;
     Origin origin_ = Origin::StartedByToolkit;
+    bool contained_ = false;   // started inside a holder, which stands for the whole game
     bool leaderEnded_ = false; // the toolkit has told the end of the process it started
     int exitCode_ = 0;         // that process's exit code, told at the end
     std::function<void(int)> onEnd_;
+    std::function<void(const wxString&)> onProblem_;
+    wxString stopFailure_;
     std::vector<std::function<void(bool)>> stopDone_;
     std::vector<wxString> stopArgv_;
     std::map<wxString, wxString> stopEnvironment_;

@@ -9,6 +9,7 @@
 #include "core/platform/Processes.h"
 
 #include <wx/filename.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 
@@ -122,6 +123,24 @@ LaunchRoute RouteFor(const wxString& installFolder, const wxString& home) {
     return route;
 }
 
+namespace {
+// The folder of Wine's own programs for the wine program `wine`: where its server is (beside it,
+// else the one found through PATH), links resolved.
+wxString WineFolderOf(const wxString& wine) {
+    wxString server = platform::JoinPath(wxFileName(wine).GetPath(), "wineserver");
+    if (!wxFileName::IsFileExecutable(server))
+        server = platform::FindInPath("wineserver");
+    const wxString resolved = server.empty() ? wxString() : platform::ResolvedPath(server);
+    return resolved.empty() ? wxString() : wxFileName(resolved).GetPath();
+}
+
+void AddFolder(platform::WineOfTheGame& wine, const wxString& folder) {
+    const wxString resolved = folder.empty() ? wxString() : platform::ResolvedPath(folder);
+    if (!resolved.empty())
+        wine.folders.push_back(resolved);
+}
+} // namespace
+
 LaunchSpec SpecFor(const LaunchRoute& route, const wxString& exePath, const wxString& installFolder,
                    int priority) {
     LaunchSpec launch;
@@ -133,12 +152,20 @@ LaunchSpec SpecFor(const LaunchRoute& route, const wxString& exePath, const wxSt
     switch (route.kind) {
     case RouteKind::Direct:
         launch.argv = LaunchCommand(exePath, systemWine);
+        // A Windows program through the system's Wine, in the prefix it would take.
+        if (launch.argv.size() == 2 && launch.argv[0] == systemWine) {
+            if (!wxGetEnv("WINEPREFIX", &launch.wine.prefix) || launch.wine.prefix.empty())
+                launch.wine.prefix = platform::JoinPath(wxGetHomeDir(), ".wine");
+            AddFolder(launch.wine, WineFolderOf(systemWine));
+        }
         break;
     case RouteKind::Wine:
         if (!wxFileName::FileExists(exePath) || wine.empty())
             break;
         launch.argv = {wine, exePath};
         launch.environment["WINEPREFIX"] = route.prefix;
+        launch.wine.prefix = route.prefix;
+        AddFolder(launch.wine, WineFolderOf(wine));
         // The Steam copy's prefix is the game's alone: its wine server is ended with it. Any
         // other prefix may run the player's other programs, which that would end too; there the
         // game's processes are ended one by one.
@@ -155,6 +182,9 @@ LaunchSpec SpecFor(const LaunchRoute& route, const wxString& exePath, const wxSt
         launch.argv = {JoinPath(route.protonDir, "proton"), "run", exePath};
         launch.environment["STEAM_COMPAT_DATA_PATH"] = route.compatData;
         launch.environment["STEAM_COMPAT_CLIENT_INSTALL_PATH"] = route.steamRoot;
+        launch.wine.prefix = route.prefix;
+        for (const char* folder : {"files/bin", "dist/bin"})
+            AddFolder(launch.wine, JoinPath(route.protonDir, folder));
         // Proton keeps its own Wine; older builds in dist/, newer in files/.
         for (const char* server : {"files/bin/wineserver", "dist/bin/wineserver"}) {
             const wxString path = JoinPath(route.protonDir, server);
@@ -183,7 +213,8 @@ const std::vector<wxString>& GameProcessNames() {
 }
 
 long FindGameStartedElsewhere(platform::ProgramLookout& lookout, const wxString& installFolder,
-                              const LaunchRoute& route, const wxString& home) {
+                              const LaunchRoute& route, const wxString& home,
+                              std::shared_ptr<platform::ProcessInHand>* found) {
     const std::vector<wxString>& names = GameProcessNames();
     std::vector<wxString> wanted;
     for (const wxString& name : names) {
@@ -215,8 +246,11 @@ long FindGameStartedElsewhere(platform::ProgramLookout& lookout, const wxString&
             }
             const wxString resolved = path.empty() ? wxString() : platform::ResolvedPath(path);
             if (!resolved.empty() &&
-                std::find(wanted.begin(), wanted.end(), resolved) != wanted.end())
+                std::find(wanted.begin(), wanted.end(), resolved) != wanted.end()) {
+                if (found)
+                    *found = program.inHand;
                 return program.pid;
+            }
         }
     }
     return 0;

@@ -54,8 +54,10 @@ const std::vector<wxString>& GameProcessNames();
 // is that folder's gta_sa.exe or gta-sa.exe (links resolved; a Windows path, as a program under
 // Wine shows it, taken through the drives of its own prefix, else the route's, else the one in
 // `home`). Another copy of the game, in another folder (even in the same prefix), is not it.
-// 0 when there is none.
+// 0 when there is none. `found`, if given, gets that process as it was taken in hand when it
+// was found (for GameProcess::Adopt, so that a later process given its id is not taken for it).
 long FindGameStartedElsewhere(platform::ProgramLookout& lookout, const wxString& installFolder,
-                              const LaunchRoute& route, const wxString& home);
+                              const LaunchRoute& route, const wxString& home,
+                              std::shared_ptr<platform::ProcessInHand>* found = nullptr);
 
 } // namespace game

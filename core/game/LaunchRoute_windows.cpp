@@ -29,12 +29,16 @@ const std::vector<wxString>& GameProcessNames() {
 }
 
 long FindGameStartedElsewhere(platform::ProgramLookout& lookout, const wxString& installFolder,
-                              const LaunchRoute&, const wxString&) {
+                              const LaunchRoute&, const wxString&,
+                              std::shared_ptr<platform::ProcessInHand>* found) {
     const wxString folder = wxFileName::DirName(installFolder).GetPath();
     for (const platform::RunningProgram& program : lookout.Look()) {
         // Windows ignores case in paths.
-        if (wxFileName(program.executable).GetPath().CmpNoCase(folder) == 0)
+        if (wxFileName(program.executable).GetPath().CmpNoCase(folder) == 0) {
+            if (found)
+                *found = program.inHand;
             return program.pid;
+        }
     }
     return 0;
 }

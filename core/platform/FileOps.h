@@ -81,6 +81,9 @@ bool RemoveFile(const wxString& path);
 // left no error code.
 wxString LastFailureText();
 
+// Clear the system's error code, so that LastFailureText tells only of a call made after this.
+void ForgetLastFailure();
+
 // Block the calling thread for `milliseconds`, however often a signal interrupts the sleep.
 void SleepMilliseconds(int milliseconds);
 

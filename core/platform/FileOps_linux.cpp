@@ -334,4 +334,8 @@ bool ReadSmallFile(const wxString& path, size_t limit, std::string& bytes) {
     return true;
 }
 
+void ForgetLastFailure() {
+    errno = 0;
+}
+
 } // namespace platform

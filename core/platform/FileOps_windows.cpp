@@ -316,4 +316,8 @@ bool ReadSmallFile(const wxString& path, size_t limit, std::string& bytes) {
     return true;
 }
 
+void ForgetLastFailure() {
+    ::SetLastError(ERROR_SUCCESS);
+}
+
 } // namespace platform

@@ -1,6 +1,6 @@
-// One running program per login name: a lock (a file in the home folder, a named mutex on
-// Windows) that the system drops with the process holding it, so a crash or a reboot never
-// leaves a stale lock.
+// One running program per login name: a lock (a file in the home folder with a name of this
+// user's beside it, a named mutex on Windows) that the system drops with the process holding it,
+// so a crash or a reboot never leaves a stale lock.
 #pragma once
 
 #include <wx/string.h>
@@ -8,6 +8,9 @@
 #include <memory>
 
 namespace platform {
+
+// The name of this user's lock: "BrimvaleInstance", the login name, "_Guard".
+wxString InstanceLockName();
 
 class InstanceLock {
 public:
@@ -17,9 +20,12 @@ public:
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // True when another live process holds the lock. A lock file that cannot be opened at all
-    // (no home folder) lets the program start.
+    // True when another live process of this user holds the lock, whatever lies at the lock's
+    // path (a folder, a link, a file this user may not write).
     bool IsAnotherRunning() const { return anotherRunning_; }
+    // Why the lock could not be taken at all (so that nothing tells whether another instance
+    // runs); empty when it is held here or another process holds it.
+    const wxString& WhyNotTaken() const { return whyNotTaken_; }
     // Let go of the lock now.
     void Release();
 
@@ -27,6 +33,7 @@ private:
     struct Held; // what the system keeps while the lock is ours
     std::unique_ptr<Held> held_;
     bool anotherRunning_ = false;
+    wxString whyNotTaken_;
 };
 
 } // namespace platform

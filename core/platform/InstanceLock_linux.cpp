@@ -4,43 +4,140 @@
 
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform {
 
-// The lock file, open and locked. The file stays when it is let go: removing it could let a
-// second program lock a name nobody else sees.
+wxString InstanceLockName() {
+    return "BrimvaleInstance" + wxGetUserId() + "_Guard";
+}
+
+// Two locks of the same name, both taken: the file in the home folder (locked whatever it is:
+// a file this user may only read, a folder) and a name of this user's in the system's abstract
+// socket space, which nothing at the file's path (a dangling link, a socket, a missing home)
+// can take away. Either one held by another process of this user refuses the start.
 struct InstanceLock::Held {
     int fd = -1;
+    int socket = -1;
 
     ~Held() {
         if (fd >= 0)
             ::close(fd);
+        if (socket >= 0)
+            ::close(socket);
     }
 };
 
-InstanceLock::InstanceLock(const wxString& name) {
-    const std::string path(JoinPath(wxGetHomeDir(), name).fn_str());
-    auto held = std::make_unique<Held>();
-    held->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (held->fd < 0)
-        return;
+namespace {
+wxString SystemWords(int error) {
+    return wxString(std::strerror(error), wxConvLibc);
+}
+
+// The file at `path`, opened so that a lock can be taken on it without writing to it where it
+// cannot be written: created when missing, never followed when it is a link, never waited on.
+int OpenLockFile(const std::string& path, int& error) {
+    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | flags, 0600);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == EISDIR ||
+                   errno == ETXTBSY))
+        fd = ::open(path.c_str(), O_RDONLY | flags);
+    error = fd < 0 ? errno : 0;
+    return fd;
+}
+
+// Result of one lock: taken, held by another, or not to be had (with the system's error).
+enum class Outcome { Taken, HeldElsewhere, Unavailable };
+
+Outcome LockFile(int fd, int& error) {
     int locked;
     do
-        locked = ::flock(held->fd, LOCK_EX | LOCK_NB);
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
     while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        anotherRunning_ = errno == EWOULDBLOCK;
+    error = locked == 0 ? 0 : errno;
+    if (locked == 0)
+        return Outcome::Taken;
+    return error == EWOULDBLOCK ? Outcome::HeldElsewhere : Outcome::Unavailable;
+}
+
+// The name in the abstract socket space: bound by one socket at a time, dropped with it.
+Outcome LockName(const wxString& name, int& socketFd, int& error) {
+    socketFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socketFd < 0) {
+        error = errno;
+        return Outcome::Unavailable;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string text =
+        "lab.quenlyn.Brimvale/" + std::to_string(::getuid()) + "/" + std::string(name.utf8_str());
+    const size_t length = std::min(text.size(), sizeof address.sun_path - 1);
+    std::memcpy(address.sun_path + 1, text.data(), length); // sun_path[0] == 0: abstract
+    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+    if (::bind(socketFd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        ::listen(socketFd, SOMAXCONN) == 0) {
+        error = 0;
+        return Outcome::Taken;
+    }
+    error = errno;
+    ::close(socketFd);
+    socketFd = -1;
+    if (error != EADDRINUSE)
+        return Outcome::Unavailable;
+    // Bound already: by this user's instance, or by someone else who took the name; only the
+    // first counts. (Never waited on: the holder accepts nobody, so a full queue of earlier
+    // askers refuses at once, and then it is taken for this user's.)
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (probe < 0)
+        return Outcome::HeldElsewhere;
+    Outcome outcome = Outcome::HeldElsewhere;
+    if (::connect(probe, reinterpret_cast<sockaddr*>(&address), size) == 0) {
+        ucred peer{};
+        socklen_t peerSize = sizeof peer;
+        if (::getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) == 0 &&
+            peer.uid != ::getuid())
+            outcome = Outcome::Unavailable;
+    }
+    ::close(probe);
+    return outcome;
+}
+} // namespace
+
+InstanceLock::InstanceLock(const wxString& name) {
+    auto held = std::make_unique<Held>();
+    const std::string path(JoinPath(wxGetHomeDir(), name).fn_str());
+    int fileError = 0;
+    held->fd = OpenLockFile(path, fileError);
+    Outcome file = held->fd < 0 ? Outcome::Unavailable : LockFile(held->fd, fileError);
+    if (file != Outcome::Taken && held->fd >= 0) {
+        ::close(held->fd);
+        held->fd = -1;
+    }
+    int nameError = 0;
+    const Outcome named = LockName(name, held->socket, nameError);
+    anotherRunning_ = file == Outcome::HeldElsewhere || named == Outcome::HeldElsewhere;
+    if (anotherRunning_)
+        return;
+    if (file != Outcome::Taken && named != Outcome::Taken) {
+        whyNotTaken_ = wxString::FromUTF8(path.c_str()) + ": " + SystemWords(fileError);
+        if (nameError != 0)
+            whyNotTaken_ += "\n" + SystemWords(nameError);
         return;
     }
-    // The holder's process id, for a person who looks; the lock itself is what counts.
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(held->fd, 0) == 0)
-        (void)!::pwrite(held->fd, pid.data(), pid.size(), 0);
+    if (file == Outcome::Taken) {
+        // The holder's process id, for a person who looks; the lock itself is what counts.
+        const std::string pid = std::to_string(::getpid()) + "\n";
+        if (::ftruncate(held->fd, 0) == 0)
+            (void)!::pwrite(held->fd, pid.data(), pid.size(), 0);
+    }
     held_ = std::move(held);
 }
 

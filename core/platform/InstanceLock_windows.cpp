@@ -1,9 +1,16 @@
 // A named mutex of this login's session: the system drops it with the process holding it.
 #include "core/platform/InstanceLock.h"
 
+#include <wx/log.h>
+#include <wx/utils.h>
+
 #include <windows.h>
 
 namespace platform {
+
+wxString InstanceLockName() {
+    return "BrimvaleInstance" + wxGetUserId() + "_Guard";
+}
 
 struct InstanceLock::Held {
     HANDLE mutex = nullptr;
@@ -21,7 +28,10 @@ InstanceLock::InstanceLock(const wxString& name) {
     HANDLE mutex = ::CreateMutexW(nullptr, FALSE, plain.wc_str());
     if (!mutex) {
         // One made by an instance running with other rights may not be opened, but it is there.
-        anotherRunning_ = ::GetLastError() == ERROR_ACCESS_DENIED;
+        const DWORD error = ::GetLastError();
+        anotherRunning_ = error == ERROR_ACCESS_DENIED;
+        if (!anotherRunning_)
+            whyNotTaken_ = wxSysErrorMsgStr(error);
         return;
     }
     anotherRunning_ = ::GetLastError() == ERROR_ALREADY_EXISTS;

@@ -54,6 +54,10 @@ std::vector<ProcessEntry> ListProcesses();
 std::vector<ProcessEntry> FollowTree(long leader, const std::vector<ProcessEntry>& known,
                                      const std::vector<ProcessEntry>& processes);
 
+// A process taken in hand as it was found: while this lives, the id it was found by names that
+// process or none, never a later process given the same id. What it holds is each system's own.
+class ProcessInHand;
+
 // A running program as the system shows it.
 struct RunningProgram {
     long pid = 0;
@@ -61,6 +65,9 @@ struct RunningProgram {
     wxString folder;                 // its working folder (empty where it cannot be read)
     std::vector<wxString> arguments; // its command line, the name it was started by first
     wxString winePrefix;             // WINEPREFIX in its environment, if it has one
+    // The process itself, taken in hand before any of the above was read (so all of it is of
+    // this one process); empty where the system could not give it.
+    std::shared_ptr<ProcessInHand> inHand;
 };
 
 // Looks, again and again, for the live processes whose name (as the system keeps it) is one of
@@ -101,12 +108,27 @@ void ConfirmPriority(long pid, int toolkitPriority);
 // it one has).
 void RemindOfEndedChildren();
 
+// The Wine a game runs under, for its holder to tell Wine's own processes from the game's: the
+// game's prefix and the folders Wine's own programs (its server) are in. Empty: no Wine.
+struct WineOfTheGame {
+    wxString prefix;
+    std::vector<wxString> folders;
+};
+
 // The command that starts `argv` as a game this program owns: where the system allows, inside a
 // holder of its own that keeps every process the game starts (even one that leaves its group or
 // its parent) and ends them all when asked; `contained` tells whether it does. The command's
 // process then stands for the whole game: it ends when the last of the game's processes has,
-// with the exit status of the game's own process.
-std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, bool& contained);
+// with the exit status of the game's own process. The processes of `wine` that serve its whole
+// prefix (its server, Wine's services) are no part of the game: neither waited for nor ended.
+std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, const WineOfTheGame& wine,
+                                       bool& contained);
+
+// Let the programs this one starts begin with every signal as the system gives it, where this
+// program ignores one that an exec would leave ignored (SIGPIPE, for writes to closed pipes):
+// it is taken by a handler that does nothing instead, which acts the same here and is undone by
+// the exec.
+void StartChildrenWithDefaultSignals();
 
 // While one lives, a program started from this thread takes no polite end request until it asks
 // for one: the holder of a contained game, asked to end the game at once, is never ended before
@@ -140,7 +162,13 @@ public:
     // Take the game's process `pid` in hand, right after starting it (while it is still ours to
     // wait for) or right after finding it: from then on it is known by something that a later
     // process given the same id cannot be taken for. Games let go of before are forgotten.
-    virtual void Hold(long pid, Holding holding);
+    // `found`, for a game found (RunningProgram::inHand), is the process as it was found: a
+    // game that has ended since, its id free for another process, is not held (false).
+    // `wine`, for a contained game, is the Wine it runs under, whose own processes (see
+    // ContainedCommand) are none of the game's here either.
+    virtual bool Hold(long pid, Holding holding,
+                      const std::shared_ptr<ProcessInHand>& found = nullptr,
+                      const WineOfTheGame& wine = WineOfTheGame());
     // Let go of the game held as `pid` once its end has been told: what the system kept for it
     // is given back, and nothing of it is asked for or signalled any more.
     virtual void Release(long pid);
@@ -158,7 +186,18 @@ public:
     // OwnedExitCode tells its own process's exit code.
     long StartOwned(const OwnedStart& start);
     int OwnedExitCode(long pid) const;
+    // A game that a Brimvale of this user started and that runs still, that Brimvale having
+    // ended (killed, crashed) before it: its holder's process id, held as a contained game, its
+    // end told through IsRunning and OwnedExitCode as for StartOwned; 0 when there is none.
+    // Believed only once the holder it names is in hand and is that process (id, start time,
+    // program). `wine` is the Wine it runs under (see Hold).
+    long TakeBack(const WineOfTheGame& wine);
 
+    // Note what the game held as `pid` is made of now. For a contained game: every process in
+    // its holder's care, each taken in hand, so that should the holder be ended from outside
+    // (its processes then lose it), the game is still followed and ended whole. Called while the
+    // game runs, as often as it is looked at.
+    virtual void Refresh(long pid);
     // True while anything of the game held as `pid` lives.
     virtual bool IsRunning(long pid) const;
     // End all of it: a contained game with everything it started, any other with the processes

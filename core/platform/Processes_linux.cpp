@@ -1,4 +1,6 @@
+#include "core/platform/FileOps.h"
 #include "core/platform/Processes.h"
+#include "core/platform/WineProcesses_linux.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -211,10 +214,37 @@ std::string ProcessName(long pid) {
 }
 
 namespace {
-// What a look tells of one process found by its name.
-RunningProgram Describe(long pid) {
+int PidfdOpen(long pid);
+bool PidfdEnded(int pidfd);
+} // namespace
+
+// A descriptor that names the process only, and its start time (all there is where the system
+// has no such descriptor).
+class ProcessInHand {
+public:
+    ProcessInHand(int pidfd, unsigned long long start) : pidfd_(pidfd), start_(start) {}
+    ~ProcessInHand() {
+        if (pidfd_ >= 0)
+            ::close(pidfd_);
+    }
+    ProcessInHand(const ProcessInHand&) = delete;
+    ProcessInHand& operator=(const ProcessInHand&) = delete;
+    int pidfd() const { return pidfd_; }
+    unsigned long long start() const { return start_; }
+    void SetStart(unsigned long long start) { start_ = start; }
+
+private:
+    int pidfd_;
+    unsigned long long start_;
+};
+
+namespace {
+// What a look tells of one process found by its name: read while the process is in hand, so
+// that everything told is of that one process. False when it ended meanwhile.
+bool Describe(long pid, RunningProgram& program) {
     const std::string base = "/proc/" + std::to_string(pid);
-    RunningProgram program;
+    auto inHand = std::make_shared<ProcessInHand>(PidfdOpen(pid), 0);
+    const int pidfd = inHand->pidfd();
     program.pid = pid;
     program.executable = wxString(RealPath(base + "/exe").c_str(), wxConvFile);
     program.folder = wxString(RealPath(base + "/cwd").c_str(), wxConvFile);
@@ -237,7 +267,13 @@ RunningProgram Describe(long pid) {
         if (variable.rfind("WINEPREFIX=", 0) == 0)
             program.winePrefix = wxString(variable.substr(11).c_str(), wxConvFile);
     }
-    return program;
+    ProcessEntry entry;
+    const bool read = ReadEntry(pid, entry);
+    inHand->SetStart(entry.start);
+    program.inHand = std::move(inHand);
+    // Still the process first taken in hand (where the system has no descriptor for it, the
+    // start time is all there is to tell).
+    return read && (pidfd < 0 || !PidfdEnded(pidfd));
 }
 
 // Calls `visit` with every process id there is now.
@@ -291,7 +327,9 @@ std::vector<RunningProgram> ProgramLookout::Look() {
             return;
         }
         if (NamedAnyOf(pid, names_)) {
-            found.push_back(Describe(pid));
+            RunningProgram program;
+            if (Describe(pid, program))
+                found.push_back(program);
             return;
         }
         others.emplace_back(pid, known ? std::max(0, looksLeft - 1) : young);
@@ -396,6 +434,23 @@ long ParentOf(long pid) {
 }
 } // namespace
 
+namespace {
+void IgnoreQuietly(int) {}
+} // namespace
+
+void StartChildrenWithDefaultSignals() {
+    struct sigaction now {};
+    if (::sigaction(SIGPIPE, nullptr, &now) != 0 || now.sa_handler != SIG_IGN)
+        return;
+    // A write to a closed pipe fails with EPIPE either way; the signal comes only to the thread
+    // that wrote, in that write, so no other call is cut short by it.
+    struct sigaction quiet {};
+    quiet.sa_handler = IgnoreQuietly;
+    quiet.sa_flags = SA_RESTART;
+    sigemptyset(&quiet.sa_mask);
+    ::sigaction(SIGPIPE, &quiet, nullptr);
+}
+
 // The thread's signal mask as it was; a child started meanwhile inherits SIGTERM blocked.
 struct HoldEndRequests::Before {
     sigset_t mask;
@@ -412,12 +467,75 @@ HoldEndRequests::~HoldEndRequests() {
     ::pthread_sigmask(SIG_SETMASK, &before_->mask, nullptr);
 }
 
-std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, bool& contained) {
+namespace {
+// Where a holder makes its game known to a later Brimvale of this user: a file in the user's
+// runtime folder (a folder of the user's own that no one else may enter); empty where there is
+// no such folder.
+std::string RecordPath() {
+    wxString runtime;
+    if (!wxGetEnv("XDG_RUNTIME_DIR", &runtime) || !runtime.StartsWith("/"))
+        return std::string();
+    const std::string folder(runtime.fn_str());
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
+        return std::string();
+    return folder + "/brimvale-game";
+}
+
+// What a holder's record says: the holder and its game, each by id and start time, and the
+// game's wait status once the holder is about to end.
+struct Record {
+    long holder = 0;
+    unsigned long long holderStart = 0;
+    long game = 0;
+    unsigned long long gameStart = 0;
+    bool ended = false;
+    int status = 0;
+};
+
+bool ReadRecord(const std::string& path, Record& record) {
+    std::string text;
+    if (path.empty() || !ReadSmallFile(wxString(path.c_str(), wxConvFile), 4096, text))
+        return false;
+    std::istringstream in(text);
+    std::string word;
+    int version = 0;
+    if (!(in >> word >> version) || word != "brimvale-game" || version != 1)
+        return false;
+    if (!(in >> word >> record.holder >> record.holderStart) || word != "holder")
+        return false;
+    if (!(in >> word >> record.game >> record.gameStart) || word != "game")
+        return false;
+    record.ended = static_cast<bool>(in >> word >> record.status) && word == "status";
+    return record.holder > 0;
+}
+
+// The exit code the toolkit tells for a wait status: the program's own, or minus the signal
+// that ended it (-1 for a program that could not be run at all).
+int ExitCodeOf(int status) {
+    if (WIFSIGNALED(status))
+        return -WTERMSIG(status);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return code == 255 ? -1 : code;
+}
+} // namespace
+
+std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, const WineOfTheGame& wine,
+                                       bool& contained) {
     const std::string reaper = ReaperPath();
     contained = !reaper.empty() && !argv.empty();
     if (!contained)
         return argv;
     std::vector<wxString> command{wxString(reaper.c_str(), wxConvFile)};
+    if (!wine.prefix.empty()) {
+        command.insert(command.end(), {"--wine-prefix", wine.prefix});
+        for (const wxString& folder : wine.folders)
+            command.insert(command.end(), {"--wine-folder", folder});
+    }
+    if (const std::string record = RecordPath(); !record.empty())
+        command.insert(command.end(), {"--record", wxString(record.c_str(), wxConvFile)});
+    command.push_back("--");
     command.insert(command.end(), argv.begin(), argv.end());
     return command;
 }
@@ -430,8 +548,55 @@ struct ProcessProbe::State {
         unsigned long long start = 0;
         Holding holding = Holding::Followed;
         bool ended = false; // released: its end was told, nothing of it is asked for any more
+        // A contained game's processes in its holder's care, as last noted, each in hand; not
+        // Wine's own processes of its prefix, which serve the prefix and are left alone.
+        std::map<long, std::shared_ptr<ProcessInHand>> members;
+        wine_processes::Wine wine;
     };
     std::map<long, Held> held;
+
+    Held* FindToChange(long pid) {
+        const auto found = held.find(pid);
+        return found == held.end() ? nullptr : &found->second;
+    }
+    static bool InHandAlive(const ProcessInHand& process) {
+        return process.pidfd() >= 0 && !PidfdEnded(process.pidfd());
+    }
+    // The members that still live.
+    static std::vector<long> LiveMembers(const Held& game) {
+        std::vector<long> live;
+        for (const auto& [pid, process] : game.members) {
+            if (InHandAlive(*process))
+                live.push_back(pid);
+        }
+        return live;
+    }
+    static bool AnyMemberLives(const Held& game) {
+        return !game.ended && !LiveMembers(game).empty();
+    }
+    // Adds every process below `root` (alive, in hand as `rootInHand` where it is a member) to
+    // the game's members: each is taken in hand first, then checked to be the child of the
+    // process it was found under, so that no id gone to another process is taken.
+    static void NoteBelow(Held& game, long root, const ProcessInHand* rootInHand) {
+        const std::vector<long> tree = TreeOf(root);
+        // The root read was of the process in hand: it has not ended since.
+        if (rootInHand && !InHandAlive(*rootInHand))
+            return;
+        for (size_t i = 1; i < tree.size(); ++i) {
+            const auto known = game.members.find(tree[i]);
+            if (known != game.members.end() && InHandAlive(*known->second))
+                continue;
+            auto process = std::make_shared<ProcessInHand>(PidfdOpen(tree[i]), 0);
+            if (process->pidfd() < 0)
+                continue;
+            const long parent = ParentOf(tree[i]);
+            bool below = false;
+            for (size_t up = 0; up < i && !below; ++up)
+                below = parent == tree[up];
+            if (below && InHandAlive(*process) && !wine_processes::IsWinesOwn(tree[i], game.wine))
+                game.members[tree[i]] = std::move(process);
+        }
+    }
 
     ~State() {
         for (const auto& [pid, game] : held) {
@@ -473,13 +638,67 @@ long ProcessProbe::StartOwned(const OwnedStart&) {
     return 0;
 }
 
-int ProcessProbe::OwnedExitCode(long) const {
-    return 0;
+int ProcessProbe::OwnedExitCode(long pid) const {
+    // A game taken back: its holder said how the game ended, just before it ended.
+    const State::Held* game = state_->Find(pid);
+    Record record;
+    if (!game || !ReadRecord(RecordPath(), record) || record.holder != pid ||
+        record.holderStart != game->start || !record.ended)
+        return 0;
+    return ExitCodeOf(record.status);
 }
 
-void ProcessProbe::Hold(long pid, Holding holding) {
+namespace {
+// Whether the holder in hand as `pidfd` is the one `record` names: the same start time, a
+// holder's program, this user's, and still running once all that was read.
+bool IsRecordedHolder(int pidfd, const Record& record) {
+    ProcessEntry entry;
+    if (!ReadEntry(record.holder, entry) || entry.start != record.holderStart)
+        return false;
+    const std::string base = "/proc/" + std::to_string(record.holder);
+    const std::string program = RealPath(base + "/exe");
+    struct stat info {};
+    const std::string name = "/brimvale-reaper";
+    if (program.size() < name.size() ||
+        program.compare(program.size() - name.size(), name.size(), name) != 0 ||
+        ::stat(base.c_str(), &info) != 0 || info.st_uid != ::getuid())
+        return false;
+    return !PidfdEnded(pidfd);
+}
+} // namespace
+
+long ProcessProbe::TakeBack(const WineOfTheGame& wine) {
+    const std::string path = RecordPath();
+    Record record;
+    if (!ReadRecord(path, record))
+        return 0;
+    // In hand first, then believed.
+    const int pidfd = PidfdOpen(record.holder);
+    if (pidfd < 0 || !IsRecordedHolder(pidfd, record)) {
+        if (pidfd >= 0)
+            ::close(pidfd);
+        // The holder it names is gone: the record is of a game long over.
+        ::unlink(path.c_str());
+        return 0;
+    }
+    // (Its holder is ending: nothing of the game is left to take back.)
+    if (record.ended || state_->Find(record.holder)) {
+        ::close(pidfd);
+        return 0;
+    }
+    Hold(record.holder, Holding::Contained, nullptr, wine);
+    State::Held* game = state_->FindToChange(record.holder);
+    if (game->pidfd >= 0)
+        ::close(game->pidfd);
+    game->pidfd = pidfd;
+    game->start = record.holderStart;
+    return record.holder;
+}
+
+bool ProcessProbe::Hold(long pid, Holding holding, const std::shared_ptr<ProcessInHand>& found,
+                        const WineOfTheGame& wine) {
     if (pid <= 0)
-        return;
+        return false;
     // Games whose end was told are let go of: only the newest is kept.
     for (auto it = state_->held.begin(); it != state_->held.end();) {
         if (it->second.ended || it->first == pid) {
@@ -490,31 +709,84 @@ void ProcessProbe::Hold(long pid, Holding holding) {
             ++it;
         }
     }
+    // In hand first, then looked at: what is read after the descriptor is open is of the
+    // process it names, or tells that the id has gone to another.
     State::Held game;
     game.holding = holding;
-    game.pidfd = PidfdOpen(pid);
-    ProcessEntry entry;
-    if (ReadEntry(pid, entry))
-        game.start = entry.start;
+    if (!wine.prefix.empty()) {
+        game.wine.prefix = RealPath(std::string(wine.prefix.fn_str()));
+        for (const wxString& folder : wine.folders)
+            game.wine.folders.push_back(RealPath(std::string(folder.fn_str())));
+    }
+    if (found && found->pidfd() >= 0) {
+        // The descriptor taken when it was found: the process it names, which has not ended.
+        if (PidfdEnded(found->pidfd()))
+            return false;
+        game.pidfd = ::fcntl(found->pidfd(), F_DUPFD_CLOEXEC, 0);
+        game.start = found->start();
+    } else {
+        game.pidfd = PidfdOpen(pid);
+        ProcessEntry entry;
+        if (ReadEntry(pid, entry))
+            game.start = entry.start;
+        // Without a descriptor from the look, its start time is all that tells.
+        if (found && game.start != found->start()) {
+            if (game.pidfd >= 0)
+                ::close(game.pidfd);
+            return false;
+        }
+    }
     state_->held.emplace(pid, game);
+    return true;
 }
 
 void ProcessProbe::Release(long pid) {
     const auto found = state_->held.find(pid);
     if (found == state_->held.end())
         return;
+    // The game's end has been told: its holder's record (if this is the holder it names) is
+    // no longer needed by anyone.
+    Record record;
+    const std::string path = RecordPath();
+    if (found->second.holding == Holding::Contained && ReadRecord(path, record) &&
+        record.holder == pid && record.holderStart == found->second.start)
+        ::unlink(path.c_str());
     if (found->second.pidfd >= 0)
         ::close(found->second.pidfd);
     found->second.pidfd = -1;
     found->second.ended = true;
+    found->second.members.clear();
+}
+
+void ProcessProbe::Refresh(long pid) {
+    State::Held* game = state_->FindToChange(pid);
+    if (!game || game->ended || game->holding != Holding::Contained)
+        return;
+    for (auto it = game->members.begin(); it != game->members.end();) {
+        if (State::InHandAlive(*it->second))
+            ++it;
+        else
+            it = game->members.erase(it);
+    }
+    if (State::Same(pid, *game)) {
+        State::NoteBelow(*game, pid, nullptr);
+        // (The holder read was of the holder itself: it lives on, or what it had is noted.)
+        return;
+    }
+    // The holder is gone: what its processes start from now on is below them.
+    for (const long member : State::LiveMembers(*game)) {
+        const auto process = game->members.at(member);
+        State::NoteBelow(*game, member, process.get());
+    }
 }
 
 bool ProcessProbe::IsRunning(long pid) const {
     const State::Held* game = state_->Find(pid);
     if (!game)
         return ProcessIsAlive(pid);
-    // A game started without a holder may leave its group behind.
-    return State::Same(pid, *game) || State::GroupLives(pid, *game);
+    // A game started without a holder may leave its group behind; one whose holder was ended
+    // from outside leaves the processes that were in its care.
+    return State::Same(pid, *game) || State::GroupLives(pid, *game) || State::AnyMemberLives(*game);
 }
 
 bool ProcessProbe::Kill(long pid) {
@@ -522,8 +794,21 @@ bool ProcessProbe::Kill(long pid) {
     if (!game || game->ended)
         return false;
     // The holder ends everything below it, and itself last.
-    if (game->holding == Holding::Contained)
+    if (game->holding == Holding::Contained && State::Same(pid, *game))
         return State::Signal(pid, *game, SIGTERM);
+    if (game->holding == Holding::Contained) {
+        // The holder was ended from outside: its processes are ended here, each by the
+        // descriptor it was taken in hand with. First all are stopped, so that none starts
+        // another while they go, then what they had started meanwhile is taken too.
+        bool reached = false;
+        for (const int signal : {SIGSTOP, SIGSTOP, SIGKILL}) {
+            Refresh(pid);
+            State::Held* members = state_->FindToChange(pid);
+            for (const long member : State::LiveMembers(*members))
+                reached = PidfdSignal(members->members.at(member)->pidfd(), signal) || reached;
+        }
+        return reached;
+    }
     // Any other game: its processes as they are now, each checked to be still the child of the
     // process it was found under before it is signalled, then the game's own process.
     bool reached = false;
@@ -556,6 +841,12 @@ bool ProcessProbe::HoldsForWriting(long pid, const wxString& path) const {
     if (!game || State::Same(pid, *game)) {
         for (const long process : TreeOf(pid)) {
             if (HoldsTarget(process, target))
+                return true;
+        }
+    } else if (!game->ended) {
+        // The holder is gone: the processes that were in its care.
+        for (const long member : State::LiveMembers(*game)) {
+            if (HoldsTarget(member, target))
                 return true;
         }
     }

@@ -9,6 +9,9 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
+#include <memory>
+
 namespace platform {
 namespace {
 
@@ -17,12 +20,17 @@ using Handle = WindowsHandle;
 // The exit code a killed game reports.
 const UINT KilledExitCode = static_cast<UINT>(-1);
 
-unsigned long long CreationTime(DWORD pid) {
-    Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+// When the process behind `process` was created; 0 when that cannot be read.
+unsigned long long CreationTimeOf(HANDLE process) {
     FILETIME created{}, exited{}, kernel{}, user{};
-    if (!process.ok() || !::GetProcessTimes(process.get(), &created, &exited, &kernel, &user))
+    if (!::GetProcessTimes(process, &created, &exited, &kernel, &user))
         return 0;
     return (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+unsigned long long CreationTime(DWORD pid) {
+    Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    return process.ok() ? CreationTimeOf(process.get()) : 0;
 }
 
 // Calls `visit` for every process in the system's list until it returns false.
@@ -39,9 +47,19 @@ template <typename Visit> void ForEachProcess(Visit visit) {
     }
 }
 
-bool Terminate(long pid) {
-    Handle process(::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid)));
-    return process.ok() && ::TerminateProcess(process.get(), KilledExitCode);
+// Ends the process `pid` only if it is still the one created at `start`: the handle is opened
+// first and its creation time read through it, so the id cannot go to another process between
+// the check and the end. `start` 0: whatever has the id now (a process just found by its id).
+bool Terminate(long pid, unsigned long long start) {
+    Handle process(::OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                 static_cast<DWORD>(pid)));
+    if (!process.ok())
+        return false;
+    if (start != 0 && CreationTimeOf(process.get()) != start) {
+        ::SetLastError(ERROR_INVALID_PARAMETER); // the id names another process now
+        return false;
+    }
+    return ::TerminateProcess(process.get(), KilledExitCode) != 0;
 }
 
 DWORD PriorityClassFor(int toolkitPriority) {
@@ -58,15 +76,34 @@ DWORD PriorityClassFor(int toolkitPriority) {
         return HIGH_PRIORITY_CLASS;
     return REALTIME_PRIORITY_CLASS;
 }
-wxString ImagePath(DWORD pid) {
-    Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    if (!process.ok())
-        return wxString();
+} // namespace
+
+// A handle of the process: while it is open the system gives its id to no other process.
+class ProcessInHand {
+public:
+    explicit ProcessInHand(HANDLE process) : process_(process) {}
+    HANDLE get() const { return process_.get(); }
+    bool ok() const { return process_.ok(); }
+
+private:
+    WindowsHandle process_;
+};
+
+namespace {
+// The program file of process `pid`, read through the handle that holds it, so that it is of
+// that process. False when it cannot be opened.
+bool Describe(DWORD pid, RunningProgram& program) {
+    auto inHand = std::make_shared<ProcessInHand>(
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid));
+    if (!inHand->ok())
+        return false;
+    program.pid = static_cast<long>(pid);
     wchar_t path[MAX_PATH * 4];
     DWORD size = MAX_PATH * 4;
-    if (!::QueryFullProcessImageNameW(process.get(), 0, path, &size))
-        return wxString();
-    return wxString(path, size);
+    if (::QueryFullProcessImageNameW(inHand->get(), 0, path, &size))
+        program.executable = wxString(path, size);
+    program.inHand = std::move(inHand);
+    return true;
 }
 
 } // namespace
@@ -121,7 +158,7 @@ wxString FindInPath(const wxString& program) {
 }
 
 bool KillGroupAndLeader(long pid) {
-    return pid > 0 && Terminate(pid);
+    return pid > 0 && Terminate(pid, 0);
 }
 
 std::string ProcessName(long pid) {
@@ -165,9 +202,8 @@ std::vector<RunningProgram> ProgramLookout::Look() {
             if (name.CmpNoCase(wanted) != 0)
                 continue;
             RunningProgram program;
-            program.pid = static_cast<long>(entry.th32ProcessID);
-            program.executable = ImagePath(entry.th32ProcessID);
-            found.push_back(program);
+            if (Describe(entry.th32ProcessID, program))
+                found.push_back(program);
         }
         return true;
     });
@@ -182,12 +218,16 @@ wxString ResolvedPath(const wxString& path) {
     return name.GetFullPath();
 }
 
+// Windows has no signals a started program inherits.
+void StartChildrenWithDefaultSignals() {}
+
 // Windows has no end request a started program could take too early.
 struct HoldEndRequests::Before {};
 HoldEndRequests::HoldEndRequests() = default;
 HoldEndRequests::~HoldEndRequests() = default;
 
-std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, bool& contained) {
+std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, const WineOfTheGame&,
+                                       bool& contained) {
     // The game's processes are followed by their parent ids and start times here.
     contained = false;
     return argv;
@@ -267,6 +307,15 @@ std::wstring EnvironmentBlock(const std::map<wxString, wxString>& changes) {
 
 } // namespace
 
+namespace {
+// The name of the job a game of this user's runs in, in this session.
+wxString GameJobName() {
+    wxString user = wxGetUserId();
+    user.Replace("\\", "_");
+    return "BrimvaleGame_" + user;
+}
+} // namespace
+
 struct ProcessProbe::State {
     // The live processes of each game followed through the process list, as last seen.
     std::map<long, std::vector<ProcessEntry>> known;
@@ -323,16 +372,74 @@ long ProcessProbe::StartOwned(const OwnedStart& start) {
     const long pid = static_cast<long>(created.dwProcessId);
     State::Owned game;
     game.process = std::make_unique<WindowsHandle>(created.hProcess);
-    auto job = std::make_unique<WindowsHandle>(::CreateJobObjectW(nullptr, nullptr));
+    // The job has this user's name in the session, so that a later Brimvale finds the game
+    // should this one end first. One of that name with processes in it holds an earlier
+    // Brimvale's game: this game gets a job without a name. (An empty one, that something
+    // still has open, is as good as new.)
+    auto job = std::make_unique<WindowsHandle>(::CreateJobObjectW(nullptr, GameJobName().wc_str()));
+    if (job->ok() && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION counts{};
+        if (!::QueryInformationJobObject(job->get(), JobObjectBasicAccountingInformation, &counts,
+                                         sizeof counts, nullptr) ||
+            counts.ActiveProcesses > 0)
+            job = std::make_unique<WindowsHandle>(::CreateJobObjectW(nullptr, nullptr));
+    }
     if (job->ok() && ::AssignProcessToJobObject(job->get(), created.hProcess))
         game.job = std::move(job);
-    ::ResumeThread(created.hThread);
+    // A game left suspended would count as running while it never runs: it is ended, and the
+    // start is a failure.
+    const bool resumed = ::ResumeThread(created.hThread) != static_cast<DWORD>(-1);
     ::CloseHandle(created.hThread);
+    if (!resumed) {
+        const DWORD error = ::GetLastError();
+        ::TerminateProcess(created.hProcess, KilledExitCode);
+        ::SetLastError(error);
+        return -1;
+    }
     ConfirmPriority(pid, start.toolkitPriority);
     if (!game.job)
         state_->Follow(pid); // followed through the process list from its first moment
     state_->owned[pid] = std::move(game);
     return pid;
+}
+
+long ProcessProbe::TakeBack(const WineOfTheGame&) {
+    // The job of a game an earlier Brimvale started lives as long as a process of the game
+    // does. Taken back: its oldest process stands for the game (the game's own while it runs).
+    auto job = std::make_unique<WindowsHandle>(
+        ::OpenJobObjectW(JOB_OBJECT_QUERY | JOB_OBJECT_TERMINATE, FALSE, GameJobName().wc_str()));
+    if (!job->ok())
+        return 0;
+    struct {
+        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+        ULONG_PTR more[255];
+    } ids{};
+    ids.list.NumberOfAssignedProcesses = 256;
+    if (!::QueryInformationJobObject(job->get(), JobObjectBasicProcessIdList, &ids, sizeof ids,
+                                     nullptr))
+        return 0;
+    long oldest = 0;
+    unsigned long long oldestStart = 0;
+    std::unique_ptr<WindowsHandle> oldestProcess;
+    const ULONG count = std::min<ULONG>(ids.list.NumberOfProcessIdsInList, 256);
+    for (ULONG i = 0; i < count; ++i) {
+        const DWORD pid = static_cast<DWORD>(ids.list.ProcessIdList[i]);
+        auto process = std::make_unique<WindowsHandle>(
+            ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid));
+        const unsigned long long start = process->ok() ? CreationTimeOf(process->get()) : 0;
+        if (start != 0 && (oldest == 0 || start < oldestStart)) {
+            oldest = static_cast<long>(pid);
+            oldestStart = start;
+            oldestProcess = std::move(process);
+        }
+    }
+    if (oldest == 0 || state_->owned.count(oldest))
+        return 0;
+    State::Owned game;
+    game.job = std::move(job);
+    game.process = std::move(oldestProcess);
+    state_->owned[oldest] = std::move(game);
+    return oldest;
 }
 
 int ProcessProbe::OwnedExitCode(long pid) const {
@@ -350,11 +457,31 @@ void ProcessProbe::Release(long pid) {
     state_->known.erase(pid);
 }
 
-void ProcessProbe::Hold(long pid, Holding) {
+bool ProcessProbe::Hold(long pid, Holding, const std::shared_ptr<ProcessInHand>& found,
+                        const WineOfTheGame&) {
+    if (state_->JobOf(pid))
+        return true;
+    if (found) {
+        // The handle taken when it was found: its process has kept the id, and is the game's
+        // own only while it has not ended; its creation time tells it in the lists from now on.
+        DWORD code = 0;
+        if (!::GetExitCodeProcess(found->get(), &code) || code != STILL_ACTIVE)
+            return false;
+        ProcessEntry own;
+        own.pid = pid;
+        own.start = CreationTimeOf(found->get());
+        if (own.start == 0)
+            return false;
+        state_->known[pid] = {own};
+    }
     // Its processes as they are now: the game's own start time, and a child it started at once,
     // are known from the first moment.
-    if (!state_->JobOf(pid))
-        state_->Follow(pid);
+    state_->Follow(pid);
+    return true;
+}
+
+void ProcessProbe::Refresh(long) {
+    // A job keeps every process of the game, and the list is read at every look anyway.
 }
 
 bool ProcessProbe::IsRunning(long pid) const {
@@ -374,7 +501,7 @@ bool ProcessProbe::Kill(long pid) {
     // shows, and its children could no longer be found through it.
     bool reached = false;
     for (const ProcessEntry& entry : state_->Follow(pid))
-        reached = Terminate(entry.pid) || reached;
+        reached = Terminate(entry.pid, entry.start) || reached;
     return reached;
 }
 

@@ -1,6 +1,7 @@
 // brimvale-reaper: the small process that holds a game started by Brimvale.
 //
-//   brimvale-reaper PROGRAM [ARGUMENT...]
+//   brimvale-reaper [--wine-prefix FOLDER] [--wine-folder FOLDER]... [--record FILE]
+//                   [--] PROGRAM [ARGUMENT...]
 //
 // It starts PROGRAM (found through PATH, in the working folder and environment it was given) and
 // becomes the subreaper of everything the game starts: a helper that leaves its group, its
@@ -10,18 +11,27 @@
 // parent learns the end of the whole game from one process. SIGTERM ends the whole game: every
 // process below this one is killed, then it ends as above.
 //
+// With --record it makes itself known to a later Brimvale of the same user: FILE (in the user's
+// runtime folder) names this process and the game's by id and start time, and, just before this
+// process ends, how the game ended. A Brimvale started after the one that started the game ended
+// takes the game back through it.
+//
 // Only processes that are its own children are ever signalled: a child cannot be reaped by
 // anyone else, so its id cannot have gone to an unrelated program.
 //
 // The game's first Wine process may start its prefix's server and Wine's own services, which
 // then serve every program of the prefix (a save editor the player runs beside the game): they
-// are no part of the game. They are neither waited for nor ended here; once only they are left,
-// the game has ended and they go on without this process.
+// are no part of the game. They are known by what they are, not by their names: processes of the
+// prefix given (--wine-prefix) whose program is in the folders of Wine's own programs
+// (--wine-folder) or in the prefix's Windows folder. They are neither waited for nor ended here;
+// once only they are left, the game has ended and they go on without this process.
 #include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +41,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#include "WineProcesses_linux.h"
 
 namespace {
 
@@ -81,27 +93,12 @@ std::vector<pid_t> Children() {
     return children;
 }
 
-// Whether `pid` is one of the prefix's own processes (by the name the system keeps).
+// The Wine the game runs under, as the command line gave it: its prefix and the folders of its
+// own programs, links resolved.
+wine_processes::Wine wine;
+
 bool OfThePrefix(pid_t pid) {
-    static const char* const names[] = {
-        "wineserver",   "wineserver64", "services.exe", "winedevice.exe",  "plugplay.exe",
-        "explorer.exe", "svchost.exe",  "rpcss.exe",    "winemenubuilder", "conhost.exe"};
-    char name[64] = {};
-    const int fd = ::open(("/proc/" + std::to_string(pid) + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const ssize_t got = ::read(fd, name, sizeof name - 1);
-    ::close(fd);
-    if (got <= 0)
-        return false;
-    name[got] = '\0';
-    if (char* end = std::strchr(name, '\n'))
-        *end = '\0';
-    for (const char* known : names) {
-        if (std::strcmp(name, known) == 0)
-            return true;
-    }
-    return false;
+    return wine_processes::IsWinesOwn(pid, wine);
 }
 
 // This process's children that are the game's (not the prefix's).
@@ -135,8 +132,64 @@ void KillEverything(pid_t game, int& gameStatus, bool& gameEnded) {
     }
 }
 
+// The record that makes this holder known to a later Brimvale of the same user (should the one
+// that started it end first): where it is (--record), and what it said when written.
+std::string recordPath;
+std::string recordText;
+
+// The start time of process `pid` (field 22 of its stat), or 0.
+unsigned long long StartOf(pid_t pid) {
+    const std::string stat = wine_processes::ReadWhole("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    const char* cursor = stat.c_str() + close + 1;
+    // Fields 3..21 after the command name, then the start time.
+    for (int field = 3; field <= 21 && *cursor; ++field) {
+        while (*cursor == ' ')
+            ++cursor;
+        while (*cursor && *cursor != ' ')
+            ++cursor;
+    }
+    return std::strtoull(cursor, nullptr, 10);
+}
+
+// Puts `text` in place as the record in one step: written beside it first, then renamed.
+void WriteRecord(const std::string& text) {
+    const std::string temporary = recordPath + "." + std::to_string(::getpid()) + ".new";
+    ::unlink(temporary.c_str());
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (::close(fd) == 0 && written && ::rename(temporary.c_str(), recordPath.c_str()) == 0)
+        return;
+    ::unlink(temporary.c_str());
+}
+
+// Made known: this holder and its game, each by id and start time.
+void Record(pid_t game) {
+    if (recordPath.empty())
+        return;
+    recordText = "brimvale-game 1\nholder " + std::to_string(::getpid()) + " " +
+                 std::to_string(StartOf(::getpid())) + "\ngame " + std::to_string(game) + " " +
+                 std::to_string(StartOf(game)) + "\n";
+    WriteRecord(recordText);
+}
+
+// The record says how the game ended, just before this holder ends, so that a Brimvale that
+// took the game back tells its end as its own; only while it is still this holder's (a later
+// game's holder may have put its own in its place).
+void RecordEnd(int status) {
+    if (recordPath.empty() || wine_processes::ReadWhole(recordPath) != recordText)
+        return;
+    WriteRecord(recordText + "status " + std::to_string(status) + "\n");
+}
+
 // Ends this process the way the game's own process ended.
 [[noreturn]] void EndLike(int status) {
+    RecordEnd(status);
     if (WIFSIGNALED(status)) {
         const int signal = WTERMSIG(status);
         std::signal(signal, SIG_DFL);
@@ -154,10 +207,29 @@ void KillEverything(pid_t game, int& gameStatus, bool& gameEnded) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fputs("usage: brimvale-reaper PROGRAM [ARGUMENT...]\n", stderr);
+    // Options before "--"; without one, the program is the first argument.
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "--") != 0 && std::strncmp(argv[1], "--", 2) == 0) {
+        for (; first < argc && std::strcmp(argv[first], "--") != 0; first += 2) {
+            if (first + 1 >= argc)
+                break;
+            if (std::strcmp(argv[first], "--wine-prefix") == 0)
+                wine.prefix = wine_processes::RealPath(argv[first + 1]);
+            else if (std::strcmp(argv[first], "--wine-folder") == 0)
+                wine.folders.push_back(wine_processes::RealPath(argv[first + 1]));
+            else if (std::strcmp(argv[first], "--record") == 0)
+                recordPath = argv[first + 1];
+        }
+    }
+    if (first < argc && std::strcmp(argv[first], "--") == 0)
+        ++first;
+    if (first >= argc) {
+        std::fputs("usage: brimvale-reaper [--wine-prefix FOLDER] [--wine-folder FOLDER]... "
+                   "[--record FILE] [--] PROGRAM [ARGUMENT...]\n",
+                   stderr);
         return 2;
     }
+    argv += first - 1; // the program is argv[1] from here on
     if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
         std::perror("brimvale-reaper: cannot hold the game's processes");
         return 126;
@@ -178,7 +250,14 @@ int main(int argc, char** argv) {
         return 126;
     }
     if (game == 0) {
-        // The game takes every signal: an end request held back for this process is not its.
+        // The game starts clean: every signal as the system gives it (one ignored by whoever
+        // started this process, as a program that writes to pipes ignores SIGPIPE, would stay
+        // ignored through the exec), none held back (an end request held back for this process
+        // is not the game's).
+        for (int signal = 1; signal < NSIG; ++signal) {
+            if (signal != SIGKILL && signal != SIGSTOP)
+                std::signal(signal, SIG_DFL);
+        }
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -188,6 +267,7 @@ int main(int argc, char** argv) {
         std::_Exit(255);
     }
 
+    Record(game);
     int gameStatus = 0;
     bool gameEnded = false;
     for (;;) {

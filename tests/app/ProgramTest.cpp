@@ -3,6 +3,7 @@
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <wx/filename.h>
 #include <wx/utils.h>
 
 #include <X11/Xlib.h>
@@ -12,9 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -33,10 +36,13 @@ std::string WindowsNamed(const std::string& name);
 // The program in a home and settings folder of its own.
 class Program {
 public:
-    Program(const TempDir& root, std::vector<std::string> args, bool display = true)
+    Program(const TempDir& root, std::vector<std::string> args, bool display = true,
+            std::string exe = BRIMVALE_EXE)
         : home_((root / "home").fn_str()), config_((root / "config").fn_str()),
-          errors_((root / "stderr.txt").fn_str()), args_(std::move(args)), display_(display) {
+          errors_((root / "stderr.txt").fn_str()), args_(std::move(args)), display_(display),
+          exe_(std::move(exe)), runtime_((root / "runtime").fn_str()) {
         testing_files::MakeDirs(root / "home");
+        ::mkdir(runtime_.c_str(), 0700);
         Launch();
     }
     ~Program() {
@@ -86,11 +92,13 @@ private:
         if (pid_ == 0) {
             ::setenv("HOME", home_.c_str(), 1);
             ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+            // The session's runtime folder is the player's: the one of this test's root.
+            ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
             ::unsetenv("USERPROFILE");
             if (!display_)
                 ::unsetenv("DISPLAY");
             std::vector<char*> argv;
-            std::string exe = BRIMVALE_EXE;
+            std::string exe = exe_;
             argv.push_back(exe.data());
             for (std::string& arg : args_)
                 argv.push_back(arg.data());
@@ -106,6 +114,8 @@ private:
     std::string errors_;
     std::vector<std::string> args_;
     bool display_;
+    std::string exe_;
+    std::string runtime_;
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
@@ -242,8 +252,8 @@ TEST(Program, UninstallRemovesOnlyTheSettingsFileAndOpensNoWindow) {
             EXPECT_EQ(c.exitCode, ExitCode(*status));
             EXPECT_EQ(c.settingsIsFolder, Exists(SettingsFile(root)));
             EXPECT_TRUE(Exists(root / "config/Quenlyn's Lab/other.conf"));
-            // No lock was taken: the home folder holds no lock file.
-            EXPECT_TRUE(Shell("ls -A '" + std::string((root / "home").fn_str()) + "'").empty());
+            // The lock it held while it removed the store went with it.
+            EXPECT_TRUE(LockIsFree(root / "home"));
             if (c.settingsPresent)
                 WriteNotFirstRun(root); // again, for the run without a display
         }
@@ -287,13 +297,9 @@ TEST(Program, OtherArgumentsStartNormally) {
     }
 }
 
-TEST(Program, SecondInstanceOfTheSameUserIsRefusedAndUninstallStillWorks) {
-    TempDir root;
-    WriteNotFirstRun(root);
-    Program first(root, {});
-    ASSERT_TRUE(first.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
-    ASSERT_FALSE(first.WaitExit(300).has_value());
-
+// Starts a second program in `root` while the first runs there: it must show the refusal, wait
+// for the player, and end abnormally once it is dismissed.
+void ExpectSecondInstanceRefused(const TempDir& root) {
     Program second(root, {});
     ASSERT_TRUE(WaitForWindow("Fatal Error", testing_events::WaitMs)) << "no refusal shown";
     EXPECT_FALSE(second.WaitExit(300).has_value()) << "the refusal must wait for the player";
@@ -304,14 +310,75 @@ TEST(Program, SecondInstanceOfTheSameUserIsRefusedAndUninstallStillWorks) {
     const auto status = second.WaitExit(testing_events::WaitMs);
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGABRT);
+}
+
+TEST(Program, SecondInstanceOfTheSameUserIsRefusedAndSoIsUninstall) {
+    TempDir root;
+    WriteNotFirstRun(root);
+    Program first(root, {});
+    ASSERT_TRUE(first.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
+    ASSERT_FALSE(first.WaitExit(300).has_value());
+
+    ExpectSecondInstanceRefused(root);
     EXPECT_FALSE(first.WaitExit(200).has_value()) << "the first instance must go on";
 
-    // Removing the settings takes no lock, so it works while an instance runs.
-    Program uninstall(root, {"--uninstall"});
-    const auto uninstallStatus = uninstall.WaitExit(testing_events::WaitMs);
-    ASSERT_TRUE(uninstallStatus.has_value());
-    EXPECT_EQ(0, ExitCode(*uninstallStatus));
+    // The running instance would write its settings again when it closes: removing them now
+    // is refused, with a word on what to do, and changes nothing.
+    const std::string before = ReadFile(SettingsFile(root));
+    for (const bool display : {true, false}) {
+        Program uninstall(root, {"--uninstall"}, display);
+        const auto uninstallStatus = uninstall.WaitExit(testing_events::WaitMs);
+        ASSERT_TRUE(uninstallStatus.has_value());
+        EXPECT_NE(0, ExitCode(*uninstallStatus));
+        EXPECT_NE(
+            std::string::npos,
+            ReadFile(root / "stderr.txt").find("Close Brimvale first, then run --uninstall again."))
+            << ReadFile(root / "stderr.txt");
+        EXPECT_EQ(before, ReadFile(SettingsFile(root)));
+        EXPECT_TRUE(WindowsNamed("Fatal Error").empty());
+    }
     EXPECT_FALSE(first.WaitExit(200).has_value());
+}
+
+TEST(Program, LockHoldsWhateverLiesAtItsPath) {
+    // Something other than a plain file where the lock file belongs (a folder, a link to
+    // nothing, a file this user may not write) still lets only one instance run.
+    struct Case {
+        const char* what;
+        std::function<bool(const wxString& path)> make;
+    };
+    const Case cases[] = {
+        {"a folder", [](const wxString& path) { return wxFileName::Mkdir(path, 0700); }},
+        {"a dangling link",
+         [](const wxString& path) {
+             return ::symlink("/nonexistent/brimvale-lock", path.fn_str()) == 0;
+         }},
+        {"a file that cannot be written",
+         [](const wxString& path) {
+             WriteFile(path, "1\n");
+             // (root may write any file whose mode says no: the file is made immutable.)
+             return Shell("chattr +i '" + std::string(path.fn_str()) + "' 2>&1; echo $?") == "0\n";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir root;
+        WriteNotFirstRun(root);
+        testing_files::MakeDirs(root / "home");
+        const wxString path = root / ("home/BrimvaleInstance" + wxGetUserId() + "_Guard");
+        if (!c.make(path)) {
+            ADD_FAILURE() << "could not make " << c.what;
+            continue;
+        }
+        {
+            Program first(root, {});
+            ASSERT_TRUE(first.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
+            EXPECT_TRUE(WindowsNamed("Brimvale Error").empty()) << "the first start complained";
+            ExpectSecondInstanceRefused(root);
+            EXPECT_FALSE(first.WaitExit(200).has_value()) << "the first instance must go on";
+        }
+        Shell("chattr -i '" + std::string(path.fn_str()) + "' 2>/dev/null");
+    }
 }
 
 TEST(Program, AnotherHomeIsAnotherPlayer) {
@@ -414,5 +481,136 @@ TEST(Program, QuitButtonAndCloseRequestSaveStopTheGameAndEndWithStatusZero) {
         EXPECT_NE(std::string::npos,
                   stored.find("GTAInstallFolder=" + std::string(install.fn_str())))
             << stored;
+    }
+}
+
+TEST(Program, TheGameStartsWithDefaultSignalsWithOrWithoutItsHolder) {
+    // As built, the game's holder lies beside the program; a copy of the program run from
+    // another folder has none and starts the game itself.
+    for (const bool holder : {true, false}) {
+        SCOPED_TRACE(holder ? "through the holder" : "without a holder");
+        TempDir root;
+        const wxString install = root / "game";
+        testing_files::MakeDirs(install);
+        testing_files::WriteScript(
+            install + "/gta_sa.exe",
+            "#!/bin/sh\nexec grep -E '^Sig(Blk|Ign)' /proc/self/status > signals.txt\n");
+        testing_files::MakeDirs(root / "config/Quenlyn's Lab");
+        WriteFile(SettingsFile(root),
+                  "FirstRun=0\nGTAInstallFolder=" + std::string(install.fn_str()) + "\n");
+        std::string exe = BRIMVALE_EXE;
+        if (!holder) {
+            testing_files::MakeDirs(root / "elsewhere");
+            exe = std::string((root / "elsewhere/brimvale").fn_str());
+            ASSERT_EQ("", Shell("cp '" + std::string(BRIMVALE_EXE) + "' '" + exe + "' 2>&1"));
+        }
+        Program program(root, {}, true, exe);
+        ASSERT_TRUE(program.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
+        // The stand-in is no known build: the program says so first.
+        ASSERT_TRUE(WaitForWindow("Brimvale Error", testing_events::WaitMs));
+        Shell("xdotool search --name 'Brimvale Error' | while read w; do xdotool windowfocus $w "
+              "key Return; done 2>/dev/null");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ClickInWindow(FirstWindowNamed("Quenlyn.s Brimvale"), -150, -20); // Run
+        std::string signals;
+        for (int i = 0; i < 50 && signals.find("SigIgn") == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            signals = ReadFile(install + "/signals.txt");
+        }
+        EXPECT_NE(std::string::npos, signals.find("SigBlk:\t0000000000000000\n")) << signals;
+        EXPECT_NE(std::string::npos, signals.find("SigIgn:\t0000000000000000\n")) << signals;
+    }
+}
+
+namespace {
+// Answers the error box the program shows (the stand-in game is no known build; a killed
+// game's exit code).
+void DismissErrorBox() {
+    ASSERT_TRUE(WaitForWindow("Brimvale Error", testing_events::WaitMs));
+    Shell("xdotool search --name 'Brimvale Error' | while read w; do xdotool windowfocus $w "
+          "key Return; done 2>/dev/null");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+}
+
+long PidIn(const wxString& file) {
+    for (int i = 0; i < 100; ++i) {
+        const std::string text = ReadFile(file);
+        if (!text.empty() && text.back() == '\n')
+            return std::atol(text.c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+}
+} // namespace
+
+TEST(Program, AGameStartedHereIsTakenBackAfterTheProgramWasKilled) {
+    // The program is killed while its game runs; started again, it takes the game back as
+    // its own: Kill ends all of it, and so does closing the window; with only a daemon of the
+    // game left it offers Kill, not a second game.
+    struct Case {
+        const char* what;
+        bool gamePlaysOn;
+        bool close; // ended by closing the window instead of Kill
+    };
+    const Case cases[] = {
+        {"the game and its daemon run, Kill", true, false},
+        {"only the daemon is left, Kill", false, false},
+        {"the game and its daemon run, the window closes", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir root;
+        const wxString install = root / "game";
+        testing_files::MakeDirs(install);
+        testing_files::WriteScript(
+            install + "/gta_sa.exe",
+            std::string("#!/bin/sh\nsetsid -f sh -c 'echo $$ > daemon.pid; exec sleep 1000'\n"
+                        "echo $$ >> game.pid\n") +
+                (c.gamePlaysOn ? "exec sleep 1000\n" : "exit 0\n"));
+        testing_files::MakeDirs(root / "config/Quenlyn's Lab");
+        WriteFile(SettingsFile(root),
+                  "FirstRun=0\nGTAInstallFolder=" + std::string(install.fn_str()) + "\n");
+        long daemon = 0, own = 0;
+        {
+            Program first(root, {});
+            ASSERT_TRUE(first.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
+            DismissErrorBox();
+            ClickInWindow(FirstWindowNamed("Quenlyn.s Brimvale"), -150, -20); // Run
+            daemon = PidIn(install + "/daemon.pid");
+            own = PidIn(install + "/game.pid");
+            ASSERT_GT(daemon, 0) << "the game did not start";
+            ASSERT_GT(own, 0);
+            ASSERT_TRUE(Alive(daemon));
+        } // killed with SIGKILL here, the game left running
+        ASSERT_TRUE(Alive(daemon));
+
+        Program next(root, {});
+        ASSERT_TRUE(next.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
+        DismissErrorBox();
+        // (It looks for the game a moment after it starts.)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        const std::string window = FirstWindowNamed("Quenlyn.s Brimvale");
+        if (c.close)
+            RequestClose(window);
+        else
+            ClickInWindow(window, -150, -20); // Kill
+        for (int i = 0; i < 100 && (Alive(daemon) || Alive(own)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(Alive(daemon));
+        EXPECT_FALSE(Alive(own));
+        if (!c.close) {
+            // No second game was started: the stand-in wrote its id once.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            EXPECT_EQ(std::to_string(own) + "\n", ReadFile(install + "/game.pid"));
+            // The killed game's end is told as for any game started here (its own process was
+            // killed; with only the daemon left, it had ended with 0 before).
+            if (c.gamePlaysOn)
+                DismissErrorBox();
+            RequestClose(window);
+        }
+        const auto status = next.WaitExit(testing_events::WaitMs);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(0, ExitCode(*status));
+        EXPECT_FALSE(Exists(root / "runtime/brimvale-game"));
     }
 }

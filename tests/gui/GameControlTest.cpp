@@ -317,3 +317,29 @@ TEST_F(GameControl, KillTakesAChildThatLeftTheGamesGroup) {
     EXPECT_FALSE(frame->IsGameRunning());
     EXPECT_TRUE(Errors().empty());
 }
+
+TEST_F(GameControl, AHolderKilledFromOutsideShowsNoErrorAndKillStillEndsAll) {
+    // The game's holder (the process the window started) is killed by someone else while the
+    // game and a daemon of it play on: no "-9" for the player, the button still says Kill,
+    // and Kill ends all of it.
+    Game("setsid -f sh -c 'echo $$ > daemon.pid; exec sleep 1000'\n"
+         "echo $$ > game.pid\nexec sleep 1000\n");
+    PressRun();
+    const long daemon = ReadPid("daemon.pid");
+    const long game = ReadPid("game.pid");
+    const long holder = frame->GamePid();
+    ASSERT_NE(holder, game) << "the game runs without its holder";
+    Pump(4 * game::GameProcess::FollowPollMs);
+    ASSERT_EQ(0, ::kill(static_cast<pid_t>(holder), SIGKILL));
+    ASSERT_TRUE(PumpUntil([&] { return !Exists("/proc/" + std::to_string(holder)); }));
+    Pump(4 * game::GameProcess::FollowPollMs);
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
+    EXPECT_EQ(KillLabel, Label());
+    EXPECT_TRUE(frame->IsGameRunning());
+    ASSERT_TRUE(platform::ProcessIsAlive(daemon));
+
+    ASSERT_TRUE(Kill());
+    EXPECT_FALSE(platform::ProcessIsAlive(daemon));
+    EXPECT_FALSE(platform::ProcessIsAlive(game));
+    EXPECT_FALSE(frame->IsGameRunning());
+}

@@ -1,6 +1,7 @@
 // The game as a process: real /bin/sh scripts started, followed to their end through the event
 // loop and stopped; a fake probe and clock where a test plays a game that will not die.
 #include "core/game/GameProcess.h"
+#include "core/game/LaunchRoute.h"
 #include "core/platform/Processes.h"
 #include "tests/FakeWorld.h"
 #include "tests/PumpEvents.h"
@@ -11,12 +12,15 @@
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/log.h>
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -539,38 +543,397 @@ TEST(ProcessProbe, AHeldProcessIsNeverTakenForALaterOneWithItsId) {
     EndUnrelated(later);
 }
 
-TEST_F(GameProcessTest, ThePrefixsServerIsNeitherWaitedForNorEnded) {
-    // The game's first Wine process may start its prefix's server, which then serves the
-    // player's other programs of that prefix too: the game is over without it, and a stop
-    // leaves it running.
-    const wxString server =
-        Script("wineserver", "echo $$ > server.pid\nwhile :; do sleep 1; done\n");
+TEST_F(GameProcessTest, WinesOwnProcessesOfThePrefixAreKnownByWhatTheyAre) {
+    // The game's first Wine process may start its prefix's server and Wine's services, which
+    // then serve the player's other programs of that prefix too: the game is over without them,
+    // and a stop leaves them running. What only looks like them (a helper of the game named as
+    // a Wine service, a service of another prefix, Wine's own server program run for another
+    // prefix) is the game's: waited for and ended with it.
+    const wxString prefix = dir / "prefix";
+    const wxString otherPrefix = dir / "other prefix";
+    for (const wxString& p : {prefix, otherPrefix}) {
+        MakeDirs(p + "/drive_c/windows/system32");
+        MakeDirs(p + "/dosdevices");
+        ASSERT_EQ(0, ::symlink("../drive_c", testing_files::Native(p + "/dosdevices/c:").c_str()));
+    }
+    // Wine's own folder holds its server and its loader (copies of sleep, so that each is the
+    // program itself).
+    MakeDirs(dir / "wine/bin");
+    for (const char* program : {"wineserver", "wine64"}) {
+        const std::string copy = testing_files::Native(dir / "wine/bin/" + wxString(program));
+        ASSERT_EQ(0, ::system(("cp /bin/sleep '" + copy + "'").c_str()));
+    }
+    MakeDirs(dir / "helpers");
+    ASSERT_EQ(0,
+              ::symlink("/bin/sleep", testing_files::Native(dir / "helpers/explorer.exe").c_str()));
+    // Each starts in a session of its own and writes its id to the file named.
+    struct Process {
+        const char* file;
+        const char* command; // run by bash with WINEPREFIX set as below
+        bool otherPrefix;
+        bool winesOwn;
+    };
+    const Process processes[] = {
+        {"server", "exec \"$W/wine/bin/wineserver\" 1000", false, true},
+        {"service", "exec -a 'C:\\windows\\system32\\services.exe' sleep 1000", false, true},
+        {"service in other case", "exec -a 'c:/Windows/System32/Explorer.EXE' sleep 1000", false,
+         true},
+        {"helper named explorer.exe", "exec \"$W/helpers/explorer.exe\" 1000", false, false},
+        {"helper shown as explorer.exe", "exec -a explorer.exe sleep 1000", false, false},
+        {"game's own program by a Windows path", "exec -a 'C:\\Games\\helper.exe' sleep 1000",
+         false, false},
+        {"service of another prefix", "exec -a 'C:\\windows\\system32\\services.exe' sleep 1000",
+         true, false},
+        {"server run for another prefix", "exec \"$W/wine/bin/wineserver\" 1000", true, false},
+        // (Wine's loader runs the game's Windows programs too, under their own names.)
+        {"Wine's loader before it shows its program", "exec \"$W/wine/bin/wine64\" 1000", false,
+         false},
+    };
+    std::string startAll, startWines;
+    int n = 0;
+    for (const Process& p : processes) {
+        const wxString runIn = p.otherPrefix ? otherPrefix : prefix;
+        const wxString one = dir / wxString::Format("start%d.sh", n++);
+        WriteFile(one, "echo $$ > \"" + std::string(p.file) + "\"\n" + p.command + "\n");
+        const std::string line = "WINEPREFIX='" + testing_files::Native(runIn) +
+                                 "' setsid -f bash '" + testing_files::Native(one) + "'\n";
+        startAll += line;
+        if (p.winesOwn)
+            startWines += line;
+    }
+    WriteScript(dir / "start-all.sh", "#!/bin/sh\n" + startAll);
+    WriteScript(dir / "start-wines.sh", "#!/bin/sh\n" + startWines);
     struct Case {
         const char* name;
+        const char* start;
         std::string game;
         bool stop;
+        bool winesOnly;
     };
     const Case cases[] = {
-        {"the game ends by itself", "setsid -f \"$1\"\nsleep 0.3\nexit 0\n", false},
-        {"the game is stopped", "setsid -f \"$1\"\nexec sleep 1000\n", true},
+        {"the game is stopped", "start-all.sh", "exec sleep 1000\n", true, false},
+        {"the game ends, its helpers play on", "start-all.sh", "sleep 0.3\nexit 0\n", false, false},
+        {"the game ends, only Wine's are left", "start-wines.sh", "sleep 0.3\nexit 0\n", false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ends.clear();
-        ::unlink(testing_files::Native(dir / "server.pid").c_str()); // the last case's, if any
-        ASSERT_TRUE(game.Start(Launch({Script("game.sh", c.game), server})));
-        ASSERT_TRUE(PumpUntil([&] { return !ReadFile(dir / "server.pid").empty(); }));
-        const long serverPid = std::stol(ReadFile(dir / "server.pid"));
+        for (const Process& p : processes)
+            ::unlink(testing_files::Native(dir / p.file).c_str());
+        LaunchSpec launch = Launch({Script("game.sh", "\"$1\"\n" + c.game), dir / c.start});
+        launch.environment["W"] = dir.path();
+        launch.environment["WINEPREFIX"] = prefix;
+        launch.wine.prefix = prefix;
+        launch.wine.folders = {dir / "wine/bin"};
+        ASSERT_TRUE(game.Start(launch));
+        std::vector<std::pair<const Process*, std::unique_ptr<HeldProcess>>> started;
+        for (const Process& p : processes) {
+            if (c.winesOnly && !p.winesOwn)
+                continue;
+            ASSERT_TRUE(PumpUntil([&] { return !ReadFile(dir / p.file).empty(); })) << p.file;
+            // (bash took the command's name once it has exec'd: wait for that.)
+            const long pid = std::stol(ReadFile(dir / p.file));
+            ASSERT_TRUE(PumpUntil([&] {
+                return testing_files::ReadFile("/proc/" + std::to_string(pid) + "/comm") !=
+                       "bash\n";
+            }));
+            started.emplace_back(&p, std::make_unique<HeldProcess>(pid));
+        }
         if (c.stop) {
             bool stopped = false;
             game.Stop([&](bool result) { stopped = result; });
             ASSERT_TRUE(PumpUntil([&] { return stopped; }));
+            EXPECT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+            EXPECT_FALSE(game.IsRunning());
+        } else if (c.winesOnly) {
+            // Only Wine's are left: the game is over.
+            EXPECT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+            EXPECT_FALSE(game.IsRunning());
+        } else {
+            // The game's own process has ended; what of it is left keeps it running.
+            PumpFor(800);
+            EXPECT_TRUE(game.IsRunning());
+            EXPECT_TRUE(ends.empty());
         }
-        EXPECT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+        for (const auto& [p, held] : started) {
+            if (c.stop || p->winesOwn) {
+                EXPECT_EQ(p->winesOwn, held->Alive()) << p->file;
+            }
+        }
+        // Whatever is left ends here: the game with its own helpers, then Wine's.
+        EndGame();
+        for (const auto& [p, held] : started) {
+            if (held->Alive())
+                ::kill(static_cast<pid_t>(-std::stol(ReadFile(dir / p->file))), SIGKILL);
+            EXPECT_TRUE(PumpUntil([&] { return !held->Alive(); })) << p->file;
+        }
+    }
+}
+
+namespace {
+// The line of /proc/PID/status that starts with `key` (its value only), as the stand-in game
+// wrote it.
+std::string StatusLine(const std::string& status, const std::string& key) {
+    const size_t at = status.find(key + ":\t");
+    if (at == std::string::npos)
+        return "(missing)";
+    const size_t from = at + key.size() + 2;
+    return status.substr(from, status.find('\n', from) - from);
+}
+} // namespace
+
+TEST_F(GameProcessTest, TheGameStartsWithDefaultSignalsAndNothingHeldBack) {
+    // This program ignores signals an exec would pass on as ignored: SIGPIPE (as the window's
+    // toolkit does) and SIGHUP (as when started through nohup); and a stop may be under way.
+    struct sigaction pipeBefore {
+    }, hangupBefore{};
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(0, ::sigaction(SIGPIPE, &ignore, &pipeBefore));
+    ASSERT_EQ(0, ::sigaction(SIGHUP, &ignore, &hangupBefore));
+    struct Restore {
+        struct sigaction pipe, hangup;
+        ~Restore() {
+            ::sigaction(SIGPIPE, &pipe, nullptr);
+            ::sigaction(SIGHUP, &hangup, nullptr);
+        }
+    } restore{pipeBefore, hangupBefore};
+
+    // The stand-in game reads its own signal state (grep is the game's process after the exec).
+    const wxString program =
+        Script("game.sh", "exec grep -E '^Sig(Blk|Ign)' /proc/self/status > signals.txt\n");
+    ASSERT_TRUE(RunToEnd(Launch({program})));
+    const std::string status = ReadFile(dir / "signals.txt");
+    EXPECT_EQ("0000000000000000", StatusLine(status, "SigBlk")) << status;
+    EXPECT_EQ("0000000000000000", StatusLine(status, "SigIgn")) << status;
+    EXPECT_EQ(std::vector<int>{0}, ends);
+
+    // This program still takes a write to a closed pipe as a failed write, not as its end.
+    int pipeEnds[2];
+    ASSERT_EQ(0, ::pipe(pipeEnds));
+    ::close(pipeEnds[0]);
+    errno = 0;
+    EXPECT_EQ(-1, ::write(pipeEnds[1], "x", 1));
+    EXPECT_EQ(EPIPE, errno);
+    ::close(pipeEnds[1]);
+}
+
+TEST_F(GameProcessTest, AnEndTheSystemRefusesIsToldWithItsReasonWhenTheStopGivesUp) {
+    struct Case {
+        const char* what;
+        bool refused; // the system says why; otherwise the game simply does not go
+    };
+    const Case cases[] = {{"refused", true}, {"not gone in time", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ends.clear();
+        ASSERT_TRUE(game.Start(Launch({Script("game.sh", "exec sleep 1000\n")})));
+        probe.isRunning = [](long) { return true; };
+        probe.kill = [&c](long) {
+            if (!c.refused)
+                return true;
+            errno = EPERM; // as for a game of another user
+            return false;
+        };
+        std::vector<bool> results;
+        game.Stop([&](bool stopped) { results.push_back(stopped); });
+        EXPECT_TRUE(results.empty());
+        clock.Advance(GameProcess::StopDeadlineMs);
+        game.PollStop();
+        EXPECT_EQ(std::vector<bool>{false}, results);
+        EXPECT_TRUE(game.IsRunning());
+        EXPECT_EQ(c.refused ? wxSysErrorMsgStr(EPERM) : wxString(), game.StopFailureReason());
+        EXPECT_TRUE(ends.empty());
+        EndGame();
+    }
+}
+
+TEST_F(GameProcessTest, AServerStopThatCannotBeRunIsTold) {
+    std::vector<wxString> problems;
+    game.SetProblemHandler([&](const wxString& text) { problems.push_back(text); });
+    struct Case {
+        const char* what;
+        wxString server;
+        bool told;
+    };
+    WriteFile(dir / "not executable", "#!/bin/sh\nexit 0\n");
+    const Case cases[] = {
+        {"missing", dir / "no such wineserver", true},
+        {"not executable", dir / "not executable", true},
+        // (The server says 1 when none ran: no failure.)
+        {"runs and says no server ran", Script("wineserver", "exit 1\n"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        problems.clear();
+        LaunchSpec launch = Launch({Script("game.sh", "exec sleep 1000\n")});
+        launch.stopArgv = {c.server, "-k"};
+        ASSERT_TRUE(game.Start(launch));
+        bool stopped = false;
+        game.Stop([&](bool result) { stopped = result; });
+        ASSERT_TRUE(PumpUntil([&] { return stopped; }));
+        // The server's end comes through the event loop too.
+        PumpUntil([&] { return !problems.empty(); }, c.told ? testing_events::WaitMs : 500);
+        ASSERT_EQ(c.told ? 1u : 0u, problems.size());
+        if (c.told) {
+            EXPECT_NE(wxNOT_FOUND, problems[0].Find(c.server)) << problems[0];
+            EXPECT_NE(wxNOT_FOUND,
+                      problems[0].Find("Can't end the other programs of the game's Wine prefix!"));
+        }
+    }
+}
+
+TEST_F(GameProcessTest, AGameFoundIsFollowedOnlyIfItsIdIsStillItsOwn) {
+    // The game started elsewhere is found; before it is taken in hand it ends and its id goes
+    // to an unrelated program, which must not be taken for the game.
+    const wxString install = dir / "install";
+    MakeDirs(install);
+    ASSERT_EQ(0, ::symlink("/bin/sleep", testing_files::Native(install + "/gta_sa.exe").c_str()));
+    const std::string exe = testing_files::Native(install + "/gta_sa.exe");
+    const pid_t found = ::fork();
+    if (found == 0) {
+        ::execl(exe.c_str(), exe.c_str(), "1000", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    platform::ProgramLookout lookout(game::GameProcessNames());
+    std::shared_ptr<platform::ProcessInHand> inHand;
+    long pid = 0;
+    for (int look = 0; look < 600 && pid != found; ++look) {
+        pid = game::FindGameStartedElsewhere(lookout, install, game::LaunchRoute{}, dir / "home",
+                                             &inHand);
+        if (pid != found)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(found, pid);
+    ASSERT_TRUE(inHand);
+
+    EndUnrelated(found);
+    const pid_t unrelated = StartUnrelatedAs(found);
+    if (unrelated == 0)
+        GTEST_SKIP() << "process ids cannot be chosen on this machine (ns_last_pid)";
+    EXPECT_FALSE(game.Adopt(pid, LaunchSpec{}, inHand));
+    EXPECT_FALSE(game.IsRunning());
+    EXPECT_TRUE(platform::ProcessIsAlive(unrelated));
+    EndUnrelated(unrelated);
+}
+
+TEST_F(GameProcessTest, AHolderEndedFromOutsideIsNoGameErrorAndItsGameIsStillFollowedWhole) {
+    // The game starts a child and a daemon of its own; then its holder is killed from outside.
+    // What the holder had in its care plays on: followed until the last of it ends, ended whole
+    // by a stop, and no "-9" of the holder's is told as the game's.
+    struct Case {
+        const char* name;
+        bool stop;
+    };
+    const Case cases[] = {{"stopped", true}, {"its processes end by themselves", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ends.clear();
+        for (const char* file : {"child", "daemon", "go"})
+            ::unlink(testing_files::Native(dir / file).c_str());
+        // Each waits for `go` (once the holder is gone) before it ends by itself, when asked to.
+        const std::string wait =
+            c.stop ? "exec sleep 1000" : "while [ ! -e go ]; do sleep 0.05; done; sleep 0.2";
+        const wxString program = Script("game.sh", "sh -c 'echo $$ > child; " + wait + "' &\n" +
+                                                       "setsid -f sh -c 'echo $$ > daemon; " +
+                                                       wait + "'\n" + wait + "\n");
+        ASSERT_TRUE(game.Start(Launch({program})));
+        const long holder = game.Pid();
+        std::vector<std::unique_ptr<HeldProcess>> helpers;
+        for (const char* name : {"child", "daemon"}) {
+            ASSERT_TRUE(PumpUntil([&] { return !ReadFile(dir / name).empty(); })) << name;
+            helpers.push_back(std::make_unique<HeldProcess>(std::stol(ReadFile(dir / name))));
+        }
+        // Looked at (and so noted) a few times while the holder lives.
+        PumpFor(4 * GameProcess::FollowPollMs);
+        ASSERT_EQ(0, ::kill(static_cast<pid_t>(holder), SIGKILL));
+        ASSERT_TRUE(PumpUntil([&] { return !Unreaped(holder); }));
+        PumpFor(2 * GameProcess::FollowPollMs);
+        EXPECT_TRUE(game.IsRunning());
+        EXPECT_TRUE(ends.empty());
+        for (const auto& helper : helpers)
+            ASSERT_TRUE(helper->Alive());
+        if (c.stop) {
+            bool stopped = false;
+            game.Stop([&](bool result) { stopped = result; });
+            ASSERT_TRUE(PumpUntil([&] { return stopped; }));
+        } else {
+            WriteFile(dir / "go", "");
+        }
+        ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+        EXPECT_EQ(std::vector<int>{0}, ends);
         EXPECT_FALSE(game.IsRunning());
-        EXPECT_TRUE(platform::ProcessIsAlive(serverPid));
-        // (It leads a session of its own: it goes with its group.)
-        ::kill(static_cast<pid_t>(-serverPid), SIGKILL);
-        ASSERT_TRUE(PumpUntil([&] { return !platform::ProcessIsAlive(serverPid); }));
+        for (const auto& helper : helpers)
+            EXPECT_FALSE(helper->Alive());
+    }
+}
+
+TEST_F(GameProcessTest, AGameStartedHereIsTakenBackByTheNextProgramAsItsOwn) {
+    // The program that started the game ends (killed, crashed) while the game runs; the next
+    // one takes it back as its own: a stop ends all of it, and its end is told with its own exit
+    // code. Also when only a daemon the game started is left: the game runs until it ends, and
+    // no second game can be started beside it.
+    const std::string record = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/brimvale-game";
+    struct Case {
+        const char* name;
+        bool gamePlaysOn;
+    };
+    const Case cases[] = {{"the game and its daemon run", true},
+                          {"only its daemon is left", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ends.clear();
+        for (const char* file : {"daemon", "game", "go"})
+            ::unlink(testing_files::Native(dir / file).c_str());
+        const wxString program = Script(
+            "game.sh", std::string("setsid -f sh -c 'echo $$ > daemon; while [ ! -e go ]; do "
+                                   "sleep 0.05; done'\n") +
+                           "echo $$ > game\n" + (c.gamePlaysOn ? "exec sleep 1000\n" : "exit 3\n"));
+        long holder = 0;
+        {
+            platform::ProcessProbe firstProbe;
+            GameProcess first(firstProbe, clock);
+            ASSERT_TRUE(first.Start(Launch({program})));
+            holder = first.Pid();
+            ASSERT_TRUE(PumpUntil([&] { return !ReadFile(dir / "daemon").empty(); }));
+            ASSERT_TRUE(PumpUntil([&] { return !ReadFile(dir / "game").empty(); }));
+            ASSERT_TRUE(PumpUntil([&] { return Exists(record); }));
+            if (!c.gamePlaysOn) {
+                const long own = std::stol(ReadFile(dir / "game"));
+                ASSERT_TRUE(PumpUntil([&] { return !platform::ProcessIsAlive(own); }));
+            }
+        } // that program is gone: nothing of the game was stopped
+        const HeldProcess daemon(std::stol(ReadFile(dir / "daemon")));
+        const HeldProcess own(std::stol(ReadFile(dir / "game")));
+        ASSERT_TRUE(daemon.Alive());
+        ASSERT_TRUE(platform::ProcessIsAlive(holder));
+
+        ASSERT_TRUE(game.TakeBack(LaunchSpec{}));
+        EXPECT_TRUE(game.IsRunning());
+        EXPECT_FALSE(game.IsAdopted());
+        EXPECT_EQ(holder, game.Pid());
+        // It is the game: nothing else starts beside it, and it is not taken twice.
+        EXPECT_FALSE(game.TakeBack(LaunchSpec{}));
+        PumpFor(2 * GameProcess::FollowPollMs);
+        EXPECT_TRUE(game.IsRunning());
+        if (c.gamePlaysOn) {
+            bool stopped = false;
+            game.Stop([&](bool result) { stopped = result; });
+            ASSERT_TRUE(PumpUntil([&] { return stopped; }));
+            EXPECT_EQ(std::vector<int>{-9}, ends);
+        } else {
+            WriteFile(dir / "go", "");
+            ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+            EXPECT_EQ(std::vector<int>{3}, ends);
+        }
+        EXPECT_FALSE(game.IsRunning());
+        EXPECT_FALSE(daemon.Alive());
+        EXPECT_FALSE(own.Alive());
+        EXPECT_TRUE(PumpUntil([&] { return !platform::ProcessIsAlive(holder); }));
+        // Nothing is left to take back.
+        EXPECT_FALSE(Exists(record));
+        EXPECT_FALSE(game.TakeBack(LaunchSpec{}));
     }
 }

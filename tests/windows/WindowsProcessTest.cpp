@@ -254,3 +254,64 @@ TEST_F(WindowsGameTest, KillEndsAChildThatOutlivedTheGameAndTheGrandchildItStart
     // The exit code told is the game's own process's.
     EXPECT_EQ(std::vector<int>{0}, ends);
 }
+
+TEST_F(WindowsGameTest, AGameFoundIsHeldOnlyWhileTheProcessFoundRuns) {
+    const wxString installFolder = dir / "GTA San Andreas";
+    ASSERT_TRUE(wxFileName::Mkdir(installFolder));
+    ASSERT_TRUE(::CopyFileW(FakeGame().wc_str(), (installFolder + "\\gta_sa.exe").wc_str(), TRUE));
+    for (const bool endedFirst : {false, true}) {
+        SCOPED_TRACE(endedFirst ? "ended before it is held" : "held while it runs");
+        ends.clear();
+        game::LaunchSpec launch = Launch({"wait"});
+        launch.argv[0] = installFolder + "\\gta_sa.exe";
+        ASSERT_TRUE(game.Start(launch));
+        platform::ProgramLookout lookout(game::GameProcessNames());
+        std::shared_ptr<platform::ProcessInHand> found;
+        const long pid = game::FindGameStartedElsewhere(lookout, installFolder, game::LaunchRoute{},
+                                                        wxString(), &found);
+        ASSERT_EQ(game.Pid(), pid);
+        ASSERT_TRUE(found);
+        platform::ProcessProbe other;
+        if (endedFirst) {
+            ASSERT_TRUE(StopAndWait());
+            EXPECT_FALSE(other.Hold(pid, platform::ProcessProbe::Holding::Followed, found));
+            continue;
+        }
+        // Held as found, and ended through the list (no job of this probe's), each process's
+        // creation time checked on the handle that ends it.
+        ASSERT_TRUE(other.Hold(pid, platform::ProcessProbe::Holding::Followed, found));
+        EXPECT_TRUE(other.IsRunning(pid));
+        EXPECT_TRUE(other.Kill(pid));
+        EXPECT_TRUE(WaitFor([&] { return !platform::ProcessIsAlive(pid); }));
+        ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+    }
+}
+
+TEST_F(WindowsGameTest, AGameStartedHereIsTakenBackByTheNextProgramAsItsOwn) {
+    // The program that started the game (its probe and game object) goes while the game runs
+    // with its child; the next one takes it back: a stop ends all of it and tells its end.
+    const wxString childFile = dir / "child.pid";
+    long first = 0;
+    {
+        platform::ProcessProbe firstProbe;
+        game::GameProcess firstGame(firstProbe, clock);
+        ASSERT_TRUE(firstGame.Start(Launch({"child", childFile})));
+        first = firstGame.Pid();
+    }
+    long child = 0;
+    ASSERT_TRUE(WaitFor([&] { return (child = ReadPid(childFile)) > 0; }));
+    ASSERT_TRUE(platform::ProcessIsAlive(first));
+
+    ASSERT_TRUE(game.TakeBack(game::LaunchSpec{}));
+    EXPECT_EQ(first, game.Pid());
+    EXPECT_TRUE(game.IsRunning());
+    EXPECT_FALSE(game.IsAdopted());
+    EXPECT_FALSE(game.TakeBack(game::LaunchSpec{}));
+    EXPECT_TRUE(StopAndWait());
+    EXPECT_EQ(std::vector<int>{-1}, ends);
+    EXPECT_FALSE(platform::ProcessIsAlive(first));
+    EXPECT_FALSE(platform::ProcessIsAlive(child));
+    // Nothing is left to take back.
+    platform::ProcessProbe later;
+    EXPECT_EQ(0, later.TakeBack(platform::WineOfTheGame()));
+}

@@ -78,6 +78,17 @@ else
 fi
 [ "$(ours brimvale.exe | wc -l)" -eq 1 ] || fail "not exactly one instance runs"
 
+# --uninstall while it runs is refused (the running instance would write its settings again
+# when it closes), says what to do, and leaves the settings alone; it asks nothing.
+refusal="$WINEPREFIX/uninstall-refusal.txt"
+timeout 60 wine "$brimvale_exe" --uninstall >"$refusal" 2>&1
+status=$?
+cat "$refusal" >>"$log"
+[ $status -ne 0 ] && [ $status -ne 124 ] || fail "--uninstall while it runs ended with status $status"
+grep -q "Close Brimvale first, then run --uninstall again." "$refusal" ||
+    fail "--uninstall while it runs did not say to close Brimvale first"
+wine reg query "$settings" >>"$log" 2>&1 || fail "--uninstall while it runs removed the settings"
+
 # 2. Run: the fake game starts its child and writes its save; the watcher backs it up.
 xdotool mousemove --window "$main" 359 267 click 1
 wait_for 30 test -s "$install/child.pid" || fail "the game did not start"

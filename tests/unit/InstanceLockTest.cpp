@@ -1,0 +1,157 @@
+// The one-instance lock on Linux: held whatever lies at its path, and where it cannot be taken
+// at all, saying why.
+#include "core/platform/InstanceLock.h"
+#include "tests/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using testing_files::Native;
+using testing_files::TempDir;
+
+namespace {
+
+// HOME set to `home` while it lives.
+class HomeAt {
+public:
+    explicit HomeAt(const wxString& home) : had_(wxGetEnv("HOME", &old_)) {
+        wxSetEnv("HOME", home);
+    }
+    ~HomeAt() {
+        if (had_)
+            wxSetEnv("HOME", old_);
+        else
+            wxUnsetEnv("HOME");
+    }
+
+private:
+    wxString old_;
+    bool had_;
+};
+
+// Another user's process that holds the name the lock takes in the abstract socket space (as
+// anyone may bind any free name there), until it goes.
+class NameTakenByAnotherUser {
+public:
+    explicit NameTakenByAnotherUser(const wxString& lockName) {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(hold_) != 0)
+            return;
+        const std::string text = "lab.quenlyn.Brimvale/" + std::to_string(::getuid()) + "/" +
+                                 std::string(lockName.utf8_str());
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(hold_[1]);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(1);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + 1, text.data(), text.size());
+            const auto size =
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + text.size());
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+                ::listen(fd, 8) != 0)
+                ::_exit(2);
+            (void)!::write(ready[1], "r", 1);
+            char wait = 0;
+            (void)!::read(hold_[0], &wait, 1); // until the test closes its end
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold_[0]);
+        char answer = 0;
+        ready_ = ::read(ready[0], &answer, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~NameTakenByAnotherUser() {
+        ::close(hold_[1]);
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+    }
+    bool ready() const { return ready_; }
+
+private:
+    int hold_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+} // namespace
+
+TEST(InstanceLock, OneHolderWhateverLiesAtThePath) {
+    struct Case {
+        const char* what;
+        std::function<bool(const wxString& path)> make;
+    };
+    const Case cases[] = {
+        {"nothing yet", [](const wxString&) { return true; }},
+        {"a folder", [](const wxString& path) { return wxFileName::Mkdir(path, 0700); }},
+        {"a dangling link",
+         [](const wxString& path) {
+             return ::symlink("/nonexistent/brimvale-lock", Native(path).c_str()) == 0;
+         }},
+        {"a file this user may not write",
+         [](const wxString& path) {
+             testing_files::WriteFile(path, "1\n");
+             return testing_files::SetImmutable(path, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir home;
+        const HomeAt at(home.path());
+        const wxString name = "BrimvaleInstanceLockTest_Guard";
+        ASSERT_TRUE(c.make(home / name));
+        auto first = std::make_unique<platform::InstanceLock>(name);
+        EXPECT_FALSE(first->IsAnotherRunning());
+        EXPECT_EQ("", first->WhyNotTaken());
+        const platform::InstanceLock second(name);
+        EXPECT_TRUE(second.IsAnotherRunning());
+        EXPECT_EQ("", second.WhyNotTaken());
+        // Let go of, it is free again.
+        first->Release();
+        const platform::InstanceLock third(name);
+        EXPECT_FALSE(third.IsAnotherRunning());
+        testing_files::SetImmutable(home / name, false);
+    }
+}
+
+TEST(InstanceLock, ANameAnotherUserTookRefusesNobodyAndWhereNothingHoldsItSaysWhy) {
+    const wxString name = "BrimvaleInstanceSquattedTest_Guard";
+    NameTakenByAnotherUser squatter(name);
+    ASSERT_TRUE(squatter.ready());
+    {
+        // The file in the home folder still holds the lock.
+        TempDir home;
+        const HomeAt at(home.path());
+        const platform::InstanceLock lock(name);
+        EXPECT_FALSE(lock.IsAnotherRunning());
+        EXPECT_EQ("", lock.WhyNotTaken());
+    }
+    {
+        // No home folder either: nothing tells whether another instance runs, and it says why.
+        TempDir root;
+        const HomeAt at(root / "no such home");
+        const platform::InstanceLock lock(name);
+        EXPECT_FALSE(lock.IsAnotherRunning());
+        EXPECT_NE(wxNOT_FOUND, lock.WhyNotTaken().Find("no such home")) << lock.WhyNotTaken();
+        EXPECT_NE(wxNOT_FOUND, lock.WhyNotTaken().Find(wxSysErrorMsgStr(ENOENT)))
+            << lock.WhyNotTaken();
+    }
+}
