@@ -56,10 +56,10 @@ void GameButtons::LookForGameStartedElsewhere() {
         return;
     // A game an earlier Brimvale started (and did not see end) is ours again, as it was.
     const bool folderSet = !installFolder.empty() && wxDirExists(installFolder);
-    const game::LaunchSpec spec =
+    const game::LaunchSpec launch =
         folderSet ? game::SpecFor(RouteOf(installFolder), ExePath(), installFolder, 50)
                   : game::LaunchSpec();
-    if (game_.TakeBack(spec)) {
+    if (game_.TakeBack(launch)) {
         SetRunLabel(_("Kill GTASA Process"));
         if (onStarted_)
             onStarted_();
@@ -72,7 +72,7 @@ void GameButtons::LookForGameStartedElsewhere() {
     const long pid =
         game::FindGameStartedElsewhere(lookout_, installFolder, route, wxGetHomeDir(), &found);
     // (A game that ended since it was found, its id gone to another process, is not followed.)
-    if (pid <= 0 || !game_.Adopt(pid, spec, found)) {
+    if (pid <= 0 || !game_.Adopt(pid, launch, found)) {
         if (++quietLooks_ == game::LookElsewhereQuickLooks)
             lookTimer_.Start(game::LookElsewhereSlowIntervalMs);
         return;
