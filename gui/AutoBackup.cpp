@@ -51,10 +51,6 @@ void AutoBackup::Tick() {
         wxLogError("%s", WithReason(wxString::Format(_("Can't backup the save of slot %s!"),
                                                      saves::SlotText(failure.slot)),
                                     failure.why));
-    for (size_t i = 0; i < result.copied.size(); ++i) {
-        if (onBackup_)
-            onBackup_();
-    }
     if (lastPass && (!watcher_.HasPending() || --lastPassLooksLeft_ == 0)) {
         lastPassLooksLeft_ = 0;
         timer_.Stop();

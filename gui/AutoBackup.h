@@ -28,8 +28,6 @@ public:
     static constexpr int LastPassLooks = 20;
     static constexpr int LastPassIntervalMs = 250;
 
-    // Told once for every backup taken.
-    void SetOnBackup(std::function<void()> handler) { onBackup_ = std::move(handler); }
 
 private:
     void OnTimer(wxTimerEvent& event);
@@ -38,7 +36,6 @@ private:
     saves::SaveWatcher& watcher_;
     std::function<wxString()> userFolder_;
     std::function<long()> gamePid_;
-    std::function<void()> onBackup_;
     std::function<void()> finished_;
     int lastPassLooksLeft_ = 0; // above zero while the last pass waits
     wxTimer timer_;
