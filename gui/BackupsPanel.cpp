@@ -72,18 +72,34 @@ public:
         RowDeleted(static_cast<unsigned>(row));
     }
 
+    // What is known of `id` changed: its row is drawn again, or, where its name or slot moved it
+    // in the order, it takes its new place.
     void Change(saves::BackupId id) {
         const int row = RowOf(id);
-        if (row >= 0)
+        if (row < 0)
+            return;
+        const auto at = static_cast<size_t>(row);
+        const bool inPlace = (at == 0 || Before(rows_[at - 1], id)) &&
+                             (at + 1 == rows_.size() || Before(id, rows_[at + 1]));
+        if (inPlace) {
             RowChanged(static_cast<unsigned>(row));
+            return;
+        }
+        rows_.erase(rows_.begin() + row);
+        RowDeleted(static_cast<unsigned>(row));
+        Add(id);
     }
 
-    // The row of `id`, or -1.
+    // The row of `id`, or -1. Found by its place in the order; should what the order reads of it
+    // have changed before the row was moved, by a look at every row.
     int RowOf(saves::BackupId id) const {
         const auto at =
             std::lower_bound(rows_.begin(), rows_.end(), id,
                              [this](saves::BackupId a, saves::BackupId b) { return Before(a, b); });
-        return at != rows_.end() && *at == id ? static_cast<int>(at - rows_.begin()) : -1;
+        if (at != rows_.end() && *at == id)
+            return static_cast<int>(at - rows_.begin());
+        const auto found = std::find(rows_.begin(), rows_.end(), id);
+        return found != rows_.end() ? static_cast<int>(found - rows_.begin()) : -1;
     }
 
     saves::BackupId IdAt(unsigned row) const {
@@ -304,7 +320,10 @@ void BackupsPanel::Removing(saves::BackupId id) {
 }
 
 void BackupsPanel::Changed(saves::BackupId id) {
+    const saves::BackupId chosen = ChosenBackup();
     model_->Change(id);
+    if (chosen != saves::NoBackup && ChosenBackup() != chosen)
+        Choose(chosen);
 }
 
 void BackupsPanel::Working(const saves::CatalogueWork& work) {

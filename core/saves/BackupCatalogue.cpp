@@ -716,10 +716,11 @@ void BackupCatalogue::Take(std::vector<Backup> sorted) {
         listener_->Removing(id);
         Erase(id);
     }
-    for (Backup& backup : came)
-        listener_->Added(Insert(std::move(backup)));
+    // The changed ones take their places before new ones are put among them.
     for (const BackupId id : changed)
         listener_->Changed(id);
+    for (Backup& backup : came)
+        listener_->Added(Insert(std::move(backup)));
 }
 
 void BackupCatalogue::Replace(std::vector<Backup> sorted) {

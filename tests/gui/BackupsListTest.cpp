@@ -575,3 +575,21 @@ TEST_F(SlowBackups, ClosingInTheMiddleOfLongWorkEndsAtOnceWithNothingHalfDone) {
         EXPECT_EQ(stepsAtExit, steps.load());
     }
 }
+
+TEST_F(BackupsList, ABackupWhoseNameChangedTakesItsNewPlaceInTheOrder) {
+    for (const char* name : {"Alpha", "Bravo", "Charlie"})
+        Backup(std::string("2021-1-1_00-00-0") + std::to_string(name[0] - 'A'),
+               {{"GTASAsf1.b", testing_files::CompleteSave(name, 1)}});
+    ReloadList();
+    ClickHeader(List().Control(), 1); // by name, A to Z
+    Choose("2021-1-1_00-00-01");      // Bravo
+    // Its copy replaced by another save from outside: read again, it moves to the end.
+    WriteFile(Backups() + "/2021-1-1_00-00-01/GTASAsf1.b", testing_files::CompleteSave("Zulu", 2));
+    ReloadList();
+    std::vector<std::string> names;
+    for (int row = 0; row < List().Rows(); ++row)
+        names.push_back(std::string(List().Name(row).utf8_str()));
+    EXPECT_EQ((std::vector<std::string>{"Alpha", "Charlie", "Zulu"}), names);
+    ASSERT_GE(List().ChosenRow(), 0);
+    EXPECT_EQ("2021-1-1_00-00-01", List().Stamp(List().ChosenRow()));
+}
