@@ -178,6 +178,8 @@ void BackupsList(const std::vector<int>& counts) {
             const size_t before = HeapInUse();
             testing_files::TestCatalogue catalogue(index);
             catalogue.LoadNow(user);
+            // What the catalogue holds, once its worker (and the copy it read) is gone.
+            catalogue->Shutdown();
             const size_t held = HeapInUse() - before;
             std::vector<double> adds;
             for (int i = 0; i < 50; ++i) {
