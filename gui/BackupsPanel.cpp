@@ -424,11 +424,9 @@ void BackupsPanel::OnRestore(wxCommandEvent&) {
     const saves::BackupRow backup = backups_.Row(id);
     // A backup that is no whole save of the game (one caught half-written, or another kind of
     // file) replaces a whole save only with the player's word.
-    const saves::Wholeness whole = backups_.Get(id).whole;
-    const bool isWhole = whole == saves::Wholeness::Unknown
-                             ? saves::IsCompleteSave(backups_.CopyPath(id))
-                             : whole == saves::Wholeness::Whole;
-    if (!isWhole && saves::IsCompleteSave(saves::SlotFilePath(userFolder, backup.slot)) &&
+    // The copy itself is looked at (one read): it may have been replaced since it was checked.
+    if (!saves::IsCompleteSave(backups_.CopyPath(id)) &&
+        saves::IsCompleteSave(saves::SlotFilePath(userFolder, backup.slot)) &&
         wxMessageBox(_("This backup is not a whole save of the game: restore it anyway?"),
                      _("Restore backup"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
                      wxGetTopLevelParent(list_)) != wxYES)

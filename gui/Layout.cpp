@@ -1,6 +1,7 @@
 #include "gui/Layout.h"
 
 #include <wx/dcclient.h>
+#include <wx/settings.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/window.h>
@@ -65,14 +66,23 @@ const MainLayout& MainWindowLayout() {
     return layout;
 }
 
+namespace {
+
+// What a list's borders and its vertical scroll bar take of its width.
+int ListSideRoom(wxWindow* list) {
+    return list->FromDIP(6) + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list);
+}
+
+} // namespace
+
 ListColumns BackupsListColumns(wxWindow* list, int listWidth) {
     ListColumns columns;
     columns.slot = list->FromDIP(22);
     columns.mark = list->FromDIP(18);
     columns.stamp = list->GetTextExtent("2000-12-28_23-59-59").x + list->FromDIP(12);
     const int longName = 16 * list->GetCharWidth() + list->FromDIP(8);
-    // The borders and the room the list keeps beside its columns.
-    const int inside = listWidth - list->FromDIP(6);
+    // The borders, and the room the list keeps beside its columns for its scroll bar.
+    const int inside = listWidth - ListSideRoom(list);
     columns.name =
         listWidth > 0 ? std::max(inside - columns.slot - columns.mark - columns.stamp, longName / 2)
                       : longName;
@@ -110,7 +120,7 @@ wxSize Needed(const Placement& placement) {
         const int line = control->GetCharHeight();
         const int row = line + control->FromDIP(4);
         const int header = line + control->FromDIP(8);
-        return wxSize(BackupsListColumns(control).Total() + control->FromDIP(6),
+        return wxSize(BackupsListColumns(control).Total() + ListSideRoom(control),
                       header + ListRows * row + control->FromDIP(4));
     }
     case Grows::Frame:

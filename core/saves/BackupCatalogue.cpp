@@ -169,6 +169,9 @@ void BackupCatalogue::Load(const wxString& userFolder, bool clearLeftovers) {
         return;
     const int generation = ++*generation_;
     if (userFolder != userFolder_) {
+        // What was learned of the folder left is kept before its backups leave the catalogue.
+        if (unsaved_)
+            SaveIndex();
         userFolder_ = userFolder;
         if (listener_)
             listener_->Resetting();
@@ -474,7 +477,10 @@ bool BackupCatalogue::Delete(BackupId id, wxString* why) {
     Backup now = Describe(platform::ReadSubfolder(row.backups, row.stamp, SaveNameEnd), row.backups,
                           backup.folder, nullptr);
     if (now.whole == Wholeness::Unknown)
-        now.whole = IsCompleteSave(CopyPath(id)) ? Wholeness::Whole : Wholeness::NotWhole;
+        now.whole = IsCompleteSave(platform::JoinPath(platform::JoinPath(row.backups, row.stamp),
+                                                      SlotFileName(SlotText(now.slot))))
+                        ? Wholeness::Whole
+                        : Wholeness::NotWhole;
     backup = std::move(now);
     if (listener_)
         listener_->Changed(id);
@@ -521,8 +527,9 @@ void BackupCatalogue::DeleteAll(std::function<void(bool, const wxString&)> done)
                 ++count;
                 if (Steady::now() - lastReport >= ReportEvery) {
                     lastReport = Steady::now();
-                    PostStep([count, total](BackupCatalogue& catalogue) {
-                        catalogue.SetWork(CatalogueWork::Kind::Deleting, count, total);
+                    PostStep([generation, count, total](BackupCatalogue& catalogue) {
+                        if (*catalogue.generation_ == generation)
+                            catalogue.SetWork(CatalogueWork::Kind::Deleting, count, total);
                     });
                 }
             }
@@ -675,28 +682,28 @@ void BackupCatalogue::Erase(BackupId id) {
 void BackupCatalogue::Take(std::vector<Backup> sorted) {
     // Beyond this many changes the view is told once that anything may have changed.
     constexpr size_t MostChangesOneByOne = 1000;
-    std::vector<BackupId> gone, changed;
+    std::vector<BackupId> gone;
+    std::vector<std::pair<BackupId, Backup>> changed;
     std::vector<Backup> came;
     size_t at = 0;
     const bool fromNothing = count_ == 0;
+    // First only compared: `sorted` stays whole for the case where it replaces everything.
     for (size_t i = 0; i < sorted.size() && !fromNothing; ++i) {
         Backup& fresh = sorted[i];
         while (at < byKey_.size() && KeyLess(entries_[byKey_[at]], fresh))
             gone.push_back(byKey_[at++]);
         if (at < byKey_.size() && !KeyLess(fresh, entries_[byKey_[at]])) {
-            Backup& known = entries_[byKey_[at]];
+            const Backup& known = entries_[byKey_[at]];
             const bool sameCopy = known.size == fresh.size && known.modified == fresh.modified &&
                                   known.changeKey == fresh.changeKey && known.slot == fresh.slot;
             // What was learned of an unchanged copy (made here, or checked) stays known.
             if (sameCopy && fresh.whole == Wholeness::Unknown)
                 fresh.whole = known.whole;
-            if (!sameCopy || known.name != fresh.name || known.whole != fresh.whole) {
-                known = std::move(fresh);
-                changed.push_back(byKey_[at]);
-            }
+            if (!sameCopy || known.name != fresh.name || known.whole != fresh.whole)
+                changed.emplace_back(byKey_[at], fresh);
             ++at;
         } else {
-            came.push_back(std::move(fresh));
+            came.push_back(fresh);
         }
         if (gone.size() + came.size() + changed.size() > MostChangesOneByOne)
             break;
@@ -713,12 +720,19 @@ void BackupCatalogue::Take(std::vector<Backup> sorted) {
         return;
     }
     for (const BackupId id : gone) {
+        // A backup made since the folders were read is still there.
+        if (platform::ExistsNoFollow(
+                platform::JoinPath(folders_[entries_[id].folder], FromUtf8(entries_[id].stamp))))
+            continue;
         listener_->Removing(id);
         Erase(id);
     }
-    // The changed ones take their places before new ones are put among them.
-    for (const BackupId id : changed)
+    // One at a time, each taking its place before the next changes, and before new ones are put
+    // among them.
+    for (auto& [id, fresh] : changed) {
+        entries_[id] = std::move(fresh);
         listener_->Changed(id);
+    }
     for (Backup& backup : came)
         listener_->Added(Insert(std::move(backup)));
 }

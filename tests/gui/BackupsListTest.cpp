@@ -593,3 +593,21 @@ TEST_F(BackupsList, ABackupWhoseNameChangedTakesItsNewPlaceInTheOrder) {
     ASSERT_GE(List().ChosenRow(), 0);
     EXPECT_EQ("2021-1-1_00-00-01", List().Stamp(List().ChosenRow()));
 }
+
+TEST_F(BackupsList, TwoNamesChangedAtOnceStillShowInOrder) {
+    const char* names[] = {"Bravo", "Charlie", "Delta"};
+    for (int i = 0; i < 3; ++i)
+        Backup(std::string("2021-1-1_00-00-0") + std::to_string(i),
+               {{"GTASAsf1.b", testing_files::CompleteSave(names[i], 1)}});
+    ReloadList();
+    ClickHeader(List().Control(), 1); // by name, A to Z
+    // Two copies replaced from outside by saves of other names (no whole saves: nothing is
+    // checked after), then read again.
+    WriteFile(Backups() + "/2021-1-1_00-00-00/GTASAsf1.b", Save("Echo"));
+    WriteFile(Backups() + "/2021-1-1_00-00-01/GTASAsf1.b", Save("Foxtrot"));
+    ReloadList();
+    std::vector<std::string> shown;
+    for (int row = 0; row < List().Rows(); ++row)
+        shown.push_back(std::string(List().Name(row).utf8_str()));
+    EXPECT_EQ((std::vector<std::string>{"Delta", "Echo", "Foxtrot"}), shown);
+}

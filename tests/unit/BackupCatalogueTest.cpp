@@ -503,3 +503,72 @@ TEST_F(BackupCatalogueTest, ReadingAgainTellsOnlyWhatChanged) {
     EXPECT_EQ(W::NotWhole, seen.at("2021-1-5_00-00-00").whole);
     EXPECT_EQ((Seen{"New", "2", W::Whole}), seen.at("2021-1-9_00-00-00"));
 }
+
+// Reading again when more than a thousand backups came (a folder of old backups copied in): the
+// catalogue takes them all as they are on disk, every one found by its folder and stamp; and
+// the same with nobody listening.
+TEST_F(BackupCatalogueTest, ReadingAgainAfterThousandsCameKeepsEveryBackupAsItIs) {
+    auto make = [this](int i) {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "2021-2-%d_%02d-%02d-07", 1 + i / 3600 % 28, i / 60 % 60,
+                      i % 60);
+        Backup(stamp, "GTASAsf1.b", SaveBytes("Save"));
+    };
+    for (const bool listening : {true, false}) {
+        SCOPED_TRACE(listening ? "a view listening" : "nobody listening");
+        ASSERT_TRUE(platform::RemoveFolderTree(Backups()));
+        MakeDirs(Backups());
+        make(0);
+        make(1);
+        TestCatalogue catalogue(Index());
+        Recorder recorder;
+        if (listening)
+            catalogue->SetListener(&recorder);
+        ASSERT_TRUE(catalogue.LoadNow(User()));
+        for (int i = 2; i < (listening ? 1200 : 3); ++i)
+            make(i);
+        ASSERT_TRUE(catalogue.LoadNow(User()));
+        size_t empty = 0, unfound = 0;
+        catalogue->ForEach([&](saves::BackupId id, const saves::Backup& backup) {
+            empty += backup.stamp.empty() || backup.name != "Save";
+            unfound += catalogue->Find(backup.folder, backup.stamp) != id;
+        });
+        EXPECT_EQ(listening ? 1200u : 3u, catalogue->Count());
+        EXPECT_EQ(0u, empty);
+        EXPECT_EQ(0u, unfound);
+    }
+}
+
+// Another folder chosen and the program closed before it was read: what was learned of both
+// folders is kept.
+TEST_F(BackupCatalogueTest, ClosingWhileAnotherFolderIsReadKeepsWhatWasLearnedOfBoth) {
+    const wxString other = dir / "other";
+    for (int i = 0; i < 5; ++i) {
+        const wxString folder = other + "/Backups/2021-3-" + std::to_string(1 + i) + "_00-00-00";
+        MakeDirs(folder);
+        WriteFile(folder + "/GTASAsf1.b", CompleteSave("Other", static_cast<unsigned>(i)));
+    }
+    auto records = [this](const wxString& user) {
+        const auto index = saves::ReadBackupIndex(Index());
+        const auto found = index.find(std::string(saves::BackupsFolderPath(user).utf8_str()));
+        return found == index.end() ? size_t(0) : found->second.size();
+    };
+    {
+        TestCatalogue first(Index());
+        ASSERT_TRUE(first.LoadNow(other));
+    }
+    ASSERT_EQ(5u, records(other));
+    std::atomic<bool> slow{false};
+    TestCatalogue catalogue(Index(), [&slow] {
+        if (slow)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    });
+    ASSERT_TRUE(catalogue.LoadNow(User()));
+    Backup("2021-1-9_00-00-00", "GTASAsf1.b", CompleteSave("Made"));
+    ASSERT_NE(saves::NoBackup, catalogue->AddMade("2021-1-9_00-00-00", 1, true));
+    slow = true;
+    catalogue->Load(other);
+    catalogue->Shutdown();
+    EXPECT_EQ(5u, records(other));
+    EXPECT_EQ(1u, records(User()));
+}
