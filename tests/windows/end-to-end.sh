@@ -120,8 +120,10 @@ if [ -n "$backup" ]; then
     ! window "^Brimvale Error\$" | grep -q . || fail "an error was shown"
 fi
 
-# 5. The quit button closes the program with status 0.
-xdotool mousemove --window "$main" 470 19 click 1
+# 5. The quit button closes the program with status 0. It sits in the window's top right
+#    corner, wherever the layout's widening put that.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove --window "$main" $((WIDTH - 20)) 19 click 1
 if ended 30 "$brimvale"; then
     [ $status -eq 0 ] || fail "the program ended with status $status"
 else
