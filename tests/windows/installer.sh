@@ -367,8 +367,10 @@ fi
 registry_key_exists "$entry" || fail "the entry was removed while the program ran"
 kill -0 "$program" 2>/dev/null || fail "the program did not keep running"
 
-# The quit button closes it; its settings are then in the registry.
-xdotool mousemove --window "$main" 470 19 click 1
+# The quit button (in the window's top right corner) closes it; its settings are then in the
+# registry.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove --window "$main" $((WIDTH - 20)) 19 click 1
 if ended 30 "$program"; then
     [ $status -eq 0 ] || fail "the program ended with status $status"
 else
