@@ -2,10 +2,9 @@
 
 namespace platform {
 
-std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes,
-                                      bool noteTemporaries, bool details) {
+std::vector<Subfolder> ListSubfolders(const wxString& folder) {
     std::vector<Subfolder> found;
-    ForEachSubfolder(folder, headBytes, noteTemporaries, details, [&found](Subfolder& subfolder) {
+    ForEachSubfolder(folder, 0, false, false, [&found](Subfolder& subfolder) {
         found.push_back(std::move(subfolder));
         return true;
     });

@@ -25,26 +25,26 @@ struct Subfolder {
     std::string firstHead;
 };
 
-// The folders in `folder` (links to folders included), in the system's order. Empty when
-// `folder` cannot be listed. Of each folder's first entry, up to `headBytes` bytes are read too,
-// in the same pass, so that a list of thousands of folders opens each file once. With
-// `noteTemporaries` each folder is listed whole, to tell whether it holds temporaries. With
-// `details` the first entry's size and times are looked up without opening it.
-std::vector<Subfolder> ListSubfolders(const wxString& folder, size_t headBytes = 0,
-                                      bool noteTemporaries = false, bool details = false);
+// The folders in `folder` (links to folders included), one at a time in the system's order, so
+// that a long listing can stop: `visit` is given each folder in turn and returns false to end
+// the listing there. Nothing is visited when `folder` cannot be listed. Of each folder's first
+// entry, up to `headBytes` bytes are read too, in the same pass, so that a list of thousands of
+// folders opens each file once. With `noteTemporaries` each folder is listed whole, to tell
+// whether it holds temporaries. With `details` the first entry's size and times are looked up
+// without opening it.
+void ForEachSubfolder(const wxString& folder, size_t headBytes, bool noteTemporaries, bool details,
+                      const std::function<bool(Subfolder&)>& visit);
 
-// The folder `name` in `folder` as ListSubfolders with `headBytes` would give it (its name, its
-// first entry with its size, times and first bytes), without listing `folder`.
+// Every folder in `folder` with the name of its first entry; empty when it cannot be listed.
+std::vector<Subfolder> ListSubfolders(const wxString& folder);
+
+// The folder `name` in `folder` as ForEachSubfolder with `headBytes` and `details` would give
+// it (its name, its first entry with its size, times and first bytes), without listing `folder`.
 Subfolder ReadSubfolder(const wxString& folder, const wxString& name, size_t headBytes);
 
 // The names of the folders in `folder` (links to folders included), in the system's order,
 // without looking inside any of them. Empty when `folder` cannot be listed.
 std::vector<wxString> ListSubfolderNames(const wxString& folder);
-
-// The same one folder at a time, so that a long listing can stop: `visit` is given each folder
-// in turn and returns false to end the listing there.
-void ForEachSubfolder(const wxString& folder, size_t headBytes, bool noteTemporaries, bool details,
-                      const std::function<bool(Subfolder&)>& visit);
 
 // Remove `folder` with everything in it. Links (and junctions) are removed, never followed, and
 // a folder where another file system is mounted is left whole; a link to a folder given as

@@ -78,6 +78,26 @@ Backup Describe(const platform::Subfolder& folder, const wxString& backups, uint
     return backup;
 }
 
+// The slot's copy of `backup`, kept in the backups folder `backups`.
+wxString CopyIn(const wxString& backups, const Backup& backup) {
+    return platform::JoinPath(platform::JoinPath(backups, FromUtf8(backup.stamp)),
+                              SlotFileName(SlotText(backup.slot)));
+}
+
+Wholeness Check(const wxString& backups, const Backup& backup) {
+    return IsCompleteSave(CopyIn(backups, backup)) ? Wholeness::Whole : Wholeness::NotWhole;
+}
+
+// The backup folder `name` of the backups folder `backups` (the `index`th), read whole: its
+// description, and its copy checked where that is what tells.
+Backup ReadOne(const wxString& backups, uint8_t index, const wxString& name) {
+    Backup backup =
+        Describe(platform::ReadSubfolder(backups, name, SaveNameEnd), backups, index, nullptr);
+    if (backup.whole == Wholeness::Unknown)
+        backup.whole = Check(backups, backup);
+    return backup;
+}
+
 IndexRecord RecordOf(const Backup& backup) {
     IndexRecord record;
     record.slot = backup.slot;
@@ -278,10 +298,7 @@ void BackupCatalogue::Load(const wxString& userFolder, bool clearLeftovers) {
             if (pace)
                 pace();
             Backup& backup = (*entries)[at];
-            const wxString copy = platform::JoinPath(
-                platform::JoinPath(folders[backup.folder], FromUtf8(backup.stamp)),
-                SlotFileName(SlotText(backup.slot)));
-            backup.whole = IsCompleteSave(copy) ? Wholeness::Whole : Wholeness::NotWhole;
+            backup.whole = Check(folders[backup.folder], backup);
             checked.push_back(backup);
             ++done;
             if (due())
@@ -399,17 +416,7 @@ void BackupCatalogue::MergeListing(const std::vector<std::vector<std::string>>& 
         for (const auto& [folder, name] : came) {
             if (stopping)
                 return;
-            const platform::Subfolder subfolder =
-                platform::ReadSubfolder(folders[folder], FromUtf8(name), SaveNameEnd);
-            Backup backup = Describe(subfolder, folders[folder], folder, nullptr);
-            if (backup.whole == Wholeness::Unknown) {
-                backup.whole =
-                    IsCompleteSave(platform::JoinPath(
-                        platform::JoinPath(folders[folder], FromUtf8(name)), subfolder.firstEntry))
-                        ? Wholeness::Whole
-                        : Wholeness::NotWhole;
-            }
-            found->push_back(std::move(backup));
+            found->push_back(ReadOne(folders[folder], folder, FromUtf8(name)));
         }
         PostStep([generation, found](BackupCatalogue& catalogue) {
             if (*catalogue.generation_ != generation)
@@ -473,15 +480,7 @@ bool BackupCatalogue::Delete(BackupId id, wxString* why) {
         return removed;
     }
     // Part of it is left: what it holds now.
-    Backup& backup = entries_[id];
-    Backup now = Describe(platform::ReadSubfolder(row.backups, row.stamp, SaveNameEnd), row.backups,
-                          backup.folder, nullptr);
-    if (now.whole == Wholeness::Unknown)
-        now.whole = IsCompleteSave(platform::JoinPath(platform::JoinPath(row.backups, row.stamp),
-                                                      SlotFileName(SlotText(now.slot))))
-                        ? Wholeness::Whole
-                        : Wholeness::NotWhole;
-    backup = std::move(now);
+    entries_[id] = ReadOne(row.backups, entries_[id].folder, row.stamp);
     if (listener_)
         listener_->Changed(id);
     return removed;
@@ -622,8 +621,7 @@ wxString BackupCatalogue::CopyPath(BackupId id) const {
     const Backup& backup = entries_[id];
     if (backup.slot == 0)
         return wxString();
-    return platform::JoinPath(platform::JoinPath(folders_[backup.folder], FromUtf8(backup.stamp)),
-                              SlotFileName(SlotText(backup.slot)));
+    return CopyIn(folders_[backup.folder], backup);
 }
 
 wxString BackupCatalogue::NewestCopy(int slot) const {

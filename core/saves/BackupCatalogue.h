@@ -94,7 +94,6 @@ public:
     void Load(const wxString& userFolder, bool clearLeftovers = false);
     // Reading or deleting all: the backups shown may not be all there are.
     bool IsBusy() const { return loading_ || deletingAll_; }
-    bool IsLoading() const { return loading_; }
     const CatalogueWork& Work() const { return work_; }
 
     // A cheap look for what changed in the backups folders from outside (a folder removed or
