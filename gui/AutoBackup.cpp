@@ -4,10 +4,22 @@
 
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/notifmsg.h>
+
+namespace {
+
+bool ShowDesktopNotification(const wxString& title, const wxString& message) {
+    wxNotificationMessage notification(title, message, nullptr, wxICON_WARNING);
+    return notification.Show(wxNotificationMessage::Timeout_Auto);
+}
+
+} // namespace
 
 AutoBackup::AutoBackup(wxEvtHandler& owner, int timerId, saves::SaveWatcher& watcher,
-                       std::function<wxString()> userFolder, std::function<long()> gamePid)
+                       std::function<wxString()> userFolder, std::function<long()> gamePid,
+                       Notify notify)
     : watcher_(watcher), userFolder_(std::move(userFolder)), gamePid_(std::move(gamePid)),
+      notify_(notify ? std::move(notify) : Notify(ShowDesktopNotification)),
       timer_(&owner, timerId) {
     owner.Bind(wxEVT_TIMER, &AutoBackup::OnTimer, this, timerId);
 }
@@ -47,10 +59,22 @@ void AutoBackup::Finish(std::function<void()> done) {
 void AutoBackup::Tick() {
     const bool lastPass = lastPassLooksLeft_ > 0;
     const saves::TickResult result = watcher_.Tick(userFolder_(), gamePid_(), lastPass);
-    for (const saves::SlotFailure& failure : result.newFailures)
+    wxString told;
+    for (const saves::SlotFailure& failure : result.newFailures) {
         wxLogError("%s", WithReason(wxString::Format(_("Can't backup the save of slot %s!"),
                                                      saves::SlotText(failure.slot)),
                                     failure.why));
+        if (!told.empty())
+            told += "\n";
+        told += failure.why.empty() ? wxString::Format(_("Slot %s could not be backed up."),
+                                                       saves::SlotText(failure.slot))
+                                    : wxString::Format(_("Slot %s could not be backed up: %s"),
+                                                       saves::SlotText(failure.slot), failure.why);
+    }
+    // One notification a tick at most, and none when nothing failed. Where no notification
+    // service answers, the window's message is all there is.
+    if (!told.empty())
+        notify_(_("Brimvale: a save was not backed up"), told);
     if (lastPass && (!watcher_.HasPending() || --lastPassLooksLeft_ == 0)) {
         lastPassLooksLeft_ = 0;
         timer_.Stop();

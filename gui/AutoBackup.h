@@ -10,9 +10,15 @@
 
 class AutoBackup {
 public:
-    // The ticks are timer events with `timerId`, sent to `owner`.
+    // Shows a desktop notification; false where no notification service answers.
+    using Notify = std::function<bool(const wxString& title, const wxString& message)>;
+
+    // The ticks are timer events with `timerId`, sent to `owner`. A tick whose backups failed
+    // says so in the window and, for a player in a full-screen game, in one desktop
+    // notification through `notify` (the desktop's own when none is given).
     AutoBackup(wxEvtHandler& owner, int timerId, saves::SaveWatcher& watcher,
-               std::function<wxString()> userFolder, std::function<long()> gamePid);
+               std::function<wxString()> userFolder, std::function<long()> gamePid,
+               Notify notify = nullptr);
     ~AutoBackup();
 
     // Start ticking every `intervalMs`, unless already ticking.
@@ -28,7 +34,6 @@ public:
     static constexpr int LastPassLooks = 20;
     static constexpr int LastPassIntervalMs = 250;
 
-
 private:
     void OnTimer(wxTimerEvent& event);
     void Tick();
@@ -36,6 +41,7 @@ private:
     saves::SaveWatcher& watcher_;
     std::function<wxString()> userFolder_;
     std::function<long()> gamePid_;
+    Notify notify_;
     std::function<void()> finished_;
     int lastPassLooksLeft_ = 0; // above zero while the last pass waits
     wxTimer timer_;

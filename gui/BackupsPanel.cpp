@@ -3,20 +3,28 @@
 #include "core/platform/FileOps.h"
 #include "core/platform/Paths.h"
 #include "core/saves/BackupOps.h"
+#include "core/saves/SafetyBackup.h"
+#include "core/saves/SaveDetails.h"
 #include "core/saves/SaveSlots.h"
+#include "gui/Accessibility.h"
 #include "gui/Reasons.h"
 
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/dataview.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
+#include <wx/textdlg.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -33,6 +41,41 @@ int CompareNames(const std::string& a, const std::string& b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// A pushpin drawn for the list's mark column: a round red head, a grey needle slanting down
+// to the left, edges smoothed by how much of each pixel the shape covers.
+wxBitmap PinBitmap(const wxSize& size) {
+    const int width = std::max(8, size.GetWidth());
+    const int height = std::max(8, size.GetHeight());
+    wxImage image(width, height);
+    image.InitAlpha();
+    const double s = std::min(width, height);
+    const double headX = 0.62 * s, headY = 0.36 * s, headRadius = 0.26 * s;
+    const double fromX = 0.50 * s, fromY = 0.50 * s, toX = 0.10 * s, toY = 0.90 * s;
+    const double halfNeedle = std::max(0.8, 0.06 * s);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            const double head =
+                std::clamp(headRadius - std::hypot(px - headX, py - headY) + 0.5, 0.0, 1.0);
+            // The distance to the needle's segment.
+            const double dx = toX - fromX, dy = toY - fromY;
+            const double t =
+                std::clamp(((px - fromX) * dx + (py - fromY) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+            const double needle = std::clamp(
+                halfNeedle - std::hypot(px - (fromX + t * dx), py - (fromY + t * dy)) + 0.5, 0.0,
+                1.0);
+            if (head > 0) {
+                image.SetRGB(x, y, 204, 36, 36);
+                image.SetAlpha(x, y, static_cast<unsigned char>(255 * head));
+            } else {
+                image.SetRGB(x, y, 90, 90, 90);
+                image.SetAlpha(x, y, static_cast<unsigned char>(255 * needle));
+            }
+        }
+    }
+    return wxBitmap(image);
+}
+
 } // namespace
 
 // The rows as the list shows them: an order of the catalogue's backups. The list asks only for
@@ -40,8 +83,8 @@ int CompareNames(const std::string& a, const std::string& b) {
 // inserted, removed or drawn again.
 class BackupsListModel : public wxDataViewVirtualListModel {
 public:
-    BackupsListModel(const saves::BackupCatalogue& backups, wxBitmap mark)
-        : backups_(backups), mark_(std::move(mark)) {}
+    BackupsListModel(const saves::BackupCatalogue& backups, wxBitmap mark, wxBitmap pin)
+        : backups_(backups), mark_(std::move(mark)), pin_(std::move(pin)) {}
 
     void SetOrder(const BackupsOrder& order) { order_ = order; }
 
@@ -130,13 +173,19 @@ public:
         case BackupsPanel::StampColumn:
             value = wxString::FromUTF8(backup.stamp.data(), backup.stamp.size());
             break;
-        default:
-            // A slot's copy that is no whole save of the game (caught half-written, or another
-            // kind of file) is marked.
-            value = wxVariant(backup.slot != 0 && backup.whole == saves::Wholeness::NotWhole
-                                  ? mark_
-                                  : wxBitmap());
+        default: {
+            // A pinned backup shows its pin; a slot's copy that is no whole save of the game
+            // (caught half-written, or another kind of file) is marked. (A pinned one that is
+            // no whole save says so in its tooltip.)
+            const saves::BackupMark* marks = backups_.MarkOf(rows_[row]);
+            if (marks && marks->pinned)
+                value = wxVariant(pin_);
+            else
+                value = wxVariant(backup.slot != 0 && backup.whole == saves::Wholeness::NotWhole
+                                      ? mark_
+                                      : wxBitmap());
             break;
+        }
         }
     }
 
@@ -172,6 +221,7 @@ private:
 
     const saves::BackupCatalogue& backups_;
     wxBitmap mark_;
+    wxBitmap pin_;
     BackupsOrder order_;
     std::vector<saves::BackupId> rows_;
 };
@@ -179,14 +229,15 @@ private:
 BackupsPanel::BackupsPanel(wxDataViewCtrl* list, wxButton* reloadButton, wxButton* restoreButton,
                            wxButton* deleteButton, wxButton* deleteAllButton, wxWindow* progress,
                            wxStaticText* progressText, saves::BackupCatalogue& backups,
-                           std::function<wxString()> userFolder)
+                           BackupsPanelLinks links)
     : list_(list), reloadButton_(reloadButton), restoreButton_(restoreButton),
       deleteButton_(deleteButton), deleteAllButton_(deleteAllButton), progress_(progress),
       progressText_(progressText), backups_(backups),
-      model_(
-          new BackupsListModel(backups, wxArtProvider::GetBitmap(wxART_WARNING, wxART_LIST,
-                                                                 list->FromDIP(wxSize(16, 16))))),
-      userFolder_(std::move(userFolder)), lookTimer_(list) {
+      model_(new BackupsListModel(
+          backups,
+          wxArtProvider::GetBitmap(wxART_WARNING, wxART_LIST, list->FromDIP(wxSize(16, 16))),
+          PinBitmap(list->FromDIP(wxSize(16, 16))))),
+      links_(std::move(links)), lookTimer_(list) {
     list_->AssociateModel(model_);
     model_->DecRef(); // the list holds it from here on
     model_->SetOrder(order_);
@@ -199,15 +250,28 @@ BackupsPanel::BackupsPanel(wxDataViewCtrl* list, wxButton* reloadButton, wxButto
     deleteAllButton->Bind(wxEVT_BUTTON, &BackupsPanel::OnDeleteAll, this);
     list_->Bind(wxEVT_DATAVIEW_COLUMN_HEADER_CLICK, &BackupsPanel::OnSorted, this);
     list_->Bind(wxEVT_TIMER, &BackupsPanel::OnLookTimer, this, lookTimer_.GetId());
+    // A row's menu: a right-click, or the menu key (Shift+F10) on the chosen row.
+    list_->Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, &BackupsPanel::OnItemMenu, this);
+    list_->Bind(wxEVT_KEY_DOWN, &BackupsPanel::OnKey, this);
+    list_->Bind(wxEVT_MENU, &BackupsPanel::OnMenu, this, MenuRestore, MenuKeepNewest);
+    // A row's tooltip tells what is known of its backup.
+    list_->GetMainWindow()->Bind(wxEVT_MOTION, &BackupsPanel::OnMotion, this);
+    list_->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent& event) {
+        DescribeChosen();
+        event.Skip();
+    });
+    if (const wxString problem = backups_.TakeMarksProblem(); !problem.empty())
+        wxLogError("%s", problem);
 }
 
 BackupsPanel::~BackupsPanel() {
+    *alive_ = false;
     lookTimer_.Stop();
     backups_.SetListener(nullptr);
 }
 
 void BackupsPanel::Reload(bool clearLeftovers) {
-    const wxString userFolder = userFolder_();
+    const wxString userFolder = links_.userFolder();
     if (!wxDirExists(userFolder))
         return;
     ShowWhereBackupsAre(userFolder);
@@ -298,6 +362,7 @@ void BackupsPanel::Reset() {
     if (model_->Count() > 0)
         chooseFirst_ = false;
     EnableButtons();
+    DescribeChosen();
 }
 
 void BackupsPanel::Added(saves::BackupId id) {
@@ -308,6 +373,7 @@ void BackupsPanel::Added(saves::BackupId id) {
     else if (chooseFirst_ && model_->Count() == 1)
         Choose(id);
     chooseFirst_ = false;
+    OfferKeepNewestIfDue();
 }
 
 void BackupsPanel::Removing(saves::BackupId id) {
@@ -324,12 +390,17 @@ void BackupsPanel::Changed(saves::BackupId id) {
     model_->Change(id);
     if (chosen != saves::NoBackup && ChosenBackup() != chosen)
         Choose(chosen);
+    if (id == chosen)
+        DescribeChosen();
+    if (id == tipFor_)
+        tipFor_ = saves::NoBackup; // told again at the next move
 }
 
 void BackupsPanel::Working(const saves::CatalogueWork& work) {
     using Kind = saves::CatalogueWork::Kind;
     if (work.kind == Kind::None) {
         progress_->Hide();
+        OfferKeepNewestIfDue();
     } else {
         wxString text;
         switch (work.kind) {
@@ -364,11 +435,15 @@ void BackupsPanel::EnableButtons() {
 void BackupsPanel::ShowWhereBackupsAre(const wxString& userFolder) {
     // Backups kept away from the user-files folder (out of reach of Steam, which deletes a
     // game's prefix with the game): the list says where.
-    if (!saves::EarlierBackupsFolderPath(userFolder).empty())
-        list_->SetToolTip(
-            wxString::Format(_("Backups are kept in %s"), saves::BackupsFolderPath(userFolder)));
+    listTip_ =
+        saves::EarlierBackupsFolderPath(userFolder).empty()
+            ? wxString()
+            : wxString::Format(_("Backups are kept in %s"), saves::BackupsFolderPath(userFolder));
+    tipFor_ = saves::NoBackup;
+    if (!listTip_.empty())
+        list_->GetMainWindow()->SetToolTip(listTip_);
     else
-        list_->UnsetToolTip();
+        list_->GetMainWindow()->UnsetToolTip();
 }
 
 saves::BackupId BackupsPanel::ChosenBackup() const {
@@ -391,7 +466,7 @@ void BackupsPanel::Choose(saves::BackupId id) {
 bool BackupsPanel::IsGone(saves::BackupId id) {
     const saves::BackupRow backup = backups_.Row(id);
     // A backup of another user-files folder than the one chosen now is gone from this one.
-    const bool ofThisFolder = backups_.UserFolder() == userFolder_();
+    const bool ofThisFolder = backups_.UserFolder() == links_.userFolder();
     if (ofThisFolder && platform::ExistsNoFollow(platform::JoinPath(backup.backups, backup.stamp)))
         return false;
     wxLogError(_("This backup is gone: the list has been reloaded."));
@@ -417,10 +492,13 @@ saves::BackupId BackupsPanel::BackupToActOn() {
 }
 
 void BackupsPanel::OnRestore(wxCommandEvent&) {
-    const wxString userFolder = userFolder_();
     const saves::BackupId id = BackupToActOn();
-    if (id == saves::NoBackup)
-        return;
+    if (id != saves::NoBackup)
+        Restore(id);
+}
+
+void BackupsPanel::Restore(saves::BackupId id) {
+    const wxString userFolder = links_.userFolder();
     const saves::BackupRow backup = backups_.Row(id);
     // A backup that is no whole save of the game (one caught half-written, or another kind of
     // file) replaces a whole save only with the player's word.
@@ -432,6 +510,18 @@ void BackupsPanel::OnRestore(wxCommandEvent&) {
                      wxGetTopLevelParent(list_)) != wxYES)
         return;
     wxString why;
+    // The save the restore replaces is kept in a backup first, unless one holds it already: the
+    // slot's .bak alone would be lost to a second restore.
+    long slot = 0;
+    if (backup.slot.ToLong(&slot) && slot >= 1 && slot <= saves::SlotCount && links_.clock &&
+        !saves::KeepSaveBeforeRestore(backups_, userFolder, static_cast<int>(slot),
+                                      links_.clock->Now(), &why)) {
+        wxLogError("%s", WithReason(wxString::Format(_("The save in slot %s could not be backed "
+                                                       "up first, so it was not replaced."),
+                                                     backup.slot),
+                                    why));
+        return;
+    }
     if (!saves::RestoreBackupFrom(backup.backups, userFolder, backup.stamp, backup.slot, nullptr,
                                   &why))
         wxLogError("%s", WithReason(_("Error restoring this save backup!"), why));
@@ -439,7 +529,15 @@ void BackupsPanel::OnRestore(wxCommandEvent&) {
 
 void BackupsPanel::OnDelete(wxCommandEvent&) {
     const saves::BackupId id = BackupToActOn();
-    if (id == saves::NoBackup)
+    if (id != saves::NoBackup)
+        Delete(id);
+}
+
+void BackupsPanel::Delete(saves::BackupId id) {
+    const saves::BackupMark* mark = backups_.MarkOf(id);
+    if (mark && mark->pinned &&
+        wxMessageBox(_("This backup is pinned. Delete it all the same?"), _("Delete backup"),
+                     wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, wxGetTopLevelParent(list_)) != wxYES)
         return;
     const saves::BackupRow backup = backups_.Row(id);
     wxVariant slot;
@@ -453,13 +551,242 @@ void BackupsPanel::OnDelete(wxCommandEvent&) {
 }
 
 void BackupsPanel::OnDeleteAll(wxCommandEvent&) {
-    if (backups_.IsBusy() || !wxDirExists(userFolder_()))
+    if (backups_.IsBusy() || !wxDirExists(links_.userFolder()))
         return;
-    if (backups_.UserFolder() != userFolder_())
+    if (backups_.UserFolder() != links_.userFolder())
         Reload();
-    backups_.DeleteAll([](bool allRemoved, const wxString& why) {
-        if (!allRemoved)
-            wxLogError("%s", WithReason(_("Some backups could not be deleted!"), why));
-    });
+    // Pinned backups go only with the player's word.
+    bool keepPinned = false;
+    if (const size_t pinned = backups_.PinnedCount(); pinned > 0) {
+        wxMessageDialog ask(
+            wxGetTopLevelParent(list_),
+            wxString::Format(wxPLURAL("%zu backup is pinned. Delete it too?",
+                                      "%zu backups are pinned. Delete them too?", pinned),
+                             pinned),
+            _("Delete All"), wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_WARNING);
+        ask.SetYesNoCancelLabels(_("Delete All"), _("Keep Pinned"), _("Cancel"));
+        const int answer = ask.ShowModal();
+        if (answer != wxID_YES && answer != wxID_NO)
+            return;
+        keepPinned = answer == wxID_NO;
+    }
+    backups_.DeleteAll(
+        [](bool allRemoved, const wxString& why) {
+            if (!allRemoved)
+                wxLogError("%s", WithReason(_("Some backups could not be deleted!"), why));
+        },
+        keepPinned);
     EnableButtons();
+}
+
+void BackupsPanel::Failed(const wxString& why) {
+    wxLogError("%s", WithReason(_("Some old backups could not be removed!"), why));
+}
+
+void BackupsPanel::OnItemMenu(wxDataViewEvent& event) {
+    // The row clicked is the one the menu acts on.
+    if (event.GetItem().IsOk()) {
+        const saves::BackupId id = model_->IdAt(model_->GetRow(event.GetItem()));
+        if (id != saves::NoBackup && id != ChosenBackup())
+            Choose(id);
+    }
+    ShowMenu();
+}
+
+void BackupsPanel::OnKey(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_MENU ||
+        (event.GetKeyCode() == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT)) {
+        ShowMenu();
+        return;
+    }
+    event.Skip();
+}
+
+void BackupsPanel::ShowMenu() {
+    const saves::BackupId id = ChosenBackup();
+    const bool free = !backups_.IsBusy();
+    const bool row = id != saves::NoBackup;
+    const saves::BackupMark* mark = row ? backups_.MarkOf(id) : nullptr;
+    wxMenu menu;
+    menu.Append(MenuRestore, _("Restore"))->Enable(row && free);
+    menu.Append(MenuDelete, _("Delete"))->Enable(row && free);
+    menu.Append(MenuPin, mark && mark->pinned ? _("Unpin") : _("Pin"))->Enable(row);
+    menu.Append(MenuNote, wxString(_("Note")) + wxUniChar(0x2026))->Enable(row);
+    menu.Append(MenuOpenFolder, _("Open folder"))->Enable(row);
+    menu.AppendSeparator();
+    menu.Append(MenuKeepNewest, wxString(_("Keep Only the Newest Backups")) + wxUniChar(0x2026));
+    list_->PopupMenu(&menu);
+}
+
+void BackupsPanel::OnMenu(wxCommandEvent& event) {
+    if (event.GetId() == MenuKeepNewest) {
+        AskKeepNewest();
+        return;
+    }
+    const bool acts = event.GetId() == MenuRestore || event.GetId() == MenuDelete;
+    const saves::BackupId id = acts ? BackupToActOn() : ChosenBackup();
+    if (id == saves::NoBackup || (!acts && IsGone(id)))
+        return;
+    switch (event.GetId()) {
+    case MenuRestore:
+        Restore(id);
+        break;
+    case MenuDelete:
+        Delete(id);
+        break;
+    case MenuPin:
+        TogglePin(id);
+        break;
+    case MenuNote:
+        WriteNote(id);
+        break;
+    case MenuOpenFolder:
+        OpenFolder(id);
+        break;
+    default:
+        break;
+    }
+}
+
+void BackupsPanel::TogglePin(saves::BackupId id) {
+    const saves::BackupMark* mark = backups_.MarkOf(id);
+    wxString why;
+    if (!backups_.SetPinned(id, !(mark && mark->pinned), &why))
+        wxLogError("%s", WithReason(_("The pin could not be kept!"), why));
+}
+
+void BackupsPanel::WriteNote(saves::BackupId id) {
+    const saves::BackupMark* mark = backups_.MarkOf(id);
+    const wxString before =
+        mark ? wxString::FromUTF8(mark->note.data(), mark->note.size()) : wxString();
+    wxTextEntryDialog ask(wxGetTopLevelParent(list_),
+                          _("A note on this backup (leave it empty for none):"), _("Note"), before);
+    if (ask.ShowModal() != wxID_OK)
+        return;
+    wxString why;
+    if (!backups_.SetNote(id, ask.GetValue(), &why))
+        wxLogError("%s", WithReason(_("The note could not be kept!"), why));
+}
+
+void BackupsPanel::OpenFolder(saves::BackupId id) {
+    const saves::BackupRow backup = backups_.Row(id);
+    const wxString folder = platform::JoinPath(backup.backups, backup.stamp);
+    if (!links_.openFolder || !links_.openFolder(folder))
+        wxLogError(_("The folder %s could not be opened."), folder);
+}
+
+void BackupsPanel::SetKeepNewest(int perSlot) {
+    backups_.SetKeepNewest(std::clamp(perSlot, 0, MostKeepNewest));
+    EnableButtons();
+}
+
+void BackupsPanel::AskKeepNewest() {
+    const int now = backups_.KeepNewest();
+    wxTextEntryDialog ask(
+        wxGetTopLevelParent(list_),
+        wxString::Format(_("Keep only the newest backups of each slot: how many (1 to %d)? "
+                           "Leave it empty to keep every backup. Pinned backups and the newest "
+                           "backup of each slot are always kept."),
+                         MostKeepNewest),
+        _("Keep Only the Newest Backups"), now > 0 ? wxString::Format("%d", now) : wxString());
+    for (;;) {
+        if (ask.ShowModal() != wxID_OK)
+            return;
+        const wxString text = ask.GetValue().Strip(wxString::both);
+        long count = 0;
+        if (text.empty() || text == "0") {
+            SetKeepNewest(0);
+            return;
+        }
+        if (text.ToLong(&count) && count >= 1 && count <= MostKeepNewest) {
+            keepNewestOffered_ = true; // the player has chosen: no offer is needed
+            SetKeepNewest(static_cast<int>(count));
+            return;
+        }
+        wxLogError(_("Give a number from 1 to %d, or leave it empty."), MostKeepNewest);
+        ask.SetValue(text);
+    }
+}
+
+void BackupsPanel::OfferKeepNewestIfDue() {
+    if (keepNewestOffered_ || backups_.KeepNewest() > 0 || IsWorking() ||
+        (backups_.Count() <= OfferKeepNewestAtCount &&
+         backups_.TotalBytes() <= OfferKeepNewestAtBytes))
+        return;
+    offerWaits_ = true;
+    // Asked from the event loop, not in the middle of a change of the list.
+    std::weak_ptr<bool> alive = alive_;
+    list_->CallAfter([this, alive] {
+        if (const auto still = alive.lock(); still && *still)
+            AskWhatWaits();
+    });
+}
+
+void BackupsPanel::AskWhatWaits() {
+    if (!offerWaits_ || keepNewestOffered_ || backups_.KeepNewest() > 0 || IsWorking())
+        return;
+    if (links_.mayAsk && !links_.mayAsk())
+        return; // asked when the game has ended
+    offerWaits_ = false;
+    keepNewestOffered_ = true;
+    const wxString size = wxFileName::GetHumanReadableSize(
+        wxULongLong(static_cast<unsigned long long>(backups_.TotalBytes())));
+    const wxString question = wxString::Format(
+        _("There are %zu backups (%s). Keep only the newest %d backups of each slot, and remove "
+          "the older ones, now and after every new backup? Pinned backups and the newest backup "
+          "of each slot are always kept. (The menu of a backup can change this later.)"),
+        backups_.Count(), size, OfferedKeepNewest);
+    if (wxMessageBox(question, _("Keep Only the Newest Backups"),
+                     wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
+                     wxGetTopLevelParent(list_)) == wxYES)
+        SetKeepNewest(OfferedKeepNewest);
+}
+
+wxString BackupsPanel::DescriptionOf(saves::BackupId id) const {
+    if (!backups_.Has(id))
+        return wxString();
+    const saves::Backup& backup = backups_.Get(id);
+    wxArrayString lines;
+    if (!backup.name.empty())
+        lines.push_back(wxString::FromUTF8(backup.name.data(), backup.name.size()));
+    if (const wxString details = saves::SaveFactsText(backup.facts); !details.empty())
+        lines.push_back(details);
+    const saves::BackupMark* mark = backups_.MarkOf(id);
+    if (mark && mark->pinned)
+        lines.push_back(_("Pinned"));
+    if (mark && !mark->note.empty())
+        lines.push_back(wxString::Format(_("Note: %s"),
+                                         wxString::FromUTF8(mark->note.data(), mark->note.size())));
+    if (backup.slot != 0 && backup.whole == saves::Wholeness::NotWhole)
+        lines.push_back(_("Not a whole save of the game"));
+    return wxJoin(lines, '\n', '\0');
+}
+
+void BackupsPanel::DescribeChosen() {
+    wxString description = _("Save name, backup time and slot; a warning sign marks a copy that "
+                             "is no whole save, a pin a pinned backup");
+    const saves::BackupId chosen = ChosenBackup();
+    if (chosen != saves::NoBackup) {
+        wxString about = DescriptionOf(chosen);
+        about.Replace("\n", ". ");
+        if (!about.empty())
+            description += ". " + wxString(_("Chosen: ")) + about;
+    }
+    accessibility::Describe(list_, _("Backups"), description);
+}
+
+void BackupsPanel::OnMotion(wxMouseEvent& event) {
+    event.Skip();
+    wxDataViewItem item;
+    wxDataViewColumn* column = nullptr;
+    list_->HitTest(event.GetPosition(), item, column);
+    const saves::BackupId id = item.IsOk() ? model_->IdAt(model_->GetRow(item)) : saves::NoBackup;
+    if (id == tipFor_)
+        return;
+    tipFor_ = id;
+    const wxString tip = id != saves::NoBackup ? DescriptionOf(id) : listTip_;
+    if (tip.empty())
+        list_->GetMainWindow()->UnsetToolTip();
+    else
+        list_->GetMainWindow()->SetToolTip(tip);
 }

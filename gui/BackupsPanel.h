@@ -2,12 +2,14 @@
 // catalogue, newest first unless the player sorts it by another column.
 #pragma once
 
+#include "core/platform/Clock.h"
 #include "core/saves/BackupCatalogue.h"
 
 #include <wx/string.h>
 #include <wx/timer.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -15,6 +17,8 @@ class wxButton;
 class wxCommandEvent;
 class wxDataViewCtrl;
 class wxDataViewEvent;
+class wxKeyEvent;
+class wxMouseEvent;
 class wxStaticText;
 class wxWindow;
 class BackupsListModel;
@@ -26,6 +30,17 @@ struct BackupsOrder {
     bool ascending = false;
 };
 
+// What the panel needs from outside the list and its buttons.
+struct BackupsPanelLinks {
+    std::function<wxString()> userFolder;
+    // The time a backup made before a restore is stamped with.
+    platform::Clock* clock = nullptr;
+    // Whether a question may be asked now (not while the game runs in front of the window).
+    std::function<bool()> mayAsk;
+    // Opens a folder in the system's file manager; false when it could not.
+    std::function<bool(const wxString& folder)> openFolder;
+};
+
 class BackupsPanel : public saves::CatalogueListener {
 public:
     // The list's columns (slot, mark, name, stamp) are the frame's to add, for the model's
@@ -34,7 +49,7 @@ public:
     BackupsPanel(wxDataViewCtrl* list, wxButton* reloadButton, wxButton* restoreButton,
                  wxButton* deleteButton, wxButton* deleteAllButton, wxWindow* progress,
                  wxStaticText* progressText, saves::BackupCatalogue& backups,
-                 std::function<wxString()> userFolder);
+                 BackupsPanelLinks links);
     ~BackupsPanel() override;
     BackupsPanel(const BackupsPanel&) = delete;
     BackupsPanel& operator=(const BackupsPanel&) = delete;
@@ -52,6 +67,31 @@ public:
     // The model's columns.
     enum Column : unsigned { SlotColumn = 0, NameColumn = 1, StampColumn = 2, MarkColumn = 3 };
 
+    // The menu of a row (a right-click, or the menu key), its items' ids.
+    enum MenuItem : int {
+        MenuRestore = 6100,
+        MenuDelete,
+        MenuPin,
+        MenuNote,
+        MenuOpenFolder,
+        MenuKeepNewest,
+    };
+
+    // Keep only the newest `perSlot` backups of each slot (0: every backup), as the settings
+    // say; and whether the player was once offered that.
+    void SetKeepNewest(int perSlot);
+    int KeepNewest() const { return backups_.KeepNewest(); }
+    void SetKeepNewestOffered(bool offered) { keepNewestOffered_ = offered; }
+    bool KeepNewestOffered() const { return keepNewestOffered_; }
+    // A question held back while it could not be asked is asked now, if it still may be.
+    void AskWhatWaits();
+
+    // Past either of these the player is offered, once, to keep only the newest backups.
+    static constexpr size_t OfferKeepNewestAtCount = 5000;
+    static constexpr long long OfferKeepNewestAtBytes = 1LL << 30;
+    static constexpr int OfferedKeepNewest = 100;
+    static constexpr int MostKeepNewest = 1000;
+
 private:
     void Resetting() override;
     void Reset() override;
@@ -59,6 +99,7 @@ private:
     void Removing(saves::BackupId id) override;
     void Changed(saves::BackupId id) override;
     void Working(const saves::CatalogueWork& work) override;
+    void Failed(const wxString& why) override;
 
     void OnReload(wxCommandEvent& event);
     void OnRestore(wxCommandEvent& event);
@@ -66,6 +107,24 @@ private:
     void OnDeleteAll(wxCommandEvent& event);
     void OnSorted(wxDataViewEvent& event);
     void OnLookTimer(wxTimerEvent& event);
+    void OnItemMenu(wxDataViewEvent& event);
+    void OnKey(wxKeyEvent& event);
+    void OnMenu(wxCommandEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void ShowMenu();
+    void Restore(saves::BackupId id);
+    void Delete(saves::BackupId id);
+    void TogglePin(saves::BackupId id);
+    void WriteNote(saves::BackupId id);
+    void OpenFolder(saves::BackupId id);
+    void AskKeepNewest();
+    // Past the offer's limits, with no cap set and the offer not yet made: offer it (later, from
+    // the event loop, and only when a question may be asked).
+    void OfferKeepNewestIfDue();
+    // What the player is told of a backup: its name, its details, pin and note.
+    wxString DescriptionOf(saves::BackupId id) const;
+    // The list's accessible description: what the list shows, and the chosen backup.
+    void DescribeChosen();
     // The backup the buttons act on, or NoBackup (then the player is told to choose one).
     saves::BackupId ChosenBackup() const;
     void Choose(saves::BackupId id);
@@ -87,9 +146,14 @@ private:
     wxStaticText* progressText_;
     saves::BackupCatalogue& backups_;
     BackupsListModel* model_; // the list's own, alive as long as the list
-    std::function<wxString()> userFolder_;
+    BackupsPanelLinks links_;
     BackupsOrder order_;
-    bool chooseFirst_ = true; // the first rows shown: the first one is chosen
+    bool keepNewestOffered_ = false;
+    bool offerWaits_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // for steps run later
+    wxString listTip_;                         // what the list's tooltip says away from any row
+    saves::BackupId tipFor_ = saves::NoBackup; // the row the tooltip tells of
+    bool chooseFirst_ = true;                  // the first rows shown: the first one is chosen
     // The backup chosen when the catalogue began to change as a whole: its folder and name.
     std::pair<uint8_t, std::string> chosenBefore_;
     bool hadChosen_ = false;

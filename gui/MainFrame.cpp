@@ -342,16 +342,23 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     backupsOptions.post = [this](std::function<void()> step) { CallAfter(std::move(step)); };
     backupsOptions.pace = options_.backupsPace;
     backups_ = std::make_unique<saves::BackupCatalogue>(std::move(backupsOptions));
-    backupsPanel_ = std::make_unique<BackupsPanel>(backupsGrid, reloadButton, restoreButton,
-                                                   deleteButton, deleteAllButton, backupsProgress,
-                                                   backupsProgressText, *backups_, userFolder);
+    BackupsPanelLinks backupsLinks;
+    backupsLinks.userFolder = userFolder;
+    backupsLinks.clock = options_.clock.get();
+    // No question is asked while the game runs in front of the window.
+    backupsLinks.mayAsk = [this] { return !game_ || !game_->IsRunning(); };
+    backupsLinks.openFolder = options_.openFolder;
+    backupsPanel_ = std::make_unique<BackupsPanel>(
+        backupsGrid, reloadButton, restoreButton, deleteButton, deleteAllButton, backupsProgress,
+        backupsProgressText, *backups_, std::move(backupsLinks));
     game_ = std::make_unique<game::GameProcess>(*options_.processes, *options_.clock);
     gameButtons_ = std::make_unique<GameButtons>(runButton, largeAddressButton, deleteCleoSavesBox_,
                                                  priorityInput_, *game_, installFolder);
     saveFiles_ = std::make_unique<saves::SaveFileView>(*options_.processes);
     saveWatcher_ = std::make_unique<saves::SaveWatcher>(*saveFiles_, *options_.clock, *backups_);
-    autoBackup_ = std::make_unique<AutoBackup>(*this, ID_AUTOBACKUPTIMER, *saveWatcher_, userFolder,
-                                               [this] { return game_->Pid(); });
+    autoBackup_ = std::make_unique<AutoBackup>(
+        *this, ID_AUTOBACKUPTIMER, *saveWatcher_, userFolder, [this] { return game_->Pid(); },
+        options_.notify);
 
     // A game started here is watched if the box was ticked then, with the delay of that moment.
     gameButtons_->SetOnGameStarted([this] {
@@ -359,7 +366,10 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
             autoBackup_->Start(backupDelayInput_->GetValue());
     });
     // When the game has ended, a last pass takes what it saved meanwhile.
-    gameButtons_->SetOnGameStopped([this] { autoBackup_->Finish(); });
+    gameButtons_->SetOnGameStopped([this] {
+        autoBackup_->Finish();
+        backupsPanel_->AskWhatWaits();
+    });
     // Another user-files folder: what a run cut short left there is settled, and the list
     // shows that folder's backups.
     userFolderRow_->SetOnPicked([this] {
@@ -427,6 +437,8 @@ void BrimvaleFrame::LoadSettings() {
                                                      : BackupsOrder::By::Time;
     order.ascending = values.backupsOrderAscending;
     backupsPanel_->SetOrder(order);
+    backupsPanel_->SetKeepNewestOffered(values.keepNewestOffered);
+    backupsPanel_->SetKeepNewest(static_cast<int>(values.keepNewestBackups));
     // The folders go into their rows only if they still exist.
     if (wxDirExists(values.installFolder))
         installFolderRow_->Accept(values.installFolder);
@@ -446,6 +458,8 @@ void BrimvaleFrame::SaveSettings() {
                                 : order.by == BackupsOrder::By::Slot ? "Slot"
                                                                      : "Backup";
     values.backupsOrderAscending = order.ascending;
+    values.keepNewestBackups = backupsPanel_->KeepNewest();
+    values.keepNewestOffered = backupsPanel_->KeepNewestOffered();
     values.installFolder = installFolderRow_->Folder();
     values.userFolder = userFolderRow_->Folder();
     settings::SaveEntries(*settings_, values);

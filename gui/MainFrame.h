@@ -8,6 +8,7 @@
 
 #include <wx/frame.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 
 #include <functional>
 #include <memory>
@@ -47,6 +48,12 @@ struct FrameOptions {
     bool startAutomatically = true;
     // Called between the items of long work on the backups (a test slows it down with it).
     std::function<void()> backupsPace;
+    // Opens a folder in the system's file manager (a test sees which); false when it could not.
+    std::function<bool(const wxString& folder)> openFolder = [](const wxString& folder) {
+        return wxLaunchDefaultApplication(folder);
+    };
+    // Shows a desktop notification; false where no notification service answers.
+    std::function<bool(const wxString& title, const wxString& message)> notify;
 };
 
 class BrimvaleFrame : public wxFrame {

@@ -101,6 +101,15 @@ BrimvaleFrame* FrameTest::MakeFrame(BrimvaleFrame::Options options) {
     };
     // The tests run the start-up step themselves, once their fixtures are in place.
     options.startAutomatically = false;
+    if (!options.notify)
+        options.notify = [this](const wxString& title, const wxString& message) {
+            notifications.emplace_back(title, message);
+            return true;
+        };
+    options.openFolder = [this](const wxString& folder) {
+        openedFolders.push_back(folder);
+        return true;
+    };
     frame = new BrimvaleFrame(nullptr, std::move(options));
     frame->Show();
     return frame;

@@ -18,6 +18,7 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
+#include <wx/textdlg.h>
 
 #include <functional>
 #include <memory>
@@ -57,6 +58,23 @@ private:
     int answer_;
 };
 
+// A text entry box (a note, a number) answered with `value` (and OK), or cancelled.
+class ExpectTextEntry : public wxExpectModalBase<wxTextEntryDialog, ExpectTextEntry> {
+public:
+    explicit ExpectTextEntry(const wxString& value, int answer = wxID_OK)
+        : value_(value), answer_(answer) {}
+
+protected:
+    int OnInvoked(wxTextEntryDialog* dialog) const override {
+        dialog->SetValue(value_);
+        return answer_;
+    }
+
+private:
+    wxString value_;
+    int answer_;
+};
+
 // Run the event loop for `milliseconds`.
 void Pump(int milliseconds);
 // Run the event loop until `done` or `timeoutMs` has passed; returns `done()`.
@@ -76,6 +94,11 @@ protected:
     void RunStartConfig();
     // Mark the settings as not being a first run, so no greeting appears.
     void WriteSettings(const std::string& lines);
+
+    // What the window showed as desktop notifications (title, message) and the folders it
+    // opened in a file manager: the tests' frames reach neither the desktop nor a file manager.
+    std::vector<std::pair<wxString, wxString>> notifications;
+    std::vector<wxString> openedFolders;
 
     // Folders every test may use: a user-files folder and an install folder.
     wxString Home() const { return root_ / "home"; }

@@ -5,11 +5,13 @@
 #include "core/platform/Paths.h"
 #include "core/saves/SaveSlots.h"
 
+#include <wx/intl.h>
 #include <wx/log.h>
 
 #include <algorithm>
 #include <chrono>
 #include <numeric>
+#include <set>
 #include <utility>
 
 namespace saves {
@@ -62,6 +64,7 @@ Backup Describe(const platform::Subfolder& folder, const wxString& backups, uint
             record->second.changeKey == backup.changeKey && backup.size >= 0) {
             backup.name = record->second.name;
             backup.whole = record->second.whole ? Wholeness::Whole : Wholeness::NotWhole;
+            backup.facts = record->second.facts;
             return backup;
         }
     }
@@ -84,8 +87,12 @@ wxString CopyIn(const wxString& backups, const Backup& backup) {
                               SlotFileName(SlotText(backup.slot)));
 }
 
-Wholeness Check(const wxString& backups, const Backup& backup) {
-    return IsCompleteSave(CopyIn(backups, backup)) ? Wholeness::Whole : Wholeness::NotWhole;
+// One read of the copy tells whether it is whole, and what it tells of itself.
+void Check(const wxString& backups, Backup& backup) {
+    const SaveDetails details =
+        ReadSaveDetails(platform::ReadFilePart(CopyIn(backups, backup), 0, WholeSaveReadSize));
+    backup.whole = details.whole ? Wholeness::Whole : Wholeness::NotWhole;
+    backup.facts = FactsOf(details);
 }
 
 // The backup folder `name` of the backups folder `backups` (the `index`th), read whole: its
@@ -94,7 +101,7 @@ Backup ReadOne(const wxString& backups, uint8_t index, const wxString& name) {
     Backup backup =
         Describe(platform::ReadSubfolder(backups, name, SaveNameEnd), backups, index, nullptr);
     if (backup.whole == Wholeness::Unknown)
-        backup.whole = Check(backups, backup);
+        Check(backups, backup);
     return backup;
 }
 
@@ -105,6 +112,7 @@ IndexRecord RecordOf(const Backup& backup) {
     record.modified = backup.modified;
     record.changeKey = backup.changeKey;
     record.whole = backup.whole == Wholeness::Whole;
+    record.facts = backup.facts;
     record.name = backup.name;
     return record;
 }
@@ -164,6 +172,123 @@ BackupCatalogue::BackupCatalogue(Options options)
     : options_(std::move(options)), generation_(std::make_shared<std::atomic<int>>(0)),
       shared_(std::make_shared<Shared>()) {
     shared_->catalogue = this;
+    // The player's own words are never written over: a damaged file is moved aside first.
+    marksPath_ = BackupMarksPathBeside(options_.indexPath);
+    if (ReadBackupMarks(marksPath_, marks_) == MarksFile::Damaged) {
+        wxLogNull quiet;
+        const wxString aside = platform::FreeNameLike(marksPath_, "damaged");
+        if (platform::MoveFileNoReplace(marksPath_, aside)) {
+            marksProblem_ = wxString::Format(
+                _("The pins and notes of the backups could not be read: the file was damaged. "
+                  "It has been set aside as %s."),
+                aside);
+        } else {
+            marksProblem_ = wxString::Format(
+                _("The pins and notes of the backups could not be read: %s is damaged. New "
+                  "pins and notes are not kept until it is moved away."),
+                marksPath_);
+            marksPath_.clear(); // still in the way: nothing is written over it
+        }
+    }
+}
+
+void BackupCatalogue::SetFolders(std::vector<wxString> folders) {
+    folders_ = std::move(folders);
+    folderKeys_.clear();
+    for (const wxString& folder : folders_)
+        folderKeys_.push_back(Utf8(folder));
+}
+
+const BackupMark* BackupCatalogue::MarkOf(BackupId id) const {
+    if (!Has(id) || marks_.empty() || entries_[id].folder >= folderKeys_.size())
+        return nullptr;
+    const auto folder = marks_.find(folderKeys_[entries_[id].folder]);
+    if (folder == marks_.end())
+        return nullptr;
+    const auto mark = folder->second.find(entries_[id].stamp);
+    return mark == folder->second.end() || mark->second.Empty() ? nullptr : &mark->second;
+}
+
+BackupMark* BackupCatalogue::MarkFor(BackupId id) {
+    if (!Has(id) || entries_[id].folder >= folderKeys_.size())
+        return nullptr;
+    return &marks_[folderKeys_[entries_[id].folder]][entries_[id].stamp];
+}
+
+bool BackupCatalogue::KeepMarks(wxString* why) {
+    if (marksPath_.empty()) {
+        if (why)
+            *why = _("The file of pins and notes is damaged and still in the way.");
+        return false;
+    }
+    platform::ForgetLastFailure();
+    if (WriteBackupMarks(marksPath_, marks_))
+        return true;
+    if (why)
+        *why = platform::LastFailureText();
+    return false;
+}
+
+bool BackupCatalogue::SetPinned(BackupId id, bool pinned, wxString* why) {
+    BackupMark* mark = MarkFor(id);
+    if (!mark)
+        return false;
+    const BackupMark before = *mark;
+    mark->pinned = pinned;
+    if (!KeepMarks(why)) {
+        *mark = before;
+        return false;
+    }
+    if (listener_)
+        listener_->Changed(id);
+    return true;
+}
+
+bool BackupCatalogue::SetNote(BackupId id, const wxString& note, wxString* why) {
+    BackupMark* mark = MarkFor(id);
+    if (!mark)
+        return false;
+    const BackupMark before = *mark;
+    // One line: what the list and the tooltip show.
+    wxString line = note;
+    line.Replace("\r", " ");
+    line.Replace("\n", " ");
+    line.Trim().Trim(false);
+    mark->note = Utf8(line);
+    if (!KeepMarks(why)) {
+        *mark = before;
+        return false;
+    }
+    if (listener_)
+        listener_->Changed(id);
+    return true;
+}
+
+size_t BackupCatalogue::PinnedCount() const {
+    size_t pinned = 0;
+    for (size_t i = 0; i < folderKeys_.size(); ++i) {
+        const auto folder = marks_.find(folderKeys_[i]);
+        if (folder == marks_.end())
+            continue;
+        for (const auto& [stamp, mark] : folder->second) {
+            if (mark.pinned && Find(static_cast<uint8_t>(i), stamp) != NoBackup)
+                ++pinned;
+        }
+    }
+    return pinned;
+}
+
+wxString BackupCatalogue::TakeMarksProblem() {
+    wxString problem;
+    problem.swap(marksProblem_);
+    return problem;
+}
+
+long long BackupCatalogue::TotalBytes() const {
+    long long bytes = 0;
+    for (const BackupId id : byKey_)
+        bytes += std::max(0LL, entries_[id].size);
+    return bytes;
 }
 
 BackupCatalogue::~BackupCatalogue() {
@@ -199,7 +324,7 @@ void BackupCatalogue::Load(const wxString& userFolder, bool clearLeftovers) {
         if (listener_)
             listener_->Reset();
     }
-    folders_ = BackupsFolders(userFolder);
+    SetFolders(BackupsFolders(userFolder));
     // The watches begin before the reading, so that what changes meanwhile is looked at after.
     changes_.clear();
     for (const wxString& folder : folders_) {
@@ -288,6 +413,9 @@ void BackupCatalogue::Load(const wxString& userFolder, bool clearLeftovers) {
                 catalogue.SetWork(done < total ? CatalogueWork::Kind::Checking
                                                : CatalogueWork::Kind::None,
                                   done, total);
+                // Every copy read and checked: a cap on backups takes what is beyond it.
+                if (done >= total)
+                    catalogue.TrimToKeepNewest(0);
             });
             checked.clear();
         };
@@ -298,7 +426,7 @@ void BackupCatalogue::Load(const wxString& userFolder, bool clearLeftovers) {
             if (pace)
                 pace();
             Backup& backup = (*entries)[at];
-            backup.whole = Check(folders[backup.folder], backup);
+            Check(folders[backup.folder], backup);
             checked.push_back(backup);
             ++done;
             if (due())
@@ -327,6 +455,7 @@ void BackupCatalogue::Apply(const std::vector<Backup>& checked) {
             entries_[id].whole == result.whole)
             continue;
         entries_[id].whole = result.whole;
+        entries_[id].facts = result.facts;
         if (listener_)
             listener_->Changed(id);
     }
@@ -436,7 +565,7 @@ void BackupCatalogue::MergeListing(const std::vector<std::vector<std::string>>& 
     });
 }
 
-BackupId BackupCatalogue::AddMade(const wxString& stamp, int slot, bool whole) {
+BackupId BackupCatalogue::AddMade(const wxString& stamp, int slot, bool whole, bool trim) {
     if (folders_.empty())
         return NoBackup;
     const platform::Subfolder folder = platform::ReadSubfolder(folders_[0], stamp, SaveNameEnd);
@@ -446,6 +575,9 @@ BackupId BackupCatalogue::AddMade(const wxString& stamp, int slot, bool whole) {
     if (backup.slot != slot)
         return NoBackup;
     backup.whole = whole ? Wholeness::Whole : Wholeness::NotWhole;
+    if (whole)
+        backup.facts = FactsOf(ReadSaveDetails(
+            platform::ReadFilePart(CopyIn(folders_[0], backup), 0, WholeSaveReadSize)));
     const BackupId known = Find(0, backup.stamp);
     if (known != NoBackup) {
         if (listener_)
@@ -456,6 +588,8 @@ BackupId BackupCatalogue::AddMade(const wxString& stamp, int slot, bool whole) {
     unsaved_ = true;
     if (listener_)
         listener_->Added(id);
+    if (trim)
+        TrimToKeepNewest(slot);
     return id;
 }
 
@@ -474,9 +608,13 @@ bool BackupCatalogue::Delete(BackupId id, wxString* why) {
     const bool removed = DeleteBackup(row, why);
     const wxString folder = platform::JoinPath(row.backups, row.stamp);
     if (!platform::ExistsNoFollow(folder)) {
+        const bool marked = MarkOf(id) != nullptr;
         if (listener_)
             listener_->Removing(id);
         Erase(id);
+        // What the player said of a backup goes with it.
+        if (marked)
+            KeepMarks(nullptr);
         return removed;
     }
     // Part of it is left: what it holds now.
@@ -486,31 +624,57 @@ bool BackupCatalogue::Delete(BackupId id, wxString* why) {
     return removed;
 }
 
-void BackupCatalogue::DeleteAll(std::function<void(bool, const wxString&)> done) {
-    if (shutDown_ || folders_.empty() || deletingAll_) {
+void BackupCatalogue::DeleteAll(std::function<void(bool, const wxString&)> done, bool keepPinned) {
+    if (shutDown_ || folders_.empty() || removing_)
         return;
+    std::vector<std::set<std::string>> pinned(folders_.size());
+    for (size_t i = 0; keepPinned && i < folderKeys_.size(); ++i) {
+        const auto folder = marks_.find(folderKeys_[i]);
+        if (folder == marks_.end())
+            continue;
+        for (const auto& [stamp, mark] : folder->second) {
+            if (mark.pinned)
+                pinned[i].insert(stamp);
+        }
     }
-    deletingAll_ = true;
+    const std::vector<wxString> folders = folders_;
+    // Every folder there is, also those the catalogue does not know (yet).
+    RemoveOnWorker(
+        [folders, pinned] {
+            std::vector<std::vector<wxString>> names;
+            for (size_t i = 0; i < folders.size(); ++i) {
+                names.emplace_back();
+                for (const wxString& name : platform::ListSubfolderNames(folders[i])) {
+                    if (!pinned[i].count(Utf8(name)))
+                        names.back().push_back(name);
+                }
+            }
+            return names;
+        },
+        std::move(done));
+}
+
+void BackupCatalogue::RemoveOnWorker(Targets targets,
+                                     std::function<void(bool, const wxString&)> done) {
+    removing_ = true;
     SetWork(CatalogueWork::Kind::Deleting, 0, 0);
     const std::vector<wxString> folders = folders_;
     const int generation = *generation_;
     const auto pace = options_.pace;
-    worker_.Queue([this, folders, generation, pace,
+    worker_.Queue([this, folders, generation, pace, targets = std::move(targets),
                    done = std::move(done)](const std::atomic<bool>& stopping) {
         wxLogNull quiet;
         // Names first, removal after: a listing is not changed while it is being read.
-        std::vector<std::vector<wxString>> names;
+        const std::vector<std::vector<wxString>> names = targets();
         size_t total = 0;
-        for (const wxString& folder : folders) {
-            names.push_back(platform::ListSubfolderNames(folder));
-            total += names.back().size();
-        }
+        for (const auto& some : names)
+            total += some.size();
         auto removed = std::make_shared<std::vector<std::pair<uint8_t, std::string>>>();
         bool allRemoved = true;
         wxString why;
         auto lastReport = Steady::now();
         size_t count = 0;
-        for (size_t i = 0; i < folders.size() && !stopping; ++i) {
+        for (size_t i = 0; i < folders.size() && i < names.size() && !stopping; ++i) {
             for (const wxString& name : names[i]) {
                 if (stopping)
                     break;
@@ -534,37 +698,108 @@ void BackupCatalogue::DeleteAll(std::function<void(bool, const wxString&)> done)
             }
         }
         PostStep([generation, removed, allRemoved, why, done](BackupCatalogue& catalogue) {
-            catalogue.deletingAll_ = false;
-            if (*catalogue.generation_ == generation) {
-                std::vector<BackupId> ids;
-                for (const auto& [folder, name] : *removed) {
-                    const BackupId id = catalogue.Find(folder, name);
-                    if (id != NoBackup)
-                        ids.push_back(id);
-                }
-                if (catalogue.listener_)
-                    catalogue.listener_->Resetting();
-                for (const BackupId id : ids)
-                    catalogue.entries_[id].live = false;
-                catalogue.byKey_.erase(std::remove_if(catalogue.byKey_.begin(),
-                                                      catalogue.byKey_.end(),
-                                                      [&catalogue](BackupId id) {
-                                                          return !catalogue.entries_[id].live;
-                                                      }),
-                                       catalogue.byKey_.end());
-                for (const BackupId id : ids) {
-                    catalogue.entries_[id] = Backup();
-                    catalogue.free_.push_back(id);
-                }
-                catalogue.count_ -= ids.size();
-                if (catalogue.listener_)
-                    catalogue.listener_->Reset();
-            }
+            catalogue.removing_ = false;
+            if (*catalogue.generation_ == generation)
+                catalogue.Drop(*removed);
             catalogue.SetWork(CatalogueWork::Kind::None, 0, 0);
             if (done)
                 done(allRemoved, why);
+            if (catalogue.trimAgain_) {
+                catalogue.trimAgain_ = false;
+                catalogue.TrimToKeepNewest(0);
+            }
         });
     });
+}
+
+void BackupCatalogue::Drop(const std::vector<std::pair<uint8_t, std::string>>& removed) {
+    std::vector<BackupId> ids;
+    for (const auto& [folder, name] : removed) {
+        const BackupId id = Find(folder, name);
+        if (id != NoBackup)
+            ids.push_back(id);
+    }
+    // A few rows go one by one; a great many at once.
+    constexpr size_t MostOneByOne = 1000;
+    if (ids.size() <= MostOneByOne && listener_) {
+        for (const BackupId id : ids) {
+            listener_->Removing(id);
+            Erase(id);
+        }
+    } else {
+        if (listener_)
+            listener_->Resetting();
+        for (const BackupId id : ids)
+            entries_[id].live = false;
+        byKey_.erase(std::remove_if(byKey_.begin(), byKey_.end(),
+                                    [this](BackupId id) { return !entries_[id].live; }),
+                     byKey_.end());
+        for (const BackupId id : ids) {
+            entries_[id] = Backup();
+            free_.push_back(id);
+        }
+        count_ -= ids.size();
+        if (listener_)
+            listener_->Reset();
+    }
+    // What the player said of a backup goes with it.
+    bool marksChanged = false;
+    for (const auto& [folder, name] : removed) {
+        if (folder >= folderKeys_.size())
+            continue;
+        const auto marks = marks_.find(folderKeys_[folder]);
+        marksChanged = (marks != marks_.end() && marks->second.erase(name) > 0) || marksChanged;
+    }
+    if (marksChanged)
+        KeepMarks(nullptr);
+}
+
+void BackupCatalogue::SetKeepNewest(int perSlot) {
+    keepNewest_ = std::max(0, perSlot);
+    TrimToKeepNewest(0);
+}
+
+void BackupCatalogue::TrimToKeepNewest(int slot) {
+    if (keepNewest_ <= 0 || shutDown_ || folders_.empty())
+        return;
+    if (IsBusy()) {
+        trimAgain_ = true;
+        return;
+    }
+    // Per slot, the backups that may go, newest first: not pinned, and named by a stamp.
+    std::vector<std::vector<std::pair<long long, BackupId>>> bySlot(SlotCount + 1);
+    for (const BackupId id : byKey_) {
+        const Backup& backup = entries_[id];
+        if (backup.slot == 0 || (slot != 0 && backup.slot != slot) || backup.time == 0)
+            continue;
+        const BackupMark* mark = MarkOf(id);
+        // A pinned backup counts as kept, beside the newest ones.
+        if (mark && mark->pinned)
+            continue;
+        bySlot[backup.slot].emplace_back(backup.time, id);
+    }
+    std::vector<std::vector<wxString>> names(folders_.size());
+    bool any = false;
+    const size_t keep = static_cast<size_t>(keepNewest_);
+    for (auto& backups : bySlot) {
+        if (backups.size() <= keep)
+            continue;
+        std::nth_element(backups.begin(), backups.begin() + keep, backups.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        // The newest of the slot is always among those kept, whatever else ties with it.
+        for (size_t i = keep; i < backups.size(); ++i) {
+            const Backup& backup = entries_[backups[i].second];
+            names[backup.folder].push_back(FromUtf8(backup.stamp));
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    RemoveOnWorker([names] { return names; },
+                   [this](bool allRemoved, const wxString& why) {
+                       if (!allRemoved && listener_)
+                           listener_->Failed(why);
+                   });
 }
 
 void BackupCatalogue::Shutdown() {
@@ -575,7 +810,7 @@ void BackupCatalogue::Shutdown() {
     worker_.Stop();
     shared_->catalogue = nullptr;
     // Nothing runs any more.
-    loading_ = deletingAll_ = rescanning_ = false;
+    loading_ = removing_ = rescanning_ = false;
     work_ = CatalogueWork();
     if (unsaved_)
         SaveIndex();
@@ -695,8 +930,10 @@ void BackupCatalogue::Take(std::vector<Backup> sorted) {
             const bool sameCopy = known.size == fresh.size && known.modified == fresh.modified &&
                                   known.changeKey == fresh.changeKey && known.slot == fresh.slot;
             // What was learned of an unchanged copy (made here, or checked) stays known.
-            if (sameCopy && fresh.whole == Wholeness::Unknown)
+            if (sameCopy && fresh.whole == Wholeness::Unknown) {
                 fresh.whole = known.whole;
+                fresh.facts = known.facts;
+            }
             if (!sameCopy || known.name != fresh.name || known.whole != fresh.whole)
                 changed.emplace_back(byKey_[at], fresh);
             ++at;

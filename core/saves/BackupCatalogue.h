@@ -7,6 +7,7 @@
 
 #include "core/platform/FolderChanges.h"
 #include "core/saves/BackupIndex.h"
+#include "core/saves/BackupMarks.h"
 #include "core/saves/BackupOps.h"
 #include "core/saves/DiskWorker.h"
 
@@ -42,6 +43,7 @@ struct Backup {
     uint8_t folder = 0; // which of the user-files folder's backups folders it is in
     uint8_t slot = 0;   // 1 up to SlotCount; 0 when its first entry is no slot's file
     Wholeness whole = Wholeness::Unknown;
+    SaveFacts facts;   // what a whole save tells of itself (its in-game time, its completion)
     bool live = false; // in the catalogue (a removed backup's place waits to be reused)
 };
 
@@ -66,6 +68,8 @@ public:
     virtual void Removing(BackupId id) = 0; // one backup is about to go
     virtual void Changed(BackupId id) = 0;  // what is known of it (whether it is whole)
     virtual void Working(const CatalogueWork& work) = 0;
+    // Work the player did not start (the cap on backups) could not do all of it: why.
+    virtual void Failed(const wxString& /*why*/) {}
 };
 
 class BackupCatalogue {
@@ -75,6 +79,7 @@ public:
 
     struct Options {
         Post post;
+        // The index; the player's pins and notes are kept beside it.
         wxString indexPath = DefaultBackupIndexPath();
         // Called between the items of long work (a test slows the work down with it).
         std::function<void()> pace;
@@ -93,7 +98,7 @@ public:
     // it had when it is of the same folder, and is empty otherwise. A later Load wins.
     void Load(const wxString& userFolder, bool clearLeftovers = false);
     // Reading or deleting all: the backups shown may not be all there are.
-    bool IsBusy() const { return loading_ || deletingAll_; }
+    bool IsBusy() const { return loading_ || removing_; }
     const CatalogueWork& Work() const { return work_; }
 
     // A cheap look for what changed in the backups folders from outside (a folder removed or
@@ -101,8 +106,9 @@ public:
     void LookForOutsideChanges();
 
     // The backup this program has just made of `slot` under `stamp` (its copy checked against
-    // the save): added at once, known whole or not from `whole`.
-    BackupId AddMade(const wxString& stamp, int slot, bool whole);
+    // the save): added at once, known whole or not from `whole`. With a cap on backups, the
+    // slot's backups beyond it are removed, unless `trim` is false (a restore is under way).
+    BackupId AddMade(const wxString& stamp, int slot, bool whole, bool trim = true);
 
     // A backup whose folder was found gone leaves the catalogue now.
     void Forget(BackupId id);
@@ -111,10 +117,29 @@ public:
     // reason in `why` when it could not be removed.
     bool Delete(BackupId id, wxString* why = nullptr);
 
-    // Remove every backup folder of the user-files folder off the owner's thread, with progress;
-    // `done(allRemoved, why)` then runs on the owner's thread. What was removed leaves the
-    // catalogue, what was not stays.
-    void DeleteAll(std::function<void(bool allRemoved, const wxString& why)> done);
+    // Remove every backup folder of the user-files folder (with `keepPinned`, all but the pinned
+    // backups) off the owner's thread, with progress; `done(allRemoved, why)` then runs on the
+    // owner's thread. What was removed leaves the catalogue, what was not stays.
+    void DeleteAll(std::function<void(bool allRemoved, const wxString& why)> done,
+                   bool keepPinned = false);
+
+    // What the player said of `id`; none when nothing.
+    const BackupMark* MarkOf(BackupId id) const;
+    // Pin or unpin `id`, or write `note` on it (empty: none); kept on disk at once. False, with
+    // the reason in `why`, when that failed: then nothing changed.
+    bool SetPinned(BackupId id, bool pinned, wxString* why = nullptr);
+    bool SetNote(BackupId id, const wxString& note, wxString* why = nullptr);
+    size_t PinnedCount() const;
+    // Once, after the marks file was found damaged and set aside: what the player is told.
+    wxString TakeMarksProblem();
+
+    // Keep only the newest `perSlot` backups of each slot (0: every backup), from now on: the
+    // older ones are removed off the owner's thread, now and after each new backup. A pinned
+    // backup is never removed, nor one whose folder's name is no stamp.
+    void SetKeepNewest(int perSlot);
+    int KeepNewest() const { return keepNewest_; }
+    // The bytes of every copy in the catalogue (a look at each).
+    long long TotalBytes() const;
 
     // Stop the work that runs, join the worker and keep what was learned. Every way the
     // program ends calls it before the end; afterwards nothing runs.
@@ -150,19 +175,38 @@ private:
     void Apply(const std::vector<Backup>& checked);
     void MergeListing(const std::vector<std::vector<std::string>>& names);
     void SaveIndex();
+    // The backups folders' names (UTF-8) as the marks know them.
+    void SetFolders(std::vector<wxString> folders);
+    BackupMark* MarkFor(BackupId id);
+    bool KeepMarks(wxString* why);
+    // Remove the backup folders `targets` yields (on the worker: per backups folder, the names)
+    // with progress; what went leaves the catalogue and `done` is told.
+    using Targets = std::function<std::vector<std::vector<wxString>>()>;
+    void RemoveOnWorker(Targets targets,
+                        std::function<void(bool allRemoved, const wxString& why)> done);
+    // With a cap on backups: the backups of `slot` (every slot for 0) beyond it are removed.
+    void TrimToKeepNewest(int slot);
+    // The backups `removed` (folder, name) are gone from disk: they leave the catalogue.
+    void Drop(const std::vector<std::pair<uint8_t, std::string>>& removed);
     // Posts `step` to the owner's thread, to run only while this catalogue is there.
     void PostStep(std::function<void(BackupCatalogue&)> step);
 
     Options options_;
     CatalogueListener* listener_ = nullptr;
     wxString userFolder_;
-    std::vector<wxString> folders_; // BackupsFolders(userFolder_)
+    std::vector<wxString> folders_;       // BackupsFolders(userFolder_)
+    std::vector<std::string> folderKeys_; // the same in UTF-8
+    BackupMarks marks_;
+    wxString marksPath_;
+    wxString marksProblem_;
+    int keepNewest_ = 0;
+    bool trimAgain_ = false; // a cap was due while the catalogue was busy
     std::vector<Backup> entries_;
     std::vector<BackupId> free_;
     std::vector<BackupId> byKey_; // live ids by folder, then stamp
     size_t count_ = 0;
     bool loading_ = false;
-    bool deletingAll_ = false;
+    bool removing_ = false;
     bool rescanning_ = false;
     bool lookAgain_ = false; // a change came while the catalogue was busy
     bool unsaved_ = false;   // learned something the index does not hold

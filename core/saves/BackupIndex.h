@@ -1,8 +1,11 @@
 // What the backups catalogue learned that costs a whole read of a backup (whether it is a whole
-// save) kept between runs, in one small file of the program's own (never inside a backups
-// folder, which holds only backups). It is only ever a help: a record counts only while the copy
-// it describes is unchanged, and a damaged file is ignored and written again.
+// save, and what it tells of itself) kept between runs, in one small file of the program's own
+// (never inside a backups folder, which holds only backups). It is only ever a help: a record
+// counts only while the copy it describes is unchanged, and a damaged file is ignored and written
+// again.
 #pragma once
+
+#include "core/saves/SaveDetails.h"
 
 #include <wx/string.h>
 
@@ -18,6 +21,7 @@ struct IndexRecord {
     long long modified = 0;
     unsigned long long changeKey = 0;
     bool whole = false;
+    SaveFacts facts;  // what a whole save told of itself
     std::string name; // the save's name as shown (UTF-8)
 };
 

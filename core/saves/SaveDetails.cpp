@@ -148,4 +148,30 @@ wxString SaveDetailsText(const SaveDetails& details) {
     return text;
 }
 
+SaveFacts FactsOf(const SaveDetails& details) {
+    SaveFacts facts;
+    if (details.day)
+        facts.day = static_cast<uint8_t>(*details.day);
+    if (details.hour && details.minute) {
+        facts.hour = static_cast<uint8_t>(*details.hour);
+        facts.minute = static_cast<uint8_t>(*details.minute);
+    }
+    if (details.percentComplete)
+        facts.permille = static_cast<int16_t>(std::lround(*details.percentComplete * 10));
+    return facts;
+}
+
+wxString SaveFactsText(const SaveFacts& facts) {
+    SaveDetails details;
+    if (facts.day >= 1 && facts.day <= 31)
+        details.day = facts.day;
+    if (facts.hour <= 23 && facts.minute <= 59) {
+        details.hour = facts.hour;
+        details.minute = facts.minute;
+    }
+    if (facts.permille >= 0 && facts.permille <= 1000)
+        details.percentComplete = facts.permille / 10.0;
+    return SaveDetailsText(details);
+}
+
 } // namespace saves

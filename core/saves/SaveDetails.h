@@ -56,4 +56,21 @@ SaveDetails ReadSaveDetails(const std::vector<unsigned char>& bytes);
 // none is.
 wxString SaveDetailsText(const SaveDetails& details);
 
+// What the backups list keeps of a save's details, in a few bytes for each of tens of thousands
+// of backups: day 0, hour or minute 255 and completion -1 stand for none.
+struct SaveFacts {
+    uint8_t day = 0;
+    uint8_t hour = 255;
+    uint8_t minute = 255;
+    int16_t permille = -1; // the completion in tenths of a percent, 0 to 1000
+    bool operator==(const SaveFacts& other) const {
+        return day == other.day && hour == other.hour && minute == other.minute &&
+               permille == other.permille;
+    }
+    bool operator!=(const SaveFacts& other) const { return !(*this == other); }
+};
+SaveFacts FactsOf(const SaveDetails& details);
+// The same text as SaveDetailsText gives for the details they were taken from.
+wxString SaveFactsText(const SaveFacts& facts);
+
 } // namespace saves

@@ -47,6 +47,9 @@ Values LoadEntries(wxConfigBase& store) {
         values.backupsOrderColumn = Defaults.backupsOrderColumn;
     store.Read("BackupsOrderAscending", &values.backupsOrderAscending,
                Defaults.backupsOrderAscending);
+    store.Read("KeepNewestBackups", &number, Defaults.keepNewestBackups);
+    values.keepNewestBackups = number >= 0 && number <= 1000 ? number : Defaults.keepNewestBackups;
+    store.Read("KeepNewestOffered", &values.keepNewestOffered, Defaults.keepNewestOffered);
     return values;
 }
 
@@ -61,6 +64,8 @@ bool SaveEntries(wxConfigBase& store, const Values& values) {
     store.Write("GTAUserFolder", EscapeForStore(values.userFolder));
     store.Write("BackupsOrderColumn", values.backupsOrderColumn);
     store.Write("BackupsOrderAscending", values.backupsOrderAscending);
+    store.Write("KeepNewestBackups", values.keepNewestBackups);
+    store.Write("KeepNewestOffered", values.keepNewestOffered);
     return store.Flush();
 }
 

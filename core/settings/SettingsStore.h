@@ -21,6 +21,10 @@ struct Values {
     // How the backups list is ordered: by the column "Backup" (the time), "Name" or "Slot".
     wxString backupsOrderColumn = "Backup";
     bool backupsOrderAscending = false;
+    // Keep only this many of the newest backups of each slot (0: every backup), and whether the
+    // player was offered that once.
+    long keepNewestBackups = 0;
+    bool keepNewestOffered = false;
 };
 
 // Write the default of every missing entry, flushing after each one.

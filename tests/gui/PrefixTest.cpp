@@ -215,7 +215,7 @@ TEST_F(Prefix, SavesOfAProtonPrefixAreBackedUpOutsideIt) {
     EXPECT_EQ(2, List().Rows());
     EXPECT_EQ(1u, testing_files::Entries(outside).size());
     EXPECT_EQ(1u, testing_files::Entries(user + "/Backups").size());
-    EXPECT_TRUE(List().Control()->GetToolTipText().Contains(outside));
+    EXPECT_TRUE(List().Control()->GetMainWindow()->GetToolTipText().Contains(outside));
     // Delete All takes both.
     Click(BrimvaleFrame::ID_BUTTON5);
     WaitForBackups();

@@ -1,0 +1,161 @@
+#include "core/saves/RecordFile.h"
+
+#include "core/platform/FileOps.h"
+
+#include <wx/file.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace saves {
+namespace {
+
+// A file larger than this is no record file of ours.
+constexpr size_t MostRecordBytes = 256u << 20;
+
+uint64_t Fnv(const char* bytes, size_t count) {
+    uint64_t digest = 14695981039346656037ull;
+    for (size_t i = 0; i < count; ++i)
+        digest = (digest ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
+    return digest;
+}
+
+// The fields of one line, split at tabs.
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab - start));
+        if (tab == std::string::npos)
+            return fields;
+        start = tab + 1;
+    }
+}
+
+} // namespace
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+bool FromHex(const std::string& hex, std::string& bytes) {
+    if (hex.size() % 2 != 0)
+        return false;
+    bytes.clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        int value = 0;
+        for (size_t k = i; k < i + 2; ++k) {
+            const char c = hex[k];
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                     : -1;
+            if (digit < 0)
+                return false;
+            value = value * 16 + digit;
+        }
+        bytes += static_cast<char>(value);
+    }
+    return true;
+}
+
+bool ParseNumber(const std::string& text, long long& value) {
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return *end == '\0';
+}
+
+bool ParseUnsigned(const std::string& text, unsigned long long& value) {
+    if (text.empty() || text[0] == '-')
+        return false;
+    char* end = nullptr;
+    value = std::strtoull(text.c_str(), &end, 10);
+    return *end == '\0';
+}
+
+std::optional<std::vector<std::vector<std::string>>>
+ReadRecordFile(const wxString& path, const std::string& header, bool* damaged) {
+    if (damaged)
+        *damaged = false;
+    std::string text;
+    if (!platform::ReadSmallFile(path, MostRecordBytes, text)) {
+        // Nothing there is no damage; anything else that cannot be read as a file is.
+        if (damaged)
+            *damaged = platform::ExistsNoFollow(path);
+        return std::nullopt;
+    }
+    auto fail = [damaged]() -> std::optional<std::vector<std::vector<std::string>>> {
+        if (damaged)
+            *damaged = true;
+        return std::nullopt;
+    };
+    const std::string head = header + "\n";
+    if (text.compare(0, head.size(), head) != 0)
+        return fail();
+    // The last line closes the file: how many lines came before it and their digest.
+    if (text.size() < head.size() + 2 || text.back() != '\n')
+        return fail();
+    const size_t lastStart = text.rfind('\n', text.size() - 2) + 1;
+    const std::vector<std::string> end =
+        Fields(text.substr(lastStart, text.size() - 1 - lastStart));
+    unsigned long long lines = 0, digest = 0;
+    if (end.size() != 3 || end[0] != "end" || !ParseUnsigned(end[1], lines) ||
+        std::sscanf(end[2].c_str(), "%llx", &digest) != 1 || digest != Fnv(text.data(), lastStart))
+        return fail();
+    std::vector<std::vector<std::string>> records;
+    size_t start = head.size();
+    while (start < lastStart) {
+        const size_t newline = text.find('\n', start);
+        records.push_back(Fields(text.substr(start, newline - start)));
+        start = newline + 1;
+    }
+    if (records.size() + 1 != lines)
+        return fail();
+    return records;
+}
+
+bool WriteRecordFile(const wxString& path, const std::string& header,
+                     const std::vector<std::string>& lines) {
+    std::string text = header + "\n";
+    for (const std::string& line : lines)
+        text += line + "\n";
+    char end[64];
+    std::snprintf(end, sizeof end, "end\t%llu\t%llx\n",
+                  static_cast<unsigned long long>(lines.size() + 1),
+                  static_cast<unsigned long long>(Fnv(text.data(), text.size())));
+    text += end;
+
+    wxLogNull quiet; // the caller tells the player, where it is theirs to know
+    const wxString folder = wxFileName(path).GetPath();
+    if (!wxFileName::DirExists(folder) &&
+        !wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
+        return false;
+    const wxString temporary =
+        platform::TemporaryNameBeside(path, platform::TemporaryPurpose::Copy);
+    bool written = false;
+    {
+        wxFile file;
+        written = file.Create(temporary, false, wxS_IRUSR | wxS_IWUSR) &&
+                  file.Write(text.data(), text.size()) == text.size() && file.Flush() &&
+                  file.Close();
+    }
+    if (!written || !platform::MoveReplacing(temporary, path)) {
+        platform::RemoveFile(temporary);
+        return false;
+    }
+    return true;
+}
+
+} // namespace saves
