@@ -1,5 +1,7 @@
 #include "tests/TestFiles.h"
 
+#include "core/saves/SaveSlots.h"
+
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include "core/saves/BackupOps.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -193,6 +196,51 @@ std::string CompleteSave(const std::string& name, unsigned seed) {
     for (int i = 0; i < 4; ++i)
         bytes[bytes.size() - 4 + i] = static_cast<char>(sum >> (8 * i));
     return bytes;
+}
+
+namespace {
+constexpr size_t BlockSpacing = 7000;
+
+void PutLittleEndian(std::string& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+} // namespace
+
+// `bytes` with the sum of all bytes before the last four, plus `offBy`, in them.
+std::string WithSum(std::string bytes, uint32_t offBy) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 4 < bytes.size(); ++i)
+        sum += static_cast<unsigned char>(bytes[i]);
+    PutLittleEndian(bytes, bytes.size() - 4, sum + offBy);
+    return bytes;
+}
+
+static void PutFloat(std::string& bytes, size_t at, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    PutLittleEndian(bytes, at, bits);
+}
+
+std::string SaveLayout::Bytes() const {
+    std::string bytes(saves::SaveSize, '\0');
+    for (size_t i = 0; i + 4 < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 131 + i / 251) & 0x3F);
+    for (size_t block = 0; block < blocks; ++block) {
+        const size_t at = block * BlockSpacing;
+        bytes.replace(at, 5, "BLOCK");
+        PutFloat(bytes, at + 5, block == 16 ? made : static_cast<float>(block));
+        PutFloat(bytes, at + 9, block == 16 ? total : 187.0f);
+    }
+    PutLittleEndian(bytes, 5, version);
+    bytes.replace(9, 100, std::string(100, '\0'));
+    bytes.replace(9, name.size(), name);
+    bytes[0x89] = static_cast<char>(month);
+    bytes[0x8A] = static_cast<char>(day);
+    bytes[0x8B] = static_cast<char>(hour);
+    bytes[0x8C] = static_cast<char>(minute);
+    return WithSum(bytes, sumOffBy);
 }
 
 } // namespace testing_files

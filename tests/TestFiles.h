@@ -3,6 +3,7 @@
 
 #include <wx/string.h>
 
+#include <cstdint>
 #include <ostream>
 #include <set>
 #include <string>
@@ -68,6 +69,26 @@ std::string Pattern(size_t size);
 // A whole save of the game's format (202,752 bytes ending with the sum of the bytes before),
 // named `name` (bytes 9 on), its other bytes made from `seed`.
 std::string CompleteSave(const std::string& name, unsigned seed = 1);
+
+// `bytes` with the sum of all bytes before the last four, plus `offBy`, in them.
+std::string WithSum(std::string bytes, uint32_t offBy = 0);
+
+// A save made to the game's layout: `blocks` blocks 7,000 bytes apart, each beginning with
+// "BLOCK"; the version id at 5, the name at 9 (a 100-byte field), month, day, hour and minute at
+// 0x89 to 0x8C; the 17th block beginning with progress made and total progress, every other
+// block with numbers of its own (so that the wrong block shows as a wrong completion); the sum
+// of all bytes before the last four in them. The other bytes are below 0x40, so no "BLOCK" comes
+// about by chance.
+struct SaveLayout {
+    std::string name = "Grove Street";
+    uint32_t version = 0x35DA8175;
+    int month = 6, day = 14, hour = 21, minute = 37;
+    float made = 64.7f, total = 187;
+    size_t blocks = 28;
+    uint32_t sumOffBy = 0;
+
+    std::string Bytes() const;
+};
 
 // Make a file or folder unchangeable even for root (chattr +i), or changeable again. On
 // Windows: the read-only attribute, which keeps a file (not a folder) from being changed.

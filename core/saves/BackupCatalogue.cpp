@@ -608,13 +608,13 @@ bool BackupCatalogue::Delete(BackupId id, wxString* why) {
     const bool removed = DeleteBackup(row, why);
     const wxString folder = platform::JoinPath(row.backups, row.stamp);
     if (!platform::ExistsNoFollow(folder)) {
-        const bool marked = MarkOf(id) != nullptr;
+        const uint8_t index = entries_[id].folder;
+        const std::string stamp = entries_[id].stamp;
         if (listener_)
             listener_->Removing(id);
         Erase(id);
         // What the player said of a backup goes with it.
-        if (marked)
-            KeepMarks(nullptr);
+        Drop({{index, stamp}});
         return removed;
     }
     // Part of it is left: what it holds now.

@@ -16,67 +16,12 @@
 #include <vector>
 
 using testing_files::MakeDirs;
+using testing_files::SaveLayout;
 using testing_files::TempDir;
+using testing_files::WithSum;
 using testing_files::WriteFile;
 
 namespace {
-
-constexpr size_t BlockSpacing = 7000;
-
-void PutLittleEndian(std::string& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>(value >> (8 * i));
-}
-
-// `bytes` with the sum of all bytes before the last four, plus `offBy`, in them.
-std::string WithSum(std::string bytes, uint32_t offBy = 0) {
-    uint32_t sum = 0;
-    for (size_t i = 0; i + 4 < bytes.size(); ++i)
-        sum += static_cast<unsigned char>(bytes[i]);
-    PutLittleEndian(bytes, bytes.size() - 4, sum + offBy);
-    return bytes;
-}
-
-void PutFloat(std::string& bytes, size_t at, float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    PutLittleEndian(bytes, at, bits);
-}
-
-// A save made to the game's layout: `blocks` blocks BlockSpacing bytes apart, each beginning
-// with "BLOCK"; the version id at 5, the name at 9 (a 100-byte field), month, day, hour and
-// minute at 0x89 to 0x8C; the 17th block beginning with progress made and total progress, every
-// other block with numbers of its own (so that the wrong block shows as a wrong completion); the
-// sum of all bytes before the last four in them. The other bytes are below 0x40, so no "BLOCK"
-// comes about by chance.
-struct SaveLayout {
-    std::string name = "Grove Street";
-    uint32_t version = 0x35DA8175;
-    int month = 6, day = 14, hour = 21, minute = 37;
-    float made = 64.7f, total = 187;
-    size_t blocks = 28;
-    uint32_t sumOffBy = 0;
-
-    std::string Bytes() const {
-        std::string bytes(saves::SaveSize, '\0');
-        for (size_t i = 0; i + 4 < bytes.size(); ++i)
-            bytes[i] = static_cast<char>((i * 131 + i / 251) & 0x3F);
-        for (size_t block = 0; block < blocks; ++block) {
-            const size_t at = block * BlockSpacing;
-            bytes.replace(at, 5, "BLOCK");
-            PutFloat(bytes, at + 5, block == 16 ? made : static_cast<float>(block));
-            PutFloat(bytes, at + 9, block == 16 ? total : 187.0f);
-        }
-        PutLittleEndian(bytes, 5, version);
-        bytes.replace(9, 100, std::string(100, '\0'));
-        bytes.replace(9, name.size(), name);
-        bytes[0x89] = static_cast<char>(month);
-        bytes[0x8A] = static_cast<char>(day);
-        bytes[0x8B] = static_cast<char>(hour);
-        bytes[0x8C] = static_cast<char>(minute);
-        return WithSum(bytes, sumOffBy);
-    }
-};
 
 wxString Utf8(const char* text) {
     return wxString::FromUTF8(text);
