@@ -17,4 +17,7 @@ void DescribeLink(wxWindow* window, const wxString& text, const wxString& url);
 // The name assistive technology reads for `window`, as set above or by the toolkit.
 wxString NameOf(wxWindow* window);
 
+// The description assistive technology reads for `window`; empty where there is no way in.
+wxString DescriptionOf(wxWindow* window);
+
 } // namespace accessibility

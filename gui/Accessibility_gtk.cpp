@@ -41,4 +41,10 @@ wxString NameOf(wxWindow* window) {
     return name ? wxString::FromUTF8(name) : wxString();
 }
 
+wxString DescriptionOf(wxWindow* window) {
+    AtkObject* accessible = AccessibleOf(window);
+    const char* description = accessible ? atk_object_get_description(accessible) : nullptr;
+    return description ? wxString::FromUTF8(description) : wxString();
+}
+
 } // namespace accessibility

@@ -14,4 +14,8 @@ wxString NameOf(wxWindow* window) {
     return window ? window->GetLabel() : wxString();
 }
 
+wxString DescriptionOf(wxWindow*) {
+    return wxString();
+}
+
 } // namespace accessibility

@@ -122,7 +122,9 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     SetBackgroundColour(PanelBlue);
 
     // One instance per login name.
-    instanceLock_ = std::make_unique<platform::InstanceLock>(platform::InstanceLockName());
+    instanceLock_ = std::make_unique<platform::InstanceLock>(options_.instanceLockName.empty()
+                                                                 ? platform::InstanceLockName()
+                                                                 : options_.instanceLockName);
     if (instanceLock_->IsAnotherRunning())
         wxLogFatalError(_("Another instance is running. Exiting..."));
     // Where no lock can be had at all the program starts, and says why it may not be alone.

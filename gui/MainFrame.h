@@ -52,6 +52,10 @@ struct FrameOptions {
     std::function<bool(const wxString& folder)> openFolder = [](const wxString& folder) {
         return wxLaunchDefaultApplication(folder);
     };
+    // The name of the lock that keeps a second Brimvale of this user from starting; empty for
+    // the program's own (a test gives each window a name of its own, so that runs of the tests
+    // side by side never meet).
+    wxString instanceLockName;
     // Shows a desktop notification; false where no notification service answers.
     std::function<bool(const wxString& title, const wxString& message)> notify;
 };

@@ -4,6 +4,7 @@
 #include "tests/TestProcesses.h"
 
 #include <wx/app.h>
+#include <wx/filename.h>
 #include <wx/filepicker.h>
 #include <wx/utils.h>
 
@@ -106,6 +107,10 @@ BrimvaleFrame* FrameTest::MakeFrame(BrimvaleFrame::Options options) {
             notifications.emplace_back(title, message);
             return true;
         };
+    // A lock of this window's own: other runs of the tests, and a player's Brimvale, hold theirs.
+    if (options.instanceLockName.empty())
+        options.instanceLockName = wxString::Format("BrimvaleTest%lu_%s", wxGetProcessId(),
+                                                    wxFileName(root_.path()).GetFullName());
     options.openFolder = [this](const wxString& folder) {
         openedFolders.push_back(folder);
         return true;

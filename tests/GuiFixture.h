@@ -61,11 +61,16 @@ private:
 // A text entry box (a note, a number) answered with `value` (and OK), or cancelled.
 class ExpectTextEntry : public wxExpectModalBase<wxTextEntryDialog, ExpectTextEntry> {
 public:
-    explicit ExpectTextEntry(const wxString& value, int answer = wxID_OK)
-        : value_(value), answer_(answer) {}
+    // `shown`, when given, is the text the box must open with.
+    explicit ExpectTextEntry(const wxString& value, int answer = wxID_OK,
+                             const char* shown = nullptr)
+        : value_(value), answer_(answer), shown_(shown) {}
 
 protected:
     int OnInvoked(wxTextEntryDialog* dialog) const override {
+        if (shown_) {
+            EXPECT_EQ(wxString::FromUTF8(shown_), dialog->GetValue());
+        }
         dialog->SetValue(value_);
         return answer_;
     }
@@ -73,6 +78,7 @@ protected:
 private:
     wxString value_;
     int answer_;
+    const char* shown_;
 };
 
 // Run the event loop for `milliseconds`.

@@ -206,6 +206,28 @@ TEST_F(Watcher, BackupsFolderRemovedMeanwhileIsMadeAgain) {
     EXPECT_TRUE(Errors().empty());
 }
 
+TEST_F(Watcher, BackupsThatFailInATickAreToldInOneDesktopNotification) {
+    // A file where the backups folder goes: no backup can be made.
+    ASSERT_TRUE(platform::RemoveFolderTree(Backups()));
+    WriteFile(Backups(), "in the way");
+    WriteFile(Slot(1), testing_files::CompleteSave("one", 1));
+    WriteFile(Slot(2), testing_files::CompleteSave("two", 2));
+    notifications.clear();
+    Tick();
+    EXPECT_EQ(2u, Errors().size()) << "the window's message for each slot";
+    ASSERT_EQ(1u, notifications.size()) << "one notification for the tick";
+    const wxString& told = notifications[0].second;
+    EXPECT_TRUE(told.Contains("Slot 1 could not be backed up")) << told;
+    EXPECT_TRUE(told.Contains("Slot 2 could not be backed up")) << told;
+    Tick(); // the same saves are not told again
+    EXPECT_EQ(1u, notifications.size());
+    // The way is clear again: the ticks that back up tell nothing.
+    ASSERT_TRUE(wxRemoveFile(Backups()));
+    Tick();
+    EXPECT_EQ(2u, BackupsOnDisk().size());
+    EXPECT_EQ(1u, notifications.size());
+}
+
 TEST_F(Watcher, FailedCopyIsReportedAndLeavesNoFolderBehind) {
     // The user-files folder on a tiny file system that holds the save but not a second copy.
     const wxString small = Root() / "small";

@@ -1,0 +1,204 @@
+// What the player keeps and says of backups in the window: a row's menu (pin, note, open
+// folder, restore, delete), the questions before a pinned backup goes, the offer of a cap on
+// backups, a restore that first backs up a save no backup holds, and one notification a tick
+// for backups that failed.
+#include "tests/GuiFixture.h"
+
+#include "core/saves/SaveSlots.h"
+#include "gui/Accessibility.h"
+#include "gui/BackupsPanel.h"
+
+#include <wx/dataview.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using testing_files::CompleteSave;
+using testing_files::Exists;
+using testing_files::ReadFile;
+using testing_files::SaveLayout;
+using testing_files::WriteFile;
+
+class BackupMarks : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        testing_files::MakeDirs(Backups());
+        MakeFrame();
+        PickUserFolder(UserFolder());
+    }
+    wxString Backups() const { return UserFolder() + "/Backups"; }
+    void Backup(const wxString& stamp, int slot, const std::string& bytes) {
+        testing_files::MakeDirs(Backups() + "/" + stamp);
+        WriteFile(Backups() + "/" + stamp + wxString::Format("/GTASAsf%d.b", slot), bytes);
+    }
+    int RowOf(const wxString& stamp) const {
+        for (int row = 0; row < List().Rows(); ++row) {
+            if (List().Stamp(row) == stamp)
+                return row;
+        }
+        return -1;
+    }
+    void Choose(const wxString& stamp) {
+        const int row = RowOf(stamp);
+        ASSERT_GE(row, 0) << stamp;
+        List().Choose(row);
+    }
+    // An item of a row's menu, chosen as a click on it sends it.
+    void Menu(int item) {
+        wxCommandEvent chosen(wxEVT_MENU, item);
+        chosen.SetEventObject(List().Control());
+        List().Control()->GetEventHandler()->ProcessEvent(chosen);
+    }
+    wxString Description() const { return accessibility::DescriptionOf(List().Control()); }
+    // The tooltip shown with the pointer over `row`'s name.
+    wxString TooltipOver(int row) {
+        wxDataViewCtrl* list = List().Control();
+        const wxDataViewItem item =
+            static_cast<wxDataViewVirtualListModel*>(list->GetModel())->GetItem(row);
+        // The rows have their places once the list has drawn them.
+        wxPoint at;
+        EXPECT_TRUE(PumpUntil([&] {
+            const wxRect place = list->GetItemRect(item, list->GetColumn(2));
+            at = place.GetPosition() + wxPoint(4, place.GetHeight() / 2);
+            wxDataViewItem hit;
+            wxDataViewColumn* column = nullptr;
+            list->HitTest(at, hit, column);
+            return hit == item;
+        }));
+        wxMouseEvent moved(wxEVT_MOTION);
+        moved.SetPosition(at);
+        moved.SetEventObject(list->GetMainWindow());
+        list->GetMainWindow()->GetEventHandler()->ProcessEvent(moved);
+        return list->GetMainWindow()->GetToolTipText();
+    }
+};
+
+TEST_F(BackupMarks, TheRowMenuPinsNotesAndOpensTheChosenBackup) {
+    Backup("2021-2-27_09-05-07", 1, SaveLayout().Bytes());
+    Backup("2021-2-27_09-05-08", 2, CompleteSave("other"));
+    ReloadList();
+    Choose("2021-2-27_09-05-07");
+    EXPECT_FALSE(List().Marked(RowOf("2021-2-27_09-05-07")));
+    // The save's own details are read to the player with the chosen row.
+    EXPECT_TRUE(
+        Description().Contains(wxString::FromUTF8("Day 14, 21:37 \xC2\xB7 34.6 % complete")))
+        << Description();
+
+    Menu(BackupsPanel::MenuPin);
+    EXPECT_TRUE(List().Marked(RowOf("2021-2-27_09-05-07"))) << "a pinned backup shows its pin";
+    EXPECT_TRUE(Description().Contains("Pinned")) << Description();
+    { wxTEST_DIALOG(Menu(BackupsPanel::MenuNote), ExpectTextEntry("before the last mission")); }
+    EXPECT_TRUE(Description().Contains("Note: before the last mission")) << Description();
+    const wxString tip = TooltipOver(RowOf("2021-2-27_09-05-07"));
+    EXPECT_EQ(wxString::FromUTF8("Grove Street\nDay 14, 21:37 \xC2\xB7 34.6 % complete\nPinned\n"
+                                 "Note: before the last mission"),
+              tip);
+    EXPECT_EQ("other", TooltipOver(RowOf("2021-2-27_09-05-08")));
+    // The note box opens with the note there is.
+    {
+        wxTEST_DIALOG(Menu(BackupsPanel::MenuNote),
+                      ExpectTextEntry("", wxID_CANCEL, "before the last mission"));
+    }
+    Menu(BackupsPanel::MenuOpenFolder);
+    ASSERT_EQ(1u, openedFolders.size());
+    EXPECT_EQ(Backups() + "/2021-2-27_09-05-07", openedFolders[0]);
+
+    // Pinned, it goes only with the player's word.
+    {
+        wxTEST_DIALOG(Menu(BackupsPanel::MenuDelete),
+                      ExpectMessageBox("Delete backup",
+                                       "This backup is pinned. Delete it all the same?", wxID_NO));
+    }
+    EXPECT_TRUE(Exists(Backups() + "/2021-2-27_09-05-07"));
+    // Unpinned, it goes as any backup.
+    Menu(BackupsPanel::MenuPin);
+    EXPECT_FALSE(List().Marked(RowOf("2021-2-27_09-05-07")));
+    Menu(BackupsPanel::MenuDelete);
+    EXPECT_FALSE(Exists(Backups() + "/2021-2-27_09-05-07"));
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(BackupMarks, DeleteAllAsksWhetherThePinnedBackupsGoToo) {
+    struct Case {
+        const char* what;
+        int answer;
+        bool pinnedLeft, otherLeft;
+    };
+    const Case cases[] = {
+        {"Cancel", wxID_CANCEL, true, true},
+        {"Keep Pinned", wxID_NO, true, false},
+        {"Delete All", wxID_YES, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Backup("2021-2-27_09-05-07", 1, CompleteSave("pinned"));
+        Backup("2021-2-27_09-05-08", 2, CompleteSave("other"));
+        ReloadList();
+        Choose("2021-2-27_09-05-07");
+        if (!List().Marked(RowOf("2021-2-27_09-05-07")))
+            Menu(BackupsPanel::MenuPin);
+        {
+            wxTEST_DIALOG(Click(BrimvaleFrame::ID_BUTTON5),
+                          wxExpectModal<wxMessageDialog>(c.answer));
+        }
+        WaitForBackups();
+        EXPECT_EQ(c.pinnedLeft, Exists(Backups() + "/2021-2-27_09-05-07"));
+        EXPECT_EQ(c.otherLeft, Exists(Backups() + "/2021-2-27_09-05-08"));
+        EXPECT_EQ(c.pinnedLeft ? 1 : 0, RowOf("2021-2-27_09-05-07") >= 0 ? 1 : 0);
+    }
+}
+
+TEST_F(BackupMarks, TwoRestoresInARowNeverLoseASaveNoBackupHeld) {
+    // A save made while nothing watched, then two restores into its slot: before, the second
+    // restore took the first one's .bak, the only copy of it.
+    const std::string unsaved = CompleteSave("played without Brimvale", 7);
+    WriteFile(UserFolder() + "/GTASAsf3.b", unsaved);
+    Backup("2021-2-27_09-05-07", 3, CompleteSave("first", 1));
+    Backup("2021-2-27_09-05-08", 3, CompleteSave("second", 2));
+    ReloadList();
+    for (const char* stamp : {"2021-2-27_09-05-07", "2021-2-27_09-05-08"}) {
+        Choose(stamp);
+        Click(BrimvaleFrame::ID_BUTTON3);
+    }
+    EXPECT_EQ(CompleteSave("second", 2), ReadFile(UserFolder() + "/GTASAsf3.b"));
+    // The unsaved save is a listed backup now, and only once.
+    int holding = 0;
+    for (int row = 0; row < List().Rows(); ++row) {
+        const wxString copy = Backups() + "/" + List().Stamp(row) + "/GTASAsf3.b";
+        holding += Exists(copy) && ReadFile(copy) == unsaved ? 1 : 0;
+    }
+    EXPECT_EQ(1, holding);
+    EXPECT_EQ(3, List().Rows());
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(BackupMarks, PastAGigabyteTheCapIsOfferedOnceAndTakenOnlyWithAYes) {
+    // One backup of a copy past 1 GB (a file with a hole, so no disk is spent).
+    testing_files::MakeDirs(Backups() + "/2021-2-27_09-05-07");
+    const wxString big = Backups() + "/2021-2-27_09-05-07/GTASAsf1.b";
+    const int fd = ::open(big.fn_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, ::ftruncate(fd, (1LL << 30) + 1));
+    ::close(fd);
+    Backup("2021-2-27_09-05-08", 1, CompleteSave("small"));
+    {
+        wxTEST_DIALOG(
+            {
+                ReloadList();
+                Pump(200); // the offer is asked from the event loop
+            },
+            wxExpectModal<wxMessageDialog>(wxID_NO));
+    }
+    // Asked once: a reload asks nothing (an unexpected box would fail the test).
+    ReloadList();
+    Pump(200);
+    EXPECT_TRUE(Exists(big));
+    // The player sets it from the menu; the box opens with nothing set.
+    { wxTEST_DIALOG(Menu(BackupsPanel::MenuKeepNewest), ExpectTextEntry("1", wxID_OK, "")); }
+    WaitForBackups();
+    EXPECT_FALSE(Exists(Backups() + "/2021-2-27_09-05-07")) << "the older backup of slot 1";
+    EXPECT_TRUE(Exists(Backups() + "/2021-2-27_09-05-08"));
+    { wxTEST_DIALOG(Menu(BackupsPanel::MenuKeepNewest), ExpectTextEntry("", wxID_OK, "1")); }
+    EXPECT_TRUE(Errors().empty());
+}
