@@ -106,12 +106,16 @@ void BackupsList(const std::vector<int>& counts) {
         const wxString user = root / "user";
         const wxString backups = user + "/Backups";
         testing_files::MakeDirs(backups);
-        // Eight whole saves, one per slot; the backups are second names of them, so that a
-        // hundred thousand backups fit on any disk.
+        // Eight whole saves of the game's layout (28 blocks, the in-game time and completion in
+        // them), one per slot; the backups are second names of them, so that a hundred thousand
+        // backups fit on any disk.
         std::vector<std::string> saves;
         for (int slot = 1; slot <= 8; ++slot) {
             const wxString path = root / wxString::Format("save%d", slot);
-            testing_files::WriteFile(path, testing_files::CompleteSave("Grove Street", slot));
+            testing_files::SaveLayout layout;
+            layout.day = slot;
+            layout.made = 20.0f * slot;
+            testing_files::WriteFile(path, layout.Bytes());
             saves.push_back(std::string(path.fn_str()));
         }
         for (int i = 0; i < count; ++i) {
@@ -151,7 +155,8 @@ void BackupsList(const std::vector<int>& counts) {
         // is checked on the worker.
         load(false, false, &ms, &all);
         std::printf("catalogue, %6d backups, no index (warm cache, the copies share 8 files): "
-                    "listed in %.0f ms, all checked in %.0f ms\n",
+                    "listed in %.0f ms, all checked (whole or not, and each save's details) in "
+                    "%.0f ms\n",
                     count, ms, all);
         for (const bool cold : {false, true}) {
             std::vector<double> plain, indexed;

@@ -2,6 +2,7 @@
 // longest stall of the window's event loop with many backups. Run under a display (xvfb-run -a
 // when there is none): brimvale_bench startup | brimvale_bench stalls [count...]
 #include "core/saves/SaveSlots.h"
+#include "gui/BackupsPanel.h"
 #include "gui/FolderPicker.h"
 #include "gui/MainFrame.h"
 #include "gui/TitleBar.h"
@@ -18,12 +19,14 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
 #include <wx/panel.h>
 #include <wx/spinctrl.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/textdlg.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 
@@ -317,6 +320,20 @@ wxString MakeBigHome(const wxString& root, int count) {
 
 // Drives the real window through what a player does, one step once the one before is over, and
 // prints the longest stall of each.
+// The player's answers to the questions the steps bring: no to the offer of a cap on backups
+// (the steps set one themselves), 10 backups of each slot when asked how many to keep.
+class Answers : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (auto* entry = dynamic_cast<wxTextEntryDialog*>(dialog)) {
+            entry->SetValue("10");
+            return wxID_OK;
+        }
+        return wxID_NO;
+    }
+    void Exit(wxDialog*) override {}
+};
+
 class StallDriver : public wxTimer {
 public:
     StallDriver(BrimvaleFrame* frame, wxString user) : frame_(frame), user_(std::move(user)) {
@@ -384,6 +401,14 @@ private:
              [this] { return frame_->IsGameRunning() && frame_->IsAutoBackupRunning(); }},
             {"Kill", [this] { Click(BrimvaleFrame::ID_BUTTON2); },
              [this] { return !frame_->IsGameRunning() && !frame_->IsAutoBackupRunning(); }},
+            {"keep only the newest 10 backups of each slot",
+             [this] {
+                 rows_ = Rows();
+                 wxCommandEvent chosen(wxEVT_MENU, BackupsPanel::MenuKeepNewest);
+                 chosen.SetEventObject(List());
+                 List()->GetEventHandler()->ProcessEvent(chosen);
+             },
+             [this] { return Idle() && Rows() < rows_; }},
             {"Delete All", [this] { Click(BrimvaleFrame::ID_BUTTON5); },
              [this] { return Idle() && Rows() == 0; }},
         };
@@ -394,7 +419,7 @@ private:
         if (started_ && !steps[at_].over())
             return;
         if (started_) {
-            std::printf("  %-44s longest stall %7.1f ms (%u rows after)\n", steps[at_].what,
+            std::printf("  %-46s longest stall %7.1f ms (%u rows after)\n", steps[at_].what,
                         probe_.LongestMs(), Rows());
             std::fflush(stdout);
             ++at_;
@@ -458,6 +483,8 @@ public:
             auto* frame = new BrimvaleFrame(nullptr);
             frame->Show();
             SetTopWindow(frame);
+            static Answers answers;
+            answers.Register();
             new StallDriver(frame, home + "/user");
             return true;
         }
