@@ -5,8 +5,9 @@
 #include "core/game/SteamLibraries.h"
 #include "core/game/WinePrefix.h"
 #include "core/platform/FileTimes.h"
+#include "core/platform/Links.h"
 #include "core/platform/Paths.h"
-#include "core/platform/Processes.h"
+#include "core/platform/ProgramLookout.h"
 
 #include <wx/filename.h>
 #include <wx/utils.h>

@@ -3,8 +3,8 @@
 #include "core/game/GameLaunch.h"
 #include "core/game/LauncherConfigs.h"
 #include "core/game/SteamLibraries.h"
+#include "core/platform/Links.h"
 #include "core/platform/Paths.h"
-#include "core/platform/Processes.h"
 
 #include <wx/dir.h>
 #include <wx/filename.h>

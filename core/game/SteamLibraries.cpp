@@ -3,8 +3,8 @@
 #include "core/game/WinePrefix.h"
 #include "core/platform/FileTimes.h"
 #include "core/platform/KeyValues.h"
+#include "core/platform/Links.h"
 #include "core/platform/Paths.h"
-#include "core/platform/Processes.h"
 
 #include <wx/dir.h>
 #include <wx/filename.h>
