@@ -2,7 +2,7 @@
 
 #include "core/game/GameLaunch.h"
 #include "core/game/LauncherGames.h"
-#include "core/game/SteamLibraries.h"
+#include "core/game/launchers/Steam.h"
 #include "core/game/WinePrefix.h"
 #include "core/platform/FileTimes.h"
 #include "core/platform/Links.h"

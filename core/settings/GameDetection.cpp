@@ -4,7 +4,7 @@
 
 #include "core/game/LaunchRoute.h"
 #include "core/game/LauncherGames.h"
-#include "core/game/SteamLibraries.h"
+#include "core/game/launchers/Steam.h"
 #include "core/game/WinePrefix.h"
 #include "core/platform/FileTimes.h"
 #include "core/platform/Links.h"

@@ -1,4 +1,7 @@
-#include "core/game/LauncherConfigs.h"
+#include "core/game/launchers/Bottles.h"
+#include "core/game/launchers/Heroic.h"
+#include "core/game/launchers/LauncherFiles.h"
+#include "core/game/launchers/Lutris.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
