@@ -552,6 +552,30 @@ TEST(ProcessProbe, AHeldProcessIsNeverTakenForALaterOneWithItsId) {
     EndUnrelated(later);
 }
 
+TEST(ProcessProbe, AKillSaysWhyItReachedNothing) {
+    // Either way the process is held as followed, then killed: while it lives the kill reaches
+    // it; once it has ended and been collected, the system's own words say why nothing was
+    // reached.
+    for (const bool endedFirst : {false, true}) {
+        SCOPED_TRACE(endedFirst ? "ended before the kill" : "alive");
+        const pid_t pid = StartUnrelated();
+        platform::ProcessProbe probe;
+        ASSERT_TRUE(probe.Hold(pid, platform::ProcessProbe::Holding::Followed));
+        if (endedFirst)
+            EndUnrelated(pid);
+        const platform::Result killed = probe.Kill(pid);
+        if (endedFirst) {
+            EXPECT_FALSE(killed.Ok());
+            EXPECT_EQ(static_cast<unsigned long>(ESRCH), killed.Code());
+            EXPECT_EQ(wxSysErrorMsgStr(ESRCH), killed.Words());
+        } else {
+            EXPECT_TRUE(killed.Ok()) << killed.Words();
+            EXPECT_TRUE(killed.Words().empty());
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+}
+
 TEST_F(GameProcessTest, WinesOwnProcessesOfThePrefixAreKnownByWhatTheyAre) {
     // The game's first Wine process may start its prefix's server and Wine's services, which
     // then serve the player's other programs of that prefix too: the game is over without them,
