@@ -8,7 +8,7 @@
 #include "core/platform/Folders.h"
 #include "core/platform/Paths.h"
 #include "core/platform/Priority.h"
-#include "core/platform/Processes.h"
+#include "core/platform/ProgramLookout.h"
 #include "core/saves/BackupOps.h"
 #include "gui/Reasons.h"
 
@@ -132,8 +132,8 @@ void GameButtons::RunOrKill() {
     // priority, and the player is told so.
     if (!launch.argv.empty() && !platform::MayStartAtPriority(launch.priority))
         wxLogError(_("The game's priority could not be raised: it runs at normal priority."));
-    if (!game_.Start(launch)) {
-        wxLogError(_("Error during game execution!"));
+    if (const platform::Result started = game_.Start(launch); !started) {
+        wxLogError("%s", WithReason(_("Error during game execution!"), started.Words()));
         SetRunLabel(_("Run GTA San Andreas"));
         if (onStopped_)
             onStopped_();

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/platform/Clock.h"
-#include "core/platform/Processes.h"
+#include "core/platform/ProcessProbe.h"
 #include "core/platform/Resources.h"
 
 #include <wx/frame.h>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/platform/Clock.h"
-#include "core/platform/Processes.h"
+#include "core/platform/ProcessProbe.h"
 
 #include <functional>
 
@@ -24,15 +24,20 @@ private:
 class FakeProbe : public platform::ProcessProbe {
 public:
     std::function<bool(long)> isRunning;
-    std::function<bool(long)> kill;
+    std::function<platform::Result(long)> kill;
     int kills = 0;
-    mutable int checks = 0;
+    mutable int checks = 0; // questions whether a game runs
+    int refreshes = 0;      // notes of what a game is made of, one at every look while it runs
 
     bool IsRunning(long pid) const override {
         ++checks;
         return isRunning ? isRunning(pid) : ProcessProbe::IsRunning(pid);
     }
-    bool Kill(long pid) override {
+    void Refresh(long pid) override {
+        ++refreshes;
+        ProcessProbe::Refresh(pid);
+    }
+    platform::Result Kill(long pid) override {
         ++kills;
         return kill ? kill(pid) : ProcessProbe::Kill(pid);
     }

@@ -1,5 +1,7 @@
 #include "tests/TestProcesses.h"
 
+#include "core/platform/ProcTable_linux.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -9,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -16,41 +19,15 @@
 namespace testing_processes {
 namespace {
 
-struct ProcInfo {
-    char state = 0;
-    long ppid = 0;
-    long pgrp = 0;
-    std::string command;
-};
-
-bool ReadInfo(long pid, ProcInfo& info) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line))
-        return false;
-    const auto open = line.find('(');
-    const auto close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos)
-        return false;
-    info.command = line.substr(open + 1, close - open - 1);
-    std::istringstream rest(line.substr(close + 1));
-    rest >> info.state >> info.ppid >> info.pgrp;
-    return static_cast<bool>(rest);
-}
+using ProcInfo = proc_table::Stat;
 
 // Every process below this one, zombies included.
 std::map<long, ProcInfo> Descendants() {
     std::map<long, ProcInfo> all;
-    if (DIR* proc = ::opendir("/proc")) {
-        while (const dirent* entry = ::readdir(proc)) {
-            char* end = nullptr;
-            const long pid = std::strtol(entry->d_name, &end, 10);
-            ProcInfo info;
-            if (pid > 0 && *end == '\0' && ReadInfo(pid, info))
-                all[pid] = info;
-        }
-        ::closedir(proc);
-    }
+    proc_table::ForEachProcess([&all](const ProcInfo& info) {
+        all[info.pid] = info;
+        return true;
+    });
     std::map<long, ProcInfo> below;
     const long self = ::getpid();
     for (const auto& [pid, info] : all) {
@@ -98,6 +75,20 @@ void KillDescendants() {
             ::kill(static_cast<pid_t>(-pid), SIGKILL);
         ::kill(static_cast<pid_t>(pid), SIGKILL);
     }
+}
+
+bool KillGroupAndLeader(long pid) {
+    if (pid <= 0)
+        return false;
+    const bool group = ::kill(static_cast<pid_t>(-pid), SIGKILL) == 0;
+    const bool leader = ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
+    return group || leader;
+}
+
+int NiceOfProcess(long pid) {
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(pid));
+    return errno == 0 ? nice : 0;
 }
 
 namespace {

@@ -28,6 +28,14 @@ std::vector<long> ZombieDescendants();
 // Send SIGKILL to every live descendant and its process group; reap nothing.
 void KillDescendants();
 
+// End at once, with no chance to refuse, the process `pid` and (where the system has process
+// groups) the group it leads: right after a start the child may not have made its group yet.
+// For tests that play a game ended from outside. True when the end reached a process.
+bool KillGroupAndLeader(long pid);
+
+// The nice value of process `pid`, or 0 when it cannot be read (Linux).
+int NiceOfProcess(long pid);
+
 // Kill every descendant with its process group and reap what is ours to reap; give them up to
 // `graceMs` to go. Returns those still alive then ("pid command"), which is a test failure.
 std::vector<std::string> EndDescendants(int graceMs = 2000);

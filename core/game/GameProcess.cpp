@@ -1,6 +1,6 @@
 #include "core/game/GameProcess.h"
 
-#include "core/platform/FileOps.h"
+#include "core/platform/OwnedGame.h"
 #include "core/platform/Priority.h"
 
 #include <wx/intl.h>
@@ -43,9 +43,12 @@ GameProcess::~GameProcess() {
     followTimer_.Stop();
 }
 
-bool GameProcess::Start(const LaunchSpec& launch) {
-    if (launch.argv.empty() || IsStopping())
-        return false;
+platform::Result GameProcess::Start(const LaunchSpec& launch) {
+    // (Nothing to start: the caller has said why already, or there is nothing to add.)
+    if (launch.argv.empty())
+        return platform::Result::Failure(wxString());
+    if (IsStopping())
+        return platform::Result::Failure(_("The game before is still being stopped."));
     // Where the system starts a game contained by its own means, it does; the toolkit starts it
     // otherwise.
     platform::ProcessProbe::OwnedStart owned;
@@ -53,14 +56,15 @@ bool GameProcess::Start(const LaunchSpec& launch) {
     owned.workingFolder = launch.workingFolder;
     owned.environment = launch.environment;
     owned.toolkitPriority = platform::ToolkitPriorityFor(launch.priority);
-    const long ownedPid = probe_.StartOwned(owned);
-    if (ownedPid < 0)
-        return false;
+    long ownedPid = 0;
+    if (platform::Result started = probe_.StartOwned(owned, ownedPid); !started)
+        return started;
     if (ownedPid > 0) {
         Begin(ownedPid, Origin::StartedBySystem, launch);
+        ConfirmPriority(ownedPid, owned.toolkitPriority);
         state_ = GameState::Running;
         followTimer_.Start(FollowPollMs);
-        return true;
+        return platform::Result::Success();
     }
     auto* process = new wxProcess(nullptr, wxID_ANY);
     std::weak_ptr<bool> alive = alive_;
@@ -96,12 +100,16 @@ bool GameProcess::Start(const LaunchSpec& launch) {
                       wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER, process);
     }
     if (pid <= 0) {
+        // (Taken before anything else can leave an error code of its own.)
+        const platform::Result failure = platform::Result::LastSystemFailure();
         // Nothing started, so no end event will come for this object.
         if (process_ == process)
             delete process;
         process_ = nullptr;
         state_ = before;
-        return false;
+        return failure.Words().empty()
+                   ? platform::Result::Failure(_("The system did not start it."))
+                   : failure;
     }
     pid_ = pid;
     contained_ = contained;
@@ -109,14 +117,19 @@ bool GameProcess::Start(const LaunchSpec& launch) {
                 contained ? platform::ProcessProbe::Holding::Contained
                           : platform::ProcessProbe::Holding::OwnGroup,
                 nullptr, launch.wine);
-    platform::ConfirmPriority(pid, platform::ToolkitPriorityFor(launch.priority));
+    ConfirmPriority(pid, owned.toolkitPriority);
     state_ = GameState::Running;
     if (Over()) {
         End();
-        return true;
+        return platform::Result::Success();
     }
     followTimer_.Start(FollowPollMs);
-    return true;
+    return platform::Result::Success();
+}
+
+void GameProcess::ConfirmPriority(long pid, int toolkitPriority) {
+    if (const platform::Result set = platform::ConfirmPriority(pid, toolkitPriority); !set)
+        TellProblem(_("The game's priority could not be set.") + "\n" + set.Words());
 }
 
 bool GameProcess::Adopt(long pid, const LaunchSpec& stop,
@@ -254,11 +267,11 @@ void GameProcess::Stop(std::function<void(bool)> done) {
 }
 
 void GameProcess::KillAndNoteRefusal() {
-    platform::ForgetLastFailure();
     // An end that reached nothing of a game still there was refused: why is told if the stop
     // gives up.
-    if (!probe_.Kill(pid_) && stopFailure_.empty() && probe_.IsRunning(pid_))
-        stopFailure_ = platform::LastFailureText();
+    const platform::Result killed = probe_.Kill(pid_);
+    if (!killed && stopFailure_.empty() && probe_.IsRunning(pid_))
+        stopFailure_ = killed.Words();
 }
 
 void GameProcess::TellProblem(const wxString& text) {

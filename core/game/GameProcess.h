@@ -3,7 +3,8 @@
 #pragma once
 
 #include "core/platform/Clock.h"
-#include "core/platform/Processes.h"
+#include "core/platform/ProcessProbe.h"
+#include "core/platform/Result.h"
 
 #include <wx/string.h>
 #include <wx/timer.h>
@@ -60,8 +61,8 @@ public:
     GameProcess& operator=(const GameProcess&) = delete;
 
     // Start the game as one this program owns: contained where the system allows, so that a
-    // stop takes everything it started. False when the system could not start it.
-    bool Start(const LaunchSpec& launch);
+    // stop takes everything it started. A failure says why the system could not start it.
+    platform::Result Start(const LaunchSpec& launch);
 
     // Follow a game that runs already (started elsewhere): watched until it ends; stopped only
     // when asked (with `stop`'s stopArgv run after the kill), never for any other reason.
@@ -105,17 +106,16 @@ public:
     // game of another user, say); empty where the game simply did not go in time.
     const wxString& StopFailureReason() const { return stopFailure_; }
 
-    // Told of a failure around a stop that is no failure of the stop itself: what ends the
-    // prefix's other Wine processes could not be run. The text says what failed and why.
+    // Told of a failure around a start or a stop that is no failure of the start or the stop
+    // itself: the game's priority could not be set, or what ends the prefix's other Wine
+    // processes could not be run. The text says what failed and why.
     void SetProblemHandler(std::function<void(const wxString&)> handler) {
         onProblem_ = std::move(handler);
     }
 
-    // One look at a stop in progress; the stop's timer calls it, and tests with a clock of
-    // their own call it directly.
-    void PollStop();
-
 private:
+    // One look at a stop in progress, at every tick of the stop's timer.
+    void PollStop();
     // A new game from now on: its id, how it came, and what ends its prefix's other processes.
     void Begin(long pid, Origin origin, const LaunchSpec& launch);
     void OnProcessEnded(wxProcess* process, int exitCode);
@@ -129,6 +129,9 @@ private:
     // Leaves the running states: the stop callbacks, then the end handler.
     void End();
     void FinishStopUnsuccessfully();
+    // Has the game run at the priority it was started at, telling the problem handler when the
+    // system refuses.
+    void ConfirmPriority(long pid, int toolkitPriority);
     // Asks the system to end the game, noting why it refused if it did.
     void KillAndNoteRefusal();
     // Runs what ends the prefix's other Wine processes, telling the problem handler when it

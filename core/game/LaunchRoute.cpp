@@ -2,11 +2,12 @@
 
 #include "core/game/GameLaunch.h"
 #include "core/game/LauncherGames.h"
-#include "core/game/SteamLibraries.h"
+#include "core/game/launchers/Steam.h"
 #include "core/game/WinePrefix.h"
 #include "core/platform/FileTimes.h"
+#include "core/platform/Links.h"
 #include "core/platform/Paths.h"
-#include "core/platform/Processes.h"
+#include "core/platform/ProgramLookout.h"
 
 #include <wx/filename.h>
 #include <wx/utils.h>

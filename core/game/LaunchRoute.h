@@ -5,7 +5,8 @@
 
 #include "core/game/GameLaunch.h"
 #include "core/game/GameProcess.h"
-#include "core/platform/Processes.h"
+#include "core/platform/ProcessProbe.h"
+#include "core/platform/ProgramLookout.h"
 
 #include <wx/string.h>
 

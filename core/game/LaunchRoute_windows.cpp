@@ -2,7 +2,7 @@
 #include "core/game/LaunchRoute.h"
 
 #include "core/game/GameLaunch.h"
-#include "core/platform/Processes.h"
+#include "core/platform/ProgramLookout.h"
 
 #include <wx/filename.h>
 

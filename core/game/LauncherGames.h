@@ -1,7 +1,8 @@
 // The Wine prefixes the launchers on this system know, and the games they name in them: what
-// they would start, in which prefix, from which folder and with which Wine or Proton. Read from
-// the launchers' own files (see LauncherConfigs.h) and from the Steam for Windows installed in
-// any of those prefixes; nothing is guessed where a file says.
+// they would start, in which prefix, from which folder and with which Wine or Proton. Each
+// launcher is one room in core/game/launchers that reads its own files and yields its games
+// (Lutris.h, Bottles.h, Heroic.h; Steam.h for the Steam for Windows installed in any of those
+// prefixes); nothing is guessed where a file says.
 #pragma once
 
 #include <wx/string.h>

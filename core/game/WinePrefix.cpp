@@ -2,7 +2,6 @@
 
 #include "core/platform/FileOps.h"
 #include "core/platform/Links.h"
-#include "core/platform/Processes.h"
 
 #include <wx/arrstr.h>
 #include <wx/dir.h>

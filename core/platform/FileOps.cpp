@@ -1,10 +1,8 @@
-// What the file operations share on every system: the names of temporary files and waiting.
+// What the file operations share on every system: the names of temporary files.
 #include "core/platform/FileOps.h"
 
 #include <algorithm>
-#include <chrono>
 #include <iterator>
-#include <thread>
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -104,11 +102,6 @@ bool IsTemporaryName(const wxString& name) {
 wxString LastFailureText() {
     const unsigned long code = wxSysErrorCode();
     return code == 0 ? wxString() : wxSysErrorMsgStr(code);
-}
-
-void SleepMilliseconds(int milliseconds) {
-    // std::this_thread::sleep_for resumes after a signal until the whole time has passed.
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 } // namespace platform

@@ -84,9 +84,6 @@ wxString LastFailureText();
 // Clear the system's error code, so that LastFailureText tells only of a call made after this.
 void ForgetLastFailure();
 
-// Block the calling thread for `milliseconds`, however often a signal interrupts the sleep.
-void SleepMilliseconds(int milliseconds);
-
 // A name for a temporary file beside `path` that does not exist yet (hidden, unique per call).
 wxString TemporaryNameBeside(const wxString& path, TemporaryPurpose purpose);
 

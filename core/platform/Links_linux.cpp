@@ -1,5 +1,11 @@
 #include "core/platform/Links.h"
 
+#include "core/platform/ProcTable_linux.h"
+
+#include <wx/filefn.h>
+#include <wx/tokenzr.h>
+#include <wx/utils.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +28,23 @@ wxString LinkText(const wxString& path) {
             return wxString();
         if (static_cast<size_t>(length) < room)
             return wxString(text.data(), *wxConvFileName, static_cast<size_t>(length));
+    }
+    return wxString();
+}
+
+wxString ResolvedPath(const wxString& path) {
+    return wxString(proc_table::RealPath(std::string(path.fn_str())).c_str(), wxConvFile);
+}
+
+wxString FindInPath(const wxString& program) {
+    wxString path;
+    if (!wxGetEnv("PATH", &path))
+        return wxString();
+    wxStringTokenizer folders(path, ":", wxTOKEN_STRTOK);
+    while (folders.HasMoreTokens()) {
+        const wxString candidate = folders.GetNextToken() + "/" + program;
+        if (::access(candidate.fn_str(), X_OK) == 0 && !wxDirExists(candidate))
+            return candidate;
     }
     return wxString();
 }

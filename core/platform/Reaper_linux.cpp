@@ -36,7 +36,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -50,14 +49,8 @@ namespace {
 std::vector<pid_t> Children() {
     std::vector<pid_t> children;
     const std::string path = "/proc/self/task/" + std::to_string(::getpid()) + "/children";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        std::string text;
-        char buffer[4096];
-        ssize_t got = 0;
-        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-            text.append(buffer, static_cast<size_t>(got));
-        ::close(fd);
+    if (::access(path.c_str(), R_OK) == 0) {
+        std::string text = proc_table::ReadWhole(path);
         char* cursor = text.data();
         char* end = nullptr;
         for (long pid = std::strtol(cursor, &end, 10); end != cursor;
@@ -68,28 +61,12 @@ std::vector<pid_t> Children() {
         return children;
     }
     // Without the children list: every process whose parent is this one.
-    if (DIR* proc = ::opendir("/proc")) {
-        const pid_t self = ::getpid();
-        while (const dirent* entry = ::readdir(proc)) {
-            char* end = nullptr;
-            const long pid = std::strtol(entry->d_name, &end, 10);
-            if (pid <= 0 || *end != '\0')
-                continue;
-            FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-            if (!stat)
-                continue;
-            char line[1024] = {};
-            const size_t length = std::fread(line, 1, sizeof line - 1, stat);
-            std::fclose(stat);
-            line[length] = '\0';
-            const char* close = std::strrchr(line, ')');
-            char state = 0;
-            long parent = 0;
-            if (close && std::sscanf(close + 1, " %c %ld", &state, &parent) == 2 && parent == self)
-                children.push_back(static_cast<pid_t>(pid));
-        }
-        ::closedir(proc);
-    }
+    const pid_t self = ::getpid();
+    proc_table::ForEachProcess([&](const proc_table::Stat& stat) {
+        if (stat.ppid == self)
+            children.push_back(static_cast<pid_t>(stat.pid));
+        return true;
+    });
     return children;
 }
 
@@ -137,21 +114,10 @@ void KillEverything(pid_t game, int& gameStatus, bool& gameEnded) {
 std::string recordPath;
 std::string recordText;
 
-// The start time of process `pid` (field 22 of its stat), or 0.
+// The start time of process `pid`, or 0.
 unsigned long long StartOf(pid_t pid) {
-    const std::string stat = wine_processes::ReadWhole("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    const char* cursor = stat.c_str() + close + 1;
-    // Fields 3..21 after the command name, then the start time.
-    for (int field = 3; field <= 21 && *cursor; ++field) {
-        while (*cursor == ' ')
-            ++cursor;
-        while (*cursor && *cursor != ' ')
-            ++cursor;
-    }
-    return std::strtoull(cursor, nullptr, 10);
+    proc_table::Stat stat;
+    return proc_table::ReadStat(pid, stat) ? stat.start : 0;
 }
 
 // Puts `text` in place as the record in one step: written beside it first, then renamed.

@@ -3,40 +3,23 @@
 // system's C++ library: the holder is built without the toolkit.
 #pragma once
 
+#include "ProcTable_linux.h"
+
 #include <cctype>
-#include <climits>
-#include <cstdlib>
-#include <fcntl.h>
 #include <string>
 #include <sys/types.h>
-#include <unistd.h>
 #include <vector>
 
 namespace wine_processes {
+
+using proc_table::ReadWhole;
+using proc_table::RealPath;
 
 // The Wine a game runs under: its prefix and the folders of its own programs, links resolved.
 struct Wine {
     std::string prefix;
     std::vector<std::string> folders;
 };
-
-inline std::string RealPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
-}
-
-inline std::string ReadWhole(const std::string& path) {
-    std::string text;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return text;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(got));
-    ::close(fd);
-    return text;
-}
 
 // The value of `name` in a NUL-separated environment, or empty.
 inline std::string Variable(const std::string& environment, const std::string& name) {
@@ -70,7 +53,7 @@ inline std::string Lower(std::string text) {
 inline bool IsWinesOwn(pid_t pid, const Wine& wine) {
     if (wine.prefix.empty())
         return false;
-    const std::string base = "/proc/" + std::to_string(pid);
+    const std::string base = proc_table::FolderOf(pid);
     const std::string environment = ReadWhole(base + "/environ");
     std::string prefix = Variable(environment, "WINEPREFIX");
     if (prefix.empty())

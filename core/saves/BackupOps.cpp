@@ -4,7 +4,7 @@
 #include "core/platform/FileTimes.h"
 #include "core/platform/Folders.h"
 #include "core/platform/Paths.h"
-#include "core/platform/Processes.h"
+#include "core/platform/ProcessProbe.h"
 #include "core/saves/SaveSlots.h"
 
 #include <wx/dir.h>

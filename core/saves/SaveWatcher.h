@@ -4,7 +4,7 @@
 
 #include "core/platform/Clock.h"
 #include "core/platform/FolderChanges.h"
-#include "core/platform/Processes.h"
+#include "core/platform/ProcessProbe.h"
 #include "core/saves/BackupCatalogue.h"
 #include "core/saves/SaveSlots.h"
 

@@ -4,11 +4,11 @@
 
 #include "core/game/LaunchRoute.h"
 #include "core/game/LauncherGames.h"
-#include "core/game/SteamLibraries.h"
+#include "core/game/launchers/Steam.h"
 #include "core/game/WinePrefix.h"
 #include "core/platform/FileTimes.h"
+#include "core/platform/Links.h"
 #include "core/platform/Paths.h"
-#include "core/platform/Processes.h"
 #include "core/saves/SaveSlots.h"
 
 #include <wx/dir.h>

@@ -3,7 +3,8 @@
 #include "tests/GuiFixture.h"
 
 #include "core/game/GameProcess.h"
-#include "core/platform/Processes.h"
+#include "core/platform/ProcessProbe.h"
+#include "tests/TestProcesses.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -111,8 +112,8 @@ TEST_F(GameControl, PriorityIsGivenToTheGameAndItsChildren) {
         PriorityInput()->SetValue(c.first);
         PressRun();
         const long child = ReadPid("child.pid");
-        EXPECT_EQ(c.second, platform::NiceOfProcess(frame->GamePid())) << c.first;
-        EXPECT_EQ(c.second, platform::NiceOfProcess(child)) << c.first;
+        EXPECT_EQ(c.second, testing_processes::NiceOfProcess(frame->GamePid())) << c.first;
+        EXPECT_EQ(c.second, testing_processes::NiceOfProcess(child)) << c.first;
         ASSERT_TRUE(Kill());
     }
 }
@@ -149,7 +150,7 @@ TEST_F(GameControl, GameThatCannotBeKilledIsReportedAfterTenSecondsWithoutFreezi
     AutoBackupBox()->SetValue(true);
     PressRun();
     // It will not die: the kill reaches nothing and the game is still there at every look.
-    probe->kill = [](long) { return false; };
+    probe->kill = [](long) { return platform::Result::Failure(wxString()); };
     probe->isRunning = [](long) { return true; };
     const auto start = std::chrono::steady_clock::now();
     PressRun();
@@ -269,7 +270,7 @@ TEST_F(GameControl, LateEndOfAKilledGameDoesNotResetTheNextOne) {
     // The kill is taken as done, and nothing of the game is seen any more, but the toolkit's
     // note of the end does not come before the deadline.
     probe->isRunning = [](long) { return false; };
-    probe->kill = [](long) { return true; };
+    probe->kill = [](long) { return platform::Result::Success(); };
     Remake(probe, clock);
     Game("while true; do sleep 1; done\n");
     PressRun();
@@ -280,7 +281,7 @@ TEST_F(GameControl, LateEndOfAKilledGameDoesNotResetTheNextOne) {
     probe->kill = nullptr;
     PressRun();
     ASSERT_NE(first, frame->GamePid());
-    ASSERT_TRUE(platform::KillGroupAndLeader(first));
+    ASSERT_TRUE(testing_processes::KillGroupAndLeader(first));
     Pump(500); // the first game's end arrives now
     EXPECT_TRUE(frame->IsGameRunning());
     EXPECT_EQ(KillLabel, Label());

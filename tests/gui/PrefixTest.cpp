@@ -3,7 +3,7 @@
 // of Steam's reach.
 #include "tests/GuiFixture.h"
 
-#include "core/platform/Processes.h"
+#include "core/platform/ProcessProbe.h"
 
 #include <wx/filepicker.h>
 #include <wx/utils.h>

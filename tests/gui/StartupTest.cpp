@@ -2,7 +2,7 @@
 // file in the test's own config folder.
 #include "tests/GuiFixture.h"
 
-#include "core/platform/Processes.h"
+#include "core/platform/ProcessProbe.h"
 
 #include "core/settings/FirstRun.h"
 
@@ -279,7 +279,7 @@ TEST_F(Startup, CloseWithAGameThatWillNotDieReportsAndStillEnds) {
     Click(BrimvaleFrame::ID_BUTTON2);
     ASSERT_TRUE(frame->IsGameRunning());
     Errors().clear();
-    probe->kill = [](long) { return false; };
+    probe->kill = [](long) { return platform::Result::Failure(wxString()); };
     probe->isRunning = [](long) { return true; };
     frame->Close();
     // The settings are written at once; the end waits for the game, the window still answering.

@@ -2,7 +2,8 @@
 // loop and stopped; a fake probe and clock where a test plays a game that will not die.
 #include "core/game/GameProcess.h"
 #include "core/game/LaunchRoute.h"
-#include "core/platform/Processes.h"
+#include "core/platform/ProcessProbe.h"
+#include "core/platform/ProgramLookout.h"
 #include "tests/FakeWorld.h"
 #include "tests/PumpEvents.h"
 #include "tests/TestFiles.h"
@@ -89,6 +90,14 @@ protected:
         if (!game.Start(launch))
             return false;
         return PumpUntil([&] { return ends.size() > before && !game.IsRunning(); });
+    }
+
+    // Runs the event loop until the game has been looked at once more (a look of a stop in
+    // progress asks the probe whether the game runs, one at a game followed has the probe note
+    // what it is made of), after a test moved the clock.
+    void NextLook() {
+        const int before = probe.checks + probe.refreshes;
+        ASSERT_TRUE(PumpUntil([&] { return probe.checks + probe.refreshes > before; }));
     }
 
     // Stops a game still running with the real probe and waits for its end, so that no test
@@ -274,7 +283,7 @@ TEST_F(GameProcessTest, StopTakesTheChildrenTheGameStarted) {
 TEST_F(GameProcessTest, GameThatWillNotDieIsGivenUpAtTheDeadline) {
     ASSERT_TRUE(game.Start(Launch({Script("game.sh", "exec sleep 1000\n")})));
     probe.isRunning = [](long) { return true; };
-    probe.kill = [](long) { return true; }; // the signal is "sent" but changes nothing
+    probe.kill = [](long) { return platform::Result::Success(); }; // "sent", changes nothing
 
     std::vector<bool> results;
     game.Stop([&](bool stopped) { results.push_back(stopped); });
@@ -283,7 +292,7 @@ TEST_F(GameProcessTest, GameThatWillNotDieIsGivenUpAtTheDeadline) {
 
     const int killsBefore = probe.kills;
     clock.Advance(GameProcess::StopDeadlineMs - 1);
-    game.PollStop();
+    NextLook();
     EXPECT_TRUE(results.empty());
     EXPECT_TRUE(game.IsStopping());
     EXPECT_GT(probe.kills, killsBefore); // each look sends the signal again
@@ -297,13 +306,13 @@ TEST_F(GameProcessTest, GameThatWillNotDieIsGivenUpAtTheDeadline) {
     EXPECT_TRUE(second.empty());
 
     clock.Advance(2);
-    game.PollStop();
+    NextLook();
     EXPECT_EQ(std::vector<bool>{false}, results);
     EXPECT_EQ(std::vector<bool>{false}, second);
     EXPECT_FALSE(game.IsStopping());
     EXPECT_TRUE(game.IsRunning());
     // Nothing more happens after the stop gave up.
-    game.PollStop();
+    NextLook();
     EXPECT_EQ(1u, results.size());
     EXPECT_TRUE(ends.empty());
 
@@ -325,7 +334,7 @@ TEST_F(GameProcessTest, LateEndOfAnEarlierGameDoesNotReachTheNextOne) {
     // deadline the stop is done (and the next game started) before the event loop has seen the
     // first game end.
     probe.isRunning = [](long) { return false; };
-    probe.kill = [](long) { return true; };
+    probe.kill = [](long) { return platform::Result::Success(); };
     long second = 0;
     game.Stop([&](bool stopped) {
         EXPECT_TRUE(stopped);
@@ -334,9 +343,9 @@ TEST_F(GameProcessTest, LateEndOfAnEarlierGameDoesNotReachTheNextOne) {
     });
     EXPECT_EQ(0, second);
     clock.Advance(GameProcess::StopDeadlineMs);
-    game.PollStop();
+    NextLook();
     probe.kill = nullptr;
-    ASSERT_TRUE(platform::KillGroupAndLeader(first));
+    ASSERT_TRUE(testing_processes::KillGroupAndLeader(first));
     ASSERT_GT(second, 0);
     ASSERT_NE(first, second);
     probe.isRunning = nullptr;
@@ -348,7 +357,7 @@ TEST_F(GameProcessTest, LateEndOfAnEarlierGameDoesNotReachTheNextOne) {
     EXPECT_EQ(second, game.Pid());
 
     // The second game's own end still comes through.
-    ASSERT_TRUE(platform::KillGroupAndLeader(second));
+    ASSERT_TRUE(testing_processes::KillGroupAndLeader(second));
     ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
     EXPECT_EQ(std::vector<int>{-9}, ends);
     EXPECT_FALSE(game.IsRunning());
@@ -361,12 +370,12 @@ TEST_F(GameProcessTest, EndAfterTheObjectIsGoneIsNotPassedOn) {
     int called = 0;
     auto* gone = new (memory) GameProcess(probe, clock);
     gone->SetEndHandler([&called](int) { ++called; });
-    const bool started = gone->Start(Launch({Script("game.sh", "exec sleep 1000\n")}));
+    const bool started = gone->Start(Launch({Script("game.sh", "exec sleep 1000\n")})).Ok();
     const long pid = gone->Pid();
     gone->~GameProcess();
     ASSERT_TRUE(started);
 
-    ASSERT_TRUE(platform::KillGroupAndLeader(pid));
+    ASSERT_TRUE(testing_processes::KillGroupAndLeader(pid));
     ASSERT_TRUE(PumpUntil([&] { return !Unreaped(pid); }));
     EXPECT_EQ(0, called);
 }
@@ -541,6 +550,30 @@ TEST(ProcessProbe, AHeldProcessIsNeverTakenForALaterOneWithItsId) {
     EXPECT_FALSE(probe.HoldsForWriting(first, "/proc/self/exe"));
     EXPECT_TRUE(platform::ProcessIsAlive(later));
     EndUnrelated(later);
+}
+
+TEST(ProcessProbe, AKillSaysWhyItReachedNothing) {
+    // Either way the process is held as followed, then killed: while it lives the kill reaches
+    // it; once it has ended and been collected, the system's own words say why nothing was
+    // reached.
+    for (const bool endedFirst : {false, true}) {
+        SCOPED_TRACE(endedFirst ? "ended before the kill" : "alive");
+        const pid_t pid = StartUnrelated();
+        platform::ProcessProbe probe;
+        ASSERT_TRUE(probe.Hold(pid, platform::ProcessProbe::Holding::Followed));
+        if (endedFirst)
+            EndUnrelated(pid);
+        const platform::Result killed = probe.Kill(pid);
+        if (endedFirst) {
+            EXPECT_FALSE(killed.Ok());
+            EXPECT_EQ(static_cast<unsigned long>(ESRCH), killed.Code());
+            EXPECT_EQ(wxSysErrorMsgStr(ESRCH), killed.Words());
+        } else {
+            EXPECT_TRUE(killed.Ok()) << killed.Words();
+            EXPECT_TRUE(killed.Words().empty());
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
 }
 
 TEST_F(GameProcessTest, WinesOwnProcessesOfThePrefixAreKnownByWhatTheyAre) {
@@ -733,15 +766,17 @@ TEST_F(GameProcessTest, AnEndTheSystemRefusesIsToldWithItsReasonWhenTheStopGives
         probe.isRunning = [](long) { return true; };
         probe.kill = [&c](long) {
             if (!c.refused)
-                return true;
-            errno = EPERM; // as for a game of another user
-            return false;
+                return platform::Result::Success();
+            // As for a game of another user; what the system's error code says meanwhile is
+            // no longer read.
+            errno = 0;
+            return platform::Result::Failure(EPERM, wxSysErrorMsgStr(EPERM));
         };
         std::vector<bool> results;
         game.Stop([&](bool stopped) { results.push_back(stopped); });
         EXPECT_TRUE(results.empty());
         clock.Advance(GameProcess::StopDeadlineMs);
-        game.PollStop();
+        NextLook();
         EXPECT_EQ(std::vector<bool>{false}, results);
         EXPECT_TRUE(game.IsRunning());
         EXPECT_EQ(c.refused ? wxSysErrorMsgStr(EPERM) : wxString(), game.StopFailureReason());

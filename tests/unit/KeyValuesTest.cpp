@@ -1,13 +1,13 @@
-#include "core/platform/KeyValues.h"
+#include "core/game/launchers/KeyValues.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-using platform::KeyValue;
-using platform::ParseKeyValues;
-using platform::ReadKeyValuesFile;
+using steam::KeyValue;
+using steam::ParseKeyValues;
+using steam::ReadKeyValuesFile;
 using testing_files::TempDir;
 using testing_files::WriteFile;
 

@@ -1,4 +1,5 @@
-#include "core/platform/Processes.h"
+#include "core/platform/Links.h"
+#include "core/platform/ProcessProbe.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // points STEAM_DIR, WINEPREFIX, XDG_DATA_HOME, HOME and PATH at it, so nothing of the machine's
 // own Steam or Wine is read.
 #include "core/game/LaunchRoute.h"
-#include "core/game/SteamLibraries.h"
+#include "core/game/launchers/Steam.h"
 #include "core/saves/SaveSlots.h"
 #include "core/settings/GameDetection.h"
 #include "tests/TestFiles.h"

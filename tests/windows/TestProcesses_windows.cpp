@@ -2,7 +2,7 @@
 // orphan too, and a child started by a child) and takes them all with it when the program ends.
 #include "tests/TestProcesses.h"
 
-#include "core/platform/Processes.h"
+#include "core/platform/ProcessProbe.h"
 
 #include <windows.h>
 
@@ -79,6 +79,16 @@ void KillDescendants() {
             ::CloseHandle(process);
         }
     }
+}
+
+bool KillGroupAndLeader(long pid) {
+    // No process groups here: the process alone, with the exit code a killed game reports.
+    HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return false;
+    const bool ended = ::TerminateProcess(process, static_cast<UINT>(-1)) != 0;
+    ::CloseHandle(process);
+    return ended;
 }
 
 std::vector<std::string> EndDescendants(int graceMs) {

@@ -3,9 +3,11 @@
 #include "core/game/GameProcess.h"
 #include "core/game/LaunchRoute.h"
 #include "core/platform/Clock.h"
-#include "core/platform/Processes.h"
+#include "core/platform/ProcessProbe.h"
+#include "core/platform/ProgramLookout.h"
 #include "tests/PumpEvents.h"
 #include "tests/TestFiles.h"
+#include "tests/TestProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +154,7 @@ TEST_F(WindowsGameTest, ChildLeftBehindKeepsTheGameRunningUntilKilled) {
     ASSERT_TRUE(PumpUntil([&] { return (child = ReadPid(pidFile)) > 0; }));
     // Ended as soon as its child is there, seen among the game's processes or not: the game's
     // own start, known from its launch, tells that the child is the game's.
-    ASSERT_TRUE(platform::KillGroupAndLeader(game.Pid()));
+    ASSERT_TRUE(testing_processes::KillGroupAndLeader(game.Pid()));
     ASSERT_TRUE(WaitFor([&] { return !platform::ProcessIsAlive(game.Pid()); }));
     PumpUntil([] { return false; }, 600);
     EXPECT_TRUE(game.IsRunning());

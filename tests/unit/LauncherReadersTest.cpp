@@ -1,4 +1,7 @@
-#include "core/game/LauncherConfigs.h"
+#include "core/game/launchers/Bottles.h"
+#include "core/game/launchers/Heroic.h"
+#include "core/game/launchers/LauncherFiles.h"
+#include "core/game/launchers/Lutris.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +73,7 @@ Prefixes ReadHeroic(const TempDir& dir, const std::string& json) {
 
 } // namespace
 
-TEST(LauncherConfigsLutris, ReadsTheThreeValuesUnderTheTopLevelGame) {
+TEST(LauncherReadersLutris, ReadsTheThreeValuesUnderTheTopLevelGame) {
     struct Case {
         const char* what;
         std::string yaml;
@@ -202,7 +205,7 @@ wine:
     }
 }
 
-TEST(LauncherConfigsLutris, NoExeOrJunkIsUnreadableAndLeavesTheResultAlone) {
+TEST(LauncherReadersLutris, NoExeOrJunkIsUnreadableAndLeavesTheResultAlone) {
     struct Case {
         const char* what;
         std::string yaml;
@@ -252,7 +255,7 @@ TEST(LauncherConfigsLutris, NoExeOrJunkIsUnreadableAndLeavesTheResultAlone) {
     }
 }
 
-TEST(LauncherConfigsLutris, ReadsRegularFilesUpToOneMebibyteOnly) {
+TEST(LauncherReadersLutris, ReadsRegularFilesUpToOneMebibyteOnly) {
     TempDir dir;
     const std::string yaml = "game:\n  exe: /x.exe\n";
     const std::string atLimit = yaml + std::string(launchers::LutrisFileLimit - yaml.size(), '\n');
@@ -278,7 +281,7 @@ TEST(LauncherConfigsLutris, ReadsRegularFilesUpToOneMebibyteOnly) {
     }
 }
 
-TEST(LauncherConfigsHeroic, ReadsEveryGamesPrefix) {
+TEST(LauncherReadersHeroic, ReadsEveryGamesPrefix) {
     struct Case {
         const char* what;
         std::string json;
@@ -346,7 +349,7 @@ TEST(LauncherConfigsHeroic, ReadsEveryGamesPrefix) {
     }
 }
 
-TEST(LauncherConfigsHeroic, InvalidJsonGivesNothing) {
+TEST(LauncherReadersHeroic, InvalidJsonGivesNothing) {
     // Each holds a game that a forgiving reader would return.
     const std::string game = R"("g": {"winePrefix": "/p"})";
     struct Case {
@@ -393,7 +396,7 @@ TEST(LauncherConfigsHeroic, InvalidJsonGivesNothing) {
     }
 }
 
-TEST(LauncherConfigsHeroic, EveryTruncationOfAFileGivesNothing) {
+TEST(LauncherReadersHeroic, EveryTruncationOfAFileGivesNothing) {
     const std::string json =
         R"({"a": {"winePrefix": "/a"}, "g": {"winePrefix": "/h\u00e4\ud83c\udfae", "n": [-1.5e+2, true, false, null, {}], "wineVersion": {"type": "proton"}}})";
     TempDir dir;
@@ -404,7 +407,7 @@ TEST(LauncherConfigsHeroic, EveryTruncationOfAFileGivesNothing) {
     }
 }
 
-TEST(LauncherConfigsHeroic, ReadsRegularFilesUpToFourMebibytesOnly) {
+TEST(LauncherReadersHeroic, ReadsRegularFilesUpToFourMebibytesOnly) {
     TempDir dir;
     const std::string json = R"({"g": {"winePrefix": "/p"}})";
     const std::string atLimit = json + std::string(launchers::HeroicFileLimit - json.size(), ' ');
@@ -422,7 +425,7 @@ TEST(LauncherConfigsHeroic, ReadsRegularFilesUpToFourMebibytesOnly) {
 }
 
 // sideload_apps/library.json as Heroic 2.x writes it.
-TEST(LauncherConfigsHeroic, ReadsTheGamesAddedByHand) {
+TEST(LauncherReadersHeroic, ReadsTheGamesAddedByHand) {
     using Added = std::vector<std::pair<std::string, std::string>>;
     const std::string game =
         R"({"runner": "sideload", "app_name": "aB3dE", "title": "GTA San Andreas", "install": {"executable": "/home/u/Games/GTA San Andreas/gta_sa.exe", "platform": "Windows", "is_dlc": false}, "folder_name": "/home/u/Games/GTA San Andreas", "is_installed": true, "canRunOffline": true})";
@@ -456,7 +459,7 @@ TEST(LauncherConfigsHeroic, ReadsTheGamesAddedByHand) {
 }
 
 // bottle.yml and data.yml as Bottles 51 writes them.
-TEST(LauncherConfigsBottles, ReadsTheRunnerAndTheProgramsAddedFromOutside) {
+TEST(LauncherReadersBottles, ReadsTheRunnerAndTheProgramsAddedFromOutside) {
     const std::string bottle = R"(Arch: win64
 Custom_Path: false
 DLL_Overrides: {}
@@ -541,7 +544,7 @@ Windows: win10
     }
 }
 
-TEST(LauncherConfigsBottles, ListsFoldersAndLinksToFoldersByName) {
+TEST(LauncherReadersBottles, ListsFoldersAndLinksToFoldersByName) {
     TempDir dir;
     const wxString bottles = dir / "bottles";
     MakeDirs(bottles + "/b-gta/drive_c");

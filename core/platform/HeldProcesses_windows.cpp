@@ -1,10 +1,49 @@
-// What every system shares about following the game's processes.
-#include "core/platform/Processes.h"
+#include "core/platform/HeldProcesses_windows.h"
 
 #include <map>
 #include <set>
 
 namespace platform {
+namespace held {
+
+unsigned long long CreationTimeOf(HANDLE process) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!::GetProcessTimes(process, &created, &exited, &kernel, &user))
+        return 0;
+    return (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+DWORD PriorityClassFor(int toolkitPriority) {
+    // The toolkit's own mapping of its 0..100 scale to the classes.
+    if (toolkitPriority <= 20)
+        return IDLE_PRIORITY_CLASS;
+    if (toolkitPriority <= 40)
+        return BELOW_NORMAL_PRIORITY_CLASS;
+    if (toolkitPriority <= 60)
+        return NORMAL_PRIORITY_CLASS;
+    if (toolkitPriority <= 80)
+        return ABOVE_NORMAL_PRIORITY_CLASS;
+    if (toolkitPriority <= 99)
+        return HIGH_PRIORITY_CLASS;
+    return REALTIME_PRIORITY_CLASS;
+}
+
+std::vector<ProcessEntry> ListProcesses() {
+    std::vector<ProcessEntry> entries;
+    ForEachProcess([&](const PROCESSENTRY32W& item) {
+        ProcessEntry entry;
+        entry.pid = static_cast<long>(item.th32ProcessID);
+        entry.ppid = static_cast<long>(item.th32ParentProcessID);
+        WindowsHandle process(
+            ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, item.th32ProcessID));
+        entry.start = process.ok() ? CreationTimeOf(process.get()) : 0;
+        entry.state = 'R';
+        if (entry.pid > 0)
+            entries.push_back(entry);
+        return true;
+    });
+    return entries;
+}
 
 std::vector<ProcessEntry> FollowTree(long leader, const std::vector<ProcessEntry>& known,
                                      const std::vector<ProcessEntry>& processes) {
@@ -76,4 +115,5 @@ std::vector<ProcessEntry> FollowTree(long leader, const std::vector<ProcessEntry
     return tree;
 }
 
+} // namespace held
 } // namespace platform

@@ -1,18 +1,16 @@
-#include "core/platform/KeyValues.h"
+#include "core/game/launchers/KeyValues.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "core/platform/FileOps.h"
 
 #include <wx/strconv.h>
 
 #include <cerrno>
 
-namespace platform {
+namespace steam {
 namespace {
 
 // Steam's own files are a few KiB; anything near this is not one of them.
-constexpr long MaxFileSize = 4L * 1024 * 1024;
+constexpr size_t MaxFileSize = 4 * 1024 * 1024;
 // Steam nests three or four levels; the bound keeps junk from exhausting the stack.
 constexpr int MaxDepth = 64;
 
@@ -188,38 +186,10 @@ bool ParseKeyValues(const std::string& utf8Text, std::vector<KeyValue>& top) {
 
 bool ReadKeyValuesFile(const wxString& path, std::vector<KeyValue>& top) {
     top.clear();
-    // Non-blocking, so that a pipe under the name cannot hold the caller up.
-    const int fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > MaxFileSize) {
-        ::close(fd);
-        return false;
-    }
     std::string text;
-    text.reserve(static_cast<size_t>(info.st_size));
-    char buffer[64 * 1024];
-    bool failed = false;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            failed = n < 0;
-            break;
-        }
-        text.append(buffer, static_cast<size_t>(n));
-        // It may have grown since fstat.
-        if (text.size() > static_cast<size_t>(MaxFileSize)) {
-            failed = true;
-            break;
-        }
-    }
-    ::close(fd);
-    if (failed)
+    if (!platform::ReadSmallFile(path, MaxFileSize, text))
         return false;
     return ParseKeyValues(text, top);
 }
 
-} // namespace platform
+} // namespace steam

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace steam {
 
 // One entry: a key with either a text value or a block of further entries.
 struct KeyValue {
@@ -30,4 +30,4 @@ bool ParseKeyValues(const std::string& utf8Text, std::vector<KeyValue>& top);
 // The same for a file; also false when it cannot be read, is no regular file or is over 4 MiB.
 bool ReadKeyValuesFile(const wxString& path, std::vector<KeyValue>& top);
 
-} // namespace platform
+} // namespace steam

@@ -1,51 +1,27 @@
-#include "core/platform/Processes.h"
-#include "core/platform/WindowsHandle.h"
+#include "core/platform/ProcessProbe.h"
 
-#include <wx/filename.h>
-#include <wx/tokenzr.h>
+#include "core/platform/HeldProcesses_windows.h"
+#include "core/platform/OwnedGame.h"
+
+#include <wx/log.h>
 #include <wx/utils.h>
-
-#include <windows.h>
-
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <memory>
 
 namespace platform {
+
+using held::CreationTimeOf;
+using held::FollowTree;
+using held::ForEachProcess;
+using held::KilledExitCode;
+using held::ListProcesses;
+using held::PriorityClassFor;
+using held::ProcessEntry;
+
 namespace {
 
 using Handle = WindowsHandle;
-
-// The exit code a killed game reports.
-const UINT KilledExitCode = static_cast<UINT>(-1);
-
-// When the process behind `process` was created; 0 when that cannot be read.
-unsigned long long CreationTimeOf(HANDLE process) {
-    FILETIME created{}, exited{}, kernel{}, user{};
-    if (!::GetProcessTimes(process, &created, &exited, &kernel, &user))
-        return 0;
-    return (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
-}
-
-unsigned long long CreationTime(DWORD pid) {
-    Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    return process.ok() ? CreationTimeOf(process.get()) : 0;
-}
-
-// Calls `visit` for every process in the system's list until it returns false.
-template <typename Visit> void ForEachProcess(Visit visit) {
-    Handle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot.ok())
-        return;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (bool more = ::Process32FirstW(snapshot.get(), &entry); more;
-         more = ::Process32NextW(snapshot.get(), &entry)) {
-        if (!visit(entry))
-            return;
-    }
-}
 
 // Ends the process `pid` only if it is still the one created at `start`: the handle is opened
 // first and its creation time read through it, so the id cannot go to another process between
@@ -60,50 +36,6 @@ bool Terminate(long pid, unsigned long long start) {
         return false;
     }
     return ::TerminateProcess(process.get(), KilledExitCode) != 0;
-}
-
-DWORD PriorityClassFor(int toolkitPriority) {
-    // The toolkit's own mapping of its 0..100 scale to the classes.
-    if (toolkitPriority <= 20)
-        return IDLE_PRIORITY_CLASS;
-    if (toolkitPriority <= 40)
-        return BELOW_NORMAL_PRIORITY_CLASS;
-    if (toolkitPriority <= 60)
-        return NORMAL_PRIORITY_CLASS;
-    if (toolkitPriority <= 80)
-        return ABOVE_NORMAL_PRIORITY_CLASS;
-    if (toolkitPriority <= 99)
-        return HIGH_PRIORITY_CLASS;
-    return REALTIME_PRIORITY_CLASS;
-}
-} // namespace
-
-// A handle of the process: while it is open the system gives its id to no other process.
-class ProcessInHand {
-public:
-    explicit ProcessInHand(HANDLE process) : process_(process) {}
-    HANDLE get() const { return process_.get(); }
-    bool ok() const { return process_.ok(); }
-
-private:
-    WindowsHandle process_;
-};
-
-namespace {
-// The program file of process `pid`, read through the handle that holds it, so that it is of
-// that process. False when it cannot be opened.
-bool Describe(DWORD pid, RunningProgram& program) {
-    auto inHand = std::make_shared<ProcessInHand>(
-        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid));
-    if (!inHand->ok())
-        return false;
-    program.pid = static_cast<long>(pid);
-    wchar_t path[MAX_PATH * 4];
-    DWORD size = MAX_PATH * 4;
-    if (::QueryFullProcessImageNameW(inHand->get(), 0, path, &size))
-        program.executable = wxString(path, size);
-    program.inHand = std::move(inHand);
-    return true;
 }
 
 } // namespace
@@ -140,27 +72,6 @@ bool GroupHoldsFileForWriting(long pgid, const wxString& path) {
     return ProcessHoldsFileForWriting(pgid, path);
 }
 
-int NiceOfProcess(long) {
-    return 0;
-}
-
-wxString FindInPath(const wxString& program) {
-    wxString path;
-    if (!wxGetEnv("PATH", &path))
-        return wxString();
-    wxStringTokenizer folders(path, ";", wxTOKEN_STRTOK);
-    while (folders.HasMoreTokens()) {
-        const wxString candidate = folders.GetNextToken() + "\\" + program;
-        if (wxFileExists(candidate))
-            return candidate;
-    }
-    return wxString();
-}
-
-bool KillGroupAndLeader(long pid) {
-    return pid > 0 && Terminate(pid, 0);
-}
-
 std::string ProcessName(long pid) {
     std::string name;
     ForEachProcess([&](const PROCESSENTRY32W& entry) {
@@ -170,79 +81,6 @@ std::string ProcessName(long pid) {
         return false;
     });
     return name;
-}
-
-std::vector<ProcessEntry> ListProcesses() {
-    std::vector<ProcessEntry> entries;
-    ForEachProcess([&](const PROCESSENTRY32W& item) {
-        ProcessEntry entry;
-        entry.pid = static_cast<long>(item.th32ProcessID);
-        entry.ppid = static_cast<long>(item.th32ParentProcessID);
-        entry.start = CreationTime(item.th32ProcessID);
-        entry.state = 'R';
-        if (entry.pid > 0)
-            entries.push_back(entry);
-        return true;
-    });
-    return entries;
-}
-
-// Listing the system's processes costs little here: every look is a whole one.
-struct ProgramLookout::Seen {};
-
-ProgramLookout::ProgramLookout(std::vector<wxString> names)
-    : names_(std::move(names)), seen_(std::make_unique<Seen>()) {}
-ProgramLookout::~ProgramLookout() = default;
-
-std::vector<RunningProgram> ProgramLookout::Look() {
-    std::vector<RunningProgram> found;
-    ForEachProcess([&](const PROCESSENTRY32W& entry) {
-        const wxString name(entry.szExeFile);
-        for (const wxString& wanted : names_) {
-            if (name.CmpNoCase(wanted) != 0)
-                continue;
-            RunningProgram program;
-            if (Describe(entry.th32ProcessID, program))
-                found.push_back(program);
-        }
-        return true;
-    });
-    return found;
-}
-
-wxString ResolvedPath(const wxString& path) {
-    wxFileName name(path);
-    if (!name.Exists())
-        return wxString();
-    name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_LONG);
-    return name.GetFullPath();
-}
-
-// Windows has no signals a started program inherits.
-void StartChildrenWithDefaultSignals() {}
-
-// Windows has no end request a started program could take too early.
-struct HoldEndRequests::Before {};
-HoldEndRequests::HoldEndRequests() = default;
-HoldEndRequests::~HoldEndRequests() = default;
-
-std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, const WineOfTheGame&,
-                                       bool& contained) {
-    // The game's processes are followed by their parent ids and start times here.
-    contained = false;
-    return argv;
-}
-
-void ConfirmPriority(long pid, int toolkitPriority) {
-    const DWORD priorityClass = PriorityClassFor(toolkitPriority);
-    Handle process(::OpenProcess(PROCESS_SET_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
-                                 static_cast<DWORD>(pid)));
-    if (process.ok() && ::GetPriorityClass(process.get()) != priorityClass)
-        ::SetPriorityClass(process.get(), priorityClass);
-}
-
-void RemindOfEndedChildren() {
-    // The toolkit waits on each child's handle: no end goes unseen.
 }
 
 namespace {
@@ -352,9 +190,10 @@ struct ProcessProbe::State {
 ProcessProbe::ProcessProbe() : state_(std::make_unique<State>()) {}
 ProcessProbe::~ProcessProbe() = default;
 
-long ProcessProbe::StartOwned(const OwnedStart& start) {
+Result ProcessProbe::StartOwned(const OwnedStart& start, long& pid) {
+    pid = 0;
     if (start.argv.empty())
-        return -1;
+        return Result::Failure(ERROR_INVALID_PARAMETER, wxSysErrorMsgStr(ERROR_INVALID_PARAMETER));
     std::wstring command;
     for (const wxString& argument : start.argv)
         command += (command.empty() ? L"" : L" ") + Quoted(argument);
@@ -368,8 +207,7 @@ long ProcessProbe::StartOwned(const OwnedStart& start) {
             nullptr, &command[0], nullptr, nullptr, FALSE,
             CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | PriorityClassFor(start.toolkitPriority),
             &environment[0], folder.empty() ? nullptr : folder.c_str(), &startup, &created))
-        return -1;
-    const long pid = static_cast<long>(created.dwProcessId);
+        return Result::LastSystemFailure();
     State::Owned game;
     game.process = std::make_unique<WindowsHandle>(created.hProcess);
     // The job has this user's name in the session, so that a later Brimvale finds the game
@@ -391,16 +229,15 @@ long ProcessProbe::StartOwned(const OwnedStart& start) {
     const bool resumed = ::ResumeThread(created.hThread) != static_cast<DWORD>(-1);
     ::CloseHandle(created.hThread);
     if (!resumed) {
-        const DWORD error = ::GetLastError();
+        const Result failure = Result::LastSystemFailure();
         ::TerminateProcess(created.hProcess, KilledExitCode);
-        ::SetLastError(error);
-        return -1;
+        return failure;
     }
-    ConfirmPriority(pid, start.toolkitPriority);
+    pid = static_cast<long>(created.dwProcessId);
     if (!game.job)
         state_->Follow(pid); // followed through the process list from its first moment
     state_->owned[pid] = std::move(game);
-    return pid;
+    return Result::Success();
 }
 
 long ProcessProbe::TakeBack(const WineOfTheGame&) {
@@ -494,15 +331,27 @@ bool ProcessProbe::IsRunning(long pid) const {
     return !state_->Follow(pid).empty();
 }
 
-bool ProcessProbe::Kill(long pid) {
-    if (HANDLE job = state_->JobOf(pid))
-        return ::TerminateJobObject(job, KilledExitCode) != 0;
+Result ProcessProbe::Kill(long pid) {
+    if (HANDLE job = state_->JobOf(pid)) {
+        if (::TerminateJobObject(job, KilledExitCode))
+            return Result::Success();
+        return Result::LastSystemFailure();
+    }
     // All of the game is listed before any of it ends: a process that has ended no longer
-    // shows, and its children could no longer be found through it.
+    // shows, and its children could no longer be found through it. Success once one end reached
+    // a process; otherwise the first refusal, taken as it happened.
     bool reached = false;
-    for (const ProcessEntry& entry : state_->Follow(pid))
-        reached = Terminate(entry.pid, entry.start) || reached;
-    return reached;
+    Result refusal = Result::Failure(ERROR_NOT_FOUND, wxSysErrorMsgStr(ERROR_NOT_FOUND));
+    bool refused = false;
+    for (const ProcessEntry& entry : state_->Follow(pid)) {
+        if (Terminate(entry.pid, entry.start)) {
+            reached = true;
+        } else if (!refused) {
+            refusal = Result::LastSystemFailure();
+            refused = true;
+        }
+    }
+    return reached ? Result::Success() : refusal;
 }
 
 bool ProcessProbe::HoldsForWriting(long pid, const wxString& path) const {

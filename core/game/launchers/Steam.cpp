@@ -1,10 +1,10 @@
-#include "core/game/SteamLibraries.h"
+#include "core/game/launchers/Steam.h"
 
 #include "core/game/WinePrefix.h"
+#include "core/game/launchers/KeyValues.h"
 #include "core/platform/FileTimes.h"
-#include "core/platform/KeyValues.h"
+#include "core/platform/Links.h"
 #include "core/platform/Paths.h"
-#include "core/platform/Processes.h"
 
 #include <wx/dir.h>
 #include <wx/filename.h>
@@ -50,13 +50,13 @@ namespace {
 // The library paths `root`'s libraryfolders.vdf names, as written.
 std::vector<wxString> NamedLibraries(const wxString& root) {
     std::vector<wxString> paths;
-    std::vector<platform::KeyValue> top;
-    if (!platform::ReadKeyValuesFile(JoinPath(root, "steamapps/libraryfolders.vdf"), top))
+    std::vector<KeyValue> top;
+    if (!ReadKeyValuesFile(JoinPath(root, "steamapps/libraryfolders.vdf"), top))
         return paths;
-    for (const platform::KeyValue& node : top) {
+    for (const KeyValue& node : top) {
         if (!node.isBlock || node.key.CmpNoCase("libraryfolders") != 0)
             continue;
-        for (const platform::KeyValue& entry : node.children) {
+        for (const KeyValue& entry : node.children) {
             // Today's shape: "0" { "path" "..." }; the old one: "1" "/path".
             if (entry.isBlock)
                 paths.push_back(entry.ValueOf("path"));
@@ -112,12 +112,12 @@ std::vector<wxString> WindowsLibraries(const wxString& prefix) {
 }
 
 wxString InstallFolder(const wxString& library) {
-    std::vector<platform::KeyValue> top;
+    std::vector<KeyValue> top;
     const wxString manifest =
         JoinPath(library, wxString("steamapps/appmanifest_") + GameAppId + ".acf");
-    if (!platform::ReadKeyValuesFile(manifest, top))
+    if (!ReadKeyValuesFile(manifest, top))
         return wxString();
-    for (const platform::KeyValue& node : top) {
+    for (const KeyValue& node : top) {
         if (!node.isBlock || node.key.CmpNoCase("AppState") != 0)
             continue;
         const wxString folder = node.ValueOf("installdir");

@@ -1,0 +1,25 @@
+// Reading the launchers' YAML files (Lutris, Bottles) as their own loader would: one document
+// whose top level is a mapping, nesting no deeper than DepthLimit; a key given twice counts with
+// its later value.
+#pragma once
+
+#include <wx/string.h>
+
+#include <yaml-cpp/yaml.h>
+
+#include <cstddef>
+
+namespace launchers {
+
+// The one YAML document of a file whose top level is a mapping; false for anything else.
+bool LoadYamlMapping(const wxString& path, size_t limit, YAML::Node& root);
+
+// The value of `key` in the mapping `map`; a key given twice counts with its later value. An
+// undefined node when there is none (or `map` is no mapping).
+YAML::Node Child(const YAML::Node& map, const char* key);
+
+// `node` as a path when it is text (quoted or plain, not null); false when it is text that no
+// path can be. `path` is left empty for anything that is not text.
+bool YamlPath(const YAML::Node& node, wxString& path);
+
+} // namespace launchers

@@ -1,0 +1,54 @@
+// What the Linux process files share (ProcessProbe, ProgramLookout, OwnedGame): a process taken
+// in hand by a pidfd, and the record a game's holder leaves for a later Brimvale.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// A descriptor that names the process only, and its start time (all there is where the system
+// has no such descriptor).
+class ProcessInHand {
+public:
+    ProcessInHand(int pidfd, unsigned long long start);
+    ~ProcessInHand();
+    ProcessInHand(const ProcessInHand&) = delete;
+    ProcessInHand& operator=(const ProcessInHand&) = delete;
+    int pidfd() const { return pidfd_; }
+    unsigned long long start() const { return start_; }
+    void SetStart(unsigned long long start) { start_ = start; }
+
+private:
+    int pidfd_;
+    unsigned long long start_;
+};
+
+namespace held {
+
+// A pidfd of process `pid`, or -1 where the system gives none.
+int PidfdOpen(long pid);
+// Sends `signal` through `pidfd`; on failure errno says why.
+bool PidfdSignal(int pidfd, int signal);
+// True once the process behind `pidfd` has ended (a zombie counts as ended).
+bool PidfdEnded(int pidfd);
+
+// Where a holder makes its game known to a later Brimvale of this user: a file in the user's
+// runtime folder (a folder of the user's own that no one else may enter); empty where there is
+// no such folder.
+std::string RecordPath();
+
+// What a holder's record says: the holder and its game, each by id and start time, and the
+// game's wait status once the holder is about to end.
+struct Record {
+    long holder = 0;
+    unsigned long long holderStart = 0;
+    long game = 0;
+    unsigned long long gameStart = 0;
+    bool ended = false;
+    int status = 0;
+};
+
+bool ReadRecord(const std::string& path, Record& record);
+
+} // namespace held
+} // namespace platform
