@@ -22,12 +22,10 @@ public:
     // is called (at once when nothing was ticking).
     void Finish(std::function<void()> done = nullptr);
     bool IsRunning() const { return timer_.IsRunning(); }
-    int Interval() const { return timer_.GetInterval(); }
 
     // How long the last pass waits for a save still held open, and how often it looks.
     static constexpr int LastPassLooks = 20;
     static constexpr int LastPassIntervalMs = 250;
-
 
 private:
     void OnTimer(wxTimerEvent& event);

@@ -150,6 +150,7 @@ TEST_F(MainWindow, IdsAreAllocatedInOrderAndEveryControlIsOnThePanel) {
         byNumber.push_back(&row);
     std::sort(byNumber.begin(), byNumber.end(),
               [](const MainControl* a, const MainControl* b) { return a->number < b->number; });
+    EXPECT_EQ(1, byNumber.front()->number);
     for (size_t i = 1; i < byNumber.size(); ++i) {
         EXPECT_EQ(byNumber[i - 1]->number + 1, byNumber[i]->number) << byNumber[i]->name;
         EXPECT_EQ(byNumber[i - 1]->id + 1, byNumber[i]->id) << byNumber[i]->name;
