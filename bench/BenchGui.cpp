@@ -39,6 +39,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -63,16 +64,31 @@ double Median(std::vector<double> values) {
 std::string Mode;
 std::vector<std::string> Args;
 
+// A flag that turns true once `frame`'s start-up step has run from its one-shot timer.
+std::shared_ptr<bool> StartupRun(BrimvaleFrame* frame) {
+    auto run = std::make_shared<bool>(false);
+    frame->Bind(
+        wxEVT_TIMER,
+        [frame, run](wxTimerEvent& event) {
+            // The frame's own handler runs next; this comes back after it.
+            event.Skip();
+            frame->CallAfter([run] { *run = true; });
+        },
+        BrimvaleFrame::ID_STARTCONFIGTIMER);
+    return run;
+}
+
 // Prints when the program has shown its window, run its start-up and gone idle, then ends.
 class StartupProbe : public wxEvtHandler {
 public:
-    explicit StartupProbe(wxWindow* window, BrimvaleFrame* frame) : window_(window), frame_(frame) {
+    explicit StartupProbe(wxWindow* window, BrimvaleFrame* frame)
+        : window_(window), frame_(frame), started_(frame ? StartupRun(frame) : nullptr) {
         wxTheApp->Bind(wxEVT_IDLE, &StartupProbe::OnIdle, this);
     }
 
 private:
     void OnIdle(wxIdleEvent& event) {
-        if (!window_->IsShownOnScreen() || (frame_ && !frame_->HasStarted()))
+        if (!window_->IsShownOnScreen() || (frame_ && !*started_))
             return;
         if (ready_ == 0) {
             ready_ = NowNs();
@@ -106,6 +122,7 @@ private:
     long peakKb_ = 0;
     wxWindow* window_;
     BrimvaleFrame* frame_;
+    std::shared_ptr<bool> started_;
 };
 
 struct Start {
@@ -367,7 +384,7 @@ private:
                    ? dynamic_cast<wxDataViewVirtualListModel*>(List()->GetModel())->GetCount()
                    : 0;
     }
-    bool Idle() { return frame_->HasStarted() && !frame_->IsBackupsListLoading(); }
+    bool Idle() { return *startupRun_ && !frame_->IsBackupsListLoading(); }
 
     std::vector<Step> Steps() {
         return {
@@ -436,6 +453,7 @@ private:
     }
 
     BrimvaleFrame* frame_;
+    std::shared_ptr<bool> startupRun_ = StartupRun(frame_);
     wxString user_;
     StallProbe probe_;
     size_t at_ = 0;

@@ -144,8 +144,6 @@ private:
 } // namespace
 
 AboutDialog::AboutDialog(wxWindow* parent, const platform::ResourceSource& images) {
-    buildDate_ = BuildDateFromCompilerDate(__DATE__);
-
     Create(parent, wxID_ANY, _("About"), wxDefaultPosition, wxDefaultSize,
            wxCAPTION | wxSTAY_ON_TOP | wxSYSTEM_MENU | wxCLOSE_BOX, "wxID_ANY");
     const AboutLayout& layout = AboutBoxLayout();
@@ -156,7 +154,8 @@ AboutDialog::AboutDialog(wxWindow* parent, const platform::ResourceSource& image
     auto* creditText =
         new wxStaticText(this, ID_STATICTEXT1, wxEmptyString, layout.creditText.GetPosition(),
                          layout.creditText.GetSize(), wxALIGN_CENTRE, "ID_STATICTEXT1");
-    creditText->SetLabel(_(about::Credit) + " (" + buildDate_ + ")");
+    // The day this program was built, "Mmm d yyyy".
+    creditText->SetLabel(_(about::Credit) + " (" + BuildDateFromCompilerDate(__DATE__) + ")");
 
     logo_ = new ScaledAnimationCtrl(this);
 

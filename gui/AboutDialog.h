@@ -36,10 +36,6 @@ public:
     void PlayLogo();
     void StopLogo();
 
-    // The day this program was built, "Mmm d yyyy".
-    const wxString& BuildDate() const { return buildDate_; }
-    wxGenericAnimationCtrl* Logo() const { return logo_; }
-
     // Window ids, allocated once at program start in this order.
     static const long ID_STATICTEXT1; // the credit line
     static const long ID_STATICTEXT2;
@@ -54,7 +50,6 @@ private:
     // Places the controls for the box's DPI and the size of their text.
     void LayOut();
 
-    wxString buildDate_;
     // The toolkit's own drawing of the animation, not GTK's: GTK's shows the still picture for
     // the whole first frame's delay and then starts at the second frame.
     wxGenericAnimationCtrl* logo_ = nullptr;

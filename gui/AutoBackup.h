@@ -28,7 +28,6 @@ public:
     // is called (at once when nothing was ticking).
     void Finish(std::function<void()> done = nullptr);
     bool IsRunning() const { return timer_.IsRunning(); }
-    int Interval() const { return timer_.GetInterval(); }
 
     // How long the last pass waits for a save still held open, and how often it looks.
     static constexpr int LastPassLooks = 20;

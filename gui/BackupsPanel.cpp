@@ -260,6 +260,7 @@ BackupsPanel::BackupsPanel(wxDataViewCtrl* list, wxButton* reloadButton, wxButto
         DescribeChosen();
         event.Skip();
     });
+    listDescription_ = accessibility::DescriptionOf(list_);
     if (const wxString problem = backups_.TakeMarksProblem(); !problem.empty())
         wxLogError("%s", problem);
 }
@@ -763,14 +764,14 @@ wxString BackupsPanel::DescriptionOf(saves::BackupId id) const {
 }
 
 void BackupsPanel::DescribeChosen() {
-    wxString description = _("Save name, backup time and slot; a warning sign marks a copy that "
-                             "is no whole save, a pin a pinned backup");
+    // What the list itself is, as the window described it, then the chosen backup.
+    wxString description = listDescription_;
     const saves::BackupId chosen = ChosenBackup();
     if (chosen != saves::NoBackup) {
         wxString about = DescriptionOf(chosen);
         about.Replace("\n", ". ");
         if (!about.empty())
-            description += ". " + wxString(_("Chosen: ")) + about;
+            description += (description.empty() ? "" : ". ") + wxString(_("Chosen: ")) + about;
     }
     accessibility::Describe(list_, _("Backups"), description);
 }

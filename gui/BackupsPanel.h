@@ -151,7 +151,8 @@ private:
     bool keepNewestOffered_ = false;
     bool offerWaits_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // for steps run later
-    wxString listTip_;                         // what the list's tooltip says away from any row
+    wxString listTip_;         // what the list's tooltip says away from any row
+    wxString listDescription_; // what assistive technology reads for the list itself
     saves::BackupId tipFor_ = saves::NoBackup; // the row the tooltip tells of
     bool chooseFirst_ = true;                  // the first rows shown: the first one is chosen
     // The backup chosen when the catalogue began to change as a whole: its folder and name.

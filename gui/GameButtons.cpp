@@ -3,32 +3,21 @@
 #include "core/game/GameLaunch.h"
 #include "core/game/GameProcess.h"
 #include "core/game/LaunchRoute.h"
-#include "core/platform/FileOps.h"
-#include "core/platform/FileTimes.h"
-#include "core/platform/Folders.h"
-#include "core/platform/Paths.h"
 #include "core/platform/Priority.h"
 #include "core/platform/ProgramLookout.h"
-#include "core/saves/BackupOps.h"
 #include "gui/Reasons.h"
 
 #include <wx/button.h>
-#include <wx/checkbox.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
 #include <wx/spinctrl.h>
 #include <wx/utils.h>
 
-using platform::JoinPath;
-
-GameButtons::GameButtons(wxButton* runButton, wxButton* largeAddressButton,
-                         wxCheckBox* deleteCleoSavesBox, wxSpinCtrl* priorityInput,
-                         game::GameProcess& game, std::function<wxString()> installFolder)
-    : runButton_(runButton), largeAddressButton_(largeAddressButton),
-      deleteCleoSavesBox_(deleteCleoSavesBox), priorityInput_(priorityInput), game_(game),
+GameButtons::GameButtons(wxButton* runButton, wxSpinCtrl* priorityInput, game::GameProcess& game,
+                         std::function<wxString()> installFolder)
+    : runButton_(runButton), priorityInput_(priorityInput), game_(game),
       installFolder_(std::move(installFolder)) {
     runButton_->Bind(wxEVT_BUTTON, &GameButtons::OnRun, this);
-    largeAddressButton_->Bind(wxEVT_BUTTON, &GameButtons::OnLargeAddress, this);
     game_.SetEndHandler([this](int exitCode) { OnGameEnded(exitCode); });
     game_.SetProblemHandler([](const wxString& text) { wxLogError("%s", text); });
     lookTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { LookForGameStartedElsewhere(); });
@@ -97,15 +86,13 @@ void GameButtons::OnRun(wxCommandEvent&) {
 
 void GameButtons::RunOrKill() {
     const wxString installFolder = installFolder_();
-    if (deleteCleoSavesBox_->GetValue()) {
-        const wxString cleoSaves = JoinPath(JoinPath(installFolder, "cleo"), "cleo_saves");
-        if (wxDirExists(cleoSaves))
-            platform::RemoveFolderTree(cleoSaves);
-    }
-    if (!wxDirExists(installFolder)) {
+    if (installFolder.empty() || !wxDirExists(installFolder)) {
         wxLogError(_("Set the GTA Install Dir first!"));
         return;
     }
+    // What has to happen first at every press, a start or a kill (the CLEO saves go).
+    if (onPress_)
+        onPress_(installFolder);
 
     if (game_.IsRunning()) {
         // The window goes on while the kill is awaited; the label comes back once the game and
@@ -158,61 +145,6 @@ void GameButtons::WindowClosing() {
     lookTimer_.Stop();
 }
 
-void GameButtons::ShowLargeAddress(bool set) {
-    largeAddressSet_ = set;
-    largeAddressButton_->SetLabel(set ? _("Remove LargeAddress") : _("(Beta!) Use LargeAddress"));
-    largeAddressButton_->Enable();
-}
-
-void GameButtons::IdentifyExe() {
-    identifiedPath_ = ExePath();
-    identified_ = exe::Identify(identifiedPath_);
-    if (identified_.build == exe::Build::Unknown) {
-        wxLogError(_("Unknown gta_sa.exe file, can't use LargeAddress on it!"));
-        return;
-    }
-    runButton_->SetToolTip(exe::BuildTooltip(identified_.build));
-    if (identified_.flagByte == static_cast<int>(exe::FlagSet))
-        ShowLargeAddress(true);
-    else if (identified_.flagByte == static_cast<int>(exe::FlagClear))
-        ShowLargeAddress(false);
-}
-
-namespace {
-// The failure of a press that was to set the flag (`set`) or clear it, and why.
-void ReportLargeAddressFailure(bool set, const wxString& why) {
-    wxLogError(
-        "%s",
-        WithReason(set ? _("Use LargeAddress failed!") : _("Remove LargeAddress failed!"), why));
-}
-} // namespace
-
-void GameButtons::OnLargeAddress(wxCommandEvent&) {
-    if (!wxDirExists(installFolder_())) {
-        wxLogError(_("Set the GTA Install Dir first!"));
-        return;
-    }
-    const wxString path = ExePath();
-    // Only a recognised build is ever written: a file other than the one recognised (another
-    // folder, or the file replaced since) is identified first.
-    if (path != identifiedPath_ || platform::FileIdentity(path) != identified_.fileIdentity) {
-        largeAddressSet_ = false;
-        largeAddressButton_->SetLabel(_("Incompatible file!"));
-        largeAddressButton_->Disable();
-        IdentifyExe();
-        if (identified_.build == exe::Build::Unknown || !largeAddressButton_->IsEnabled())
-            return;
-    }
-    // The game reads its executable while it runs; it is not changed under it.
-    const bool set = !largeAddressSet_;
-    if (game_.IsRunning()) {
-        ReportLargeAddressFailure(
-            set, _("The game is running: its executable is not changed under it."));
-    } else if (exe::WriteFlagByte(path, set ? exe::FlagSet : exe::FlagClear)) {
-        largeAddressButton_->SetLabel(set ? _("Remove LargeAddress") : _("Use LargeAddress"));
-        largeAddressSet_ = set;
-    } else {
-        ReportLargeAddressFailure(set, platform::LastFailureText());
-    }
-    identified_.fileIdentity = platform::FileIdentity(path);
+void GameButtons::ShowBuild(exe::Build build) {
+    runButton_->SetToolTip(exe::BuildTooltip(build));
 }

@@ -1,5 +1,6 @@
-// The two game buttons: Run (which becomes Kill while the game runs) and LargeAddress, which
-// toggles the large-address flag of a recognised executable.
+// The Run button, which becomes Kill while the game runs, and the lookout for a game started
+// elsewhere, which Run then kills too. It works out how the game is started from the install
+// folder (the launch route) and keeps that until the folder changes.
 #pragma once
 
 #include "core/game/ExeIdentity.h"
@@ -12,7 +13,6 @@
 #include <functional>
 
 class wxButton;
-class wxCheckBox;
 class wxCommandEvent;
 class wxSpinCtrl;
 
@@ -22,20 +22,21 @@ class GameProcess;
 
 class GameButtons {
 public:
-    GameButtons(wxButton* runButton, wxButton* largeAddressButton, wxCheckBox* deleteCleoSavesBox,
-                wxSpinCtrl* priorityInput, game::GameProcess& game,
+    GameButtons(wxButton* runButton, wxSpinCtrl* priorityInput, game::GameProcess& game,
                 std::function<wxString()> installFolder);
 
+    // Told at every press of Run, once the install folder is known to be a folder, before the
+    // game is started or killed.
+    void SetOnPress(std::function<void(const wxString& installFolder)> handler) {
+        onPress_ = std::move(handler);
+    }
     // Told after a game was started here.
     void SetOnGameStarted(std::function<void()> handler) { onStarted_ = std::move(handler); }
     // Told when a game has ended by itself or a kill has finished, whatever its outcome.
     void SetOnGameStopped(std::function<void()> handler) { onStopped_ = std::move(handler); }
 
-    // Recognise the install folder's executable and set up the LargeAddress button for it.
-    void IdentifyExe();
-
-    // The Run button's action: start the game, or kill the one running.
-    void RunOrKill();
+    // Run's tooltip names the game `build` that the install folder's executable is.
+    void ShowBuild(exe::Build build);
 
     // The window is closing: no game started elsewhere is taken up any more, and the end of
     // the game the close ends is not reported.
@@ -43,7 +44,8 @@ public:
 
 private:
     void OnRun(wxCommandEvent& event);
-    void OnLargeAddress(wxCommandEvent& event);
+    // Start the game, or kill the one running.
+    void RunOrKill();
     void OnGameEnded(int exitCode);
     void SetRunLabel(const wxString& label);
     // While no game runs, a game started elsewhere (Steam, a launcher, a terminal) whose program
@@ -52,23 +54,15 @@ private:
     const game::LaunchRoute& RouteOf(const wxString& installFolder);
     // Back to looking often for a game started elsewhere (a game ended, the folder changed).
     void LookOftenAgain();
-    void ShowLargeAddress(bool set);
     wxString ExePath() const;
 
     wxButton* runButton_;
-    wxButton* largeAddressButton_;
-    wxCheckBox* deleteCleoSavesBox_;
     wxSpinCtrl* priorityInput_;
     game::GameProcess& game_;
     std::function<wxString()> installFolder_;
+    std::function<void(const wxString&)> onPress_;
     std::function<void()> onStarted_;
     std::function<void()> onStopped_;
-
-    // The executable that the last identification looked at, so that the large-address toggle
-    // never writes into a file that was not recognised.
-    wxString identifiedPath_;
-    exe::Identification identified_;
-    bool largeAddressSet_ = false;
 
     wxTimer lookTimer_;
     platform::ProgramLookout lookout_{game::GameProcessNames()};

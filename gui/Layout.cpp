@@ -11,38 +11,6 @@
 
 namespace {
 
-// The main window of the Windows look at 96 DPI: these are the places the arrangement is kept in.
-MainLayout Make() {
-    MainLayout layout;
-    layout.client = wxSize(490, 290);
-    layout.optionsBox = wxRect(15, 44, 161, 120);
-    layout.autoBackupBox = wxRect(26, 88, 142, 15);
-    layout.deleteCleoBox = wxRect(26, 64, 142, 15);
-    layout.largeAddressButton = wxRect(16, 256, 229, 23);
-    layout.runButton = wxRect(245, 256, 229, 23);
-    layout.userFolderPicker = wxRect(452, 228, 22, 20);
-    layout.installFolderText = wxRect(40, 187, 406, 22);
-    layout.installFolderPicker = wxRect(452, 188, 22, 20);
-    layout.userFolderText = wxRect(40, 227, 406, 22);
-    layout.installHeading = wxRect(16, 170, 458, 16);
-    layout.userHeading = wxRect(16, 210, 458, 16);
-    layout.quitButton = wxRect(458, 8, 24, 23);
-    layout.aboutButton = wxRect(8, 8, 24, 23);
-    layout.title = wxRect(48, 8, 394, 34);
-    layout.backupsList = wxRect(184, 46, 290, 98);
-    layout.priorityLabel = wxRect(28, 136, 86, 16);
-    layout.priorityInput = wxRect(122, 136, 42, 16);
-    layout.delayInput = wxRect(110, 112, 54, 16);
-    layout.delayLabel = wxRect(28, 112, 78, 16);
-    layout.restoreButton = wxRect(208, 144, 89, 20);
-    layout.deleteButton = wxRect(297, 144, 88, 20);
-    layout.deleteAllButton = wxRect(385, 144, 89, 20);
-    layout.installFolderMark = wxRect(16, 190, 16, 16);
-    layout.userFolderMark = wxRect(16, 230, 16, 16);
-    layout.reloadButton = wxRect(184, 144, 24, 20);
-    return layout;
-}
-
 AboutLayout MakeAbout() {
     AboutLayout layout;
     layout.client = wxSize(326, 180);
@@ -58,15 +26,6 @@ AboutLayout MakeAbout() {
     layout.closingText = wxRect(8, 160, 312, 16);
     return layout;
 }
-
-} // namespace
-
-const MainLayout& MainWindowLayout() {
-    static const MainLayout layout = Make();
-    return layout;
-}
-
-namespace {
 
 // What a list's borders and its vertical scroll bar take of its width.
 int ListSideRoom(wxWindow* list) {

@@ -1,7 +1,7 @@
-// Where each control of the main window and of the About box sits. One description of each, the
-// window as designed at 96 DPI with the default font, is fitted to the display it is shown on:
-// scaled to the window's DPI, then spread wherever a control's text needs more room than the design
-// gives it.
+// How the main window and the About box are laid out. One description of each (the main
+// window's in its table of ids, gui/MainControls.h; the About box's here), the window as designed
+// at 96 DPI with the default font, is fitted to the display it is shown on: scaled to the
+// window's DPI, then spread wherever a control's text needs more room than the design gives it.
 #pragma once
 
 #include <wx/gdicmn.h>
@@ -10,39 +10,8 @@
 
 class wxWindow;
 
-struct MainLayout {
-    wxSize client;
-    wxRect optionsBox;
-    wxRect autoBackupBox;
-    wxRect deleteCleoBox;
-    wxRect largeAddressButton;
-    wxRect runButton;
-    wxRect userFolderPicker;
-    wxRect installFolderText;
-    wxRect installFolderPicker;
-    wxRect userFolderText;
-    wxRect installHeading;
-    wxRect userHeading;
-    wxRect quitButton;
-    wxRect aboutButton;
-    wxRect title;
-    wxRect backupsList;
-    wxRect priorityLabel;
-    wxRect priorityInput;
-    wxRect delayInput;
-    wxRect delayLabel;
-    wxRect restoreButton;
-    wxRect deleteButton;
-    wxRect deleteAllButton;
-    wxRect installFolderMark;
-    wxRect userFolderMark;
-    wxRect reloadButton;
-};
-
-// The design: positions and sizes at 96 DPI with the default font.
-const MainLayout& MainWindowLayout();
-
-// Where each control of the About box sits, in the same terms.
+// Where each control of the About box sits, in the same terms (positions and sizes at 96 DPI
+// with the default font).
 struct AboutLayout {
     wxSize client;
     wxRect logo;

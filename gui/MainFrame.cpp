@@ -10,9 +10,11 @@
 #include "gui/Accessibility.h"
 #include "gui/AutoBackup.h"
 #include "gui/BackupsPanel.h"
+#include "gui/CleoSaves.h"
 #include "gui/FolderPicker.h"
 #include "gui/FolderRow.h"
 #include "gui/GameButtons.h"
+#include "gui/LargeAddressPatch.h"
 #include "gui/Layout.h"
 #include "gui/MessageBoxes.h"
 #include "gui/Reasons.h"
@@ -51,36 +53,58 @@
 #include <cstdlib>
 #include <vector>
 
-// Ids are taken from the generator when the program starts, in this order.
-const long BrimvaleFrame::ID_STATICBOX1 = wxNewId();
-const long BrimvaleFrame::ID_CHECKBOX1 = wxNewId();
-const long BrimvaleFrame::ID_CHECKBOX2 = wxNewId();
-const long BrimvaleFrame::ID_BUTTON1 = wxNewId();
-const long BrimvaleFrame::ID_BUTTON2 = wxNewId();
-const long BrimvaleFrame::ID_DIRPICKERCTRL1 = wxNewId();
-const long BrimvaleFrame::ID_TEXTCTRL1 = wxNewId();
-const long BrimvaleFrame::ID_DIRPICKERCTRL2 = wxNewId();
-const long BrimvaleFrame::ID_TEXTCTRL2 = wxNewId();
-const long BrimvaleFrame::ID_STATICTEXT1 = wxNewId();
-const long BrimvaleFrame::ID_STATICTEXT2 = wxNewId();
-const long BrimvaleFrame::ID_BITMAPBUTTON1 = wxNewId();
-const long BrimvaleFrame::ID_BITMAPBUTTON2 = wxNewId();
-const long BrimvaleFrame::ID_STATICTEXT3 = wxNewId();
-const long BrimvaleFrame::ID_GRID1 = wxNewId();
-const long BrimvaleFrame::ID_STATICTEXT7 = wxNewId();
-const long BrimvaleFrame::ID_SPINCTRL2 = wxNewId();
-const long BrimvaleFrame::ID_SPINCTRL1 = wxNewId();
-const long BrimvaleFrame::ID_STATICTEXT4 = wxNewId();
-const long BrimvaleFrame::ID_BUTTON3 = wxNewId();
-const long BrimvaleFrame::ID_BUTTON4 = wxNewId();
-const long BrimvaleFrame::ID_BUTTON5 = wxNewId();
-const long BrimvaleFrame::ID_STATICBITMAP1 = wxNewId();
-const long BrimvaleFrame::ID_STATICBITMAP2 = wxNewId();
-const long BrimvaleFrame::ID_BITMAPBUTTON3 = wxNewId();
-const long BrimvaleFrame::ID_PANEL1 = wxNewId();
-const long BrimvaleFrame::ID_STARTCONFIGTIMER = wxNewId();
-const long BrimvaleFrame::ID_AUTOBACKUPTIMER = wxNewId();
-const long BrimvaleFrame::ID_BACKUPSPROGRESS = wxNewId();
+namespace {
+// `count` ids from the generator, one after the other; the first of them.
+long TakeIds(int count) {
+    const long first = wxNewId();
+    for (int i = 1; i < count; ++i)
+        wxNewId();
+    return first;
+}
+#define BRIMVALE_COUNT_ROW(...) +1
+// The window's ids, taken when the program starts: one block with a place for each row.
+const long FirstId = TakeIds(0 BRIMVALE_MAIN_WINDOW_IDS(BRIMVALE_COUNT_ROW));
+#undef BRIMVALE_COUNT_ROW
+} // namespace
+
+#define BRIMVALE_DEFINE_ID(number, id, ...) const long BrimvaleFrame::id = FirstId + (number)-1;
+BRIMVALE_MAIN_WINDOW_IDS(BRIMVALE_DEFINE_ID)
+#undef BRIMVALE_DEFINE_ID
+
+const std::vector<MainControl>& MainControls() {
+    using namespace main_controls;
+#define BRIMVALE_ROW(number, id, place, grows, tab, name, description)                             \
+    {number, BrimvaleFrame::id, #id, place, grows, tab, name, description},
+    static const std::vector<MainControl> rows = {BRIMVALE_MAIN_WINDOW_IDS(BRIMVALE_ROW)};
+#undef BRIMVALE_ROW
+    return rows;
+}
+
+const MainControl& MainControlOf(long id) {
+    const std::vector<MainControl>& rows = MainControls();
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [id](const MainControl& r) { return r.id == id; });
+    wxASSERT_MSG(row != rows.end(), "an id without a row");
+    return *row;
+}
+
+std::vector<long> MainTabOrder() {
+    std::vector<const MainControl*> reached;
+    for (const MainControl& row : MainControls()) {
+        if (row.tab != main_controls::NoTab)
+            reached.push_back(&row);
+    }
+    std::stable_sort(reached.begin(), reached.end(),
+                     [](const MainControl* a, const MainControl* b) { return a->tab < b->tab; });
+    std::vector<long> ids;
+    for (const MainControl* row : reached)
+        ids.push_back(row->id);
+    return ids;
+}
+
+wxSize MainDesignClient() {
+    return wxSize(490, 290);
+}
 
 wxBEGIN_EVENT_TABLE(BrimvaleFrame, wxFrame) wxEND_EVENT_TABLE()
 
@@ -104,24 +128,77 @@ wxIcon ApplicationIcon(const platform::ResourceSource& images) {
     return icon;
 }
 
+// Where a control sits when it is made, before LayOut fits the design to the display, and the
+// name of its window: both from its row.
+wxPoint DesignPosition(long id) {
+    return MainControlOf(id).design.GetPosition();
+}
+wxSize DesignSize(long id) {
+    return MainControlOf(id).design.GetSize();
+}
+wxString WindowName(long id) {
+    return MainControlOf(id).name;
+}
+
+// What the window takes from the world where the options do not say.
+FrameOptions WithDefaults(FrameOptions options) {
+    if (!options.exitProcess)
+        options.exitProcess = [](int status) { std::exit(status); };
+    if (!options.processes)
+        options.processes = std::make_shared<platform::ProcessProbe>();
+    if (!options.clock)
+        options.clock = std::make_shared<platform::SystemClock>();
+    return options;
+}
+
 } // namespace
 
-BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::move(options)) {
-    if (!options_.exitProcess)
-        options_.exitProcess = [](int status) { std::exit(status); };
-    if (!options_.processes)
-        options_.processes = std::make_shared<platform::ProcessProbe>();
-    if (!options_.clock)
-        options_.clock = std::make_shared<platform::SystemClock>();
+// The controls that the parts are given.
+struct BrimvaleFrame::Controls {
+    wxStaticText* title;
+    wxBitmapButton* quitButton;
+    wxBitmapButton* aboutButton;
+    wxButton* runButton;
+    wxButton* largeAddressButton;
+    FolderPicker* installFolderPicker;
+    wxTextCtrl* installFolderText;
+    wxStaticBitmap* installFolderMark;
+    FolderPicker* userFolderPicker;
+    wxTextCtrl* userFolderText;
+    wxStaticBitmap* userFolderMark;
+    wxDataViewCtrl* backupsList;
+    wxBitmapButton* reloadButton;
+    wxButton* restoreButton;
+    wxButton* deleteButton;
+    wxButton* deleteAllButton;
+    wxPanel* backupsProgress;
+    wxStaticText* backupsProgressText;
+};
 
+BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options)
+    : options_(WithDefaults(std::move(options))) {
+    SetUpFrame(parent);
+    TakeInstanceLock();
+    settings_.reset(platform::OpenSettingsStore());
+    const Controls controls = CreateControls();
+    ArrangeControls();
+    MakeParts(controls);
+    ConnectParts();
+    PrepareStartAndClose();
+}
+
+// The captionless frame with its colours and icon.
+void BrimvaleFrame::SetUpFrame(wxWindow* parent) {
     Create(parent, wxID_ANY, _("Quenlyn's Brimvale"), wxDefaultPosition, wxDefaultSize,
            TitleBar::NormalStyle, "wxID_ANY");
-    const MainLayout& layout = MainWindowLayout();
-    SetClientSize(layout.client);
+    SetClientSize(MainDesignClient());
     SetForegroundColour(wxColour(255, 255, 255));
     SetBackgroundColour(PanelBlue);
+    SetIcon(ApplicationIcon(options_.images));
+}
 
-    // One instance per login name.
+// One instance per login name: a second one ends here.
+void BrimvaleFrame::TakeInstanceLock() {
     instanceLock_ = std::make_unique<platform::InstanceLock>(options_.instanceLockName.empty()
                                                                  ? platform::InstanceLockName()
                                                                  : options_.instanceLockName);
@@ -131,86 +208,87 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     if (!instanceLock_->WhyNotTaken().empty())
         wxLogError("%s", WithReason(_("Can't make sure that only one Brimvale runs."),
                                     instanceLock_->WhyNotTaken()));
+}
 
-    settings_.reset(platform::OpenSettingsStore());
-    SetIcon(ApplicationIcon(options_.images));
-
-    auto* panel = new wxPanel(this, ID_PANEL1, wxDefaultPosition, layout.client, wxTAB_TRAVERSAL,
-                              "ID_PANEL1");
+// The panel and every control on it, in the order of their ids, each at its design place.
+BrimvaleFrame::Controls BrimvaleFrame::CreateControls() {
+    Controls c{};
+    auto* panel = new wxPanel(this, ID_PANEL1, wxDefaultPosition, MainDesignClient(),
+                              wxTAB_TRAVERSAL, WindowName(ID_PANEL1));
     panel->SetForegroundColour(wxColour(255, 255, 255));
     panel->SetBackgroundColour(PanelBlue);
     new wxStaticBox(panel, ID_STATICBOX1, _("--------> Options <--------"),
-                    layout.optionsBox.GetPosition(), layout.optionsBox.GetSize(), 0,
-                    "ID_STATICBOX1");
-    autoBackupBox_ = new wxCheckBox(
-        panel, ID_CHECKBOX1, _("Auto-Backup Save Files"), layout.autoBackupBox.GetPosition(),
-        layout.autoBackupBox.GetSize(), 0, wxDefaultValidator, "ID_CHECKBOX1");
+                    DesignPosition(ID_STATICBOX1), DesignSize(ID_STATICBOX1), 0,
+                    WindowName(ID_STATICBOX1));
+    autoBackupBox_ = new wxCheckBox(panel, ID_CHECKBOX1, _("Auto-Backup Save Files"),
+                                    DesignPosition(ID_CHECKBOX1), DesignSize(ID_CHECKBOX1), 0,
+                                    wxDefaultValidator, WindowName(ID_CHECKBOX1));
     autoBackupBox_->SetValue(false);
     autoBackupBox_->SetToolTip(
         _("Backup the saves as soon as you save the game\n(it does not save "
           "before the save occurs, it is done\nas soon as the game writes it to "
           "disk)"));
-    deleteCleoSavesBox_ = new wxCheckBox(
-        panel, ID_CHECKBOX2, _("Delete CLEO saves"), layout.deleteCleoBox.GetPosition(),
-        layout.deleteCleoBox.GetSize(), 0, wxDefaultValidator, "ID_CHECKBOX2");
+    deleteCleoSavesBox_ =
+        new wxCheckBox(panel, ID_CHECKBOX2, _("Delete CLEO saves"), DesignPosition(ID_CHECKBOX2),
+                       DesignSize(ID_CHECKBOX2), 0, wxDefaultValidator, WindowName(ID_CHECKBOX2));
     deleteCleoSavesBox_->SetValue(false);
     deleteCleoSavesBox_->SetToolTip(
         _("Delete CLEO saves before starting.\nFix some crashing / freezing "
           "errors.\n(for example the game freezes or crashing when\nyou change "
           "the skin with the Skin Selector...)"));
-    auto* largeAddressButton = new wxButton(
-        panel, ID_BUTTON1, _("Incompatible file!"), layout.largeAddressButton.GetPosition(),
-        layout.largeAddressButton.GetSize(), 0, wxDefaultValidator, "ID_BUTTON1");
-    largeAddressButton->Disable();
-    largeAddressButton->SetToolTip(
+    c.largeAddressButton =
+        new wxButton(panel, ID_BUTTON1, _("Incompatible file!"), DesignPosition(ID_BUTTON1),
+                     DesignSize(ID_BUTTON1), 0, wxDefaultValidator, WindowName(ID_BUTTON1));
+    c.largeAddressButton->Disable();
+    c.largeAddressButton->SetToolTip(
         _("Useful if you use memory mods and want to use more\nthan 1024MB of "
           "Ram to load HD textures."));
-    auto* runButton =
-        new wxButton(panel, ID_BUTTON2, _("Run GTA San Andreas"), layout.runButton.GetPosition(),
-                     layout.runButton.GetSize(), 0, wxDefaultValidator, "ID_BUTTON2");
-    runButton->SetToolTip(_("What will this button do?  >B-)"));
-    auto* userFolderPicker =
+    c.runButton =
+        new wxButton(panel, ID_BUTTON2, _("Run GTA San Andreas"), DesignPosition(ID_BUTTON2),
+                     DesignSize(ID_BUTTON2), 0, wxDefaultValidator, WindowName(ID_BUTTON2));
+    c.runButton->SetToolTip(_("What will this button do?  >B-)"));
+    c.userFolderPicker =
         new FolderPicker(panel, ID_DIRPICKERCTRL1, _("Select a directory..."),
-                         layout.userFolderPicker.GetPosition(), layout.userFolderPicker.GetSize(),
-                         wxDIRP_DIR_MUST_EXIST | wxDIRP_SMALL, "ID_DIRPICKERCTRL1");
-    auto* installFolderText = new wxTextCtrl(
-        panel, ID_TEXTCTRL1, _("Select a directory..."), layout.installFolderText.GetPosition(),
-        layout.installFolderText.GetSize(), wxTE_READONLY, wxDefaultValidator, "ID_TEXTCTRL1");
-    installFolderText->SetToolTip(_("Where do you have the game installed?"));
-    auto* installFolderPicker = new FolderPicker(
-        panel, ID_DIRPICKERCTRL2, _("Select a directory..."),
-        layout.installFolderPicker.GetPosition(), layout.installFolderPicker.GetSize(),
-        wxDIRP_DIR_MUST_EXIST | wxDIRP_SMALL, "ID_DIRPICKERCTRL2");
-    auto* userFolderText = new wxTextCtrl(
-        panel, ID_TEXTCTRL2, _("Select a directory..."), layout.userFolderText.GetPosition(),
-        layout.userFolderText.GetSize(), wxTE_READONLY, wxDefaultValidator, "ID_TEXTCTRL2");
-    userFolderText->SetToolTip(_("In which folder does the game save its data?\n(you know, the "
-                                 "saves, custom music, etc...)"));
+                         DesignPosition(ID_DIRPICKERCTRL1), DesignSize(ID_DIRPICKERCTRL1),
+                         wxDIRP_DIR_MUST_EXIST | wxDIRP_SMALL, WindowName(ID_DIRPICKERCTRL1));
+    c.installFolderText = new wxTextCtrl(
+        panel, ID_TEXTCTRL1, _("Select a directory..."), DesignPosition(ID_TEXTCTRL1),
+        DesignSize(ID_TEXTCTRL1), wxTE_READONLY, wxDefaultValidator, WindowName(ID_TEXTCTRL1));
+    c.installFolderText->SetToolTip(_("Where do you have the game installed?"));
+    c.installFolderPicker =
+        new FolderPicker(panel, ID_DIRPICKERCTRL2, _("Select a directory..."),
+                         DesignPosition(ID_DIRPICKERCTRL2), DesignSize(ID_DIRPICKERCTRL2),
+                         wxDIRP_DIR_MUST_EXIST | wxDIRP_SMALL, WindowName(ID_DIRPICKERCTRL2));
+    c.userFolderText = new wxTextCtrl(panel, ID_TEXTCTRL2, _("Select a directory..."),
+                                      DesignPosition(ID_TEXTCTRL2), DesignSize(ID_TEXTCTRL2),
+                                      wxTE_READONLY, wxDefaultValidator, WindowName(ID_TEXTCTRL2));
+    c.userFolderText->SetToolTip(_("In which folder does the game save its data?\n(you know, the "
+                                   "saves, custom music, etc...)"));
     new wxStaticText(panel, ID_STATICTEXT1, _("GTA San Andreas Install Folder"),
-                     layout.installHeading.GetPosition(), layout.installHeading.GetSize(),
-                     wxALIGN_CENTRE, "ID_STATICTEXT1");
+                     DesignPosition(ID_STATICTEXT1), DesignSize(ID_STATICTEXT1), wxALIGN_CENTRE,
+                     WindowName(ID_STATICTEXT1));
     new wxStaticText(panel, ID_STATICTEXT2, _("GTA San Andreas User Files"),
-                     layout.userHeading.GetPosition(), layout.userHeading.GetSize(), wxALIGN_CENTRE,
-                     "ID_STATICTEXT2");
-    auto* quitButton =
-        new wxBitmapButton(panel, ID_BITMAPBUTTON1, QuitIcon(), layout.quitButton.GetPosition(),
-                           layout.quitButton.GetSize(), wxBU_AUTODRAW | wxBORDER_NONE,
-                           wxDefaultValidator, "ID_BITMAPBUTTON1");
-    auto* aboutButton =
-        new wxBitmapButton(panel, ID_BITMAPBUTTON2, AboutIcon(), layout.aboutButton.GetPosition(),
-                           layout.aboutButton.GetSize(), wxBU_AUTODRAW | wxBORDER_NONE,
-                           wxDefaultValidator, "ID_BITMAPBUTTON2");
-    auto* title =
-        new wxStaticText(panel, ID_STATICTEXT3, _("Brimvale v1"), layout.title.GetPosition(),
-                         layout.title.GetSize(), wxALIGN_CENTRE, "ID_STATICTEXT3");
-    title->SetFont(TitleFont());
+                     DesignPosition(ID_STATICTEXT2), DesignSize(ID_STATICTEXT2), wxALIGN_CENTRE,
+                     WindowName(ID_STATICTEXT2));
+    c.quitButton =
+        new wxBitmapButton(panel, ID_BITMAPBUTTON1, QuitIcon(), DesignPosition(ID_BITMAPBUTTON1),
+                           DesignSize(ID_BITMAPBUTTON1), wxBU_AUTODRAW | wxBORDER_NONE,
+                           wxDefaultValidator, WindowName(ID_BITMAPBUTTON1));
+    c.aboutButton =
+        new wxBitmapButton(panel, ID_BITMAPBUTTON2, AboutIcon(), DesignPosition(ID_BITMAPBUTTON2),
+                           DesignSize(ID_BITMAPBUTTON2), wxBU_AUTODRAW | wxBORDER_NONE,
+                           wxDefaultValidator, WindowName(ID_BITMAPBUTTON2));
+    c.title =
+        new wxStaticText(panel, ID_STATICTEXT3, _("Brimvale v1"), DesignPosition(ID_STATICTEXT3),
+                         DesignSize(ID_STATICTEXT3), wxALIGN_CENTRE, WindowName(ID_STATICTEXT3));
+    c.title->SetFont(TitleFont());
 
     // The backups: a native list of rows (a real table to screen readers), the slot first
     // where a grid would show its row labels, then the save's name and the backup's stamp.
     auto* backupsGrid = new wxDataViewCtrl(
-        panel, ID_GRID1, layout.backupsList.GetPosition(), layout.backupsList.GetSize(),
+        panel, ID_GRID1, DesignPosition(ID_GRID1), DesignSize(ID_GRID1),
         wxDV_SINGLE | wxDV_ROW_LINES | wxDV_HORIZ_RULES | wxDV_VERT_RULES, wxDefaultValidator);
-    backupsGrid->SetName("ID_GRID1");
+    backupsGrid->SetName(WindowName(ID_GRID1));
     // Dark text on the list's own light background, not the panel's white.
     backupsGrid->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT));
     backupsGrid->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
@@ -233,14 +311,13 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     backupsGrid->SendSizeEvent();
 #endif
 
-    new wxStaticText(panel, ID_STATICTEXT7, _("Process Priority:"),
-                     layout.priorityLabel.GetPosition(), layout.priorityLabel.GetSize(), 0,
-                     "ID_STATICTEXT7");
+    new wxStaticText(panel, ID_STATICTEXT7, _("Process Priority:"), DesignPosition(ID_STATICTEXT7),
+                     DesignSize(ID_STATICTEXT7), 0, WindowName(ID_STATICTEXT7));
 
-    priorityInput_ = new wxSpinCtrl(panel, ID_SPINCTRL2, "50", layout.priorityInput.GetPosition(),
-                                    layout.priorityInput.GetSize(),
+    priorityInput_ = new wxSpinCtrl(panel, ID_SPINCTRL2, "50", DesignPosition(ID_SPINCTRL2),
+                                    DesignSize(ID_SPINCTRL2),
                                     wxSP_HORIZONTAL | wxALIGN_CENTRE_HORIZONTAL | wxBORDER_NONE, 0,
-                                    100, 50, "ID_SPINCTRL2");
+                                    100, 50, WindowName(ID_SPINCTRL2));
     priorityInput_->SetValue("50");
     priorityInput_->SetForegroundColour(wxColour(0, 0, 0));
     priorityInput_->SetToolTip(
@@ -248,9 +325,9 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
           "of system stability.\n- Lower values will make the system stable\n   "
           "but the game may run slow (or crash...)\nRecommended value:  50 (I "
           "use it in 75...)"));
-    backupDelayInput_ = new wxSpinCtrl(panel, ID_SPINCTRL1, "4000", layout.delayInput.GetPosition(),
-                                       layout.delayInput.GetSize(), wxSP_HORIZONTAL | wxBORDER_NONE,
-                                       1, 600000, 4000, "ID_SPINCTRL1");
+    backupDelayInput_ = new wxSpinCtrl(panel, ID_SPINCTRL1, "4000", DesignPosition(ID_SPINCTRL1),
+                                       DesignSize(ID_SPINCTRL1), wxSP_HORIZONTAL | wxBORDER_NONE, 1,
+                                       600000, 4000, WindowName(ID_SPINCTRL1));
     backupDelayInput_->SetValue("4000");
     backupDelayInput_->SetForegroundColour(wxColour(0, 0, 0));
     backupDelayInput_->SetToolTip(
@@ -258,73 +335,68 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
           "produce immediate backup\n   at the cost of higher CPU "
           "consumption.\n- Higher values use less CPU but the backup\n   will "
           "be delayed.\n(200ms consumes approx. 0.2% on a quadcore CPU)"));
-    new wxStaticText(panel, ID_STATICTEXT4, _("Backup delay:"), layout.delayLabel.GetPosition(),
-                     layout.delayLabel.GetSize(), 0, "ID_STATICTEXT4");
-    auto* restoreButton =
-        new wxButton(panel, ID_BUTTON3, _("Restore"), layout.restoreButton.GetPosition(),
-                     layout.restoreButton.GetSize(), 0, wxDefaultValidator, "ID_BUTTON3");
-    restoreButton->SetToolTip(
+    new wxStaticText(panel, ID_STATICTEXT4, _("Backup delay:"), DesignPosition(ID_STATICTEXT4),
+                     DesignSize(ID_STATICTEXT4), 0, WindowName(ID_STATICTEXT4));
+    c.restoreButton =
+        new wxButton(panel, ID_BUTTON3, _("Restore"), DesignPosition(ID_BUTTON3),
+                     DesignSize(ID_BUTTON3), 0, wxDefaultValidator, WindowName(ID_BUTTON3));
+    c.restoreButton->SetToolTip(
         _("Restore the selected backup save.\nSelect only one! If you select "
           "more than one\nat once, only the first selected is restored!\nThe "
           "existent save is renamed with the .bak\nextension and the old .bak "
           "file is deleted!"));
-    auto* deleteButton =
-        new wxButton(panel, ID_BUTTON4, _("Delete"), layout.deleteButton.GetPosition(),
-                     layout.deleteButton.GetSize(), 0, wxDefaultValidator, "ID_BUTTON4");
-    deleteButton->SetToolTip(_("Select only one!\nIf you select more than one,\nonly the first "
-                               "selected is deleted!"));
-    auto* deleteAllButton =
-        new wxButton(panel, ID_BUTTON5, _("Delete All"), layout.deleteAllButton.GetPosition(),
-                     layout.deleteAllButton.GetSize(), 0, wxDefaultValidator, "ID_BUTTON5");
-    deleteAllButton->SetToolTip(_("Delete all backup saves.\nUse carefully, cannot be\nundone..."));
-    auto* installFolderMark =
-        new wxStaticBitmap(panel, ID_STATICBITMAP1, MarkBitmap(wxART_CROSS_MARK),
-                           layout.installFolderMark.GetPosition(),
-                           layout.installFolderMark.GetSize(), 0, "ID_STATICBITMAP1");
-    installFolderMark->SetToolTip(
+    c.deleteButton =
+        new wxButton(panel, ID_BUTTON4, _("Delete"), DesignPosition(ID_BUTTON4),
+                     DesignSize(ID_BUTTON4), 0, wxDefaultValidator, WindowName(ID_BUTTON4));
+    c.deleteButton->SetToolTip(_("Select only one!\nIf you select more than one,\nonly the first "
+                                 "selected is deleted!"));
+    c.deleteAllButton =
+        new wxButton(panel, ID_BUTTON5, _("Delete All"), DesignPosition(ID_BUTTON5),
+                     DesignSize(ID_BUTTON5), 0, wxDefaultValidator, WindowName(ID_BUTTON5));
+    c.deleteAllButton->SetToolTip(
+        _("Delete all backup saves.\nUse carefully, cannot be\nundone..."));
+    c.installFolderMark = new wxStaticBitmap(
+        panel, ID_STATICBITMAP1, MarkBitmap(wxART_CROSS_MARK), DesignPosition(ID_STATICBITMAP1),
+        DesignSize(ID_STATICBITMAP1), 0, WindowName(ID_STATICBITMAP1));
+    c.installFolderMark->SetToolTip(
         _("This only verifies that the folder exists,\nbut not if it is the correct one..."));
-    auto* userFolderMark = new wxStaticBitmap(
-        panel, ID_STATICBITMAP2, MarkBitmap(wxART_CROSS_MARK), layout.userFolderMark.GetPosition(),
-        layout.userFolderMark.GetSize(), 0, "ID_STATICBITMAP2");
-    userFolderMark->SetToolTip(
+    c.userFolderMark = new wxStaticBitmap(
+        panel, ID_STATICBITMAP2, MarkBitmap(wxART_CROSS_MARK), DesignPosition(ID_STATICBITMAP2),
+        DesignSize(ID_STATICBITMAP2), 0, WindowName(ID_STATICBITMAP2));
+    c.userFolderMark->SetToolTip(
         _("This only verifies that the folder exists,\nbut not if it is the correct one..."));
-    auto* reloadButton = new wxBitmapButton(
+    c.reloadButton = new wxBitmapButton(
         panel, ID_BITMAPBUTTON3, wxArtProvider::GetBitmap(wxART_LIST_VIEW, wxART_BUTTON),
-        layout.reloadButton.GetPosition(), layout.reloadButton.GetSize(),
-        wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator, "ID_BITMAPBUTTON3");
-    reloadButton->SetToolTip(_("Reload list"));
+        DesignPosition(ID_BITMAPBUTTON3), DesignSize(ID_BITMAPBUTTON3),
+        wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator, WindowName(ID_BITMAPBUTTON3));
+    c.reloadButton->SetToolTip(_("Reload list"));
     // Over the list's foot while long work on the backups runs; placed by LayOut.
-    auto* backupsProgress = new wxPanel(panel, ID_BACKUPSPROGRESS);
-    backupsProgress->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK));
-    auto* backupsProgressText = new wxStaticText(backupsProgress, wxID_ANY, wxEmptyString);
-    backupsProgressText->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
+    c.backupsProgress = new wxPanel(panel, ID_BACKUPSPROGRESS);
+    c.backupsProgress->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK));
+    c.backupsProgressText = new wxStaticText(c.backupsProgress, wxID_ANY, wxEmptyString);
+    c.backupsProgressText->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
+    c.backupsList = backupsGrid;
+    return c;
+}
 
-    // What assistive technology reads for the controls that show no text of their own.
-    accessibility::Describe(quitButton, _("Quit"), _("Close Brimvale"));
-    accessibility::Describe(aboutButton, _("About"), _("About Brimvale"));
-    accessibility::Describe(reloadButton, _("Reload backups list"), _("Reload list"));
-    accessibility::Describe(backupsGrid, _("Backups"),
-                            _("Save name, backup time and slot; a warning sign marks a copy that "
-                              "is no whole save"));
-    accessibility::Describe(backupDelayInput_, _("Auto-backup delay (ms)"));
-    accessibility::Describe(priorityInput_, _("Priority"));
-    accessibility::Describe(installFolderText, _("GTA install folder"));
-    accessibility::Describe(userFolderText, _("GTA user files folder"));
-    accessibility::Describe(installFolderPicker->GetPickerCtrl(),
-                            _("Choose the GTA install folder"));
-    accessibility::Describe(userFolderPicker->GetPickerCtrl(),
-                            _("Choose the GTA user files folder"));
-
+void BrimvaleFrame::ArrangeControls() {
+    wxWindow* panel = FindWindow(ID_PANEL1);
+    // What assistive technology reads for the controls that show no text of their own (for a
+    // picker, what its button is for).
+    for (const MainControl& row : MainControls()) {
+        wxWindow* control = row.accessibleName ? panel->FindWindow(row.id) : nullptr;
+        if (!control)
+            continue;
+        auto* picker = wxDynamicCast(control, wxPickerBase);
+        accessibility::Describe(
+            picker ? picker->GetPickerCtrl() : control, wxGetTranslation(row.accessibleName),
+            row.accessibleDescription ? wxGetTranslation(row.accessibleDescription) : wxString());
+    }
     // Tab walks the window from the top: the title buttons, the options, the game buttons, the
     // two folder rows, the list and its buttons. (The ids keep the order of creation.)
-    const std::vector<wxWindow*> tabOrder = {
-        aboutButton,       quitButton,          deleteCleoSavesBox_, autoBackupBox_,
-        backupDelayInput_, priorityInput_,      runButton,           largeAddressButton,
-        installFolderText, installFolderPicker, userFolderText,      userFolderPicker,
-        backupsGrid,       reloadButton,        restoreButton,       deleteButton,
-        deleteAllButton};
+    const std::vector<long> tabOrder = MainTabOrder();
     for (size_t i = 1; i < tabOrder.size(); ++i)
-        tabOrder[i]->MoveAfterInTabOrder(tabOrder[i - 1]);
+        panel->FindWindow(tabOrder[i])->MoveAfterInTabOrder(panel->FindWindow(tabOrder[i - 1]));
 
     LayOut();
     // A window moved to a screen of another DPI is laid out again for it.
@@ -332,11 +404,16 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
         LayOut();
         event.Skip();
     });
+}
 
-    titleBar_ = std::make_unique<TitleBar>(this, title, quitButton, aboutButton, options_.images);
-    installFolderRow_ =
-        std::make_unique<FolderRow>(installFolderPicker, installFolderText, installFolderMark);
-    userFolderRow_ = std::make_unique<FolderRow>(userFolderPicker, userFolderText, userFolderMark);
+// The parts, each with its controls and what it works with.
+void BrimvaleFrame::MakeParts(const Controls& c) {
+    titleBar_ =
+        std::make_unique<TitleBar>(this, c.title, c.quitButton, c.aboutButton, options_.images);
+    installFolderRow_ = std::make_unique<FolderRow>(c.installFolderPicker, c.installFolderText,
+                                                    c.installFolderMark);
+    userFolderRow_ =
+        std::make_unique<FolderRow>(c.userFolderPicker, c.userFolderText, c.userFolderMark);
     auto userFolder = [this] { return userFolderRow_->Folder(); };
     auto installFolder = [this] { return installFolderRow_->Folder(); };
     saves::BackupCatalogue::Options backupsOptions;
@@ -351,27 +428,39 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
     backupsLinks.mayAsk = [this] { return !game_ || !game_->IsRunning(); };
     backupsLinks.openFolder = options_.openFolder;
     backupsPanel_ = std::make_unique<BackupsPanel>(
-        backupsGrid, reloadButton, restoreButton, deleteButton, deleteAllButton, backupsProgress,
-        backupsProgressText, *backups_, std::move(backupsLinks));
+        c.backupsList, c.reloadButton, c.restoreButton, c.deleteButton, c.deleteAllButton,
+        c.backupsProgress, c.backupsProgressText, *backups_, std::move(backupsLinks));
     game_ = std::make_unique<game::GameProcess>(*options_.processes, *options_.clock);
-    gameButtons_ = std::make_unique<GameButtons>(runButton, largeAddressButton, deleteCleoSavesBox_,
-                                                 priorityInput_, *game_, installFolder);
+    gameButtons_ =
+        std::make_unique<GameButtons>(c.runButton, priorityInput_, *game_, installFolder);
+    largeAddress_ = std::make_unique<LargeAddressPatch>(c.largeAddressButton, installFolder,
+                                                        [this] { return game_->IsRunning(); });
+    cleoSaves_ = std::make_unique<CleoSaves>(deleteCleoSavesBox_);
     saveFiles_ = std::make_unique<saves::SaveFileView>(*options_.processes);
     saveWatcher_ = std::make_unique<saves::SaveWatcher>(*saveFiles_, *options_.clock, *backups_);
     autoBackup_ = std::make_unique<AutoBackup>(
         *this, ID_AUTOBACKUPTIMER, *saveWatcher_, userFolder, [this] { return game_->Pid(); },
         options_.notify);
+}
 
+// What one part tells, the frame hands on to the others.
+void BrimvaleFrame::ConnectParts() {
+    // Every press of Run first clears the CLEO saves when asked to.
+    gameButtons_->SetOnPress(
+        [this](const wxString& installFolder) { cleoSaves_->BeforeRun(installFolder); });
     // A game started here is watched if the box was ticked then, with the delay of that moment.
     gameButtons_->SetOnGameStarted([this] {
         if (autoBackupBox_->GetValue())
             autoBackup_->Start(backupDelayInput_->GetValue());
     });
     // When the game has ended, a last pass takes what it saved meanwhile.
+    // A question held back while the game ran is asked once it has ended.
     gameButtons_->SetOnGameStopped([this] {
         autoBackup_->Finish();
         backupsPanel_->AskWhatWaits();
     });
+    // Run's tooltip names the game the executable was recognised as.
+    largeAddress_->SetOnRecognised([this](exe::Build build) { gameButtons_->ShowBuild(build); });
     // Another user-files folder: what a run cut short left there is settled, and the list
     // shows that folder's backups.
     userFolderRow_->SetOnPicked([this] {
@@ -381,7 +470,10 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
         saves::RecoverInterruptedWork(folder);
         backupsPanel_->Reload();
     });
+}
 
+// The start-up step from the event loop once the window is up, and the close.
+void BrimvaleFrame::PrepareStartAndClose() {
     startupTimer_.SetOwner(this, ID_STARTCONFIGTIMER);
     Bind(wxEVT_TIMER, &BrimvaleFrame::OnStartupTimer, this, ID_STARTCONFIGTIMER);
     Bind(wxEVT_CLOSE_WINDOW, &BrimvaleFrame::OnClose, this);
@@ -413,14 +505,6 @@ bool BrimvaleFrame::IsBackupsListLoading() const {
 
 bool BrimvaleFrame::IsAutoBackupRunning() const {
     return autoBackup_->IsRunning();
-}
-
-int BrimvaleFrame::AutoBackupInterval() const {
-    return autoBackup_->Interval();
-}
-
-bool BrimvaleFrame::StaysOnTop() const {
-    return titleBar_->StayOnTop();
 }
 
 void BrimvaleFrame::LoadSettings() {
@@ -472,41 +556,14 @@ void BrimvaleFrame::OnStartupTimer(wxTimerEvent&) {
 }
 
 void BrimvaleFrame::LayOut() {
-    const MainLayout& design = MainWindowLayout();
-    const std::pair<long, std::pair<wxRect, Grows>> places[] = {
-        {ID_STATICBOX1, {design.optionsBox, Grows::Frame}},
-        {ID_CHECKBOX2, {design.deleteCleoBox, Grows::Both}},
-        {ID_CHECKBOX1, {design.autoBackupBox, Grows::Both}},
-        {ID_STATICTEXT4, {design.delayLabel, Grows::Both}},
-        {ID_SPINCTRL1, {design.delayInput, Grows::Both}},
-        {ID_STATICTEXT7, {design.priorityLabel, Grows::Both}},
-        {ID_SPINCTRL2, {design.priorityInput, Grows::Both}},
-        {ID_BUTTON1, {design.largeAddressButton, Grows::Both}},
-        {ID_BUTTON2, {design.runButton, Grows::Both}},
-        {ID_STATICTEXT1, {design.installHeading, Grows::Both}},
-        {ID_STATICBITMAP1, {design.installFolderMark, Grows::Picture}},
-        {ID_TEXTCTRL1, {design.installFolderText, Grows::Height}},
-        {ID_DIRPICKERCTRL2, {design.installFolderPicker, Grows::Picture}},
-        {ID_STATICTEXT2, {design.userHeading, Grows::Both}},
-        {ID_STATICBITMAP2, {design.userFolderMark, Grows::Picture}},
-        {ID_TEXTCTRL2, {design.userFolderText, Grows::Height}},
-        {ID_DIRPICKERCTRL1, {design.userFolderPicker, Grows::Picture}},
-        {ID_BITMAPBUTTON2, {design.aboutButton, Grows::Picture}},
-        {ID_STATICTEXT3, {design.title, Grows::Both}},
-        {ID_BITMAPBUTTON1, {design.quitButton, Grows::Picture}},
-        {ID_GRID1, {design.backupsList, Grows::Rows}},
-        {ID_BITMAPBUTTON3, {design.reloadButton, Grows::Picture}},
-        {ID_BUTTON3, {design.restoreButton, Grows::Both}},
-        {ID_BUTTON4, {design.deleteButton, Grows::Both}},
-        {ID_BUTTON5, {design.deleteAllButton, Grows::Both}},
-    };
     wxWindow* panel = FindWindow(ID_PANEL1);
     std::vector<Placement> placements;
-    for (const auto& place : places) {
-        if (wxWindow* control = panel->FindWindow(place.first))
-            placements.push_back({control, place.second.first, place.second.second});
+    for (const MainControl& row : MainControls()) {
+        wxWindow* control = row.IsPlaced() ? panel->FindWindow(row.id) : nullptr;
+        if (control)
+            placements.push_back({control, row.design, row.grows});
     }
-    const wxSize client = FitLayout(panel, placements, design.client);
+    const wxSize client = FitLayout(panel, placements, MainDesignClient());
     panel->SetSize(client);
     SetClientSize(client);
     // The list's columns: the stamp as wide as a stamp can be, the name the rest.
@@ -566,10 +623,9 @@ void BrimvaleFrame::RunStartup() {
     if (wxDirExists(userFolder) && saves::MakeBackupsFolder(userFolder))
         backupsPanel_->Reload(true);
     if (wxDirExists(installFolder) && wxFileName::Exists(game::GameExe(installFolder)))
-        gameButtons_->IdentifyExe();
+        largeAddress_->IdentifyExe();
     if (wxDirExists(userFolder))
         saveWatcher_->TakeBaseline(userFolder);
-    started_ = true;
 }
 
 void BrimvaleFrame::OnClose(wxCloseEvent& event) {

@@ -5,6 +5,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/ProcessProbe.h"
 #include "core/platform/Resources.h"
+#include "gui/MainControls.h"
 
 #include <wx/frame.h>
 #include <wx/timer.h>
@@ -15,8 +16,10 @@
 
 class AutoBackup;
 class BackupsPanel;
+class CleoSaves;
 class FolderRow;
 class GameButtons;
+class LargeAddressPatch;
 class TitleBar;
 class wxCheckBox;
 class wxConfigBase;
@@ -67,55 +70,41 @@ public:
     explicit BrimvaleFrame(wxWindow* parent, Options options = Options());
     ~BrimvaleFrame() override;
 
-    // Window ids, allocated once at program start in this order.
-    static const long ID_STATICBOX1;
-    static const long ID_CHECKBOX1;      // Auto-Backup Save Files
-    static const long ID_CHECKBOX2;      // Delete CLEO saves
-    static const long ID_BUTTON1;        // LargeAddress
-    static const long ID_BUTTON2;        // Run / Kill
-    static const long ID_DIRPICKERCTRL1; // user files
-    static const long ID_TEXTCTRL1;      // install folder text
-    static const long ID_DIRPICKERCTRL2; // install folder
-    static const long ID_TEXTCTRL2;      // user files text
-    static const long ID_STATICTEXT1;
-    static const long ID_STATICTEXT2;
-    static const long ID_BITMAPBUTTON1; // quit
-    static const long ID_BITMAPBUTTON2; // About
-    static const long ID_STATICTEXT3;   // the title
-    static const long ID_GRID1;         // the backups
-    static const long ID_STATICTEXT7;
-    static const long ID_SPINCTRL2; // priority
-    static const long ID_SPINCTRL1; // backup delay
-    static const long ID_STATICTEXT4;
-    static const long ID_BUTTON3;       // Restore
-    static const long ID_BUTTON4;       // Delete
-    static const long ID_BUTTON5;       // Delete All
-    static const long ID_STATICBITMAP1; // install folder mark
-    static const long ID_STATICBITMAP2; // user files mark
-    static const long ID_BITMAPBUTTON3; // Reload list
-    static const long ID_PANEL1;
-    static const long ID_STARTCONFIGTIMER;
-    static const long ID_AUTOBACKUPTIMER; // each of its ticks lets the save watcher look
-    static const long ID_BACKUPSPROGRESS; // long work on the backups, over the list's foot
+    // The window's ids, one per row of its table (gui/MainControls.h), allocated once at
+    // program start in the order of the rows' numbers.
+#define BRIMVALE_DECLARE_ID(number, id, ...) static const long id;
+    BRIMVALE_MAIN_WINDOW_IDS(BRIMVALE_DECLARE_ID)
+#undef BRIMVALE_DECLARE_ID
 
     // The one-shot start-up step: settings into the controls, the folders into their rows
     // (found on the first run), the backups list, the executable, the saves already there.
     void RunStartup();
 
-    // Whether the start-up step has run.
-    bool HasStarted() const { return started_; }
-    // Long work on the backups is under way: the list being read or checked, or Delete All
-    // (the window answers meanwhile).
+    // Narrow views of what no control shows as such; the tests wait on them, the benchmarks
+    // too. Long work on the backups is under way: the list being read or checked, or Delete
+    // All (the window answers meanwhile; the progress over the list says so in words).
     bool IsBackupsListLoading() const;
-
-    // What tests look at beyond the controls.
+    // The game held now (its pid: the tests end its processes by it) and whether it runs (Run's
+    // label says so only in words).
     long GamePid() const;
     bool IsGameRunning() const;
+    // Whether the auto-backup timer ticks.
     bool IsAutoBackupRunning() const;
-    int AutoBackupInterval() const;
-    bool StaysOnTop() const;
 
 private:
+    // The controls the parts are given, as CreateControls makes them.
+    struct Controls;
+
+    // The steps of the constructor, in their order.
+    void SetUpFrame(wxWindow* parent);
+    void TakeInstanceLock();
+    Controls CreateControls();
+    // Names for screen readers, the order of Tab and the layout, from the table of ids.
+    void ArrangeControls();
+    void MakeParts(const Controls& controls);
+    void ConnectParts();
+    void PrepareStartAndClose();
+
     void LoadSettings();
     void SaveSettings();
     // Every control in its place, fitted to the window's DPI and the system's font.
@@ -129,7 +118,6 @@ private:
     std::unique_ptr<wxConfigBase> settings_;
     bool firstRun_ = true;
     bool closing_ = false;
-    bool started_ = false;
 
     wxCheckBox* autoBackupBox_ = nullptr;
     wxCheckBox* deleteCleoSavesBox_ = nullptr;
@@ -144,6 +132,8 @@ private:
     std::unique_ptr<BackupsPanel> backupsPanel_;
     std::unique_ptr<game::GameProcess> game_;
     std::unique_ptr<GameButtons> gameButtons_;
+    std::unique_ptr<LargeAddressPatch> largeAddress_;
+    std::unique_ptr<CleoSaves> cleoSaves_;
     std::unique_ptr<saves::SaveFileView> saveFiles_;
     std::unique_ptr<saves::SaveWatcher> saveWatcher_;
     std::unique_ptr<AutoBackup> autoBackup_;

@@ -12,6 +12,15 @@
 #include <csignal>
 #include <cstdlib>
 
+wxGenericAnimationCtrl* AboutLogo(wxWindow* about) {
+    for (wxWindow* child : about->GetChildren()) {
+        if (auto* logo = dynamic_cast<wxGenericAnimationCtrl*>(child))
+            return logo;
+    }
+    ADD_FAILURE() << "the About box has no logo";
+    return nullptr;
+}
+
 void Pump(int milliseconds) {
     PumpUntil([] { return false; }, milliseconds);
 }
@@ -134,6 +143,20 @@ void FrameTest::AutoBackupTick() {
     wxTimer standIn(frame, BrimvaleFrame::ID_AUTOBACKUPTIMER);
     wxTimerEvent tick(standIn);
     frame->ProcessWindowEvent(tick);
+}
+
+int FrameTest::AutoBackupInterval() {
+    struct TickWatch {
+        int interval = 0;
+        void OnTick(wxTimerEvent& event) {
+            interval = event.GetInterval();
+            event.Skip(); // the window's own handler runs too
+        }
+    } watch;
+    frame->Bind(wxEVT_TIMER, &TickWatch::OnTick, &watch, BrimvaleFrame::ID_AUTOBACKUPTIMER);
+    PumpUntil([&watch] { return watch.interval != 0; });
+    frame->Unbind(wxEVT_TIMER, &TickWatch::OnTick, &watch, BrimvaleFrame::ID_AUTOBACKUPTIMER);
+    return watch.interval;
 }
 
 void FrameTest::WriteSettings(const std::string& lines) {

@@ -9,9 +9,11 @@
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <wx/animate.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dataview.h>
+#include <wx/generic/animate.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
@@ -81,6 +83,9 @@ private:
     const char* shown_;
 };
 
+// The About box's animated logo.
+wxGenericAnimationCtrl* AboutLogo(wxWindow* about);
+
 // Run the event loop for `milliseconds`.
 void Pump(int milliseconds);
 // Run the event loop until `done` or `timeoutMs` has passed; returns `done()`.
@@ -122,6 +127,10 @@ protected:
     void Click(long id);
     // One tick of the auto-backup timer, sent as the timer sends it.
     void AutoBackupTick();
+    // The interval of the auto-backup timer, as its next tick tells it (0 when none comes).
+    int AutoBackupInterval();
+    // The window stays above the others: its style says so.
+    bool StaysOnTop() const { return frame->HasFlag(wxSTAY_ON_TOP); }
 
     // The window's controls, found by their ids.
     template <class T> T* Find(long id) const {

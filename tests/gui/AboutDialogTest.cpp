@@ -62,11 +62,13 @@ TEST_F(About, BuildDateHasOneSpaceBetweenItsParts) {
     for (const auto& c : cases)
         EXPECT_EQ(c.second, BuildDateFromCompilerDate(c.first)) << c.first;
 
+    // The credit line names the day this program was built so.
     const auto about = MakeAbout();
-    EXPECT_TRUE(wxRegEx("^[A-Z][a-z]{2} [1-9][0-9]? [0-9]{4}$").Matches(about->BuildDate()))
-        << about->BuildDate();
-    EXPECT_EQ(wxString(about::Credit) + " (" + about->BuildDate() + ")",
-              TextOf(&*about, AboutDialog::ID_STATICTEXT1)->GetLabel());
+    const wxString credit = TextOf(&*about, AboutDialog::ID_STATICTEXT1)->GetLabel();
+    EXPECT_TRUE(
+        wxRegEx("^" + wxString(about::Credit) + " \\([A-Z][a-z]{2} [1-9][0-9]? [0-9]{4}\\)$")
+            .Matches(credit))
+        << credit;
 }
 
 TEST_F(About, IsABlackStayOnTopBoxWithWhiteText) {
@@ -112,13 +114,13 @@ TEST_F(About, EveryTextIsWhollyInsideTheBoxInItsOrder) {
     const wxRect client(wxPoint(0, 0), about->GetClientSize());
     // The logo at the design's size and height, in the middle of the box however wide that is
     // (8 pixels left of it, 6 right of it, as designed).
-    const wxRect logo = about->Logo()->GetRect();
+    const wxRect logo = AboutLogo(&*about)->GetRect();
     EXPECT_EQ(about->FromDIP(wxSize(312, 56)), logo.GetSize());
     EXPECT_EQ(about->FromDIP(10), logo.y);
     EXPECT_NEAR(logo.x - (client.width - logo.GetRight() - 1), about->FromDIP(2), 1);
 
     // Top to bottom: logo, credit line, two text lines, the row of links, the closing line.
-    const std::vector<wxWindow*> rows = {about->Logo(),
+    const std::vector<wxWindow*> rows = {AboutLogo(&*about),
                                          TextOf(&*about, AboutDialog::ID_STATICTEXT1),
                                          TextOf(&*about, AboutDialog::ID_STATICTEXT2),
                                          TextOf(&*about, AboutDialog::ID_STATICTEXT3),
@@ -173,8 +175,8 @@ TEST_F(About, LogoIsTwoPicturesOfTwoSecondsOverABlackStill) {
 
     // The box carries both.
     const auto about = MakeAbout();
-    EXPECT_EQ(2u, about->Logo()->GetAnimation().GetFrameCount());
-    EXPECT_EQ(wxSize(312, 56), about->Logo()->GetInactiveBitmap().GetSize());
+    EXPECT_EQ(2u, AboutLogo(&*about)->GetAnimation().GetFrameCount());
+    EXPECT_EQ(wxSize(312, 56), AboutLogo(&*about)->GetInactiveBitmap().GetSize());
 }
 
 TEST_F(About, MissingLogoIsReportedAtEveryOpeningAndTheBoxStillOpens) {

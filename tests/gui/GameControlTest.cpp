@@ -218,9 +218,9 @@ TEST_F(GameControl, WatcherStartsOnlyWithTheBoxTickedAtLaunchWithTheDelayOfThatM
     BackupDelayInput()->SetValue(1234);
     PressRun();
     EXPECT_TRUE(frame->IsAutoBackupRunning());
-    EXPECT_EQ(1234, frame->AutoBackupInterval());
+    EXPECT_EQ(1234, AutoBackupInterval());
     BackupDelayInput()->SetValue(999);
-    EXPECT_EQ(1234, frame->AutoBackupInterval());
+    EXPECT_EQ(1234, AutoBackupInterval());
 }
 
 TEST_F(GameControl, WhatCannotBeStartedIsReportedAndNothingRuns) {

@@ -3,6 +3,7 @@
 
 #include "gui/AboutDialog.h"
 #include "gui/Accessibility.h"
+#include "gui/MainControls.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/filepicker.h>
@@ -69,18 +70,22 @@ TEST_F(Keyboard, TabWalksTheControlsFromTheTopAndSpacePressesRun) {
     PickInstallFolder(InstallFolder());
     PickUserFolder(UserFolder());
     frame->Raise();
-    frame->FindWindow(BrimvaleFrame::ID_BITMAPBUTTON2)->SetFocus();
-    ASSERT_TRUE(
-        PumpUntil([this] { return FocusedControl(frame) == BrimvaleFrame::ID_BITMAPBUTTON2; }));
-    const std::vector<long> expected = {
-        BrimvaleFrame::ID_BITMAPBUTTON1, BrimvaleFrame::ID_CHECKBOX2, BrimvaleFrame::ID_CHECKBOX1,
-        BrimvaleFrame::ID_SPINCTRL1, BrimvaleFrame::ID_SPINCTRL2, BrimvaleFrame::ID_BUTTON2,
-        // (LargeAddress is next, but disabled: this game is no known build.)
-        BrimvaleFrame::ID_TEXTCTRL1, BrimvaleFrame::ID_DIRPICKERCTRL2, BrimvaleFrame::ID_TEXTCTRL2,
-        BrimvaleFrame::ID_DIRPICKERCTRL1, BrimvaleFrame::ID_GRID1, BrimvaleFrame::ID_BITMAPBUTTON3,
-        BrimvaleFrame::ID_BUTTON3, BrimvaleFrame::ID_BUTTON4, BrimvaleFrame::ID_BUTTON5,
-        BrimvaleFrame::ID_BITMAPBUTTON2, // and round again
-    };
+    // The order of the window's table of ids, past what is disabled (LargeAddress: this game is
+    // no known build), and round again.
+    std::vector<long> order;
+    for (const long id : MainTabOrder()) {
+        if (frame->FindWindow(id)->IsEnabled())
+            order.push_back(id);
+    }
+    ASSERT_GE(order.size(), 2u);
+    const long first = order.front();
+    const long last = order.back();
+    EXPECT_EQ(BrimvaleFrame::ID_BITMAPBUTTON2, first); // from the top
+    std::vector<long> expected(order.begin() + 1, order.end());
+    expected.push_back(first);
+
+    frame->FindWindow(first)->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return FocusedControl(frame) == first; }));
     wxUIActionSimulator keyboard;
     std::vector<long> walked;
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -93,8 +98,8 @@ TEST_F(Keyboard, TabWalksTheControlsFromTheTopAndSpacePressesRun) {
 
     // Shift+Tab goes back.
     keyboard.Char(WXK_TAB, wxMOD_SHIFT);
-    PumpUntil([this] { return FocusedControl(frame) != BrimvaleFrame::ID_BITMAPBUTTON2; });
-    EXPECT_EQ(BrimvaleFrame::ID_BUTTON5, FocusedControl(frame));
+    PumpUntil([&] { return FocusedControl(frame) != first; });
+    EXPECT_EQ(last, FocusedControl(frame));
 
     // Space presses the focused button: Run starts the game.
     frame->FindWindow(BrimvaleFrame::ID_BUTTON2)->SetFocus();

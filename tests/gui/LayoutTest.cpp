@@ -169,7 +169,7 @@ TEST_F(Layout, AboutBoxShowsEveryTextWholeAndTheLogoInsideIt) {
             << NameOf(control) << " " << Text(rect) << " lies outside " << Text(client);
     }
     ExpectNoOverlaps(controls);
-    EXPECT_EQ(about.FromDIP(wxSize(312, 56)), about.Logo()->GetSize());
+    EXPECT_EQ(about.FromDIP(wxSize(312, 56)), AboutLogo(&about)->GetSize());
     EXPECT_GE(client.width, about.FromDIP(326));
     EXPECT_GE(client.height, about.FromDIP(180));
     // It fits the screen it opens on.

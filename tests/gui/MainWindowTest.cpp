@@ -1,6 +1,8 @@
 // The main window as it is built, before the start-up step fills it.
 #include "tests/GuiFixture.h"
 
+#include "gui/MainControls.h"
+
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -11,6 +13,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <set>
 
 class MainWindow : public FrameTest {};
@@ -140,49 +143,38 @@ TEST_F(MainWindow, ControlsCarryTheirNamesTextsAndTooltips) {
 }
 
 TEST_F(MainWindow, IdsAreAllocatedInOrderAndEveryControlIsOnThePanel) {
-    const long ids[] = {BrimvaleFrame::ID_STATICBOX1,
-                        BrimvaleFrame::ID_CHECKBOX1,
-                        BrimvaleFrame::ID_CHECKBOX2,
-                        BrimvaleFrame::ID_BUTTON1,
-                        BrimvaleFrame::ID_BUTTON2,
-                        BrimvaleFrame::ID_DIRPICKERCTRL1,
-                        BrimvaleFrame::ID_TEXTCTRL1,
-                        BrimvaleFrame::ID_DIRPICKERCTRL2,
-                        BrimvaleFrame::ID_TEXTCTRL2,
-                        BrimvaleFrame::ID_STATICTEXT1,
-                        BrimvaleFrame::ID_STATICTEXT2,
-                        BrimvaleFrame::ID_BITMAPBUTTON1,
-                        BrimvaleFrame::ID_BITMAPBUTTON2,
-                        BrimvaleFrame::ID_STATICTEXT3,
-                        BrimvaleFrame::ID_GRID1,
-                        BrimvaleFrame::ID_STATICTEXT7,
-                        BrimvaleFrame::ID_SPINCTRL2,
-                        BrimvaleFrame::ID_SPINCTRL1,
-                        BrimvaleFrame::ID_STATICTEXT4,
-                        BrimvaleFrame::ID_BUTTON3,
-                        BrimvaleFrame::ID_BUTTON4,
-                        BrimvaleFrame::ID_BUTTON5,
-                        BrimvaleFrame::ID_STATICBITMAP1,
-                        BrimvaleFrame::ID_STATICBITMAP2,
-                        BrimvaleFrame::ID_BITMAPBUTTON3,
-                        BrimvaleFrame::ID_PANEL1,
-                        BrimvaleFrame::ID_STARTCONFIGTIMER,
-                        BrimvaleFrame::ID_AUTOBACKUPTIMER,
-                        BrimvaleFrame::ID_BACKUPSPROGRESS};
-    for (size_t i = 1; i < sizeof ids / sizeof ids[0]; ++i)
-        EXPECT_EQ(ids[i - 1] + 1, ids[i]) << i;
+    // One id after the other, in the order of the numbers of the window's table of ids.
+    const std::vector<MainControl>& rows = MainControls();
+    std::vector<const MainControl*> byNumber;
+    for (const MainControl& row : rows)
+        byNumber.push_back(&row);
+    std::sort(byNumber.begin(), byNumber.end(),
+              [](const MainControl* a, const MainControl* b) { return a->number < b->number; });
+    EXPECT_EQ(1, byNumber.front()->number);
+    for (size_t i = 1; i < byNumber.size(); ++i) {
+        EXPECT_EQ(byNumber[i - 1]->number + 1, byNumber[i]->number) << byNumber[i]->name;
+        EXPECT_EQ(byNumber[i - 1]->id + 1, byNumber[i]->id) << byNumber[i]->name;
+    }
 
     MakeFrame();
-    // Every control is on the one panel with its id (their order there is the order of Tab,
-    // which the keyboard tests check).
-    const wxWindowList& children = Panel()->GetChildren();
-    ASSERT_EQ(26u, children.size());
+    // Every control of the design is on the one panel with its id and its name, and nothing
+    // else is but the progress over the list (shown only while long work runs). Their order
+    // there is the order of Tab, which the keyboard tests check.
+    std::set<long> expected = {BrimvaleFrame::ID_BACKUPSPROGRESS};
+    for (const MainControl& row : rows) {
+        if (!row.IsPlaced())
+            continue;
+        expected.insert(row.id);
+        wxWindow* control = Panel()->FindWindow(row.id);
+        ASSERT_NE(control, nullptr) << row.name;
+        EXPECT_EQ(row.name, control->GetName());
+        EXPECT_EQ(Panel(), control->GetParent()) << row.name;
+    }
     std::set<long> onPanel;
-    for (const wxWindow* child : children)
+    for (const wxWindow* child : Panel()->GetChildren())
         onPanel.insert(child->GetId());
-    std::set<long> expected(ids, ids + 25);
-    expected.insert(BrimvaleFrame::ID_BACKUPSPROGRESS); // shown only while long work runs
     EXPECT_EQ(expected, onPanel);
+    EXPECT_EQ(expected.size(), Panel()->GetChildren().size());
 }
 
 TEST_F(MainWindow, StartUpStepRunsOnceFromTheEventLoop) {

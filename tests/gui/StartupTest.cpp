@@ -156,12 +156,12 @@ TEST_F(Startup, StayOnTopIsAppliedAndToggledOffIsStoredAtClose) {
     WriteSettings("FirstRun=0\nStayOnTop=1\n");
     MakeFrame();
     RunStartConfig();
-    EXPECT_TRUE(frame->StaysOnTop());
+    EXPECT_TRUE(StaysOnTop());
     EXPECT_EQ(TitleBar::OnTopStyle, frame->GetWindowStyleFlag());
     wxMouseEvent release(wxEVT_RIGHT_UP);
     release.SetEventObject(Title());
     Title()->GetEventHandler()->ProcessEvent(release);
-    EXPECT_FALSE(frame->StaysOnTop());
+    EXPECT_FALSE(StaysOnTop());
     frame->Close();
     EXPECT_EQ("0", Stored("StayOnTop"));
 }

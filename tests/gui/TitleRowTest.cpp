@@ -165,7 +165,7 @@ TEST_F(TitleRow, RightClickOnTheTitleTurnsStayOnTopOnAndOff) {
         PumpUntil([&] { return frame->GetWindowStyleFlag() == c.style; });
         Pump(100);
         EXPECT_EQ(c.style, frame->GetWindowStyleFlag()) << c.where;
-        EXPECT_EQ(c.onTop, frame->StaysOnTop()) << c.where;
+        EXPECT_EQ(c.onTop, StaysOnTop()) << c.where;
     }
 }
 
@@ -173,7 +173,7 @@ TEST_F(TitleRow, QuitSavesTheSettingsAndEndsTheProgram) {
     ASSERT_FALSE(testing_files::Exists(SettingsFile()));
     MoveTo(OnTitle());
     pointer.MouseClick(wxMOUSE_BTN_RIGHT); // stay on top, to be kept
-    PumpUntil([this] { return frame->StaysOnTop(); });
+    PumpUntil([this] { return StaysOnTop(); });
 
     const wxRect quit = Find<wxBitmapButton>(BrimvaleFrame::ID_BITMAPBUTTON1)->GetScreenRect();
     MoveTo(quit.GetPosition() + quit.GetSize() / 2);
@@ -192,27 +192,27 @@ TEST_F(TitleRow, AboutOpensANewAboutBoxWithItsLogoPlayingAtEveryPress) {
     int shown = 0;
     int destroyed = 0;
     for (int press = 1; press <= 2; ++press) {
-        wxTEST_DIALOG(Click(BrimvaleFrame::ID_BITMAPBUTTON2), ExpectAbout([&](AboutDialog* about) {
-                          ++shown;
-                          // The box of the press before is gone: this one is new.
-                          EXPECT_EQ(press - 1, destroyed);
-                          about->Bind(wxEVT_DESTROY,
-                                      [&destroyed, about](wxWindowDestroyEvent& event) {
-                                          if (event.GetEventObject() == about)
-                                              ++destroyed;
-                                          event.Skip();
-                                      });
-                          // The test answers the box without showing it: shown here, the
-                          // logo plays, from its first picture, not the still one; it plays
-                          // only while the box is on the screen.
-                          EXPECT_FALSE(about->Logo()->IsPlaying());
-                          about->Show();
-                          EXPECT_TRUE(PumpUntil([about] { return about->Logo()->IsPlaying(); }));
-                          EXPECT_TRUE(SameImage(firstFrame,
-                                                about->Logo()->GetBackingStore().ConvertToImage()));
-                          about->Hide();
-                          EXPECT_FALSE(about->Logo()->IsPlaying());
-                      }));
+        wxTEST_DIALOG(
+            Click(BrimvaleFrame::ID_BITMAPBUTTON2), ExpectAbout([&](AboutDialog* about) {
+                ++shown;
+                // The box of the press before is gone: this one is new.
+                EXPECT_EQ(press - 1, destroyed);
+                about->Bind(wxEVT_DESTROY, [&destroyed, about](wxWindowDestroyEvent& event) {
+                    if (event.GetEventObject() == about)
+                        ++destroyed;
+                    event.Skip();
+                });
+                // The test answers the box without showing it: shown here, the
+                // logo plays, from its first picture, not the still one; it plays
+                // only while the box is on the screen.
+                EXPECT_FALSE(AboutLogo(about)->IsPlaying());
+                about->Show();
+                EXPECT_TRUE(PumpUntil([about] { return AboutLogo(about)->IsPlaying(); }));
+                EXPECT_TRUE(
+                    SameImage(firstFrame, AboutLogo(about)->GetBackingStore().ConvertToImage()));
+                about->Hide();
+                EXPECT_FALSE(AboutLogo(about)->IsPlaying());
+            }));
         EXPECT_EQ(press, shown);
         EXPECT_EQ(press, destroyed);
     }
