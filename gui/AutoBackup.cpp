@@ -51,6 +51,12 @@ void AutoBackup::Tick() {
         wxLogError("%s", WithReason(wxString::Format(_("Can't backup the save of slot %s!"),
                                                      saves::SlotText(failure.slot)),
                                     failure.why));
+    for (const saves::SlotFailure& note : result.notKept)
+        wxLogWarning("%s", WithReason(wxString::Format(_("The backup of slot %s holds the save's "
+                                                         "bytes, but not its file time or "
+                                                         "permissions."),
+                                                       saves::SlotText(note.slot)),
+                                      note.why));
     if (lastPass && (!watcher_.HasPending() || --lastPassLooksLeft_ == 0)) {
         lastPassLooksLeft_ = 0;
         timer_.Stop();

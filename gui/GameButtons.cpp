@@ -208,11 +208,12 @@ void GameButtons::OnLargeAddress(wxCommandEvent&) {
     if (game_.IsRunning()) {
         ReportLargeAddressFailure(
             set, _("The game is running: its executable is not changed under it."));
-    } else if (exe::WriteFlagByte(path, set ? exe::FlagSet : exe::FlagClear)) {
+    } else if (const platform::Result patched =
+                   exe::WriteFlagByte(path, set ? exe::FlagSet : exe::FlagClear)) {
         largeAddressButton_->SetLabel(set ? _("Remove LargeAddress") : _("Use LargeAddress"));
         largeAddressSet_ = set;
     } else {
-        ReportLargeAddressFailure(set, platform::LastFailureText());
+        ReportLargeAddressFailure(set, patched.Words());
     }
     identified_.fileIdentity = platform::FileIdentity(path);
 }

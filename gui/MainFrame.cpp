@@ -51,6 +51,17 @@
 #include <cstdlib>
 #include <vector>
 
+namespace {
+// What a run cut short left half-done in the user-files folder and could not be finished or
+// undone: the player is told why (it is tried again at the next start).
+void ReportRecovery(const platform::Result& recovered) {
+    if (!recovered)
+        wxLogError("%s", WithReason(_("A restore that was cut short could not be finished or "
+                                      "undone!"),
+                                    recovered.Words()));
+}
+} // namespace
+
 // Ids are taken from the generator when the program starts, in this order.
 const long BrimvaleFrame::ID_STATICBOX1 = wxNewId();
 const long BrimvaleFrame::ID_CHECKBOX1 = wxNewId();
@@ -366,7 +377,7 @@ BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options) : options_(std::
         const wxString folder = userFolderRow_->Folder();
         if (!wxDirExists(folder))
             return;
-        saves::RecoverInterruptedWork(folder);
+        ReportRecovery(saves::RecoverInterruptedWork(folder));
         backupsPanel_->Reload();
     });
 
@@ -448,7 +459,8 @@ void BrimvaleFrame::SaveSettings() {
     values.backupsOrderAscending = order.ascending;
     values.installFolder = installFolderRow_->Folder();
     values.userFolder = userFolderRow_->Folder();
-    settings::SaveEntries(*settings_, values);
+    if (const platform::Result saved = settings::SaveEntries(*settings_, values); !saved)
+        wxLogError("%s", WithReason(_("Can't save the settings!"), saved.Words()));
 }
 
 void BrimvaleFrame::OnStartupTimer(wxTimerEvent&) {
@@ -545,7 +557,7 @@ void BrimvaleFrame::RunStartup() {
     }
     // What a run of the program that was cut short left half-done is finished or undone first.
     if (wxDirExists(userFolder))
-        saves::RecoverInterruptedWork(userFolder);
+        ReportRecovery(saves::RecoverInterruptedWork(userFolder));
     // A backups folder that cannot be made is no error here: the list is then simply not filled.
     if (wxDirExists(userFolder) && saves::MakeBackupsFolder(userFolder))
         backupsPanel_->Reload(true);

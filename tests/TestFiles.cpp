@@ -66,7 +66,7 @@ TempDir::~TempDir() {
     // Files made immutable by a test would stay: clear the flag first.
     std::system(("chattr -R -i '" + std::string(path_.fn_str()) + "' 2>/dev/null").c_str());
 #endif
-    platform::RemoveFolderTree(path_);
+    (void)platform::RemoveFolderTree(path_);
 }
 
 void WriteFile(const wxString& path, const std::string& bytes) {

@@ -467,11 +467,11 @@ void BackupCatalogue::Forget(BackupId id) {
     Erase(id);
 }
 
-bool BackupCatalogue::Delete(BackupId id, wxString* why) {
+platform::Result BackupCatalogue::Delete(BackupId id) {
     if (!Has(id))
-        return false;
+        return platform::Result::Failure(wxString());
     const BackupRow row = Row(id);
-    const bool removed = DeleteBackup(row, why);
+    const platform::Result removed = DeleteBackup(row);
     const wxString folder = platform::JoinPath(row.backups, row.stamp);
     if (!platform::ExistsNoFollow(folder)) {
         if (listener_)
@@ -516,11 +516,12 @@ void BackupCatalogue::DeleteAll(std::function<void(bool, const wxString&)> done)
                     break;
                 if (pace)
                     pace();
-                if (platform::RemoveFolderTree(platform::JoinPath(folders[i], name))) {
+                if (const platform::Result gone =
+                        platform::RemoveFolderTree(platform::JoinPath(folders[i], name))) {
                     removed->emplace_back(static_cast<uint8_t>(i), Utf8(name));
                 } else {
                     if (allRemoved)
-                        why = platform::LastFailureText();
+                        why = gone.Words();
                     allRemoved = false;
                 }
                 ++count;

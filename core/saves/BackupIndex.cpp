@@ -172,7 +172,9 @@ bool WriteBackupIndex(const wxString& path, const BackupIndex& index) {
                   file.Close();
     }
     if (!written || !platform::MoveReplacing(temporary, path)) {
-        platform::RemoveFile(temporary);
+        // The index is only a cache: a temporary that stays is a hidden file in the program's
+        // own folder, never among the saves or backups.
+        (void)platform::RemoveFile(temporary);
         return false;
     }
     return true;

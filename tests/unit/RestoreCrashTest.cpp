@@ -116,7 +116,7 @@ int RestoreKilledAt(const wxString& user, RestoreStep stop) {
         const bool ok = saves::RestoreBackup(user, Stamp, "3", [stop](RestoreStep step) {
             if (step == stop)
                 ::raise(SIGKILL);
-        });
+        }).Ok();
         ::_exit(ok ? 0 : 1);
     }
     return Child(pid).Wait();
@@ -187,7 +187,7 @@ TEST(RestoreCrash, KilledAtAnyStepTheRestoreIsFinishedOrUndoneAtTheNextStart) {
                 // What the killed restore left half-done is on disk.
                 EXPECT_TRUE(HoldsATemporary(user));
 
-                saves::RecoverInterruptedWork(user);
+                EXPECT_TRUE(saves::RecoverInterruptedWork(user));
 
                 std::set<std::string> expected = {"Backups", "GTASAsf1.b", "GTASAsf1.bak"};
                 if (Exists(slotFile) && ReadFile(slotFile) == Restored) {
@@ -252,7 +252,7 @@ TEST(RestoreCrash, SlotThatIsALinkIsRestoredIntoTheFileItLeadsTo) {
             ASSERT_TRUE(KilledBySigkill(RestoreKilledAt(user, c.step)))
                 << "the restore was not cut short";
             EXPECT_TRUE(HoldsATemporary(user) || HoldsATemporary(synced));
-            saves::RecoverInterruptedWork(user);
+            EXPECT_TRUE(saves::RecoverInterruptedWork(user));
         } else {
             EXPECT_TRUE(saves::RestoreBackup(user, Stamp, "3"));
         }
@@ -296,7 +296,7 @@ TEST(RestoreCrash, RecoveryLeavesARestoreThatIsStillRunningAlone) {
                         return;
                     paused = true;
                     before = Snapshot(user);
-                    saves::RecoverInterruptedWork(user);
+                    EXPECT_TRUE(saves::RecoverInterruptedWork(user));
                     after = Snapshot(user);
                 }));
                 EXPECT_TRUE(paused);
@@ -312,7 +312,7 @@ TEST(RestoreCrash, RecoveryLeavesARestoreThatIsStillRunningAlone) {
                         if (r == step && (::write(ready.write(), &byte, 1) != 1 ||
                                           ::read(go.read(), &byte, 1) != 1))
                             ::_exit(3);
-                    });
+                    }).Ok();
                     ::_exit(ok ? 0 : 1);
                 }
                 Child child(pid);
@@ -321,7 +321,7 @@ TEST(RestoreCrash, RecoveryLeavesARestoreThatIsStillRunningAlone) {
                 char byte = 0;
                 ASSERT_EQ(1, ::read(ready.read(), &byte, 1)) << "the restore did not pause";
                 before = Snapshot(user);
-                saves::RecoverInterruptedWork(user);
+                EXPECT_TRUE(saves::RecoverInterruptedWork(user));
                 after = Snapshot(user);
                 ASSERT_EQ(1, ::write(go.write(), &byte, 1));
                 const int status = child.Wait();
@@ -403,7 +403,7 @@ TEST(RestoreCrash, StaleCopiesAndEmptyBackupFoldersAreCleared) {
               "half");
     WriteFile(synced + "/" + temporary("slot4.sav", "sync", dead, 10), "the sync tool's");
 
-    saves::RecoverInterruptedWork(user);
+    EXPECT_TRUE(saves::RecoverInterruptedWork(user));
     TempDir data; // the program's own data folder, away from the saves
     testing_files::TestCatalogue catalogue(data / "index.txt");
     ASSERT_TRUE(catalogue.LoadNow(user, true));
