@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/log.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -217,6 +219,75 @@ TEST(RestoreCrash, KilledAtAnyStepTheRestoreIsFinishedOrUndoneAtTheNextStart) {
                 EXPECT_EQ(backupBefore, Snapshot(saves::BackupFolderPath(user, Stamp)));
             }
         }
+    }
+}
+
+TEST(RestoreCrash, AStepOfTheRecoveryThatFailsIsToldAndLosesNoSave) {
+    // The temporary of the killed restore that may not change: the .bak from before, stepped
+    // aside, or the backup's copy waiting for the slot.
+    using Purpose = platform::TemporaryPurpose;
+    struct Case {
+        const char* what;
+        RestoreStep step;
+        Purpose stuck;
+        bool finished; // the recovery finishes the restore rather than undoing it
+    };
+    const Case cases[] = {
+        {"killed after: bak aside; the .bak from before cannot come back", RestoreStep::BakAside,
+         Purpose::OldBakAside, false},
+        {"killed after: save kept; the .bak from before cannot come back", RestoreStep::SaveKept,
+         Purpose::OldBakAside, false},
+        {"killed after: restored; the .bak from before cannot be cleared away",
+         RestoreStep::Restored, Purpose::OldBakAside, true},
+        {"killed after: copied; the copy cannot be cleared away", RestoreStep::Copied,
+         Purpose::Restore, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const wxString user = dir.path();
+        MakeUserFolder(user, true, true);
+        const wxString slotFile = saves::SlotFilePath(user, "3");
+        const wxString bakFile = saves::BakFilePath(user, "3");
+        ASSERT_TRUE(KilledBySigkill(RestoreKilledAt(user, c.step)))
+            << "the restore was not cut short";
+        wxString stuck;
+        for (const std::string& name : Entries(user)) {
+            Purpose purpose = Purpose::Copy;
+            const wxString entry(name.c_str(), *wxConvFileName);
+            if (platform::ParseTemporaryName(entry, nullptr, &purpose, nullptr) &&
+                purpose == c.stuck)
+                stuck = user + "/" + entry;
+        }
+        ASSERT_FALSE(stuck.empty()) << "no such temporary";
+        ASSERT_TRUE(testing_files::SetImmutable(stuck));
+
+        // The step that fails is told, with the system's reason.
+        const platform::Result recovered = saves::RecoverInterruptedWork(user);
+        EXPECT_FALSE(recovered);
+        EXPECT_EQ(static_cast<unsigned long>(EPERM), recovered.Code());
+        EXPECT_EQ(wxSysErrorMsgStr(EPERM), recovered.Words());
+        // No restore begins on top of what is left, and it changes nothing.
+        const auto left = Snapshot(user);
+        const platform::Result restored = saves::RestoreBackup(user, Stamp, "3");
+        EXPECT_FALSE(restored);
+        EXPECT_EQ(recovered.Words(), restored.Words());
+        EXPECT_EQ(left, Snapshot(user));
+
+        // Once the file may change again, the next start settles it: every save and .bak is
+        // as before the restore, or as after it.
+        ASSERT_TRUE(testing_files::SetImmutable(stuck, false));
+        EXPECT_TRUE(saves::RecoverInterruptedWork(user));
+        if (c.finished) {
+            EXPECT_EQ(Restored, ReadFile(slotFile));
+            EXPECT_EQ(OldSave, ReadFile(bakFile));
+        } else {
+            EXPECT_EQ(OldSave, ReadFile(slotFile));
+            EXPECT_EQ(OldBak, ReadFile(bakFile));
+        }
+        EXPECT_EQ((std::set<std::string>{"Backups", "GTASAsf1.b", "GTASAsf1.bak", "GTASAsf3.b",
+                                         "GTASAsf3.bak"}),
+                  Entries(user));
     }
 }
 
