@@ -142,8 +142,13 @@ bool SetImmutable(const wxString& path, bool immutable) {
 }
 #else
 bool SetImmutable(const wxString& path, bool immutable) {
-    const std::string command = std::string("chattr ") + (immutable ? "+i" : "-i") + " '" +
-                                std::string(path.fn_str()) + "' 2>/dev/null";
+    // Quoted for the shell, a name with an apostrophe ("Quenlyn's Lab") too.
+    std::string quoted = "'";
+    for (const char c : std::string(path.fn_str()))
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    const std::string command =
+        std::string("chattr ") + (immutable ? "+i" : "-i") + " " + quoted + " 2>/dev/null";
     return std::system(command.c_str()) == 0;
 }
 

@@ -116,9 +116,9 @@ int RestoreKilledAt(const wxString& user, RestoreStep stop) {
         return -1;
     if (pid == 0) {
         const bool ok = saves::RestoreBackup(user, Stamp, "3", [stop](RestoreStep step) {
-            if (step == stop)
-                ::raise(SIGKILL);
-        }).Ok();
+                            if (step == stop)
+                                ::raise(SIGKILL);
+                        }).Ok();
         ::_exit(ok ? 0 : 1);
     }
     return Child(pid).Wait();
@@ -379,11 +379,11 @@ TEST(RestoreCrash, RecoveryLeavesARestoreThatIsStillRunningAlone) {
                 ASSERT_GE(pid, 0);
                 if (pid == 0) {
                     const bool ok = saves::RestoreBackup(user, Stamp, "3", [&](RestoreStep r) {
-                        char byte = 'x';
-                        if (r == step && (::write(ready.write(), &byte, 1) != 1 ||
-                                          ::read(go.read(), &byte, 1) != 1))
-                            ::_exit(3);
-                    }).Ok();
+                                        char byte = 'x';
+                                        if (r == step && (::write(ready.write(), &byte, 1) != 1 ||
+                                                          ::read(go.read(), &byte, 1) != 1))
+                                            ::_exit(3);
+                                    }).Ok();
                     ::_exit(ok ? 0 : 1);
                 }
                 Child child(pid);
