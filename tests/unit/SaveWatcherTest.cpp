@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include <cerrno>
 #include <csignal>
@@ -633,6 +634,38 @@ TEST_F(SaveWatcherTest, SaveRewrittenDuringTheCopyIsNotKept) {
         EXPECT_EQ((Copies{{4, Second1}}), w.Tick());
         w.ExpectBackup(Second1, 4, w.Slot(4));
     }
+}
+
+TEST_F(SaveWatcherTest, ACopyThatFailedItsCheckAndCannotBeRemovedIsTold) {
+    WriteSave(Slot(4), CompleteSave("old", 1), 1600000000);
+    watcher.TakeBaseline(User());
+    WriteSave(Slot(4), CompleteSave("new", 2), 1600000100);
+    // Just when the copy is in place, its writer is back at it, and the backups folder may no
+    // longer change: the copy's folder cannot go.
+    bool struck = false;
+    view.beingWritten = [&](const wxString& path) {
+        if (struck || path != Slot(4) || !Exists(Copy(Second0, 4)))
+            return false;
+        EXPECT_TRUE(SetImmutable(Backups()));
+        return struck = true;
+    };
+
+    const saves::TickResult result = watcher.Tick(User(), 0);
+    ASSERT_TRUE(struck);
+    EXPECT_TRUE(result.copied.empty());
+    // The player is told where the copy stays, and why.
+    ASSERT_EQ(1u, result.newFailures.size());
+    EXPECT_EQ(4, result.newFailures[0].slot);
+    const wxString why = result.newFailures[0].why;
+    EXPECT_NE(wxString::npos, why.find(Folder(Second0))) << why;
+    EXPECT_NE(wxString::npos, why.find(wxSysErrorMsgStr(EPERM))) << why;
+    EXPECT_TRUE(watcher.HasPending());
+
+    // The save is taken again once the folder may change.
+    ASSERT_TRUE(SetImmutable(Backups(), false));
+    clock.Advance(1000);
+    EXPECT_EQ((Copies{{4, Second1}}), Tick());
+    ExpectBackup(Second1, 4, Slot(4));
 }
 
 TEST_F(SaveWatcherTest, BytesTellAChangeAndIdenticalSavesAreKeptOnce) {
