@@ -11,11 +11,18 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <set>
 #include <string>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -226,6 +233,107 @@ TEST(FileSafetyFifo, CopyAndPatchRefuseAFifoWithoutWaitingForAWriter) {
     EXPECT_TRUE(Entries(dir / "to").empty());
     EXPECT_EQ((std::set<std::string>{"GTASAsf1.b", "link", "to"}), Entries(dir.path()));
     EXPECT_TRUE(S_ISFIFO(StatOf(fifo).st_mode));
+}
+
+namespace {
+
+// What a call gave in a child process that the system refuses `call` (a syscall number) with
+// EPERM, as a file system that keeps no permission bits or times does: (ok, kept ok, code).
+struct Refused {
+    bool ran = false;
+    int ok = 0, kept = 0;
+    unsigned long code = 0;
+};
+Refused RunRefusing(long call, const std::function<platform::Result(platform::Result*)>& run) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(call), 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            ::_exit(2);
+        platform::Result kept = platform::Result::Success();
+        const platform::Result done = run(&kept);
+        const Refused refused{true, done.Ok(), kept.Ok(), done.Ok() ? kept.Code() : done.Code()};
+        const bool written = ::write(fds[1], &refused, sizeof refused) == sizeof refused;
+        ::_exit(written ? 0 : 3);
+    }
+    ::close(fds[1]);
+    Refused refused;
+    if (pid < 0 || ::read(fds[0], &refused, sizeof refused) != sizeof refused)
+        refused = Refused{};
+    ::close(fds[0]);
+    if (pid > 0)
+        ::waitpid(pid, nullptr, 0);
+    return refused;
+}
+
+} // namespace
+
+TEST(FileSafetyRefusedDetails, ACopyKeepsItsBytesAndTellsWhatWasRefusedAPatchChangesNothing) {
+    TempDir dir;
+    MakeDirs(dir / "to");
+    const std::string bytes = Pattern(70000);
+    WriteFile(dir / "save", bytes);
+    ASSERT_EQ(0, ::chmod(Native(dir / "save").c_str(), 0640));
+    const timespec written[2] = {{1600000000, 123000000}, {1600000000, 123000000}};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, Native(dir / "save").c_str(), written, 0));
+
+    // The permission bits refused: the copy is whole and in place, and says so.
+    Refused mode = RunRefusing(SYS_fchmod, [&](platform::Result* kept) {
+        return platform::CopyFileNoReplace(dir / "save", dir / "to/mode", kept);
+    });
+    ASSERT_TRUE(mode.ran);
+    EXPECT_TRUE(mode.ok);
+    EXPECT_FALSE(mode.kept);
+    EXPECT_EQ(static_cast<unsigned long>(EPERM), mode.code);
+    EXPECT_TRUE(bytes == ReadFile(dir / "to/mode")) << "other bytes";
+    EXPECT_EQ(1600000000, StatOf(dir / "to/mode").st_mtim.tv_sec);
+
+    // The file time refused: the same.
+    Refused time = RunRefusing(SYS_utimensat, [&](platform::Result* kept) {
+        return platform::CopyFileNoReplace(dir / "save", dir / "to/time", kept);
+    });
+    ASSERT_TRUE(time.ran);
+    EXPECT_TRUE(time.ok);
+    EXPECT_FALSE(time.kept);
+    EXPECT_EQ(static_cast<unsigned long>(EPERM), time.code);
+    EXPECT_TRUE(bytes == ReadFile(dir / "to/time")) << "other bytes";
+    EXPECT_EQ(0640u, StatOf(dir / "to/time").st_mode & 07777);
+
+    // With everything allowed, nothing is told.
+    Refused none = RunRefusing(-1, [&](platform::Result* kept) {
+        return platform::CopyFileNoReplace(dir / "save", dir / "to/all", kept);
+    });
+    ASSERT_TRUE(none.ran);
+    EXPECT_TRUE(none.ok);
+    EXPECT_TRUE(none.kept);
+    EXPECT_EQ(0640u, StatOf(dir / "to/all").st_mode & 07777);
+    EXPECT_EQ((std::set<std::string>{"all", "mode", "time"}), Entries(dir / "to"));
+
+    // An executable must keep its permission bits: where they are refused, the patch fails
+    // and the file stays as it was.
+    WriteFile(dir / "gta_sa.exe", bytes);
+    ASSERT_EQ(0, ::chmod(Native(dir / "gta_sa.exe").c_str(), 0755));
+    const ino_t inode = StatOf(dir / "gta_sa.exe").st_ino;
+    Refused patch = RunRefusing(SYS_fchmod, [&](platform::Result*) {
+        return platform::PatchByteByCopy(dir / "gta_sa.exe", 100, 0x20);
+    });
+    ASSERT_TRUE(patch.ran);
+    EXPECT_FALSE(patch.ok);
+    EXPECT_EQ(static_cast<unsigned long>(EPERM), patch.code);
+    EXPECT_TRUE(bytes == ReadFile(dir / "gta_sa.exe")) << "other bytes";
+    EXPECT_EQ(inode, StatOf(dir / "gta_sa.exe").st_ino);
+    EXPECT_EQ(0755u, StatOf(dir / "gta_sa.exe").st_mode & 07777);
 }
 
 TEST(FileSafetyTemporaryName, TakesApartTheNamesMadeBesideAFileAndNothingElse) {
