@@ -288,36 +288,32 @@ TEST(FileSafetyRefusedDetails, ACopyKeepsItsBytesAndTellsWhatWasRefusedAPatchCha
     const timespec written[2] = {{1600000000, 123000000}, {1600000000, 123000000}};
     ASSERT_EQ(0, ::utimensat(AT_FDCWD, Native(dir / "save").c_str(), written, 0));
 
-    // The permission bits refused: the copy is whole and in place, and says so.
-    Refused mode = RunRefusing(SYS_fchmod, [&](platform::Result* kept) {
-        return platform::CopyFileNoReplace(dir / "save", dir / "to/mode", kept);
-    });
-    ASSERT_TRUE(mode.ran);
-    EXPECT_TRUE(mode.ok);
-    EXPECT_FALSE(mode.kept);
-    EXPECT_EQ(static_cast<unsigned long>(EPERM), mode.code);
-    EXPECT_TRUE(bytes == ReadFile(dir / "to/mode")) << "other bytes";
-    EXPECT_EQ(1600000000, StatOf(dir / "to/mode").st_mtim.tv_sec);
-
-    // The file time refused: the same.
-    Refused time = RunRefusing(SYS_utimensat, [&](platform::Result* kept) {
-        return platform::CopyFileNoReplace(dir / "save", dir / "to/time", kept);
-    });
-    ASSERT_TRUE(time.ran);
-    EXPECT_TRUE(time.ok);
-    EXPECT_FALSE(time.kept);
-    EXPECT_EQ(static_cast<unsigned long>(EPERM), time.code);
-    EXPECT_TRUE(bytes == ReadFile(dir / "to/time")) << "other bytes";
-    EXPECT_EQ(0640u, StatOf(dir / "to/time").st_mode & 07777);
-
-    // With everything allowed, nothing is told.
-    Refused none = RunRefusing(-1, [&](platform::Result* kept) {
-        return platform::CopyFileNoReplace(dir / "save", dir / "to/all", kept);
-    });
-    ASSERT_TRUE(none.ran);
-    EXPECT_TRUE(none.ok);
-    EXPECT_TRUE(none.kept);
-    EXPECT_EQ(0640u, StatOf(dir / "to/all").st_mode & 07777);
+    // What the system refuses is told; the copy is whole and in place all the same, with what
+    // was not refused.
+    struct Case {
+        const char* name;
+        long refused; // a syscall number, -1 for none
+        bool timeKept, modeKept;
+    };
+    const Case cases[] = {
+        {"mode", SYS_fchmod, true, false},
+        {"time", SYS_utimensat, false, true},
+        {"all", -1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString target = dir / "to" + "/" + c.name;
+        const Refused copy = RunRefusing(c.refused, [&](platform::Result* kept) {
+            return platform::CopyFileNoReplace(dir / "save", target, kept);
+        });
+        ASSERT_TRUE(copy.ran);
+        EXPECT_TRUE(copy.ok);
+        EXPECT_EQ(c.timeKept && c.modeKept, copy.kept != 0);
+        EXPECT_EQ(copy.kept ? 0ul : static_cast<unsigned long>(EPERM), copy.code);
+        EXPECT_TRUE(bytes == ReadFile(target)) << "other bytes";
+        EXPECT_EQ(c.timeKept, StatOf(target).st_mtim.tv_sec == 1600000000);
+        EXPECT_EQ(c.modeKept, (StatOf(target).st_mode & 07777) == 0640);
+    }
     EXPECT_EQ((std::set<std::string>{"all", "mode", "time"}), Entries(dir / "to"));
 
     // An executable must keep its permission bits: where they are refused, the patch fails
