@@ -74,7 +74,8 @@ Result RestoreBackupFrom(const wxString& backups, const wxString& userFolder, co
     //    copy refuses a backup copy that is missing, unreadable or no file, before anything is
     //    touched.
     const wxString incoming = platform::TemporaryNameBeside(slotFile, Purpose::Restore);
-    if (const Result copied = platform::CopyFileNoReplace(copy, incoming, kept); !copied)
+    Result copyKept = Result::Success(), bakKept = Result::Success();
+    if (const Result copied = platform::CopyFileNoReplace(copy, incoming, &copyKept); !copied)
         return platform::ExistsNoFollow(copy) ? copied
                                               : Result::Failure(_("The backup's copy is gone."));
     reached(RestoreStep::Copied);
@@ -107,7 +108,7 @@ Result RestoreBackupFrom(const wxString& backups, const wxString& userFolder, co
     //    the slot keeps it until the next step.
     const bool hadSave = platform::ExistsNoFollow(slotFile);
     if (hadSave) {
-        if (const Result saveKept = platform::LinkOrCopyNoReplace(slotFile, bakFile, kept);
+        if (const Result saveKept = platform::LinkOrCopyNoReplace(slotFile, bakFile, &bakKept);
             !saveKept) {
             putBackAside();
             return saveKept;
@@ -129,6 +130,8 @@ Result RestoreBackupFrom(const wxString& backups, const wxString& userFolder, co
     // 5. Done: the old .bak (or the marker) goes. One that stays is a temporary of this
     //    process, which the next start clears (and tells of, should that fail too).
     (void)platform::RemoveFile(aside);
+    if (kept)
+        *kept = copyKept ? bakKept : copyKept;
     return Result::Success();
 }
 
@@ -281,7 +284,8 @@ bool ClearLeftoversIn(const wxString& backups, const wxString& name) {
     bool clearedCopy = false;
     for (const Temporary& t : StaleTemporaries(folder)) {
         if (t.purpose == Purpose::Copy)
-            clearedCopy = platform::RemoveFile(platform::JoinPath(folder, t.name)).Ok() || clearedCopy;
+            clearedCopy =
+                platform::RemoveFile(platform::JoinPath(folder, t.name)).Ok() || clearedCopy;
     }
     // A backup folder that holds nothing goes: one whose copy was cut short, and one of the names
     // backups are made under that has not changed for a while (the program was killed before its

@@ -210,7 +210,7 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
         if (!copied) {
             if (const platform::Result cleared = platform::RemoveFolderTree(folder); !cleared)
                 why += "\n" + wxString::Format(_("The empty backup folder %s stays: %s"), folder,
-                                                cleared.Words());
+                                               cleared.Words());
             fail(why);
             continue;
         }
