@@ -20,11 +20,14 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
-#ifndef __WINDOWS__
+#ifdef __WINDOWS__
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -640,13 +643,24 @@ TEST_F(SaveWatcherTest, ACopyThatFailedItsCheckAndCannotBeRemovedIsTold) {
     WriteSave(Slot(4), CompleteSave("old", 1), 1600000000);
     watcher.TakeBaseline(User());
     WriteSave(Slot(4), CompleteSave("new", 2), 1600000100);
-    // Just when the copy is in place, its writer is back at it, and the backups folder may no
-    // longer change: the copy's folder cannot go.
+    // Just when the copy is in place, its writer is back at it, and the copy's folder cannot go:
+    // the backups folder may no longer change (Linux), or a program holds the copy (Windows).
+#ifdef __WINDOWS__
+    std::unique_ptr<testing_files::InUse> held;
+    const unsigned long refusal = ERROR_SHARING_VIOLATION;
+#else
+    const unsigned long refusal = EPERM;
+#endif
     bool struck = false;
     view.beingWritten = [&](const wxString& path) {
         if (struck || path != Slot(4) || !Exists(Copy(Second0, 4)))
             return false;
+#ifdef __WINDOWS__
+        held = std::make_unique<testing_files::InUse>(Copy(Second0, 4));
+        EXPECT_TRUE(held->ok());
+#else
         EXPECT_TRUE(SetImmutable(Backups()));
+#endif
         return struck = true;
     };
 
@@ -658,11 +672,15 @@ TEST_F(SaveWatcherTest, ACopyThatFailedItsCheckAndCannotBeRemovedIsTold) {
     EXPECT_EQ(4, result.newFailures[0].slot);
     const wxString why = result.newFailures[0].why;
     EXPECT_NE(wxString::npos, why.find(Folder(Second0))) << why;
-    EXPECT_NE(wxString::npos, why.find(wxSysErrorMsgStr(EPERM))) << why;
+    EXPECT_NE(wxString::npos, why.find(wxSysErrorMsgStr(refusal))) << why;
     EXPECT_TRUE(watcher.HasPending());
 
     // The save is taken again once the folder may change.
+#ifdef __WINDOWS__
+    held.reset();
+#else
     ASSERT_TRUE(SetImmutable(Backups(), false));
+#endif
     clock.Advance(1000);
     EXPECT_EQ((Copies{{4, Second1}}), Tick());
     ExpectBackup(Second1, 4, Slot(4));
