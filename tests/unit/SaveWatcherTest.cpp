@@ -31,6 +31,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -949,6 +950,42 @@ TEST_F(SaveWatcherTest, SlotLinkedToAFileElsewhereIsSeenThoughTheFolderShowsNoth
         ASSERT_EQ(0, ::lstat(Native(w.Copy(Second1, 6)).c_str(), &info));
         EXPECT_TRUE(S_ISREG(info.st_mode));
     }
+}
+
+TEST_F(SaveWatcherTest, ACopyWhosePermissionBitsAreRefusedIsKeptAndToldOnce) {
+    // As on a FAT stick, which keeps no permission bits: in a child the system refuses them.
+    watcher.TakeBaseline(User());
+    WriteSave(Slot(1), CompleteSave("one", 1), 1600000000);
+    WriteSave(Slot(2), CompleteSave("two", 2), 1600000001);
+    // Each tick as "copies/told"; slot 1 is saved again before the second.
+    std::string ticks, why;
+    const bool finished = RunInChild(
+        5,
+        [&] {
+            if (!testing_files::RefuseSystemCall(SYS_fchmod))
+                return std::string("no refusal");
+            std::string text;
+            for (int tick = 1; tick <= 2; ++tick) {
+                if (tick == 2) {
+                    clock.Advance(1000);
+                    WriteSave(Slot(1), CompleteSave("one again", 3), 1600000100);
+                }
+                const saves::TickResult result = watcher.Tick(User(), 0);
+                text += std::to_string(result.copied.size()) + "/";
+                for (const saves::SlotFailure& note : result.notKept)
+                    text += std::to_string(note.slot) + ": " + std::string(note.why.utf8_str());
+                text += result.newFailures.empty() ? " " : " failed ";
+            }
+            return text;
+        },
+        &ticks, &why);
+    ASSERT_TRUE(finished) << why;
+    EXPECT_EQ("2/1: " + std::string(wxSysErrorMsgStr(EPERM).utf8_str()) + " 1/ ", ticks);
+    // Every copy is kept as a backup, with the save's bytes and time.
+    EXPECT_EQ((std::set<std::string>{Second0, Second1, StampAt(2)}), Entries(Backups()));
+    ExpectBackup(Second1, 2, Slot(2));
+    ExpectBackup(StampAt(2), 1, Slot(1));
+    EXPECT_EQ(CompleteSave("one", 1), ReadFile(Copy(Second0, 1)));
 }
 
 #endif
