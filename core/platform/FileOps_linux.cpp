@@ -155,6 +155,8 @@ Result CopyFileNoReplace(const wxString& from, const wxString& to, Result* kept)
     // fails here.
     if (result)
         result = RenameNoReplace(temporary, target);
+    // The failure told is the copy's own. A temporary that cannot go either is a hidden name
+    // of this process, which the next start clears beside the saves and in the backups.
     if (!result)
         ::unlink(temporary.c_str());
     else

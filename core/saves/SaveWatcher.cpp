@@ -209,7 +209,7 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
         }
         if (!copied) {
             if (const platform::Result cleared = platform::RemoveFolderTree(folder); !cleared)
-                why += "\n" + wxString::Format(_("The empty backup folder %s stays: %s"), folder,
+                why += "\n" + wxString::Format(_("The backup folder %s stays: %s"), folder,
                                                cleared.Words());
             fail(why);
             continue;
