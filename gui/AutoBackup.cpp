@@ -75,6 +75,12 @@ void AutoBackup::Tick() {
     // service answers, the window's message is all there is.
     if (!told.empty())
         notify_(_("Brimvale: a save was not backed up"), told);
+    for (const saves::SlotFailure& note : result.notKept)
+        wxLogWarning("%s", WithReason(wxString::Format(_("The backup of slot %s holds the save's "
+                                                         "bytes, but not its file time or "
+                                                         "permissions."),
+                                                       saves::SlotText(note.slot)),
+                                      note.why));
     if (lastPass && (!watcher_.HasPending() || --lastPassLooksLeft_ == 0)) {
         lastPassLooksLeft_ = 0;
         timer_.Stop();

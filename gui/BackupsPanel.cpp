@@ -523,9 +523,15 @@ void BackupsPanel::Restore(saves::BackupId id) {
                                     why));
         return;
     }
-    if (!saves::RestoreBackupFrom(backup.backups, userFolder, backup.stamp, backup.slot, nullptr,
-                                  &why))
-        wxLogError("%s", WithReason(_("Error restoring this save backup!"), why));
+    platform::Result kept = platform::Result::Success();
+    if (const platform::Result restored = saves::RestoreBackupFrom(
+            backup.backups, userFolder, backup.stamp, backup.slot, nullptr, &kept);
+        !restored)
+        wxLogError("%s", WithReason(_("Error restoring this save backup!"), restored.Words()));
+    else if (!kept)
+        wxLogWarning("%s", WithReason(_("The save was restored, but not with the backup's file "
+                                        "time or permissions."),
+                                      kept.Words()));
 }
 
 void BackupsPanel::OnDelete(wxCommandEvent&) {
@@ -543,12 +549,11 @@ void BackupsPanel::Delete(saves::BackupId id) {
     const saves::BackupRow backup = backups_.Row(id);
     wxVariant slot;
     model_->GetValueByRow(slot, static_cast<unsigned>(model_->RowOf(id)), SlotColumn);
-    wxString why;
-    if (!backups_.Delete(id, &why))
+    if (const platform::Result removed = backups_.Delete(id); !removed)
         wxLogError("%s", WithReason(wxString::Format(_("Can't delete this save!\nName: %s\nSlot: "
                                                        "%s\nDate: %s"),
                                                      backup.name, slot.GetString(), backup.stamp),
-                                    why));
+                                    removed.Words()));
 }
 
 void BackupsPanel::OnDeleteAll(wxCommandEvent&) {

@@ -25,8 +25,6 @@ void CleoSaves::BeforeRun(const wxString& installFolder) {
     const wxString folder = CleoSavesFolder(installFolder);
     if (folder.empty() || !wxDirExists(folder))
         return;
-    platform::ForgetLastFailure();
-    if (!platform::RemoveFolderTree(folder))
-        wxLogError("%s",
-                   WithReason(_("Can't delete the CLEO saves!"), platform::LastFailureText()));
+    if (const platform::Result removed = platform::RemoveFolderTree(folder); !removed)
+        wxLogError("%s", WithReason(_("Can't delete the CLEO saves!"), removed.Words()));
 }

@@ -70,11 +70,12 @@ void LargeAddressPatch::OnPress(wxCommandEvent&) {
     const bool set = !flagSet_;
     if (gameRunning_()) {
         ReportFailure(set, _("The game is running: its executable is not changed under it."));
-    } else if (exe::WriteFlagByte(path, set ? exe::FlagSet : exe::FlagClear)) {
+    } else if (const platform::Result patched =
+                   exe::WriteFlagByte(path, set ? exe::FlagSet : exe::FlagClear)) {
         button_->SetLabel(set ? _("Remove LargeAddress") : _("Use LargeAddress"));
         flagSet_ = set;
     } else {
-        ReportFailure(set, platform::LastFailureText());
+        ReportFailure(set, patched.Words());
     }
     identified_.fileIdentity = platform::FileIdentity(path);
 }

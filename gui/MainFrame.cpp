@@ -65,6 +65,14 @@ long TakeIds(int count) {
 // The window's ids, taken when the program starts: one block with a place for each row.
 const long FirstId = TakeIds(0 BRIMVALE_MAIN_WINDOW_IDS(BRIMVALE_COUNT_ROW));
 #undef BRIMVALE_COUNT_ROW
+// What a run cut short left half-done in the user-files folder and could not be finished or
+// undone: the player is told why (it is tried again at the next start).
+void ReportRecovery(const platform::Result& recovered) {
+    if (!recovered)
+        wxLogError("%s", WithReason(_("A restore that was cut short could not be finished or "
+                                      "undone!"),
+                                    recovered.Words()));
+}
 } // namespace
 
 #define BRIMVALE_DEFINE_ID(number, id, ...) const long BrimvaleFrame::id = FirstId + (number)-1;
@@ -467,7 +475,7 @@ void BrimvaleFrame::ConnectParts() {
         const wxString folder = userFolderRow_->Folder();
         if (!wxDirExists(folder))
             return;
-        saves::RecoverInterruptedWork(folder);
+        ReportRecovery(saves::RecoverInterruptedWork(folder));
         backupsPanel_->Reload();
     });
 }
@@ -548,7 +556,8 @@ void BrimvaleFrame::SaveSettings() {
     values.keepNewestOffered = backupsPanel_->KeepNewestOffered();
     values.installFolder = installFolderRow_->Folder();
     values.userFolder = userFolderRow_->Folder();
-    settings::SaveEntries(*settings_, values);
+    if (const platform::Result saved = settings::SaveEntries(*settings_, values); !saved)
+        wxLogError("%s", WithReason(_("Can't save the settings!"), saved.Words()));
 }
 
 void BrimvaleFrame::OnStartupTimer(wxTimerEvent&) {
@@ -618,7 +627,7 @@ void BrimvaleFrame::RunStartup() {
     }
     // What a run of the program that was cut short left half-done is finished or undone first.
     if (wxDirExists(userFolder))
-        saves::RecoverInterruptedWork(userFolder);
+        ReportRecovery(saves::RecoverInterruptedWork(userFolder));
     // A backups folder that cannot be made is no error here: the list is then simply not filled.
     if (wxDirExists(userFolder) && saves::MakeBackupsFolder(userFolder))
         backupsPanel_->Reload(true);

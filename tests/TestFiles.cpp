@@ -19,7 +19,12 @@
 #ifdef __WINDOWS__
 #include <windows.h>
 #else
+#include <cerrno>
+#include <cstddef>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -69,7 +74,7 @@ TempDir::~TempDir() {
     // Files made immutable by a test would stay: clear the flag first.
     std::system(("chattr -R -i '" + std::string(path_.fn_str()) + "' 2>/dev/null").c_str());
 #endif
-    platform::RemoveFolderTree(path_);
+    (void)platform::RemoveFolderTree(path_);
 }
 
 void WriteFile(const wxString& path, const std::string& bytes) {
@@ -145,9 +150,26 @@ bool SetImmutable(const wxString& path, bool immutable) {
 }
 #else
 bool SetImmutable(const wxString& path, bool immutable) {
-    const std::string command = std::string("chattr ") + (immutable ? "+i" : "-i") + " '" +
-                                std::string(path.fn_str()) + "' 2>/dev/null";
+    // Quoted for the shell, a name with an apostrophe ("Quenlyn's Lab") too.
+    std::string quoted = "'";
+    for (const char c : std::string(path.fn_str()))
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    const std::string command =
+        std::string("chattr ") + (immutable ? "+i" : "-i") + " " + quoted + " 2>/dev/null";
     return std::system(command.c_str()) == 0;
+}
+
+bool RefuseSystemCall(long number) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(number), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 void WriteScript(const wxString& path, const std::string& body) {

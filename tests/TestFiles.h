@@ -111,6 +111,11 @@ private:
 #else
 // A script written to `path` with the execute bits set.
 void WriteScript(const wxString& path, const std::string& body);
+
+// From now on the system refuses the call `number` (a syscall number; -1 for none) to this
+// process with EPERM, as a file system refuses what it cannot keep (a FAT stick, permission
+// bits). It cannot be undone: for a child process of a test only. False when it could not be set.
+bool RefuseSystemCall(long number);
 #endif
 
 } // namespace testing_files

@@ -98,7 +98,7 @@ int ReadFlagByte(const wxString& path) {
     return file.Read(&byte, 1) == 1 ? byte : -1;
 }
 
-bool WriteFlagByte(const wxString& path, unsigned char value) {
+platform::Result WriteFlagByte(const wxString& path, unsigned char value) {
     // A file too short to have the byte is no executable of ours: it is never grown.
     return platform::PatchByteByCopy(path, FlagOffset, value);
 }

@@ -1,6 +1,8 @@
 // Recognising the two known builds of the game executable and its large-address flag byte.
 #pragma once
 
+#include "core/platform/Result.h"
+
 #include <wx/string.h>
 
 #include <cstddef>
@@ -31,9 +33,9 @@ wxString BuildTooltip(Build build);
 // The byte at the flag offset, or -1 when it cannot be read.
 int ReadFlagByte(const wxString& path);
 
-// Write `value` at the flag offset and nothing else. False when the file cannot be opened for
-// writing or the byte is not written; the system's error code (wxSysErrorCode) then tells why.
-bool WriteFlagByte(const wxString& path, unsigned char value);
+// Write `value` at the flag offset and nothing else. A failure, with the system's reason, when
+// the file cannot be written or the byte is not written.
+platform::Result WriteFlagByte(const wxString& path, unsigned char value);
 
 // What one look at an executable found.
 struct Identification {

@@ -99,9 +99,4 @@ bool IsTemporaryName(const wxString& name) {
     return ParseTemporaryName(name, nullptr, nullptr, nullptr);
 }
 
-wxString LastFailureText() {
-    const unsigned long code = wxSysErrorCode();
-    return code == 0 ? wxString() : wxSysErrorMsgStr(code);
-}
-
 } // namespace platform

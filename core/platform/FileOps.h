@@ -1,7 +1,9 @@
-// File operations with the guarantees the save backups rely on. Each returns whether it
-// succeeded; none of them shows anything. After a failure of a copy, a patch or a removal the
-// system's error code (wxSysErrorCode) tells why, for the player's message.
+// File operations with the guarantees the save backups rely on. Those that change files return
+// a platform::Result: success, or the system's error code and words taken when the call failed,
+// for the player's message. None of them shows anything.
 #pragma once
+
+#include "core/platform/Result.h"
 
 #include <wx/string.h>
 
@@ -14,27 +16,31 @@ namespace platform {
 // Copy `from` to `to` without ever replacing an existing `to`. The copy is written to a
 // temporary file in the target folder and only linked into place once it is complete and on
 // disk, so a failure (disk full, source gone) leaves no partial target behind. The target keeps
-// the source's modification time and permission bits.
-bool CopyFileNoReplace(const wxString& from, const wxString& to);
+// the source's modification time and permission bits. Where the file system refuses them (a FAT
+// stick keeps no permission bits) the copy of the bytes still succeeds, and `kept`, when given,
+// is told why they could not be kept (a success when they were).
+Result CopyFileNoReplace(const wxString& from, const wxString& to, Result* kept = nullptr);
 
 // Write `value` at `offset` of the file `path` (or of the file a link there names) by writing a
 // patched copy beside it and putting that in place in one step: a failure leaves the file as it
 // was, and another name of the same file (a hard link) keeps the old bytes. The file keeps its
-// permission bits. False for a file without that offset, or one that may not be written.
-bool PatchByteByCopy(const wxString& path, long offset, unsigned char value);
+// permission bits: where they cannot be given to the patched copy, nothing changes. A failure
+// for a file without that offset, or one that may not be written.
+Result PatchByteByCopy(const wxString& path, long offset, unsigned char value);
 
 // Rename `from` to `to`, failing if `to` exists. Atomic: never replaces anything.
-bool MoveFileNoReplace(const wxString& from, const wxString& to);
+Result MoveFileNoReplace(const wxString& from, const wxString& to);
 
 // Give the file `from` the second name `to` (a hard link), or where the file system cannot,
-// copy it there; never replaces an existing `to`. On Windows always a copy.
-bool LinkOrCopyNoReplace(const wxString& from, const wxString& to);
+// copy it there (keeping what CopyFileNoReplace keeps where it can); never replaces an existing
+// `to`. On Windows always a copy.
+Result LinkOrCopyNoReplace(const wxString& from, const wxString& to, Result* kept = nullptr);
 
 // Rename the file `from` to `to` in one step, replacing what `to` was.
-bool MoveReplacing(const wxString& from, const wxString& to);
+Result MoveReplacing(const wxString& from, const wxString& to);
 
 // Create an empty file at `path`, failing if anything is there; it is on disk when this returns.
-bool CreateMarker(const wxString& path);
+Result CreateMarker(const wxString& path);
 
 // True when anything is at `path`, a link that leads nowhere included.
 bool ExistsNoFollow(const wxString& path);
@@ -75,14 +81,7 @@ std::vector<unsigned char> ReadFilePart(const wxString& path, long offset, size_
 bool ReadSmallFile(const wxString& path, size_t limit, std::string& bytes);
 
 // Delete one file (not a folder).
-bool RemoveFile(const wxString& path);
-
-// The system's words for why the call that just failed did (wxSysErrorCode), or empty when it
-// left no error code.
-wxString LastFailureText();
-
-// Clear the system's error code, so that LastFailureText tells only of a call made after this.
-void ForgetLastFailure();
+Result RemoveFile(const wxString& path);
 
 // A name for a temporary file beside `path` that does not exist yet (hidden, unique per call).
 wxString TemporaryNameBeside(const wxString& path, TemporaryPurpose purpose);

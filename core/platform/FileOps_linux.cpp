@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <wx/filename.h>
+#include <wx/log.h>
 
 namespace platform {
 namespace {
@@ -73,20 +74,30 @@ bool CopyContents(int in, int out) {
     }
 }
 
-bool RenameNoReplace(const std::string& from, const std::string& to) {
+// The failure of the system call that has just failed, read before anything else can call.
+Result Failed() {
+    return Result::LastSystemFailure();
+}
+
+// A failure with the error code `code` in the system's words.
+Result FailedWith(int code) {
+    return Result::Failure(static_cast<unsigned long>(code), wxSysErrorMsgStr(code));
+}
+
+Result RenameNoReplace(const std::string& from, const std::string& to) {
 #ifdef SYS_renameat2
     if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1u /*NOREPLACE*/) ==
         0)
-        return true;
+        return Result::Success();
     if (errno != ENOSYS && errno != EINVAL)
-        return false;
+        return Failed();
 #endif
     // The file system cannot rename without replacing: a hard link fails if the target
     // exists, and only then is the old name removed.
     if (::link(from.c_str(), to.c_str()) != 0)
-        return false;
+        return Failed();
     ::unlink(from.c_str());
-    return true;
+    return Result::Success();
 }
 
 void SyncFolderOf(const std::string& path) {
@@ -100,138 +111,146 @@ void SyncFolderOf(const std::string& path) {
 
 } // namespace
 
-bool CopyFileNoReplace(const wxString& from, const wxString& to) {
+Result CopyFileNoReplace(const wxString& from, const wxString& to, Result* kept) {
     const std::string source = Native(from);
     const std::string target = Native(to);
     // Opened without blocking, so that a pipe in the place of a file cannot hold the program
     // up; only a regular file is copied.
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!in.ok())
-        return false;
+        return Failed();
     struct stat info {};
     if (::fstat(in.get(), &info) != 0)
-        return false;
-    if (!S_ISREG(info.st_mode)) {
-        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        return false;
-    }
+        return Failed();
+    if (!S_ISREG(info.st_mode))
+        return FailedWith(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
     ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
     // Refuse early when the target is there, so nothing is written for nothing.
     struct stat existing {};
-    if (::lstat(target.c_str(), &existing) == 0) {
-        errno = EEXIST;
-        return false;
-    }
+    if (::lstat(target.c_str(), &existing) == 0)
+        return FailedWith(EEXIST);
 
     const std::string temporary = Native(TemporaryNameBeside(to, TemporaryPurpose::Copy));
     Fd out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!out.ok())
-        return false;
-    bool ok = CopyContents(in.get(), out.get());
-    if (ok) {
+        return Failed();
+    Result result = CopyContents(in.get(), out.get()) ? Result::Success() : Failed();
+    if (result) {
+        // The bytes are what a backup is: a time or permission bits the file system refuses
+        // (a FAT stick keeps no permission bits) are told, and the copy goes on.
+        Result attributes = Result::Success();
         const struct timespec times[2] = {info.st_atim, info.st_mtim};
-        ::futimens(out.get(), times);
-        ::fchmod(out.get(), info.st_mode & 07777);
-        ok = ::fsync(out.get()) == 0;
+        if (::futimens(out.get(), times) != 0)
+            attributes = Failed();
+        if (::fchmod(out.get(), info.st_mode & 07777) != 0 && attributes)
+            attributes = Failed();
+        if (kept)
+            *kept = attributes;
+        if (::fsync(out.get()) != 0)
+            result = Failed();
     }
-    ok = out.close() && ok;
+    if (!out.close() && result)
+        result = Failed();
     // Put in place without ever replacing: if someone made the target meanwhile, the copy
     // fails here.
-    if (ok)
-        ok = RenameNoReplace(temporary, target);
-    if (!ok) {
-        const int why = errno;
+    if (result)
+        result = RenameNoReplace(temporary, target);
+    // The failure told is the copy's own. A temporary that cannot go either is a hidden name
+    // of this process, which the next start clears beside the saves and in the backups.
+    if (!result)
         ::unlink(temporary.c_str());
-        errno = why;
-    }
-    if (ok)
+    else
         SyncFolderOf(target);
-    return ok;
+    return result;
 }
 
-bool PatchByteByCopy(const wxString& path, long offset, unsigned char value) {
+Result PatchByteByCopy(const wxString& path, long offset, unsigned char value) {
     // A link is followed: the file it names is the one patched, in its own folder.
     char resolved[PATH_MAX];
     if (!::realpath(Native(path).c_str(), resolved))
-        return false;
+        return Failed();
     const std::string target = resolved;
     Fd in(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!in.ok())
+        return Failed();
     struct stat info {};
-    if (!in.ok() || ::fstat(in.get(), &info) != 0)
-        return false;
-    if (!S_ISREG(info.st_mode) || info.st_size <= offset) {
-        errno = ENOEXEC;
-        return false;
-    }
+    if (::fstat(in.get(), &info) != 0)
+        return Failed();
+    if (!S_ISREG(info.st_mode) || info.st_size <= offset)
+        return FailedWith(ENOEXEC);
     // Only a file we may write is patched, as writing it in place would require.
     if (::access(target.c_str(), W_OK) != 0)
-        return false;
+        return Failed();
     ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
     const std::string temporary =
         Native(TemporaryNameBeside(wxString(target), TemporaryPurpose::Patch));
     Fd out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!out.ok())
-        return false;
-    bool ok = CopyContents(in.get(), out.get()) &&
-              ::pwrite(out.get(), &value, 1, static_cast<off_t>(offset)) == 1;
-    if (ok) {
-        // Owner first: changing it clears the set-id bits, which the mode then puts back.
+        return Failed();
+    Result result = CopyContents(in.get(), out.get()) &&
+                            ::pwrite(out.get(), &value, 1, static_cast<off_t>(offset)) == 1
+                        ? Result::Success()
+                        : Failed();
+    if (result) {
+        // Owner first: changing it clears the set-id bits, which the mode then puts back. An
+        // owner that cannot be given (the file was another user's) leaves the copy ours; the
+        // permission bits must come along, or the executable would lose them.
         (void)!::fchown(out.get(), info.st_uid, info.st_gid);
-        ::fchmod(out.get(), info.st_mode & 07777);
-        ok = ::fsync(out.get()) == 0;
+        if (::fchmod(out.get(), info.st_mode & 07777) != 0 || ::fsync(out.get()) != 0)
+            result = Failed();
     }
-    ok = out.close() && ok;
+    if (!out.close() && result)
+        result = Failed();
     // The patched copy takes the name in one step; the old bytes stay with any other name
     // (a hard link) the file had.
-    if (ok)
-        ok = ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        const int why = errno;
+    if (result && ::rename(temporary.c_str(), target.c_str()) != 0)
+        result = Failed();
+    if (!result)
         ::unlink(temporary.c_str());
-        errno = why;
-    } else {
+    else
         SyncFolderOf(target);
-    }
-    return ok;
+    return result;
 }
 
-bool MoveFileNoReplace(const wxString& from, const wxString& to) {
+Result MoveFileNoReplace(const wxString& from, const wxString& to) {
     const std::string source = Native(from);
     struct stat info {};
     if (::lstat(source.c_str(), &info) != 0)
-        return false;
-    if (!RenameNoReplace(source, Native(to)))
-        return false;
-    SyncFolderOf(Native(to));
-    return true;
+        return Failed();
+    const Result moved = RenameNoReplace(source, Native(to));
+    if (moved)
+        SyncFolderOf(Native(to));
+    return moved;
 }
 
-bool LinkOrCopyNoReplace(const wxString& from, const wxString& to) {
+Result LinkOrCopyNoReplace(const wxString& from, const wxString& to, Result* kept) {
     if (::link(Native(from).c_str(), Native(to).c_str()) == 0) {
         SyncFolderOf(Native(to));
-        return true;
+        return Result::Success();
     }
     if (errno == EEXIST)
-        return false;
-    return CopyFileNoReplace(from, to);
+        return Failed();
+    return CopyFileNoReplace(from, to, kept);
 }
 
-bool MoveReplacing(const wxString& from, const wxString& to) {
+Result MoveReplacing(const wxString& from, const wxString& to) {
     struct stat info {};
-    if (::lstat(Native(from).c_str(), &info) != 0 || S_ISDIR(info.st_mode))
-        return false;
+    if (::lstat(Native(from).c_str(), &info) != 0)
+        return Failed();
+    if (S_ISDIR(info.st_mode))
+        return FailedWith(EISDIR);
     if (::rename(Native(from).c_str(), Native(to).c_str()) != 0)
-        return false;
+        return Failed();
     SyncFolderOf(Native(to));
-    return true;
+    return Result::Success();
 }
 
-bool CreateMarker(const wxString& path) {
+Result CreateMarker(const wxString& path) {
     Fd fd(::open(Native(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!fd.ok() || !fd.close())
-        return false;
+        return Failed();
     SyncFolderOf(Native(path));
-    return true;
+    return Result::Success();
 }
 
 wxString FileLinkLeadsTo(const wxString& path) {
@@ -277,16 +296,14 @@ bool SameFileOrBytes(const wxString& a, const wxString& b) {
     }
 }
 
-bool RemoveFile(const wxString& path) {
+Result RemoveFile(const wxString& path) {
     const std::string native = Native(path);
     struct stat info {};
     if (::lstat(native.c_str(), &info) != 0)
-        return false;
-    if (S_ISDIR(info.st_mode)) {
-        errno = EISDIR;
-        return false;
-    }
-    return ::unlink(native.c_str()) == 0;
+        return Failed();
+    if (S_ISDIR(info.st_mode))
+        return FailedWith(EISDIR);
+    return ::unlink(native.c_str()) == 0 ? Result::Success() : Failed();
 }
 
 std::vector<unsigned char> ReadFilePart(const wxString& path, long offset, size_t most) {
@@ -332,10 +349,6 @@ bool ReadSmallFile(const wxString& path, size_t limit, std::string& bytes) {
     }
     bytes.swap(content);
     return true;
-}
-
-void ForgetLastFailure() {
-    errno = 0;
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 #include "core/platform/WindowsHandle.h"
 
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include <cstring>
 #include <vector>
@@ -71,141 +72,180 @@ HANDLE CreateNew(const wxString& path) {
                          FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Delete a file even when it is read-only, as removing it from its folder does elsewhere.
-bool DeleteEvenReadOnly(const wxString& path) {
+// Delete a file even when it is read-only, as removing it from its folder does elsewhere. The
+// failure is the deletion's own.
+Result DeleteEvenReadOnly(const wxString& path) {
     if (::DeleteFileW(path.wc_str()))
-        return true;
+        return Result::Success();
+    const Result refused = Result::LastSystemFailure();
     const DWORD attributes = ::GetFileAttributesW(path.wc_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
-        return false;
+        return refused;
     ::SetFileAttributesW(path.wc_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     if (::DeleteFileW(path.wc_str()))
-        return true;
+        return Result::Success();
+    const Result failed = Result::LastSystemFailure();
     ::SetFileAttributesW(path.wc_str(), attributes);
-    return false;
+    return failed;
 }
 
-// Copy all of `in` into the new file `temporary`, with `in`'s times, on disk when this returns.
-bool WriteCopy(HANDLE in, const wxString& temporary, long patchOffset = -1,
-               unsigned char patch = 0) {
+// The failure of the system call that has just failed, read before anything else can call.
+Result Failed() {
+    return Result::LastSystemFailure();
+}
+
+// A failure with the error code `code` in the system's words.
+Result FailedWith(DWORD code) {
+    return Result::Failure(code, wxSysErrorMsgStr(code));
+}
+
+// Copy all of `in` into the new file `temporary`, with `in`'s times (`kept` is told whether they
+// could be given), on disk when this returns.
+Result WriteCopy(HANDLE in, const wxString& temporary, long patchOffset = -1,
+                 unsigned char patch = 0, Result* kept = nullptr) {
     Handle out(CreateNew(temporary));
     if (!out.ok())
-        return false;
-    bool ok = CopyContents(in, out.get());
-    if (ok && patchOffset >= 0) {
+        return Failed();
+    Result result = CopyContents(in, out.get()) ? Result::Success() : Failed();
+    if (result && patchOffset >= 0) {
         LARGE_INTEGER at{};
         at.QuadPart = patchOffset;
         DWORD written = 0;
-        ok = ::SetFilePointerEx(out.get(), at, nullptr, FILE_BEGIN) &&
-             ::WriteFile(out.get(), &patch, 1, &written, nullptr) && written == 1;
+        if (!::SetFilePointerEx(out.get(), at, nullptr, FILE_BEGIN) ||
+            !::WriteFile(out.get(), &patch, 1, &written, nullptr))
+            result = Failed();
+        else if (written != 1)
+            result = FailedWith(ERROR_WRITE_FAULT);
     }
-    if (ok) {
+    if (result) {
         FILETIME created{}, accessed{}, written{};
-        if (patchOffset < 0 && ::GetFileTime(in, &created, &accessed, &written))
-            ::SetFileTime(out.get(), &created, &accessed, &written);
-        ok = ::FlushFileBuffers(out.get()) != 0;
+        if (patchOffset < 0) {
+            // The bytes are what a copy is: times the file system refuses are told, and the
+            // copy goes on.
+            const bool timesKept = ::GetFileTime(in, &created, &accessed, &written) &&
+                                   ::SetFileTime(out.get(), &created, &accessed, &written);
+            if (kept)
+                *kept = timesKept ? Result::Success() : Failed();
+        }
+        if (!::FlushFileBuffers(out.get()))
+            result = Failed();
     }
-    const DWORD copyError = ::GetLastError();
-    if (!out.close() || !ok) {
-        const DWORD why = ok ? ::GetLastError() : copyError;
+    if (!out.close() && result)
+        result = Failed();
+    if (!result)
         ::DeleteFileW(temporary.wc_str());
-        ::SetLastError(why);
-        return false;
-    }
-    return true;
+    return result;
 }
 
 } // namespace
 
-bool CopyFileNoReplace(const wxString& from, const wxString& to) {
+Result CopyFileNoReplace(const wxString& from, const wxString& to, Result* kept) {
     Handle in(OpenRegularForReading(from));
     if (!in.ok())
-        return false;
+        return Failed();
     // Refuse early when the target is there, so nothing is written for nothing.
-    if (Exists(to)) {
-        ::SetLastError(ERROR_FILE_EXISTS);
-        return false;
-    }
+    if (Exists(to))
+        return FailedWith(ERROR_FILE_EXISTS);
     const wxString temporary = TemporaryNameBeside(to, TemporaryPurpose::Copy);
-    if (!WriteCopy(in.get(), temporary))
-        return false;
+    Result attributes = Result::Success();
+    const Result written = WriteCopy(in.get(), temporary, -1, 0, &attributes);
+    if (!written)
+        return written;
     // A read-only save gives a read-only backup, as a copy keeps the source's permissions.
-    const DWORD attributes = ::GetFileAttributesW(from.wc_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        ::SetFileAttributesW(temporary.wc_str(), FILE_ATTRIBUTE_READONLY);
+    const DWORD sourceAttributes = ::GetFileAttributesW(from.wc_str());
+    if (sourceAttributes != INVALID_FILE_ATTRIBUTES &&
+        (sourceAttributes & FILE_ATTRIBUTE_READONLY) &&
+        !::SetFileAttributesW(temporary.wc_str(), FILE_ATTRIBUTE_READONLY) && attributes)
+        attributes = Failed();
+    if (kept)
+        *kept = attributes;
     // Put in place without ever replacing: without the replace flag the move fails when someone
     // made the target meanwhile.
     if (!::MoveFileExW(temporary.wc_str(), to.wc_str(), MOVEFILE_WRITE_THROUGH)) {
-        const DWORD why = ::GetLastError();
-        DeleteEvenReadOnly(temporary);
-        ::SetLastError(why);
-        return false;
+        const Result failed = Failed();
+        (void)DeleteEvenReadOnly(temporary);
+        return failed;
     }
-    return true;
+    return Result::Success();
 }
 
-bool PatchByteByCopy(const wxString& given, long offset, unsigned char value) {
+Result PatchByteByCopy(const wxString& given, long offset, unsigned char value) {
     // A link is followed: the file it names is the one patched, in its own folder.
     const wxString path = FileLinkLeadsTo(given);
     if (path.empty())
-        return false;
+        return Failed();
     Handle in(OpenRegularForReading(path));
+    if (!in.ok())
+        return Failed();
     LARGE_INTEGER size{};
-    if (!in.ok() || !::GetFileSizeEx(in.get(), &size))
-        return false;
-    if (size.QuadPart <= offset) {
-        ::SetLastError(ERROR_BAD_EXE_FORMAT);
-        return false;
-    }
+    if (!::GetFileSizeEx(in.get(), &size))
+        return Failed();
+    if (size.QuadPart <= offset)
+        return FailedWith(ERROR_BAD_EXE_FORMAT);
     // Only a file we may write is patched, as writing it in place would require.
     const DWORD attributes = ::GetFileAttributesW(path.wc_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return false;
-    if (attributes & FILE_ATTRIBUTE_READONLY) {
-        ::SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
+        return Failed();
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        return FailedWith(ERROR_ACCESS_DENIED);
     const wxString temporary = TemporaryNameBeside(path, TemporaryPurpose::Patch);
-    if (!WriteCopy(in.get(), temporary, offset, value))
-        return false;
+    const Result written = WriteCopy(in.get(), temporary, offset, value);
+    if (!written)
+        return written;
     in.close();
-    ::SetFileAttributesW(temporary.wc_str(), attributes);
+    // The patched copy keeps the file's attributes, or the file is left as it was.
+    if (!::SetFileAttributesW(temporary.wc_str(), attributes)) {
+        const Result failed = Failed();
+        ::DeleteFileW(temporary.wc_str());
+        return failed;
+    }
     // The patched copy takes the name in one step; another name of the file (a hard link)
     // keeps the old bytes.
     if (!::MoveFileExW(temporary.wc_str(), path.wc_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD why = ::GetLastError();
+        const Result failed = Failed();
         ::DeleteFileW(temporary.wc_str());
-        ::SetLastError(why);
-        return false;
+        return failed;
     }
-    return true;
+    return Result::Success();
 }
 
-bool MoveFileNoReplace(const wxString& from, const wxString& to) {
+Result MoveFileNoReplace(const wxString& from, const wxString& to) {
+    if (!Exists(from))
+        return Failed();
     // Without the replace flag the move fails when `to` exists.
-    return Exists(from) && ::MoveFileExW(from.wc_str(), to.wc_str(), MOVEFILE_WRITE_THROUGH);
+    if (!::MoveFileExW(from.wc_str(), to.wc_str(), MOVEFILE_WRITE_THROUGH))
+        return Failed();
+    return Result::Success();
 }
 
-bool LinkOrCopyNoReplace(const wxString& from, const wxString& to) {
+Result LinkOrCopyNoReplace(const wxString& from, const wxString& to, Result* kept) {
     // Always a copy here: a second name of a file that a program holds open cannot be removed
     // again until it lets go, so a step that has to be undone could not be.
-    return CopyFileNoReplace(from, to);
+    return CopyFileNoReplace(from, to, kept);
 }
 
-bool MoveReplacing(const wxString& from, const wxString& to) {
-    if (!Exists(from) || IsFolder(from))
-        return false;
-    return ::MoveFileExW(from.wc_str(), to.wc_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+Result MoveReplacing(const wxString& from, const wxString& to) {
+    if (!Exists(from))
+        return Failed();
+    if (IsFolder(from))
+        return FailedWith(ERROR_ACCESS_DENIED);
+    if (!::MoveFileExW(from.wc_str(), to.wc_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return Failed();
+    return Result::Success();
 }
 
-bool CreateMarker(const wxString& path) {
+Result CreateMarker(const wxString& path) {
     Handle marker(CreateNew(path));
     if (!marker.ok())
-        return false;
-    const bool flushed = ::FlushFileBuffers(marker.get()) != 0;
-    return marker.close() && flushed;
+        return Failed();
+    if (!::FlushFileBuffers(marker.get())) {
+        const Result failed = Failed();
+        marker.close();
+        return failed;
+    }
+    return marker.close() ? Result::Success() : Failed();
 }
 
 wxString FileLinkLeadsTo(const wxString& path) {
@@ -284,13 +324,11 @@ std::vector<unsigned char> ReadFilePart(const wxString& path, long offset, size_
     return bytes;
 }
 
-bool RemoveFile(const wxString& path) {
+Result RemoveFile(const wxString& path) {
     if (!Exists(path))
-        return false;
-    if (IsFolder(path)) {
-        ::SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
+        return Failed();
+    if (IsFolder(path))
+        return FailedWith(ERROR_ACCESS_DENIED);
     return DeleteEvenReadOnly(path);
 }
 
@@ -314,10 +352,6 @@ bool ReadSmallFile(const wxString& path, size_t limit, std::string& bytes) {
     }
     bytes.swap(content);
     return true;
-}
-
-void ForgetLastFailure() {
-    ::SetLastError(ERROR_SUCCESS);
 }
 
 } // namespace platform

@@ -2,6 +2,8 @@
 // every backup at each reload, and removal must never leave the folder it was given.
 #pragma once
 
+#include "core/platform/Result.h"
+
 #include <wx/string.h>
 
 #include <functional>
@@ -48,9 +50,12 @@ std::vector<wxString> ListSubfolderNames(const wxString& folder);
 
 // Remove `folder` with everything in it. Links (and junctions) are removed, never followed, and
 // a folder where another file system is mounted is left whole; a link to a folder given as
-// `folder` is removed alone. Goes on after a failure so that as much as possible goes; true
-// when `folder` was there and is gone (false when nothing was there). Otherwise the system's error
-// code (wxSysErrorCode) is the first failure's, so that its message tells why.
-bool RemoveFolderTree(const wxString& folder);
+// `folder` is removed alone. Goes on after a failure so that as much as possible goes; a success
+// when `folder` was there and is gone (a failure when nothing was there). Otherwise the failure
+// is the first one met, so that its message tells why.
+Result RemoveFolderTree(const wxString& folder);
+
+// Make the one folder `folder` (its parent must exist), failing when anything is there.
+Result MakeFolder(const wxString& folder);
 
 } // namespace platform

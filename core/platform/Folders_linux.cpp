@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <wx/log.h>
+
 namespace platform {
 namespace {
 
@@ -182,19 +184,25 @@ std::vector<wxString> ListSubfolderNames(const wxString& folder) {
     return names;
 }
 
-bool RemoveFolderTree(const wxString& folder) {
+Result RemoveFolderTree(const wxString& folder) {
     const std::string path(folder.fn_str());
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0)
-        return false;
+        return Result::LastSystemFailure();
     if (!S_ISDIR(info.st_mode)) // a link to a folder: remove the link alone
-        return ::unlink(path.c_str()) == 0;
+        return ::unlink(path.c_str()) == 0 ? Result::Success() : Result::LastSystemFailure();
     int firstError = 0;
     RemoveTreeAt(AT_FDCWD, path.c_str(), firstError);
     if (::lstat(path.c_str(), &info) != 0)
-        return true;
-    errno = firstError != 0 ? firstError : ENOTEMPTY;
-    return false;
+        return Result::Success();
+    const int why = firstError != 0 ? firstError : ENOTEMPTY;
+    return Result::Failure(static_cast<unsigned long>(why), wxSysErrorMsgStr(why));
+}
+
+Result MakeFolder(const wxString& folder) {
+    if (::mkdir(folder.fn_str(), 0777) != 0)
+        return Result::LastSystemFailure();
+    return Result::Success();
 }
 
 } // namespace platform

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <wx/log.h>
+
 #include <windows.h>
 
 namespace platform {
@@ -63,7 +65,10 @@ bool RemoveTree(const wxString& folder, DWORD& firstError) {
         } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
             removed = RemoveTree(path, firstError) && removed;
         } else {
-            removed = Kept(RemoveFile(path), firstError) && removed;
+            const Result gone = RemoveFile(path);
+            if (!gone && firstError == 0)
+                firstError = gone.Code();
+            removed = gone.Ok() && removed;
         }
         return true;
     });
@@ -165,27 +170,36 @@ std::vector<wxString> ListSubfolderNames(const wxString& folder) {
     return names;
 }
 
-bool RemoveFolderTree(const wxString& folder) {
+Result RemoveFolderTree(const wxString& folder) {
     const DWORD attributes = ::GetFileAttributesW(folder.wc_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return false;
+        return Result::LastSystemFailure();
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         // A link to a folder: the link goes alone.
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            ::RemoveDirectoryW(folder.wc_str());
-        else
-            ::DeleteFileW(folder.wc_str());
+        const bool removed = (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                                 ? ::RemoveDirectoryW(folder.wc_str())
+                                 : ::DeleteFileW(folder.wc_str());
+        if (!removed)
+            return Result::LastSystemFailure();
     } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         DWORD firstError = 0;
         RemoveTree(folder, firstError);
         if (::GetFileAttributesW(folder.wc_str()) == INVALID_FILE_ATTRIBUTES)
-            return true;
-        ::SetLastError(firstError != 0 ? firstError : ERROR_DIR_NOT_EMPTY);
-        return false;
+            return Result::Success();
+        const DWORD why = firstError != 0 ? firstError : ERROR_DIR_NOT_EMPTY;
+        return Result::Failure(why, wxSysErrorMsgStr(why));
     } else {
-        return false;
+        return Result::Failure(ERROR_DIRECTORY, wxSysErrorMsgStr(ERROR_DIRECTORY));
     }
-    return ::GetFileAttributesW(folder.wc_str()) == INVALID_FILE_ATTRIBUTES;
+    if (::GetFileAttributesW(folder.wc_str()) != INVALID_FILE_ATTRIBUTES)
+        return Result::Failure(ERROR_ACCESS_DENIED, wxSysErrorMsgStr(ERROR_ACCESS_DENIED));
+    return Result::Success();
+}
+
+Result MakeFolder(const wxString& folder) {
+    if (!::CreateDirectoryW(folder.wc_str(), nullptr))
+        return Result::LastSystemFailure();
+    return Result::Success();
 }
 
 } // namespace platform

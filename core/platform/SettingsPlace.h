@@ -2,7 +2,11 @@
 // folder, or the registry on Windows.
 #pragma once
 
+#include "core/platform/Result.h"
+
 #include <wx/string.h>
+
+#include <functional>
 
 class wxConfigBase;
 
@@ -11,6 +15,11 @@ namespace platform {
 // The per-user store (created if missing, so that the first flush can write), with the
 // machine-wide one read when present.
 wxConfigBase* OpenSettingsStore();
+
+// Run `writes` on `store` (on the window's thread), then make what is written permanent. A
+// failure with the first reason the store met, in the system's words where it gave a code; the
+// toolkit's own messages about it are not shown.
+Result FlushSettingsStore(wxConfigBase& store, const std::function<void()>& writes = nullptr);
 
 // Remove the per-user store. A missing store counts as removed.
 bool RemoveSettingsStore();

@@ -221,12 +221,10 @@ bool BackupCatalogue::KeepMarks(wxString* why) {
             *why = _("The file of pins and notes is damaged and still in the way.");
         return false;
     }
-    platform::ForgetLastFailure();
-    if (WriteBackupMarks(marksPath_, marks_))
-        return true;
-    if (why)
-        *why = platform::LastFailureText();
-    return false;
+    const platform::Result written = WriteBackupMarks(marksPath_, marks_);
+    if (!written && why)
+        *why = written.Words();
+    return written.Ok();
 }
 
 bool BackupCatalogue::SetPinned(BackupId id, bool pinned, wxString* why) {
@@ -601,11 +599,11 @@ void BackupCatalogue::Forget(BackupId id) {
     Erase(id);
 }
 
-bool BackupCatalogue::Delete(BackupId id, wxString* why) {
+platform::Result BackupCatalogue::Delete(BackupId id) {
     if (!Has(id))
-        return false;
+        return platform::Result::Failure(wxString());
     const BackupRow row = Row(id);
-    const bool removed = DeleteBackup(row, why);
+    const platform::Result removed = DeleteBackup(row);
     const wxString folder = platform::JoinPath(row.backups, row.stamp);
     if (!platform::ExistsNoFollow(folder)) {
         const uint8_t index = entries_[id].folder;
@@ -680,11 +678,12 @@ void BackupCatalogue::RemoveOnWorker(Targets targets,
                     break;
                 if (pace)
                     pace();
-                if (platform::RemoveFolderTree(platform::JoinPath(folders[i], name))) {
+                if (const platform::Result gone =
+                        platform::RemoveFolderTree(platform::JoinPath(folders[i], name))) {
                     removed->emplace_back(static_cast<uint8_t>(i), Utf8(name));
                 } else {
                     if (allRemoved)
-                        why = platform::LastFailureText();
+                        why = gone.Words();
                     allRemoved = false;
                 }
                 ++count;

@@ -113,9 +113,9 @@ public:
     // A backup whose folder was found gone leaves the catalogue now.
     void Forget(BackupId id);
 
-    // Remove the backup `id` from disk, and from the catalogue once it is gone. False with the
-    // reason in `why` when it could not be removed.
-    bool Delete(BackupId id, wxString* why = nullptr);
+    // Remove the backup `id` from disk, and from the catalogue once it is gone. A failure with
+    // the reason when it could not be removed.
+    platform::Result Delete(BackupId id);
 
     // Remove every backup folder of the user-files folder (with `keepPinned`, all but the pinned
     // backups) off the owner's thread, with progress; `done(allRemoved, why)` then runs on the

@@ -73,7 +73,7 @@ bool WriteBackupIndex(const wxString& path, const BackupIndex& index) {
         }
     }
     // A cache that cannot be written is no error for the player.
-    return WriteRecordFile(path, Header, lines);
+    return WriteRecordFile(path, Header, lines).Ok();
 }
 
 } // namespace saves

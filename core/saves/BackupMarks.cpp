@@ -44,7 +44,7 @@ MarksFile ReadBackupMarks(const wxString& path, BackupMarks& marks) {
     return MarksFile::Read;
 }
 
-bool WriteBackupMarks(const wxString& path, const BackupMarks& marks) {
+platform::Result WriteBackupMarks(const wxString& path, const BackupMarks& marks) {
     std::vector<std::string> lines;
     for (const auto& [folder, stamps] : marks) {
         bool any = false;

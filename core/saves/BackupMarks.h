@@ -4,6 +4,8 @@
 // damaged file is set aside, never written over.
 #pragma once
 
+#include "core/platform/Result.h"
+
 #include <wx/string.h>
 
 #include <map>
@@ -26,8 +28,8 @@ enum class MarksFile { Read, Missing, Damaged };
 MarksFile ReadBackupMarks(const wxString& path, BackupMarks& marks);
 
 // Write `marks` to `path` in one step (a whole new file put in place of the old one), making
-// its folder when needed. False when it could not be written; the old file then stays as it was.
-bool WriteBackupMarks(const wxString& path, const BackupMarks& marks);
+// its folder when needed. On failure (with the system's reason) the old file stays as it was.
+platform::Result WriteBackupMarks(const wxString& path, const BackupMarks& marks);
 
 // The marks' place beside the catalogue's index `indexPath`.
 wxString BackupMarksPathBeside(const wxString& indexPath);

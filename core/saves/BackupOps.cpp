@@ -21,17 +21,7 @@ namespace saves {
 
 using Purpose = platform::TemporaryPurpose;
 
-namespace {
-
-// False, after telling `why` (when given) the cause: `cause`, or else the system's reason for
-// the call that just failed.
-bool Failed(wxString* why, const wxString& cause = wxString()) {
-    if (why)
-        *why = cause.empty() ? platform::LastFailureText() : cause;
-    return false;
-}
-
-} // namespace
+using platform::Result;
 
 bool MakeBackupsFolder(const wxString& userFolder) {
     const wxString backups = BackupsFolderPath(userFolder);
@@ -43,10 +33,10 @@ bool MakeBackupsFolder(const wxString& userFolder) {
                              EarlierBackupsFolderPath(userFolder).empty() ? 0 : wxPATH_MKDIR_FULL);
 }
 
-bool DeleteBackup(const BackupRow& row, wxString* why) {
+Result DeleteBackup(const BackupRow& row) {
     if (!IsPlainEntryName(row.stamp))
-        return Failed(why, _("This is no backup folder."));
-    return platform::RemoveFolderTree(platform::JoinPath(row.backups, row.stamp)) || Failed(why);
+        return Result::Failure(_("This is no backup folder."));
+    return platform::RemoveFolderTree(platform::JoinPath(row.backups, row.stamp));
 }
 
 bool IsPlainEntryName(const wxString& name) {
@@ -54,19 +44,20 @@ bool IsPlainEntryName(const wxString& name) {
            name.find(wxFILE_SEP_PATH) == wxString::npos;
 }
 
-bool RestoreBackup(const wxString& userFolder, const wxString& stamp, const wxString& slot,
-                   const std::function<void(RestoreStep)>& afterStep) {
+Result RestoreBackup(const wxString& userFolder, const wxString& stamp, const wxString& slot,
+                     const std::function<void(RestoreStep)>& afterStep) {
     return RestoreBackupFrom(BackupsFolderPath(userFolder), userFolder, stamp, slot, afterStep);
 }
 
-bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, const wxString& stamp,
-                       const wxString& slot, const std::function<void(RestoreStep)>& afterStep,
-                       wxString* why) {
+Result RestoreBackupFrom(const wxString& backups, const wxString& userFolder, const wxString& stamp,
+                         const wxString& slot, const std::function<void(RestoreStep)>& afterStep,
+                         Result* kept) {
     if (!IsPlainEntryName(stamp) || SlotFromEntryName(SlotFileName(slot)).empty())
-        return Failed(why, _("The backup holds no save of a slot."));
+        return Result::Failure(_("The backup holds no save of a slot."));
     // A restore cut short earlier is finished or undone first, so that this one starts from
-    // a slot and a .bak that are what they seem.
-    RecoverInterruptedWork(userFolder);
+    // a slot and a .bak that are what they seem; where it cannot be, this one does not begin.
+    if (const Result recovered = RecoverInterruptedWork(userFolder); !recovered)
+        return recovered;
     auto reached = [&afterStep](RestoreStep step) {
         if (afterStep)
             afterStep(step);
@@ -77,62 +68,71 @@ bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, cons
     const wxString slotFile = platform::FileLinkLeadsTo(SlotFilePath(userFolder, slot));
     const wxString bakFile = BakFilePath(userFolder, slot);
     if (slotFile.empty())
-        return Failed(why, _("The slot's save cannot be reached."));
+        return Result::Failure(_("The slot's save cannot be reached."));
 
     // 1. The restored save, complete and on disk, under a temporary name beside the slot. The
     //    copy refuses a backup copy that is missing, unreadable or no file, before anything is
     //    touched.
     const wxString incoming = platform::TemporaryNameBeside(slotFile, Purpose::Restore);
-    if (!platform::CopyFileNoReplace(copy, incoming)) {
-        Failed(why);
-        return platform::ExistsNoFollow(copy) ? false
-                                              : Failed(why, _("The backup's copy is gone."));
-    }
+    Result copyKept = Result::Success(), bakKept = Result::Success();
+    if (const Result copied = platform::CopyFileNoReplace(copy, incoming, &copyKept); !copied)
+        return platform::ExistsNoFollow(copy) ? copied
+                                              : Result::Failure(_("The backup's copy is gone."));
     reached(RestoreStep::Copied);
 
+    // Where a step below fails, what was done is undone. Should the clearing away of the
+    // restored copy fail too, it is a temporary of this process, which the next start clears.
     // 2. The old .bak steps aside (it is deleted only once the restore has succeeded); when
     //    there is none, a marker says so, so that an interrupted restore can be undone.
     const bool hadBak = platform::ExistsNoFollow(bakFile);
     const wxString aside =
         platform::TemporaryNameBeside(bakFile, hadBak ? Purpose::OldBakAside : Purpose::NoBakAside);
-    if (!(hadBak ? platform::MoveFileNoReplace(bakFile, aside) : platform::CreateMarker(aside))) {
-        Failed(why);
-        platform::RemoveFile(incoming);
-        return false;
+    if (const Result asideMade =
+            hadBak ? platform::MoveFileNoReplace(bakFile, aside) : platform::CreateMarker(aside);
+        !asideMade) {
+        (void)platform::RemoveFile(incoming);
+        return asideMade;
     }
     // Undo step 2. Should that fail, the restored copy stays too, so that the next start sees
-    // a restore to undo rather than one to finish.
+    // a restore to undo rather than one to finish (and puts the old .bak back then). The
+    // player is told the failure that stopped the restore.
     auto putBackAside = [&] {
-        const bool back =
+        const Result back =
             hadBak ? platform::MoveFileNoReplace(aside, bakFile) : platform::RemoveFile(aside);
         if (back)
-            platform::RemoveFile(incoming);
+            (void)platform::RemoveFile(incoming);
     };
     reached(RestoreStep::BakAside);
 
     // 3. The current save becomes the .bak as a second name of the same file (or a copy), so
     //    the slot keeps it until the next step.
     const bool hadSave = platform::ExistsNoFollow(slotFile);
-    if (hadSave && !platform::LinkOrCopyNoReplace(slotFile, bakFile)) {
-        Failed(why);
-        putBackAside();
-        return false;
+    if (hadSave) {
+        if (const Result saveKept = platform::LinkOrCopyNoReplace(slotFile, bakFile, &bakKept);
+            !saveKept) {
+            putBackAside();
+            return saveKept;
+        }
     }
     reached(RestoreStep::SaveKept);
 
     // 4. The restored save takes the slot in one step: the slot is never without a save.
-    if (!platform::MoveReplacing(incoming, slotFile)) {
-        Failed(why);
+    if (const Result restored = platform::MoveReplacing(incoming, slotFile); !restored) {
+        // The .bak is the slot's save under a second name: should it stay, the old .bak cannot
+        // take its name back, and the next start undoes the rest.
         if (hadSave)
-            platform::RemoveFile(bakFile);
+            (void)platform::RemoveFile(bakFile);
         putBackAside();
-        return false;
+        return restored;
     }
     reached(RestoreStep::Restored);
 
-    // 5. Done: the old .bak (or the marker) goes.
-    platform::RemoveFile(aside);
-    return true;
+    // 5. Done: the old .bak (or the marker) goes. One that stays is a temporary of this
+    //    process, which the next start clears (and tells of, should that fail too).
+    (void)platform::RemoveFile(aside);
+    if (kept)
+        *kept = copyKept ? bakKept : copyKept;
+    return Result::Success();
 }
 
 namespace {
@@ -171,9 +171,16 @@ std::vector<Temporary> StaleTemporaries(const wxString& folder) {
     return found;
 }
 
-// Finish or undo a restore of `slot` that process `pid` left half-done.
-void RecoverRestore(const wxString& userFolder, const wxString& slot, long pid,
-                    const std::vector<Temporary>& beside, const std::vector<Temporary>& inSlot) {
+// `result`, or `step`'s failure when `result` is a success: the first failure is what is told.
+void KeepFirstFailure(Result& result, const Result& step) {
+    if (result && !step)
+        result = step;
+}
+
+// Finish or undo a restore of `slot` that process `pid` left half-done. A failed step is told,
+// and what it leaves is tried again at the next start: nothing that could lose a save follows it.
+Result RecoverRestore(const wxString& userFolder, const wxString& slot, long pid,
+                      const std::vector<Temporary>& beside, const std::vector<Temporary>& inSlot) {
     const wxString bakFile = BakFilePath(userFolder, slot);
     const wxString slotFile = platform::FileLinkLeadsTo(SlotFilePath(userFolder, slot));
     const wxString slotFolder = wxFileName(slotFile).GetPath();
@@ -194,30 +201,43 @@ void RecoverRestore(const wxString& userFolder, const wxString& slot, long pid,
     }
     if (!aside.empty() && incoming.empty()) {
         // The restored save had taken the slot: only the clearing up was left.
-        platform::RemoveFile(aside);
-        return;
+        return platform::RemoveFile(aside);
     }
+    Result result = Result::Success();
     if (!aside.empty()) {
         // The slot still holds the save it had. A .bak that is that very save (its second name
         // or its copy, made by the restore) goes, and the .bak from before comes back. Any other
-        // .bak (one made since) stays, and the one from before is kept beside it under a name
-        // of its own.
+        // .bak (one made since, or that very save where it could not go) stays, and the one from
+        // before is kept beside it under a name of its own.
         if (platform::SameFileOrBytes(bakFile, slotFile))
-            platform::RemoveFile(bakFile);
-        if (!hadBak)
-            platform::RemoveFile(aside);
-        else if (!platform::MoveFileNoReplace(aside, bakFile))
-            platform::MoveFileNoReplace(aside, platform::FreeNameLike(bakFile, "before-restore"));
+            result = platform::RemoveFile(bakFile);
+        if (!hadBak) {
+            KeepFirstFailure(result, platform::RemoveFile(aside));
+        } else {
+            Result back = platform::MoveFileNoReplace(aside, bakFile);
+            if (!back)
+                back = platform::MoveFileNoReplace(
+                    aside, platform::FreeNameLike(bakFile, "before-restore"));
+            if (!back) {
+                // The .bak from before is still aside: the restored copy stays too, so that the
+                // next start again undoes this restore rather than taking it for finished and
+                // clearing the .bak away.
+                KeepFirstFailure(result, back);
+                return result;
+            }
+        }
     }
     if (!incoming.empty())
-        platform::RemoveFile(incoming);
+        KeepFirstFailure(result, platform::RemoveFile(incoming));
+    return result;
 }
 
 } // namespace
 
-void RecoverInterruptedWork(const wxString& userFolder) {
+Result RecoverInterruptedWork(const wxString& userFolder) {
+    Result result = Result::Success();
     if (!wxDirExists(userFolder))
-        return;
+        return result;
     const std::vector<Temporary> beside = StaleTemporaries(userFolder);
     for (int number = 1; number <= SlotCount; ++number) {
         const wxString slot = SlotText(number);
@@ -233,7 +253,7 @@ void RecoverInterruptedWork(const wxString& userFolder) {
         for (const Temporary& t : inSlot)
             pids.insert(t.pid);
         for (const long pid : pids)
-            RecoverRestore(userFolder, slot, pid, beside, inSlot);
+            KeepFirstFailure(result, RecoverRestore(userFolder, slot, pid, beside, inSlot));
     }
     // What else such a process left: copies cut short beside the saves (and beside the file a
     // slot's link leads to, where a restore makes its copy).
@@ -253,9 +273,10 @@ void RecoverInterruptedWork(const wxString& userFolder) {
                     ? (t.purpose == Purpose::Copy || t.purpose == Purpose::Patch)
                     : (t.purpose == Purpose::Copy && platform::IsTemporaryName(t.original));
             if (ours)
-                platform::RemoveFile(platform::JoinPath(folder, t.name));
+                KeepFirstFailure(result, platform::RemoveFile(platform::JoinPath(folder, t.name)));
         }
     }
+    return result;
 }
 
 bool ClearLeftoversIn(const wxString& backups, const wxString& name) {
@@ -263,7 +284,8 @@ bool ClearLeftoversIn(const wxString& backups, const wxString& name) {
     bool clearedCopy = false;
     for (const Temporary& t : StaleTemporaries(folder)) {
         if (t.purpose == Purpose::Copy)
-            clearedCopy = platform::RemoveFile(platform::JoinPath(folder, t.name)) || clearedCopy;
+            clearedCopy =
+                platform::RemoveFile(platform::JoinPath(folder, t.name)).Ok() || clearedCopy;
     }
     // A backup folder that holds nothing goes: one whose copy was cut short, and one of the names
     // backups are made under that has not changed for a while (the program was killed before its

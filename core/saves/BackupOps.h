@@ -1,6 +1,8 @@
 // What the backup buttons and the watcher do to files, with plain inputs and results.
 #pragma once
 
+#include "core/platform/Result.h"
+
 #include <wx/string.h>
 
 #include <functional>
@@ -21,9 +23,9 @@ struct BackupRow {
 // backups are kept outside the user-files folder). True when it is there afterwards.
 bool MakeBackupsFolder(const wxString& userFolder);
 
-// Remove the backup `row` with everything in it. True when it is gone; otherwise `why`, when
-// given, is told the system's reason in the player's words (a file in use, a read-only folder).
-bool DeleteBackup(const BackupRow& row, wxString* why = nullptr);
+// Remove the backup `row` with everything in it. A success when it is gone; otherwise the
+// system's reason in the player's words (a file in use, a read-only folder).
+platform::Result DeleteBackup(const BackupRow& row);
 
 // True when `name` is a single folder entry name (no separator, not "." or "..").
 bool IsPlainEntryName(const wxString& name);
@@ -35,23 +37,27 @@ enum class RestoreStep { Copied, BakAside, SaveKept, Restored };
 // slot's .bak file. All or nothing: the copy is made beside the slot first, the old .bak steps
 // aside, the current save gets the .bak name as a second name, and the copy takes the slot in
 // one step; on any failure everything is put back as it was. A restore cut short (the program
-// killed) is finished or undone by RecoverInterruptedWork at the next start. `afterStep` is told
-// each step reached.
-bool RestoreBackup(const wxString& userFolder, const wxString& stamp, const wxString& slot,
-                   const std::function<void(RestoreStep)>& afterStep = nullptr);
-// The same for a backup in the backups folder `backups`. On failure `why`, when given, is told
-// the cause in the player's words (the backup is gone, or the system's own reason: no space
-// left, a read-only folder, the file in use).
-bool RestoreBackupFrom(const wxString& backups, const wxString& userFolder, const wxString& stamp,
-                       const wxString& slot,
-                       const std::function<void(RestoreStep)>& afterStep = nullptr,
-                       wxString* why = nullptr);
+// killed) is finished or undone by RecoverInterruptedWork at the next start, and a restore
+// whose earlier one cannot be finished or undone does not begin. `afterStep` is told each step
+// reached.
+platform::Result RestoreBackup(const wxString& userFolder, const wxString& stamp,
+                               const wxString& slot,
+                               const std::function<void(RestoreStep)>& afterStep = nullptr);
+// The same for a backup in the backups folder `backups`. A failure tells the cause in the
+// player's words (the backup is gone, or the system's own reason: no space left, a read-only
+// folder, the file in use). `kept`, when given, is told whether the restored save (and the .bak
+// where it is a copy) could be given the file times and permission bits of what it copies.
+platform::Result RestoreBackupFrom(const wxString& backups, const wxString& userFolder,
+                                   const wxString& stamp, const wxString& slot,
+                                   const std::function<void(RestoreStep)>& afterStep = nullptr,
+                                   platform::Result* kept = nullptr);
 
 // At start: finish or undo the restores that a program which is no longer running left
 // half-done in `userFolder`, so that no save and no .bak is lost, and remove the temporary files
 // it left beside the saves and beside the files slots link to. Quick whatever the number of
-// backups: a restore runs it first.
-void RecoverInterruptedWork(const wxString& userFolder);
+// backups: a restore runs it first. A step that fails is told (the first such failure) and no
+// step that could lose a save follows it: what is left is tried again at the next call.
+platform::Result RecoverInterruptedWork(const wxString& userFolder);
 
 // At start too, for each backup folder `name` of `backups` that holds nothing or holds
 // temporaries (the catalogue's first reading does this in its pass): what such a program left

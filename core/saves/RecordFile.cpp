@@ -126,8 +126,8 @@ ReadRecordFile(const wxString& path, const std::string& header, bool* damaged) {
     return records;
 }
 
-bool WriteRecordFile(const wxString& path, const std::string& header,
-                     const std::vector<std::string>& lines) {
+platform::Result WriteRecordFile(const wxString& path, const std::string& header,
+                                 const std::vector<std::string>& lines) {
     std::string text = header + "\n";
     for (const std::string& line : lines)
         text += line + "\n";
@@ -141,21 +141,23 @@ bool WriteRecordFile(const wxString& path, const std::string& header,
     const wxString folder = wxFileName(path).GetPath();
     if (!wxFileName::DirExists(folder) &&
         !wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
-        return false;
+        return platform::Result::LastSystemFailure();
     const wxString temporary =
         platform::TemporaryNameBeside(path, platform::TemporaryPurpose::Copy);
-    bool written = false;
+    platform::Result written = platform::Result::Success();
     {
         wxFile file;
-        written = file.Create(temporary, false, wxS_IRUSR | wxS_IWUSR) &&
-                  file.Write(text.data(), text.size()) == text.size() && file.Flush() &&
-                  file.Close();
+        if (!file.Create(temporary, false, wxS_IRUSR | wxS_IWUSR) ||
+            file.Write(text.data(), text.size()) != text.size() || !file.Flush() || !file.Close())
+            written = platform::Result::LastSystemFailure();
     }
-    if (!written || !platform::MoveReplacing(temporary, path)) {
-        platform::RemoveFile(temporary);
-        return false;
+    if (written)
+        written = platform::MoveReplacing(temporary, path);
+    if (!written) {
+        // Only a file of the program's own: a temporary that stays is a hidden file beside it.
+        (void)platform::RemoveFile(temporary);
     }
-    return true;
+    return written;
 }
 
 } // namespace saves

@@ -4,6 +4,8 @@
 // by hand is known as such. Written in one step: a whole new file put in place of the old one.
 #pragma once
 
+#include "core/platform/Result.h"
+
 #include <wx/string.h>
 
 #include <optional>
@@ -27,9 +29,9 @@ std::optional<std::vector<std::vector<std::string>>>
 ReadRecordFile(const wxString& path, const std::string& header, bool* damaged = nullptr);
 
 // Write `lines` (fields without tabs or line breaks) under `header` to `path` in one step,
-// making its folder when needed. False when it could not be written; the old file then stays as
-// it was.
-bool WriteRecordFile(const wxString& path, const std::string& header,
-                     const std::vector<std::string>& lines);
+// making its folder when needed. On failure (with the system's reason) the old file stays as it
+// was.
+platform::Result WriteRecordFile(const wxString& path, const std::string& header,
+                                 const std::vector<std::string>& lines);
 
 } // namespace saves

@@ -54,16 +54,22 @@ bool KeepSaveBeforeRestore(BackupCatalogue& backups, const wxString& userFolder,
     }
     if (platform::ExistsNoFollow(folder))
         return failed(_("Every backup folder name of the next minute is taken."));
-    wxLogNull quiet; // the failure is the caller's to report, in the program's words
-    platform::ForgetLastFailure();
-    if (!MakeBackupsFolder(userFolder) || !wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, 0))
-        return failed(platform::LastFailureText());
+    wxLogNull quiet;               // the failure is the caller's to report, in the program's words
+    MakeBackupsFolder(userFolder); // what it cannot make, the folder's own making tells
+    if (const platform::Result made = platform::MakeFolder(folder); !made)
+        return failed(made.Words());
     const wxString copy = platform::JoinPath(folder, SlotFileName(SlotText(slot)));
-    // The copy must have the save's bytes, or it keeps nothing.
-    if (!platform::CopyFileNoReplace(save, copy) || !platform::SameFileOrBytes(save, copy)) {
-        const wxString reason = platform::LastFailureText();
-        platform::RemoveFolderTree(folder);
-        return failed(reason.empty() ? wxString(_("The copy differs from the save.")) : reason);
+    // The copy must have the save's bytes, or it keeps nothing. (Its time and permission bits
+    // are the save's where the file system keeps them; the bytes are what counts.)
+    const platform::Result copied = platform::CopyFileNoReplace(save, copy);
+    if (!copied || !platform::SameFileOrBytes(save, copy)) {
+        // A copy that stays behind would be listed as a backup of the save: the player is told.
+        const platform::Result removed = platform::RemoveFolderTree(folder);
+        wxString reason = copied ? wxString(_("The copy differs from the save.")) : copied.Words();
+        if (!removed)
+            reason += "\n" + wxString::Format(_("The folder %s could not be removed: %s"), folder,
+                                              removed.Words());
+        return failed(reason);
     }
     if (backups.UserFolder() == userFolder)
         backups.AddMade(stamp, slot, IsCompleteSave(copy), false); // the restore's backup stays

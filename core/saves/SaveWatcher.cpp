@@ -181,32 +181,44 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
             wxLogNull quiet; // the failure is the caller's to report, in the program's words
             // A backups folder removed meanwhile is made again.
             MakeBackupsFolder(userFolder);
-            created = wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, 0);
-            if (!created)
-                why = platform::LastFailureText();
+            const platform::Result made = platform::MakeFolder(folder);
+            created = made.Ok();
+            why = made.Words();
         }
         if (!created) {
             fail(why);
             continue;
         }
         const wxString copy = platform::JoinPath(folder, SlotFileName(slotText));
-        const bool copied = platform::CopyFileNoReplace(path, copy);
-        if (!copied)
-            why = platform::LastFailureText();
+        platform::Result kept = platform::Result::Success();
+        const platform::Result copying = platform::CopyFileNoReplace(path, copy, &kept);
+        const bool copied = copying.Ok();
+        why = copying.Words();
         // The game may have started writing again while the copy was made: such a copy (even
         // one that mixes two saves, under a file time too coarse to move) is thrown away, and
         // the save is taken once it is finished.
         if (copied &&
             (!SameTime(files_.ModificationTime(path, nullptr), seen) ||
              files_.BeingWritten(path, gamePid) || !platform::SameFileOrBytes(path, copy))) {
-            platform::RemoveFolderTree(folder);
+            // A copy that stays would be listed as a backup: the player is told where it is.
+            if (const platform::Result cleared = platform::RemoveFolderTree(folder); !cleared)
+                fail(wxString::Format(_("A copy that may not be the whole save stays in %s: %s"),
+                                      folder, cleared.Words()));
             pending_ = true;
             continue;
         }
         if (!copied) {
-            platform::RemoveFolderTree(folder);
+            if (const platform::Result cleared = platform::RemoveFolderTree(folder); !cleared)
+                why += "\n" + wxString::Format(_("The backup folder %s stays: %s"), folder,
+                                               cleared.Words());
             fail(why);
             continue;
+        }
+        // The bytes are the backup; a file time or permission bits the file system refused are
+        // told once.
+        if (!kept && !toldNotKept_) {
+            toldNotKept_ = true;
+            result.notKept.push_back({slot, kept.Words()});
         }
         Taken(slot, seen, files_.Digest(copy));
         const bool whole = files_.LooksComplete(copy);

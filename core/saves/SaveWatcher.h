@@ -57,6 +57,9 @@ struct TickResult {
     // Slots whose save could not be backed up, each save listed once only (it is retried at
     // every tick all the same).
     std::vector<SlotFailure> newFailures;
+    // A copy kept with the save's bytes but not its file time or permission bits (a FAT stick
+    // keeps none), told once while the watcher lives.
+    std::vector<SlotFailure> notKept;
 };
 
 class SaveWatcher {
@@ -111,6 +114,7 @@ private:
     bool pending_ = false;                // a save is waiting for its writer or a new stamp
     bool slotLinks_ = false; // a slot is a link, so the folder's silence proves nothing
     wxString lastStamp_;
+    bool toldNotKept_ = false; // a copy's file time or permission bits were refused, and told
 };
 
 } // namespace saves

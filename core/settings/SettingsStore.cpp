@@ -1,5 +1,7 @@
 #include "core/settings/SettingsStore.h"
 
+#include "core/platform/SettingsPlace.h"
+
 #include <wx/config.h>
 #include <wx/log.h>
 
@@ -53,20 +55,21 @@ Values LoadEntries(wxConfigBase& store) {
     return values;
 }
 
-bool SaveEntries(wxConfigBase& store, const Values& values) {
-    store.Write("FirstRun", false);
-    store.Write("DeleteCLEOSaves", values.deleteCleoSaves);
-    store.Write("AutoBackupSaves", values.autoBackupSaves);
-    store.Write("StayOnTop", values.stayOnTop);
-    store.Write("AutoBackupDelay", values.autoBackupDelay);
-    store.Write("ProcessPriority", values.processPriority);
-    store.Write("GTAInstallFolder", EscapeForStore(values.installFolder));
-    store.Write("GTAUserFolder", EscapeForStore(values.userFolder));
-    store.Write("BackupsOrderColumn", values.backupsOrderColumn);
-    store.Write("BackupsOrderAscending", values.backupsOrderAscending);
-    store.Write("KeepNewestBackups", values.keepNewestBackups);
-    store.Write("KeepNewestOffered", values.keepNewestOffered);
-    return store.Flush();
+platform::Result SaveEntries(wxConfigBase& store, const Values& values) {
+    return platform::FlushSettingsStore(store, [&store, &values] {
+        store.Write("FirstRun", false);
+        store.Write("DeleteCLEOSaves", values.deleteCleoSaves);
+        store.Write("AutoBackupSaves", values.autoBackupSaves);
+        store.Write("StayOnTop", values.stayOnTop);
+        store.Write("AutoBackupDelay", values.autoBackupDelay);
+        store.Write("ProcessPriority", values.processPriority);
+        store.Write("GTAInstallFolder", EscapeForStore(values.installFolder));
+        store.Write("GTAUserFolder", EscapeForStore(values.userFolder));
+        store.Write("BackupsOrderColumn", values.backupsOrderColumn);
+        store.Write("BackupsOrderAscending", values.backupsOrderAscending);
+        store.Write("KeepNewestBackups", values.keepNewestBackups);
+        store.Write("KeepNewestOffered", values.keepNewestOffered);
+    });
 }
 
 wxString EscapeForStore(const wxString& path) {

@@ -3,6 +3,8 @@
 // plain values; the main window moves the values in and out of its controls.
 #pragma once
 
+#include "core/platform/Result.h"
+
 #include <wx/string.h>
 
 class wxConfigBase;
@@ -33,8 +35,9 @@ void EnsureEntries(wxConfigBase& store);
 // Read the eight entries, each with its default when absent or unreadable.
 Values LoadEntries(wxConfigBase& store);
 
-// Write the eight entries (FirstRun always as false), then flush. Returns the flush's result.
-bool SaveEntries(wxConfigBase& store, const Values& values);
+// Write the eight entries (FirstRun always as false), then flush. A failure tells why the store
+// could not be written.
+platform::Result SaveEntries(wxConfigBase& store, const Values& values);
 
 // A folder path as it must be written so that reading it back, with the store's expansion of
 // $VAR and %VAR%, gives the same path.

@@ -11,13 +11,17 @@
 #include <wx/checkbox.h>
 #include <wx/dataview.h>
 #include <wx/fileconf.h>
+#include <wx/filename.h>
 #include <wx/filepicker.h>
 #include <wx/spinctrl.h>
 #include <wx/statbmp.h>
 #include <wx/textctrl.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testing_files::Exists;
 using testing_files::ReadFile;
@@ -220,6 +224,44 @@ TEST_F(Startup, CloseSavesEverySettingFirstAndEnds) {
     EXPECT_EQ("777", Stored("AutoBackupDelay"));
     EXPECT_EQ("33", Stored("ProcessPriority"));
     EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(Startup, SettingsThatCannotBeSavedAtCloseAreToldAndTheProgramStillEnds) {
+    WriteSettings(Settings());
+    MakeFrame();
+    RunStartConfig();
+    PriorityInput()->SetValue(33);
+    const wxString folder = wxFileName(SettingsFile()).GetPath();
+    ASSERT_TRUE(testing_files::SetImmutable(folder));
+    Click(BrimvaleFrame::ID_BITMAPBUTTON1);
+    ASSERT_TRUE(testing_files::SetImmutable(folder, false));
+    EXPECT_EQ(std::vector<int>{0}, exitStatuses);
+    EXPECT_EQ(std::vector<wxString>{"Can't save the settings!\n" + wxSysErrorMsgStr(EPERM)},
+              Errors());
+    EXPECT_EQ("75", Stored("ProcessPriority"));
+}
+
+TEST_F(Startup, ARestoreCutShortThatCannotBeFinishedIsToldAtStart) {
+    // A restore by a process that is gone had put its copy in the slot; the .bak from before,
+    // still aside, may not be cleared away.
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(gone, ::waitpid(gone, nullptr, 0));
+    testing_files::MakeDirs(UserFolder());
+    WriteFile(UserFolder() + "/GTASAsf3.b", "restored");
+    const wxString aside = UserFolder() + wxString::Format("/.GTASAsf3.bak.old-%ld-1", long(gone));
+    WriteFile(aside, "the .bak from before");
+    ASSERT_TRUE(testing_files::SetImmutable(aside));
+    WriteSettings(Settings());
+    MakeFrame();
+    RunStartConfig();
+    ASSERT_TRUE(testing_files::SetImmutable(aside, false));
+    EXPECT_EQ(std::vector<wxString>{"A restore that was cut short could not be finished or "
+                                    "undone!\n" +
+                                    wxSysErrorMsgStr(EPERM)},
+              Errors());
+    EXPECT_EQ("the .bak from before", ReadFile(aside));
 }
 
 TEST_F(Startup, CloseStopsTheGameItStartedWithItsChildren) {

@@ -130,7 +130,7 @@ TEST_F(Watcher, EveryWriterLeavesWholeBackupsOrPlainlyMarkedOnes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        platform::RemoveFolderTree(Backups());
+        (void)platform::RemoveFolderTree(Backups());
         testing_files::MakeDirs(Backups());
         ReloadList();
         ::unlink(Slot(4).fn_str());

@@ -323,8 +323,7 @@ TEST_F(BackupCatalogueTest, OperationsKeepItCurrentWithoutAnotherListing) {
     EXPECT_EQ(std::vector<saves::BackupId>{}, catalogue->CopiesWrittenAt(2, 1600000123456LL));
 
     // Delete: gone from the disk and from the catalogue.
-    wxString why;
-    EXPECT_TRUE(catalogue->Delete(made, &why));
+    EXPECT_TRUE(catalogue->Delete(made));
     EXPECT_FALSE(Exists(Backups() + "/2021-1-4_00-00-00"));
     EXPECT_EQ(0u, catalogue.Backups().count("2021-1-4_00-00-00"));
     EXPECT_EQ(copy("2021-1-3_00-00-00", "1"), catalogue->NewestCopy(1));
@@ -335,8 +334,10 @@ TEST_F(BackupCatalogueTest, OperationsKeepItCurrentWithoutAnotherListing) {
     ASSERT_TRUE(SetImmutable(locked));
     const saves::BackupId two = catalogue->Find(0, "2021-1-2_00-00-00");
     ASSERT_NE(saves::NoBackup, two);
-    EXPECT_FALSE(catalogue->Delete(two, &why));
-    EXPECT_EQ(wxString(wxSysErrorMsgStr(EPERM)), why);
+    const platform::Result refused = catalogue->Delete(two);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(static_cast<unsigned long>(EPERM), refused.Code());
+    EXPECT_EQ(wxString(wxSysErrorMsgStr(EPERM)), refused.Words());
     EXPECT_EQ((Seen{"Two", "2", W::Whole}), catalogue.Backups().at("2021-1-2_00-00-00"));
     EXPECT_EQ(CompleteSave("Two", 3), ReadFile(locked));
 

@@ -145,7 +145,7 @@ TEST(RestoreBackup, PutsTheCopyInAndKeepsTheReplacedSaveAsBak) {
         const wxString slotAsked = c.slot;
         const int presses = c.restored ? 1 : 2;
         for (int press = 0; press < presses; ++press) {
-            EXPECT_EQ(c.restored, saves::RestoreBackup(user, c.stamp, slotAsked));
+            EXPECT_EQ(c.restored, saves::RestoreBackup(user, c.stamp, slotAsked).Ok());
         }
 
         std::set<std::string> expected = {"Backups", "GTASAsf1.b"};

@@ -107,9 +107,10 @@ TEST(CopyFileNoReplace, RefusesAnExistingTargetAndLeavesItAlone) {
         }
         const struct stat before = StatOf(target);
 
-        errno = 0;
-        EXPECT_FALSE(platform::CopyFileNoReplace(source, target)) << static_cast<int>(kind);
-        EXPECT_EQ(wxSysErrorMsgStr(EEXIST), platform::LastFailureText()) << static_cast<int>(kind);
+        const platform::Result copied = platform::CopyFileNoReplace(source, target);
+        EXPECT_FALSE(copied) << static_cast<int>(kind);
+        EXPECT_EQ(static_cast<unsigned long>(EEXIST), copied.Code()) << static_cast<int>(kind);
+        EXPECT_EQ(wxSysErrorMsgStr(EEXIST), copied.Words()) << static_cast<int>(kind);
         const struct stat after = StatOf(target);
         EXPECT_EQ(before.st_ino, after.st_ino) << static_cast<int>(kind);
         EXPECT_EQ(before.st_mode, after.st_mode) << static_cast<int>(kind);
@@ -134,9 +135,10 @@ TEST(CopyFileNoReplace, RefusesAMissingSourceOrAFolderAndWritesNothing) {
                                                 {dir / "dangling", ENOENT},
                                                 {"", ENOENT}};
     for (const auto& [source, error] : sources) {
-        errno = 0;
-        EXPECT_FALSE(platform::CopyFileNoReplace(source, dir / "to/target")) << source;
-        EXPECT_EQ(wxSysErrorMsgStr(error), platform::LastFailureText()) << source;
+        const platform::Result copied = platform::CopyFileNoReplace(source, dir / "to/target");
+        EXPECT_FALSE(copied) << source;
+        EXPECT_EQ(static_cast<unsigned long>(error), copied.Code()) << source;
+        EXPECT_EQ(wxSysErrorMsgStr(error), copied.Words()) << source;
         EXPECT_TRUE(Entries(dir / "to").empty()) << source;
     }
     // A target in a folder that is not there.
@@ -152,7 +154,11 @@ TEST(CopyFileNoReplace, UnwritableTargetFolderLeavesNothingBehind) {
     WriteFile(dir / "source", Pattern(100000));
     ASSERT_TRUE(SetImmutable(dir / "to"));
 
-    EXPECT_FALSE(platform::CopyFileNoReplace(dir / "source", dir / "to/target"));
+    // The reason is the refused creation's, not that of the clearing up after it.
+    const platform::Result copied = platform::CopyFileNoReplace(dir / "source", dir / "to/target");
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(static_cast<unsigned long>(EPERM), copied.Code());
+    EXPECT_EQ(wxSysErrorMsgStr(EPERM), copied.Words());
     EXPECT_EQ(std::set<std::string>{"already"}, Entries(dir / "to"));
     EXPECT_EQ("kept", ReadFile(dir / "to/already"));
 }
@@ -175,7 +181,9 @@ TEST(CopyFileNoReplace, FullDiskMidwayLeavesNoPartialOrTemporaryFile) {
 
     // Does not fit: the write fails part of the way through.
     WriteFile(dir / "big", Pattern(256 * 1024));
-    EXPECT_FALSE(platform::CopyFileNoReplace(dir / "big", dir / "small/big"));
+    const platform::Result copied = platform::CopyFileNoReplace(dir / "big", dir / "small/big");
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(static_cast<unsigned long>(ENOSPC), copied.Code());
     EXPECT_EQ(std::set<std::string>{"little"}, Entries(dir / "small"));
     EXPECT_EQ(Pattern(10000), ReadFile(dir / "small/little"));
 }

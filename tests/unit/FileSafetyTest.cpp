@@ -12,10 +12,13 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <set>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -226,6 +229,95 @@ TEST(FileSafetyFifo, CopyAndPatchRefuseAFifoWithoutWaitingForAWriter) {
     EXPECT_TRUE(Entries(dir / "to").empty());
     EXPECT_EQ((std::set<std::string>{"GTASAsf1.b", "link", "to"}), Entries(dir.path()));
     EXPECT_TRUE(S_ISFIFO(StatOf(fifo).st_mode));
+}
+
+namespace {
+
+// What a call gave in a child process that the system refuses `call` (a syscall number) with
+// EPERM, as a file system that keeps no permission bits or times does: (ok, kept ok, code).
+struct Refused {
+    bool ran = false;
+    int ok = 0, kept = 0;
+    unsigned long code = 0;
+};
+Refused RunRefusing(long call, const std::function<platform::Result(platform::Result*)>& run) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (!testing_files::RefuseSystemCall(call))
+            ::_exit(2);
+        platform::Result kept = platform::Result::Success();
+        const platform::Result done = run(&kept);
+        const Refused refused{true, done.Ok(), kept.Ok(), done.Ok() ? kept.Code() : done.Code()};
+        const bool written = ::write(fds[1], &refused, sizeof refused) == sizeof refused;
+        ::_exit(written ? 0 : 3);
+    }
+    ::close(fds[1]);
+    Refused refused;
+    if (pid < 0 || ::read(fds[0], &refused, sizeof refused) != sizeof refused)
+        refused = Refused{};
+    ::close(fds[0]);
+    if (pid > 0)
+        ::waitpid(pid, nullptr, 0);
+    return refused;
+}
+
+} // namespace
+
+TEST(FileSafetyRefusedDetails, ACopyKeepsItsBytesAndTellsWhatWasRefusedAPatchChangesNothing) {
+    TempDir dir;
+    MakeDirs(dir / "to");
+    const std::string bytes = Pattern(70000);
+    WriteFile(dir / "save", bytes);
+    ASSERT_EQ(0, ::chmod(Native(dir / "save").c_str(), 0640));
+    const timespec written[2] = {{1600000000, 123000000}, {1600000000, 123000000}};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, Native(dir / "save").c_str(), written, 0));
+
+    // What the system refuses is told; the copy is whole and in place all the same, with what
+    // was not refused.
+    struct Case {
+        const char* name;
+        long refused; // a syscall number, -1 for none
+        bool timeKept, modeKept;
+    };
+    const Case cases[] = {
+        {"mode", SYS_fchmod, true, false},
+        {"time", SYS_utimensat, false, true},
+        {"all", -1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString target = dir / "to" + "/" + c.name;
+        const Refused copy = RunRefusing(c.refused, [&](platform::Result* kept) {
+            return platform::CopyFileNoReplace(dir / "save", target, kept);
+        });
+        ASSERT_TRUE(copy.ran);
+        EXPECT_TRUE(copy.ok);
+        EXPECT_EQ(c.timeKept && c.modeKept, copy.kept != 0);
+        EXPECT_EQ(copy.kept ? 0ul : static_cast<unsigned long>(EPERM), copy.code);
+        EXPECT_TRUE(bytes == ReadFile(target)) << "other bytes";
+        EXPECT_EQ(c.timeKept, StatOf(target).st_mtim.tv_sec == 1600000000);
+        EXPECT_EQ(c.modeKept, (StatOf(target).st_mode & 07777) == 0640);
+    }
+    EXPECT_EQ((std::set<std::string>{"all", "mode", "time"}), Entries(dir / "to"));
+
+    // An executable must keep its permission bits: where they are refused, the patch fails
+    // and the file stays as it was.
+    WriteFile(dir / "gta_sa.exe", bytes);
+    ASSERT_EQ(0, ::chmod(Native(dir / "gta_sa.exe").c_str(), 0755));
+    const ino_t inode = StatOf(dir / "gta_sa.exe").st_ino;
+    Refused patch = RunRefusing(SYS_fchmod, [&](platform::Result*) {
+        return platform::PatchByteByCopy(dir / "gta_sa.exe", 100, 0x20);
+    });
+    ASSERT_TRUE(patch.ran);
+    EXPECT_FALSE(patch.ok);
+    EXPECT_EQ(static_cast<unsigned long>(EPERM), patch.code);
+    EXPECT_TRUE(bytes == ReadFile(dir / "gta_sa.exe")) << "other bytes";
+    EXPECT_EQ(inode, StatOf(dir / "gta_sa.exe").st_ino);
+    EXPECT_EQ(0755u, StatOf(dir / "gta_sa.exe").st_mode & 07777);
 }
 
 TEST(FileSafetyTemporaryName, TakesApartTheNamesMadeBesideAFileAndNothingElse) {

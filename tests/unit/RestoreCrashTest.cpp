@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/log.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -114,9 +116,9 @@ int RestoreKilledAt(const wxString& user, RestoreStep stop) {
         return -1;
     if (pid == 0) {
         const bool ok = saves::RestoreBackup(user, Stamp, "3", [stop](RestoreStep step) {
-            if (step == stop)
-                ::raise(SIGKILL);
-        });
+                            if (step == stop)
+                                ::raise(SIGKILL);
+                        }).Ok();
         ::_exit(ok ? 0 : 1);
     }
     return Child(pid).Wait();
@@ -187,7 +189,7 @@ TEST(RestoreCrash, KilledAtAnyStepTheRestoreIsFinishedOrUndoneAtTheNextStart) {
                 // What the killed restore left half-done is on disk.
                 EXPECT_TRUE(HoldsATemporary(user));
 
-                saves::RecoverInterruptedWork(user);
+                EXPECT_TRUE(saves::RecoverInterruptedWork(user));
 
                 std::set<std::string> expected = {"Backups", "GTASAsf1.b", "GTASAsf1.bak"};
                 if (Exists(slotFile) && ReadFile(slotFile) == Restored) {
@@ -217,6 +219,75 @@ TEST(RestoreCrash, KilledAtAnyStepTheRestoreIsFinishedOrUndoneAtTheNextStart) {
                 EXPECT_EQ(backupBefore, Snapshot(saves::BackupFolderPath(user, Stamp)));
             }
         }
+    }
+}
+
+TEST(RestoreCrash, AStepOfTheRecoveryThatFailsIsToldAndLosesNoSave) {
+    // The temporary of the killed restore that may not change: the .bak from before, stepped
+    // aside, or the backup's copy waiting for the slot.
+    using Purpose = platform::TemporaryPurpose;
+    struct Case {
+        const char* what;
+        RestoreStep step;
+        Purpose stuck;
+        bool finished; // the recovery finishes the restore rather than undoing it
+    };
+    const Case cases[] = {
+        {"killed after: bak aside; the .bak from before cannot come back", RestoreStep::BakAside,
+         Purpose::OldBakAside, false},
+        {"killed after: save kept; the .bak from before cannot come back", RestoreStep::SaveKept,
+         Purpose::OldBakAside, false},
+        {"killed after: restored; the .bak from before cannot be cleared away",
+         RestoreStep::Restored, Purpose::OldBakAside, true},
+        {"killed after: copied; the copy cannot be cleared away", RestoreStep::Copied,
+         Purpose::Restore, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const wxString user = dir.path();
+        MakeUserFolder(user, true, true);
+        const wxString slotFile = saves::SlotFilePath(user, "3");
+        const wxString bakFile = saves::BakFilePath(user, "3");
+        ASSERT_TRUE(KilledBySigkill(RestoreKilledAt(user, c.step)))
+            << "the restore was not cut short";
+        wxString stuck;
+        for (const std::string& name : Entries(user)) {
+            Purpose purpose = Purpose::Copy;
+            const wxString entry(name.c_str(), *wxConvFileName);
+            if (platform::ParseTemporaryName(entry, nullptr, &purpose, nullptr) &&
+                purpose == c.stuck)
+                stuck = user + "/" + entry;
+        }
+        ASSERT_FALSE(stuck.empty()) << "no such temporary";
+        ASSERT_TRUE(testing_files::SetImmutable(stuck));
+
+        // The step that fails is told, with the system's reason.
+        const platform::Result recovered = saves::RecoverInterruptedWork(user);
+        EXPECT_FALSE(recovered);
+        EXPECT_EQ(static_cast<unsigned long>(EPERM), recovered.Code());
+        EXPECT_EQ(wxSysErrorMsgStr(EPERM), recovered.Words());
+        // No restore begins on top of what is left, and it changes nothing.
+        const auto left = Snapshot(user);
+        const platform::Result restored = saves::RestoreBackup(user, Stamp, "3");
+        EXPECT_FALSE(restored);
+        EXPECT_EQ(recovered.Words(), restored.Words());
+        EXPECT_EQ(left, Snapshot(user));
+
+        // Once the file may change again, the next start settles it: every save and .bak is
+        // as before the restore, or as after it.
+        ASSERT_TRUE(testing_files::SetImmutable(stuck, false));
+        EXPECT_TRUE(saves::RecoverInterruptedWork(user));
+        if (c.finished) {
+            EXPECT_EQ(Restored, ReadFile(slotFile));
+            EXPECT_EQ(OldSave, ReadFile(bakFile));
+        } else {
+            EXPECT_EQ(OldSave, ReadFile(slotFile));
+            EXPECT_EQ(OldBak, ReadFile(bakFile));
+        }
+        EXPECT_EQ((std::set<std::string>{"Backups", "GTASAsf1.b", "GTASAsf1.bak", "GTASAsf3.b",
+                                         "GTASAsf3.bak"}),
+                  Entries(user));
     }
 }
 
@@ -252,7 +323,7 @@ TEST(RestoreCrash, SlotThatIsALinkIsRestoredIntoTheFileItLeadsTo) {
             ASSERT_TRUE(KilledBySigkill(RestoreKilledAt(user, c.step)))
                 << "the restore was not cut short";
             EXPECT_TRUE(HoldsATemporary(user) || HoldsATemporary(synced));
-            saves::RecoverInterruptedWork(user);
+            EXPECT_TRUE(saves::RecoverInterruptedWork(user));
         } else {
             EXPECT_TRUE(saves::RestoreBackup(user, Stamp, "3"));
         }
@@ -296,7 +367,7 @@ TEST(RestoreCrash, RecoveryLeavesARestoreThatIsStillRunningAlone) {
                         return;
                     paused = true;
                     before = Snapshot(user);
-                    saves::RecoverInterruptedWork(user);
+                    EXPECT_TRUE(saves::RecoverInterruptedWork(user));
                     after = Snapshot(user);
                 }));
                 EXPECT_TRUE(paused);
@@ -308,11 +379,11 @@ TEST(RestoreCrash, RecoveryLeavesARestoreThatIsStillRunningAlone) {
                 ASSERT_GE(pid, 0);
                 if (pid == 0) {
                     const bool ok = saves::RestoreBackup(user, Stamp, "3", [&](RestoreStep r) {
-                        char byte = 'x';
-                        if (r == step && (::write(ready.write(), &byte, 1) != 1 ||
-                                          ::read(go.read(), &byte, 1) != 1))
-                            ::_exit(3);
-                    });
+                                        char byte = 'x';
+                                        if (r == step && (::write(ready.write(), &byte, 1) != 1 ||
+                                                          ::read(go.read(), &byte, 1) != 1))
+                                            ::_exit(3);
+                                    }).Ok();
                     ::_exit(ok ? 0 : 1);
                 }
                 Child child(pid);
@@ -321,7 +392,7 @@ TEST(RestoreCrash, RecoveryLeavesARestoreThatIsStillRunningAlone) {
                 char byte = 0;
                 ASSERT_EQ(1, ::read(ready.read(), &byte, 1)) << "the restore did not pause";
                 before = Snapshot(user);
-                saves::RecoverInterruptedWork(user);
+                EXPECT_TRUE(saves::RecoverInterruptedWork(user));
                 after = Snapshot(user);
                 ASSERT_EQ(1, ::write(go.write(), &byte, 1));
                 const int status = child.Wait();
@@ -403,7 +474,7 @@ TEST(RestoreCrash, StaleCopiesAndEmptyBackupFoldersAreCleared) {
               "half");
     WriteFile(synced + "/" + temporary("slot4.sav", "sync", dead, 10), "the sync tool's");
 
-    saves::RecoverInterruptedWork(user);
+    EXPECT_TRUE(saves::RecoverInterruptedWork(user));
     TempDir data; // the program's own data folder, away from the saves
     testing_files::TestCatalogue catalogue(data / "index.txt");
     ASSERT_TRUE(catalogue.LoadNow(user, true));

@@ -13,20 +13,25 @@
 #include <gtest/gtest.h>
 
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
-#ifndef __WINDOWS__
+#ifdef __WINDOWS__
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -635,6 +640,53 @@ TEST_F(SaveWatcherTest, SaveRewrittenDuringTheCopyIsNotKept) {
     }
 }
 
+TEST_F(SaveWatcherTest, ACopyThatFailedItsCheckAndCannotBeRemovedIsTold) {
+    WriteSave(Slot(4), CompleteSave("old", 1), 1600000000);
+    watcher.TakeBaseline(User());
+    WriteSave(Slot(4), CompleteSave("new", 2), 1600000100);
+    // Just when the copy is in place, its writer is back at it, and the copy's folder cannot go:
+    // the backups folder may no longer change (Linux), or a program holds the copy (Windows).
+#ifdef __WINDOWS__
+    std::unique_ptr<testing_files::InUse> held;
+    const unsigned long refusal = ERROR_SHARING_VIOLATION;
+#else
+    const unsigned long refusal = EPERM;
+#endif
+    bool struck = false;
+    view.beingWritten = [&](const wxString& path) {
+        if (struck || path != Slot(4) || !Exists(Copy(Second0, 4)))
+            return false;
+#ifdef __WINDOWS__
+        held = std::make_unique<testing_files::InUse>(Copy(Second0, 4));
+        EXPECT_TRUE(held->ok());
+#else
+        EXPECT_TRUE(SetImmutable(Backups()));
+#endif
+        return struck = true;
+    };
+
+    const saves::TickResult result = watcher.Tick(User(), 0);
+    ASSERT_TRUE(struck);
+    EXPECT_TRUE(result.copied.empty());
+    // The player is told where the copy stays, and why.
+    ASSERT_EQ(1u, result.newFailures.size());
+    EXPECT_EQ(4, result.newFailures[0].slot);
+    const wxString why = result.newFailures[0].why;
+    EXPECT_NE(wxString::npos, why.find(Folder(Second0))) << why;
+    EXPECT_NE(wxString::npos, why.find(wxSysErrorMsgStr(refusal))) << why;
+    EXPECT_TRUE(watcher.HasPending());
+
+    // The save is taken again once the folder may change.
+#ifdef __WINDOWS__
+    held.reset();
+#else
+    ASSERT_TRUE(SetImmutable(Backups(), false));
+#endif
+    clock.Advance(1000);
+    EXPECT_EQ((Copies{{4, Second1}}), Tick());
+    ExpectBackup(Second1, 4, Slot(4));
+}
+
 TEST_F(SaveWatcherTest, BytesTellAChangeAndIdenticalSavesAreKeptOnce) {
     const time_t first = 1600000000;
     const std::string a = CompleteSave("a", 1), b = CompleteSave("b", 1);
@@ -898,6 +950,42 @@ TEST_F(SaveWatcherTest, SlotLinkedToAFileElsewhereIsSeenThoughTheFolderShowsNoth
         ASSERT_EQ(0, ::lstat(Native(w.Copy(Second1, 6)).c_str(), &info));
         EXPECT_TRUE(S_ISREG(info.st_mode));
     }
+}
+
+TEST_F(SaveWatcherTest, ACopyWhosePermissionBitsAreRefusedIsKeptAndToldOnce) {
+    // As on a FAT stick, which keeps no permission bits: in a child the system refuses them.
+    watcher.TakeBaseline(User());
+    WriteSave(Slot(1), CompleteSave("one", 1), 1600000000);
+    WriteSave(Slot(2), CompleteSave("two", 2), 1600000001);
+    // Each tick as "copies/told"; slot 1 is saved again before the second.
+    std::string ticks, why;
+    const bool finished = RunInChild(
+        5,
+        [&] {
+            if (!testing_files::RefuseSystemCall(SYS_fchmod))
+                return std::string("no refusal");
+            std::string text;
+            for (int tick = 1; tick <= 2; ++tick) {
+                if (tick == 2) {
+                    clock.Advance(1000);
+                    WriteSave(Slot(1), CompleteSave("one again", 3), 1600000100);
+                }
+                const saves::TickResult result = watcher.Tick(User(), 0);
+                text += std::to_string(result.copied.size()) + "/";
+                for (const saves::SlotFailure& note : result.notKept)
+                    text += std::to_string(note.slot) + ": " + std::string(note.why.utf8_str());
+                text += result.newFailures.empty() ? " " : " failed ";
+            }
+            return text;
+        },
+        &ticks, &why);
+    ASSERT_TRUE(finished) << why;
+    EXPECT_EQ("2/1: " + std::string(wxSysErrorMsgStr(EPERM).utf8_str()) + " 1/ ", ticks);
+    // Every copy is kept as a backup, with the save's bytes and time.
+    EXPECT_EQ((std::set<std::string>{Second0, Second1, StampAt(2)}), Entries(Backups()));
+    ExpectBackup(Second1, 2, Slot(2));
+    ExpectBackup(StampAt(2), 1, Slot(1));
+    EXPECT_EQ(CompleteSave("one", 1), ReadFile(Copy(Second0, 1)));
 }
 
 #endif

@@ -10,6 +10,8 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include <cerrno>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +20,7 @@
 using testing_files::Exists;
 using testing_files::MakeDirs;
 using testing_files::ReadFile;
+using testing_files::SetImmutable;
 using testing_files::TempDir;
 using testing_files::WriteFile;
 
@@ -299,6 +302,61 @@ TEST_F(SettingsStoreTest, SavedEntriesComeBackExactlyInTheNextStore) {
         }
         std::unique_ptr<wxConfigBase> later = Open();
         EXPECT_EQ(folder, settings::LoadEntries(*later).installFolder);
+    }
+}
+
+TEST_F(SettingsStoreTest, ASaveTheStoreCannotWriteToldWithTheSystemsReason) {
+    // Keeps what the toolkit would show.
+    class Kept : public wxLog {
+    public:
+        std::vector<wxString> messages;
+
+    protected:
+        void DoLogRecord(wxLogLevel, const wxString& message, const wxLogRecordInfo&) override {
+            messages.push_back(message);
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<bool(const wxString& folder)> block;
+        std::function<bool(const wxString& folder)> unblock;
+        int error;
+    };
+    const Case cases[] = {
+        {"its folder may not change", [](const wxString& f) { return SetImmutable(f); },
+         [](const wxString& f) { return SetImmutable(f, false); }, EPERM},
+        {"its folder is gone",
+         [](const wxString& f) { return wxFileName::Rmdir(f, wxPATH_RMDIR_RECURSIVE); },
+         [](const wxString& f) { return wxFileName::Mkdir(f); }, ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wxString folder = wxFileName(StoreFile()).GetPath();
+        std::unique_ptr<wxConfigBase> store = Open();
+        settings::Values values;
+        values.processPriority = 30;
+        ASSERT_TRUE(settings::SaveEntries(*store, values));
+        ASSERT_TRUE(c.block(folder));
+        const std::string before = Exists(StoreFile()) ? ReadFile(StoreFile()) : std::string();
+
+        Kept kept;
+        wxLog* const previous = wxLog::SetActiveTarget(&kept);
+        values.processPriority = 90;
+        const platform::Result saved = settings::SaveEntries(*store, values);
+        wxLog::SetActiveTarget(previous);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(static_cast<unsigned long>(c.error), saved.Code());
+        EXPECT_EQ(wxSysErrorMsgStr(c.error), saved.Words());
+        // The toolkit's own messages about it are not shown: the caller tells the player.
+        EXPECT_TRUE(kept.messages.empty()) << kept.messages.front();
+        EXPECT_EQ(before, Exists(StoreFile()) ? ReadFile(StoreFile()) : std::string());
+
+        // Once the folder can be written again, the next save writes what the last one could not.
+        ASSERT_TRUE(c.unblock(folder));
+        EXPECT_TRUE(settings::SaveEntries(*store, values));
+        store.reset();
+        EXPECT_EQ(90, settings::LoadEntries(*Open()).processPriority);
+        wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
     }
 }
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/log.h>
+
 #include <functional>
 #include <memory>
 #include <set>
@@ -96,7 +98,7 @@ TEST(WindowsFiles, CopyWithoutReplacingLeavesNoPartAndNeverReplaces) {
             c.arrange(dir.path());
         const std::string targetBefore = ReadFile(dir / c.to);
 
-        EXPECT_EQ(c.copied, platform::CopyFileNoReplace(dir / c.from, dir / c.to));
+        EXPECT_EQ(c.copied, platform::CopyFileNoReplace(dir / c.from, dir / c.to).Ok());
 
         EXPECT_EQ(c.targetFolderAfter, Entries(dir / "out"));
         if (c.copied) {
@@ -183,7 +185,7 @@ TEST(WindowsFiles, RestoreWhileTheGameWritesTheSaveChangesNothing) {
                 game = std::make_unique<Writing>(saves::SlotFilePath(user, "3"));
                 ASSERT_TRUE(game->ok());
             }
-            restored = saves::RestoreBackup(user, stamp, "3");
+            restored = saves::RestoreBackup(user, stamp, "3").Ok();
         }
 
         EXPECT_EQ(c.restored, restored);
@@ -206,11 +208,11 @@ TEST(WindowsFiles, FolderRemovalTakesReadOnlyFilesAndReportsWhatIsInUse) {
     {
         InUse held(dir / "kept/GTASAsf3.b");
         ASSERT_TRUE(held.ok());
-        const bool removed = platform::RemoveFolderTree(dir / "kept");
+        const platform::Result removed = platform::RemoveFolderTree(dir / "kept");
         // The reason given is the first failure's: the file in use, not the folder left full.
-        const DWORD why = ::GetLastError();
         EXPECT_FALSE(removed);
-        EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), why);
+        EXPECT_EQ(static_cast<unsigned long>(ERROR_SHARING_VIOLATION), removed.Code());
+        EXPECT_EQ(wxSysErrorMsgStr(ERROR_SHARING_VIOLATION), removed.Words());
     }
     EXPECT_EQ("three", ReadFile(dir / "kept/GTASAsf3.b"));
     EXPECT_TRUE(platform::RemoveFolderTree(tree));
