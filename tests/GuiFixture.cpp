@@ -229,6 +229,20 @@ bool FrameTest::ListView::Marked(int row) const {
     return mark.IsOk();
 }
 
+int FrameTest::ListView::RowOf(const wxString& stamp) const {
+    for (int row = 0; row < Rows(); ++row) {
+        if (Stamp(row) == stamp)
+            return row;
+    }
+    return -1;
+}
+
+void FrameTest::ListView::ChooseBackup(const wxString& stamp) const {
+    const int row = RowOf(stamp);
+    ASSERT_GE(row, 0) << stamp;
+    Choose(row);
+}
+
 int FrameTest::ListView::ChosenRow() const {
     const wxDataViewItem item = list_->GetSelection();
     return item.IsOk() ? static_cast<int>(Model()->GetRow(item)) : -1;

@@ -159,6 +159,9 @@ protected:
         bool Marked(int row) const;
         // Choose a row as a click on it does.
         void Choose(int row) const;
+        // The row of the backup `stamp`, or -1; and choosing it (a failure when it is not there).
+        int RowOf(const wxString& stamp) const;
+        void ChooseBackup(const wxString& stamp) const;
         int ChosenRow() const;
         bool IsChosen(int row) const { return ChosenRow() == row; }
         bool AnyChosen() const { return list_->HasSelection(); }

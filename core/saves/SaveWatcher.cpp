@@ -63,8 +63,8 @@ void SaveWatcher::TakeBaseline(const wxString& userFolder) {
         const wxString path = SlotFilePath(userFolder, SlotText(slot));
         const wxDateTime written = files_.ModificationTime(path, &exists);
         if (exists) {
-            seen_[slot - 1] = written;
-            seenDigest_[slot - 1] = files_.Digest(path);
+            slots_[slot - 1].seen = written;
+            slots_[slot - 1].seenDigest = files_.Digest(path);
         }
     }
 }
@@ -74,7 +74,7 @@ void SaveWatcher::StartWatching(const wxString& userFolder) {
         bool exists = false;
         const wxDateTime written =
             files_.ModificationTime(SlotFilePath(userFolder, SlotText(slot)), &exists);
-        if (!exists || !SameTime(written, seen_[slot - 1]))
+        if (!exists || !SameTime(written, slots_[slot - 1].seen))
             continue;
         // Copies keep the save's modification time: a backup with it holds this save.
         bool backedUp = false;
@@ -91,7 +91,7 @@ void SaveWatcher::StartWatching(const wxString& userFolder) {
             }
         }
         if (!backedUp) {
-            seen_[slot - 1] = wxDateTime();
+            slots_[slot - 1].seen = wxDateTime();
             pending_ = true;
         }
     }
@@ -108,6 +108,7 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
     for (int slot = 1; slot <= SlotCount; ++slot) {
         const wxString slotText = SlotText(slot);
         const wxString path = SlotFilePath(userFolder, slotText);
+        SlotState& state = slots_[slot - 1];
         slotLinks_ = slotLinks_ || files_.IsLink(path);
         // One query says whether anything is there and when it was last written.
         bool exists = false;
@@ -116,13 +117,13 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
             continue;
         // The same time: after a change in the folder, the bytes tell (a coarse file time may
         // not have moved for a new save).
-        if (SameTime(written, seen_[slot - 1])) {
-            if (!(folderChanged || lastPass) || seenDigest_[slot - 1] == 0 ||
-                files_.Digest(path) == seenDigest_[slot - 1])
+        if (SameTime(written, state.seen)) {
+            if (!(folderChanged || lastPass) || state.seenDigest == 0 ||
+                files_.Digest(path) == state.seenDigest)
                 continue;
             // Other bytes: the save taken before is gone, and the time alone no longer tells
             // this one from it at the ticks that follow (while it settles or waits).
-            seen_[slot - 1] = wxDateTime();
+            state.seen = wxDateTime();
         }
         if (files_.BeingWritten(path, gamePid)) {
             pending_ = true;
@@ -132,26 +133,26 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
         // A file that is no whole save of the game's format (a save editor's, a mod's, or one
         // whose writer let go of it half-way) is taken only once it has stayed as it is.
         if (!lastPass && !files_.LooksComplete(path)) {
-            if (SameTime(settling_[slot - 1], seen)) {
-                ++steadyTicks_[slot - 1];
+            if (SameTime(state.settling, seen)) {
+                ++state.steadyTicks;
             } else {
-                settling_[slot - 1] = seen;
-                steadyTicks_[slot - 1] = 0;
+                state.settling = seen;
+                state.steadyTicks = 0;
             }
-            if (steadyTicks_[slot - 1] < 2) {
+            if (state.steadyTicks < 2) {
                 pending_ = true;
                 continue;
             }
         }
         // A save whose backup failed is tried again at every tick, but reported only once.
         auto fail = [&](const wxString& why) {
-            if (!SameTime(failed_[slot - 1], seen))
+            if (!SameTime(state.failed, seen))
                 result.newFailures.push_back({slot, why});
-            failed_[slot - 1] = seen;
+            state.failed = seen;
             pending_ = true;
         };
-        lastStamp_ = MakeStamp(clock_.Now());
-        wxString folder = BackupFolderPath(userFolder, lastStamp_);
+        wxString stamp = MakeStamp(clock_.Now());
+        wxString folder = BackupFolderPath(userFolder, stamp);
         // The same bytes as the slot's newest backup (saved again without a change): that
         // backup holds it already.
         const wxString newest =
@@ -165,8 +166,8 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
         // second within a minute. Should there be none (as after the clock was set back), it is
         // tried again at a later tick; the last pass has no later tick, and says so.
         for (int ahead = 1; platform::ExistsNoFollow(folder) && ahead <= StampsAhead; ++ahead) {
-            lastStamp_ = MakeStamp(clock_.Now() + wxTimeSpan::Seconds(ahead));
-            folder = BackupFolderPath(userFolder, lastStamp_);
+            stamp = MakeStamp(clock_.Now() + wxTimeSpan::Seconds(ahead));
+            folder = BackupFolderPath(userFolder, stamp);
         }
         if (platform::ExistsNoFollow(folder)) {
             if (lastPass)
@@ -223,18 +224,17 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
         Taken(slot, seen, files_.Digest(copy));
         const bool whole = files_.LooksComplete(copy);
         if (backups_.UserFolder() == userFolder)
-            backups_.AddMade(lastStamp_, slot, whole);
-        result.copied.push_back({slot, lastStamp_, whole});
+            backups_.AddMade(stamp, slot, whole);
+        result.copied.push_back({slot, stamp, whole});
     }
     return result;
 }
 
 void SaveWatcher::Taken(int slot, const wxDateTime& written, uint64_t digest) {
-    seen_[slot - 1] = written;
-    seenDigest_[slot - 1] = digest;
-    failed_[slot - 1] = wxDateTime();
-    settling_[slot - 1] = wxDateTime();
-    steadyTicks_[slot - 1] = 0;
+    SlotState taken;
+    taken.seen = written;
+    taken.seenDigest = digest;
+    slots_[slot - 1] = taken;
 }
 
 } // namespace saves

@@ -96,9 +96,6 @@ public:
     // Whether a save is waiting: for its writer, a steady state or a new stamp.
     bool HasPending() const { return pending_; }
 
-    // The stamp of the latest backup attempt.
-    const wxString& LastStamp() const { return lastStamp_; }
-
 private:
     // The save of `slot` written at `written`, with bytes of `digest`, is backed up.
     void Taken(int slot, const wxDateTime& written, uint64_t digest);
@@ -106,14 +103,17 @@ private:
     SaveFileView& files_;
     platform::Clock& clock_;
     BackupCatalogue& backups_;
-    wxDateTime seen_[SlotCount];          // the save of each slot last taken as backed up
-    uint64_t seenDigest_[SlotCount] = {}; // and its bytes' digest (0: not known)
-    wxDateTime failed_[SlotCount];        // the save of each slot whose failure was reported
-    wxDateTime settling_[SlotCount];      // an unfinished-looking save being watched for change
-    int steadyTicks_[SlotCount] = {};     // how many ticks it has stayed as it is
-    bool pending_ = false;                // a save is waiting for its writer or a new stamp
-    bool slotLinks_ = false; // a slot is a link, so the folder's silence proves nothing
-    wxString lastStamp_;
+    // What the watcher knows of one slot's save.
+    struct SlotState {
+        wxDateTime seen;         // the save last taken as backed up
+        uint64_t seenDigest = 0; // and its bytes' digest (0: not known)
+        wxDateTime failed;       // the save whose failure was reported
+        wxDateTime settling;     // an unfinished-looking save being watched for change
+        int steadyTicks = 0;     // how many ticks it has stayed as it is
+    };
+    SlotState slots_[SlotCount];
+    bool pending_ = false;     // a save is waiting for its writer or a new stamp
+    bool slotLinks_ = false;   // a slot is a link, so the folder's silence proves nothing
     bool toldNotKept_ = false; // a copy's file time or permission bits were refused, and told
 };
 

@@ -32,18 +32,8 @@ protected:
         testing_files::MakeDirs(Backups() + "/" + stamp);
         WriteFile(Backups() + "/" + stamp + wxString::Format("/GTASAsf%d.b", slot), bytes);
     }
-    int RowOf(const wxString& stamp) const {
-        for (int row = 0; row < List().Rows(); ++row) {
-            if (List().Stamp(row) == stamp)
-                return row;
-        }
-        return -1;
-    }
-    void Choose(const wxString& stamp) {
-        const int row = RowOf(stamp);
-        ASSERT_GE(row, 0) << stamp;
-        List().Choose(row);
-    }
+    int RowOf(const wxString& stamp) const { return List().RowOf(stamp); }
+    void Choose(const wxString& stamp) { List().ChooseBackup(stamp); }
     // An item of a row's menu, chosen as a click on it sends it.
     void Menu(int item) {
         wxCommandEvent chosen(wxEVT_MENU, item);

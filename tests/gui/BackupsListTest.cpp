@@ -32,18 +32,8 @@ protected:
             WriteFile(Backups() + "/" + stamp + "/" + file.first, file.second);
     }
     static std::string Save(const std::string& name) { return std::string(9, '.') + name + '\0'; }
-    int RowOf(const wxString& stamp) const {
-        for (int row = 0; row < List().Rows(); ++row) {
-            if (List().Stamp(row) == stamp)
-                return row;
-        }
-        return -1;
-    }
-    void Choose(const wxString& stamp) {
-        const int row = RowOf(stamp);
-        ASSERT_GE(row, 0) << stamp;
-        List().Choose(row);
-    }
+    int RowOf(const wxString& stamp) const { return List().RowOf(stamp); }
+    void Choose(const wxString& stamp) { List().ChooseBackup(stamp); }
     std::set<wxString> Stamps() const {
         std::set<wxString> stamps;
         for (int row = 0; row < List().Rows(); ++row)

@@ -165,7 +165,6 @@ TEST_F(SaveWatcherTest, ChangedSaveIsCopiedOnceAndTheBaselineNotAtAll) {
     WriteSave(Slot(2), CompleteSave("second SAVE", 3), 1600000200, 123);
     EXPECT_EQ((Copies{{2, Second0}}), Tick());
     EXPECT_TRUE(failures.empty());
-    EXPECT_EQ(Second0, std::string(watcher.LastStamp().utf8_str()));
     EXPECT_EQ(std::set<std::string>{Second0}, Entries(Backups()));
     ExpectBackup(Second0, 2, Slot(2));
 
