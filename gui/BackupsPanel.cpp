@@ -7,6 +7,7 @@
 #include "core/saves/SaveDetails.h"
 #include "core/saves/SaveSlots.h"
 #include "gui/Accessibility.h"
+#include "gui/ListPointer.h"
 #include "gui/Reasons.h"
 
 #include <wx/artprov.h>
@@ -783,10 +784,9 @@ void BackupsPanel::DescribeChosen() {
 
 void BackupsPanel::OnMotion(wxMouseEvent& event) {
     event.Skip();
-    wxDataViewItem item;
-    wxDataViewColumn* column = nullptr;
-    list_->HitTest(event.GetPosition(), item, column);
-    const saves::BackupId id = item.IsOk() ? model_->IdAt(model_->GetRow(item)) : saves::NoBackup;
+    const int row = listpointer::RowAt(list_, event.GetPosition());
+    const saves::BackupId id =
+        row >= 0 ? model_->IdAt(static_cast<unsigned>(row)) : saves::NoBackup;
     if (id == tipFor_)
         return;
     tipFor_ = id;

@@ -7,10 +7,14 @@
 #include "core/saves/SaveSlots.h"
 #include "gui/Accessibility.h"
 #include "gui/BackupsPanel.h"
+#include "gui/ListPointer.h"
 
 #include <wx/dataview.h>
 
 #include <fcntl.h>
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 #include <unistd.h>
 
 using testing_files::CompleteSave;
@@ -41,20 +45,24 @@ protected:
         List().Control()->GetEventHandler()->ProcessEvent(chosen);
     }
     wxString Description() const { return accessibility::DescriptionOf(List().Control()); }
-    // The tooltip shown with the pointer over `row`'s name.
+    // The tooltip shown with the pointer over `row`'s name, as the pointer's motion over the
+    // rows tells it.
     wxString TooltipOver(int row) {
         wxDataViewCtrl* list = List().Control();
         const wxDataViewItem item =
             static_cast<wxDataViewVirtualListModel*>(list->GetModel())->GetItem(row);
-        // The rows have their places once the list has drawn them.
+        // The rows have their places once the list has drawn them: until then the pointer is
+        // over no row at all.
         wxPoint at;
         EXPECT_TRUE(PumpUntil([&] {
             const wxRect place = list->GetItemRect(item, list->GetColumn(2));
             at = place.GetPosition() + wxPoint(4, place.GetHeight() / 2);
-            wxDataViewItem hit;
-            wxDataViewColumn* column = nullptr;
-            list->HitTest(at, hit, column);
-            return hit == item;
+#ifdef __WXGTK__
+            // The rows get their motion in their own area, below the header.
+            gtk_tree_view_convert_widget_to_bin_window_coords(GTK_TREE_VIEW(list->GtkGetTreeView()),
+                                                              at.x, at.y, &at.x, &at.y);
+#endif
+            return listpointer::RowAt(list, at) >= 0;
         }));
         wxMouseEvent moved(wxEVT_MOTION);
         moved.SetPosition(at);

@@ -108,15 +108,19 @@ wait_for 20 no_game_running || fail "the game or its child is still running afte
 answer "Brimvale Error" || fail "the killed game's end was not reported"
 
 # 4. Restore puts the chosen backup back into its slot, keeping the save it replaces as the
-#    .bak; Delete removes the backup.
+#    .bak and, as no backup holds that save, in a new backup of its own; Delete removes the
+#    chosen backup and leaves that one.
 if [ -n "$backup" ]; then
     printf 'saved since' >"$user_files/GTASAsf1.b"
     xdotool mousemove --window "$main" 252 154 click 1
     wait_for 10 test -f "$user_files/GTASAsf1.bak" || fail "Restore kept no .bak"
     cmp -s "$backup" "$user_files/GTASAsf1.b" || fail "Restore did not put the backup back"
     [ "$(cat "$user_files/GTASAsf1.bak")" = "saved since" ] || fail "the .bak is not the replaced save"
+    kept=$(grep -l "^saved since\$" "$user_files"/Backups/*/GTASAsf1.b | head -1)
+    [ -n "$kept" ] || fail "the replaced save was not backed up first"
     xdotool mousemove --window "$main" 341 154 click 1
-    wait_for 10 bash -c "! ls -d '$user_files'/Backups/*/" || fail "Delete left the backup"
+    wait_for 10 bash -c "! test -e '$backup'" || fail "Delete left the backup"
+    [ -n "$kept" ] && { test -e "$kept" || fail "Delete took the backup made before the restore"; }
     ! window "^Brimvale Error\$" | grep -q . || fail "an error was shown"
 fi
 

@@ -1,0 +1,23 @@
+#include "gui/ListPointer.h"
+
+#include <wx/dataview.h>
+
+#include <gtk/gtk.h>
+
+namespace listpointer {
+
+int RowAt(wxDataViewCtrl* list, const wxPoint& position) {
+    GtkTreeView* view = GTK_TREE_VIEW(list->GtkGetTreeView());
+    GtkTreePath* path = nullptr;
+    // The rows' area is the tree view's bin window, where the event's position already is.
+    if (!view || !gtk_tree_view_get_path_at_pos(view, position.x, position.y, &path, nullptr,
+                                                nullptr, nullptr))
+        return -1;
+    const int depth = gtk_tree_path_get_depth(path);
+    const int* indices = gtk_tree_path_get_indices(path);
+    const int row = depth == 1 && indices ? indices[0] : -1;
+    gtk_tree_path_free(path);
+    return row;
+}
+
+} // namespace listpointer
