@@ -5,10 +5,12 @@
 namespace listpointer {
 
 int RowAt(wxDataViewCtrl* list, const wxPoint& position) {
-    // The generic list's rows have a window of their own, the one the hit test measures in.
+    // The generic list's rows have a window of their own, below the header; the hit test
+    // measures from the list's own corner.
+    const wxPoint inList = list->ScreenToClient(list->GetMainWindow()->ClientToScreen(position));
     wxDataViewItem item;
     wxDataViewColumn* column = nullptr;
-    list->HitTest(position, item, column);
+    list->HitTest(inList, item, column);
     auto* model = dynamic_cast<wxDataViewListModel*>(list->GetModel());
     return item.IsOk() && model ? static_cast<int>(model->GetRow(item)) : -1;
 }
