@@ -265,4 +265,11 @@ std::string SaveLayout::Bytes() const {
     return WithSum(bytes, sumOffBy);
 }
 
+platform::Result RestoreFromBackups(const wxString& userFolder, const wxString& stamp,
+                                    const wxString& slot,
+                                    const std::function<void(saves::RestoreStep)>& afterStep) {
+    return saves::RestoreBackupFrom(saves::BackupsFolderPath(userFolder), userFolder, stamp, slot,
+                                    afterStep);
+}
+
 } // namespace testing_files

@@ -1,9 +1,13 @@
 // Small helpers for tests that work on real files in their own temporary folders.
 #pragma once
 
+#include "core/platform/Result.h"
+#include "core/saves/BackupOps.h"
+
 #include <wx/string.h>
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -69,6 +73,11 @@ std::string Pattern(size_t size);
 // A whole save of the game's format (202,752 bytes ending with the sum of the bytes before),
 // named `name` (bytes 9 on), its other bytes made from `seed`.
 std::string CompleteSave(const std::string& name, unsigned seed = 1);
+
+// A restore of the backup `stamp` from the user-files folder's own backups folder.
+platform::Result
+RestoreFromBackups(const wxString& userFolder, const wxString& stamp, const wxString& slot,
+                   const std::function<void(saves::RestoreStep)>& afterStep = nullptr);
 
 // `bytes` with the sum of all bytes before the last four, plus `offBy`, in them.
 std::string WithSum(std::string bytes, uint32_t offBy = 0);

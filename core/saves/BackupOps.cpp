@@ -44,11 +44,6 @@ bool IsPlainEntryName(const wxString& name) {
            name.find(wxFILE_SEP_PATH) == wxString::npos;
 }
 
-Result RestoreBackup(const wxString& userFolder, const wxString& stamp, const wxString& slot,
-                     const std::function<void(RestoreStep)>& afterStep) {
-    return RestoreBackupFrom(BackupsFolderPath(userFolder), userFolder, stamp, slot, afterStep);
-}
-
 Result RestoreBackupFrom(const wxString& backups, const wxString& userFolder, const wxString& stamp,
                          const wxString& slot, const std::function<void(RestoreStep)>& afterStep,
                          Result* kept) {

@@ -30,20 +30,17 @@ platform::Result DeleteBackup(const BackupRow& row);
 // True when `name` is a single folder entry name (no separator, not "." or "..").
 bool IsPlainEntryName(const wxString& name);
 
-// The steps of a restore, for tests that stop it half-way.
+// The steps a restore reaches, one after the other (a test stops the program at each of them to
+// see that the next start finishes or undoes it).
 enum class RestoreStep { Copied, BakAside, SaveKept, Restored };
 
-// Put the backup `stamp` of slot `slot` back into its slot, keeping the save it replaces as the
-// slot's .bak file. All or nothing: the copy is made beside the slot first, the old .bak steps
-// aside, the current save gets the .bak name as a second name, and the copy takes the slot in
-// one step; on any failure everything is put back as it was. A restore cut short (the program
-// killed) is finished or undone by RecoverInterruptedWork at the next start, and a restore
-// whose earlier one cannot be finished or undone does not begin. `afterStep` is told each step
-// reached.
-platform::Result RestoreBackup(const wxString& userFolder, const wxString& stamp,
-                               const wxString& slot,
-                               const std::function<void(RestoreStep)>& afterStep = nullptr);
-// The same for a backup in the backups folder `backups`. A failure tells the cause in the
+// Put the backup `stamp` of slot `slot`, kept in the backups folder `backups`, back into its slot
+// in `userFolder`, keeping the save it replaces as the slot's .bak file. All or nothing: the copy
+// is made beside the slot first, the old .bak steps aside, the current save gets the .bak name as
+// a second name, and the copy takes the slot in one step; on any failure everything is put back
+// as it was. A restore cut short (the program killed) is finished or undone by
+// RecoverInterruptedWork at the next start, and a restore whose earlier one cannot be finished or
+// undone does not begin. `afterStep` is told each step reached. A failure tells the cause in the
 // player's words (the backup is gone, or the system's own reason: no space left, a read-only
 // folder, the file in use). `kept`, when given, is told whether the restored save (and the .bak
 // where it is a copy) could be given the file times and permission bits of what it copies.

@@ -145,7 +145,7 @@ TEST(RestoreBackup, PutsTheCopyInAndKeepsTheReplacedSaveAsBak) {
         const wxString slotAsked = c.slot;
         const int presses = c.restored ? 1 : 2;
         for (int press = 0; press < presses; ++press) {
-            EXPECT_EQ(c.restored, saves::RestoreBackup(user, c.stamp, slotAsked).Ok());
+            EXPECT_EQ(c.restored, testing_files::RestoreFromBackups(user, c.stamp, slotAsked).Ok());
         }
 
         std::set<std::string> expected = {"Backups", "GTASAsf1.b"};
@@ -184,7 +184,7 @@ TEST(RestoreBackup, RestoredSaveKeepsTheBackupsModificationTime) {
     ASSERT_EQ(0, ::utimensat(AT_FDCWD, Native(copy).c_str(), times, 0));
     WriteFile(saves::SlotFilePath(dir.path(), "6"), "current");
 
-    ASSERT_TRUE(saves::RestoreBackup(dir.path(), Stamp, "6"));
+    ASSERT_TRUE(testing_files::RestoreFromBackups(dir.path(), Stamp, "6"));
     struct stat info {};
     ASSERT_EQ(0, ::stat(Native(saves::SlotFilePath(dir.path(), "6")).c_str(), &info));
     EXPECT_EQ(1500000000, info.st_mtim.tv_sec);
@@ -200,7 +200,7 @@ TEST(RestoreBackup, RefusesASlotTheBackupHoldsNoCopyOf) {
     WriteFile(saves::SlotFilePath(dir.path(), "4"), "current");
     WriteFile(saves::BakFilePath(dir.path(), "4"), "older");
 
-    EXPECT_FALSE(saves::RestoreBackup(dir.path(), Stamp, "4"));
+    EXPECT_FALSE(testing_files::RestoreFromBackups(dir.path(), Stamp, "4"));
     EXPECT_EQ("current", ReadFile(saves::SlotFilePath(dir.path(), "4")));
     EXPECT_EQ("older", ReadFile(saves::BakFilePath(dir.path(), "4")));
     EXPECT_EQ((std::set<std::string>{"Backups", "GTASAsf4.b", "GTASAsf4.bak"}),
@@ -213,7 +213,7 @@ TEST(RestoreBackup, RefusesACopyThatIsAFolder) {
     WriteFile(saves::SlotFilePath(dir.path(), "2"), "current");
     WriteFile(saves::BakFilePath(dir.path(), "2"), "older");
 
-    EXPECT_FALSE(saves::RestoreBackup(dir.path(), Stamp, "2"));
+    EXPECT_FALSE(testing_files::RestoreFromBackups(dir.path(), Stamp, "2"));
     EXPECT_EQ("current", ReadFile(saves::SlotFilePath(dir.path(), "2")));
     EXPECT_EQ("older", ReadFile(saves::BakFilePath(dir.path(), "2")));
     EXPECT_EQ((std::set<std::string>{"Backups", "GTASAsf2.b", "GTASAsf2.bak"}),

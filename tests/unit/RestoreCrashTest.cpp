@@ -115,10 +115,11 @@ int RestoreKilledAt(const wxString& user, RestoreStep stop) {
     if (pid < 0)
         return -1;
     if (pid == 0) {
-        const bool ok = saves::RestoreBackup(user, Stamp, "3", [stop](RestoreStep step) {
-                            if (step == stop)
-                                ::raise(SIGKILL);
-                        }).Ok();
+        const bool ok =
+            testing_files::RestoreFromBackups(user, Stamp, "3", [stop](RestoreStep step) {
+                if (step == stop)
+                    ::raise(SIGKILL);
+            }).Ok();
         ::_exit(ok ? 0 : 1);
     }
     return Child(pid).Wait();
@@ -269,7 +270,7 @@ TEST(RestoreCrash, AStepOfTheRecoveryThatFailsIsToldAndLosesNoSave) {
         EXPECT_EQ(wxSysErrorMsgStr(EPERM), recovered.Words());
         // No restore begins on top of what is left, and it changes nothing.
         const auto left = Snapshot(user);
-        const platform::Result restored = saves::RestoreBackup(user, Stamp, "3");
+        const platform::Result restored = testing_files::RestoreFromBackups(user, Stamp, "3");
         EXPECT_FALSE(restored);
         EXPECT_EQ(recovered.Words(), restored.Words());
         EXPECT_EQ(left, Snapshot(user));
@@ -325,7 +326,7 @@ TEST(RestoreCrash, SlotThatIsALinkIsRestoredIntoTheFileItLeadsTo) {
             EXPECT_TRUE(HoldsATemporary(user) || HoldsATemporary(synced));
             EXPECT_TRUE(saves::RecoverInterruptedWork(user));
         } else {
-            EXPECT_TRUE(saves::RestoreBackup(user, Stamp, "3"));
+            EXPECT_TRUE(testing_files::RestoreFromBackups(user, Stamp, "3"));
         }
 
         // The slot is still the same link; the file it leads to holds one save or the other.
@@ -362,14 +363,15 @@ TEST(RestoreCrash, RecoveryLeavesARestoreThatIsStillRunningAlone) {
 
             if (!otherProcess) {
                 bool paused = false;
-                EXPECT_TRUE(saves::RestoreBackup(user, Stamp, "3", [&](RestoreStep reached) {
-                    if (reached != step)
-                        return;
-                    paused = true;
-                    before = Snapshot(user);
-                    EXPECT_TRUE(saves::RecoverInterruptedWork(user));
-                    after = Snapshot(user);
-                }));
+                EXPECT_TRUE(
+                    testing_files::RestoreFromBackups(user, Stamp, "3", [&](RestoreStep reached) {
+                        if (reached != step)
+                            return;
+                        paused = true;
+                        before = Snapshot(user);
+                        EXPECT_TRUE(saves::RecoverInterruptedWork(user));
+                        after = Snapshot(user);
+                    }));
                 EXPECT_TRUE(paused);
             } else {
                 Pipe ready, go;
@@ -378,12 +380,13 @@ TEST(RestoreCrash, RecoveryLeavesARestoreThatIsStillRunningAlone) {
                 const pid_t pid = ::fork();
                 ASSERT_GE(pid, 0);
                 if (pid == 0) {
-                    const bool ok = saves::RestoreBackup(user, Stamp, "3", [&](RestoreStep r) {
-                                        char byte = 'x';
-                                        if (r == step && (::write(ready.write(), &byte, 1) != 1 ||
-                                                          ::read(go.read(), &byte, 1) != 1))
-                                            ::_exit(3);
-                                    }).Ok();
+                    const bool ok =
+                        testing_files::RestoreFromBackups(user, Stamp, "3", [&](RestoreStep r) {
+                            char byte = 'x';
+                            if (r == step && (::write(ready.write(), &byte, 1) != 1 ||
+                                              ::read(go.read(), &byte, 1) != 1))
+                                ::_exit(3);
+                        }).Ok();
                     ::_exit(ok ? 0 : 1);
                 }
                 Child child(pid);

@@ -185,7 +185,7 @@ TEST(WindowsFiles, RestoreWhileTheGameWritesTheSaveChangesNothing) {
                 game = std::make_unique<Writing>(saves::SlotFilePath(user, "3"));
                 ASSERT_TRUE(game->ok());
             }
-            restored = saves::RestoreBackup(user, stamp, "3").Ok();
+            restored = testing_files::RestoreFromBackups(user, stamp, "3").Ok();
         }
 
         EXPECT_EQ(c.restored, restored);
