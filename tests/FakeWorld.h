@@ -27,6 +27,8 @@ public:
     std::function<bool(long)> kill;
     int kills = 0;
     mutable int checks = 0;
+    int refreshes = 0; // looks at what a running game is made of
+
 
     bool IsRunning(long pid) const override {
         ++checks;
@@ -35,6 +37,10 @@ public:
     bool Kill(long pid) override {
         ++kills;
         return kill ? kill(pid) : ProcessProbe::Kill(pid);
+    }
+    void Refresh(long pid) override {
+        ++refreshes;
+        ProcessProbe::Refresh(pid);
     }
 };
 
