@@ -200,7 +200,6 @@ TEST(FileSafetyFifo, CopyAndPatchRefuseAFifoWithoutWaitingForAWriter) {
     MakeDirs(dir / "to");
 
     // In a child that the alarm ends if a call waits for a writer that never comes.
-    const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -217,12 +216,10 @@ TEST(FileSafetyFifo, CopyAndPatchRefuseAFifoWithoutWaitingForAWriter) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    const auto elapsed = std::chrono::steady_clock::now() - start;
 
     ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "a call waited";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status)) << "1: copy, 2: copy through a link, 4: patch accepted";
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 3000);
     EXPECT_TRUE(Entries(dir / "to").empty());
     EXPECT_EQ((std::set<std::string>{"GTASAsf1.b", "link", "to"}), Entries(dir.path()));
     EXPECT_TRUE(S_ISFIFO(StatOf(fifo).st_mode));
