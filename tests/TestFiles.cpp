@@ -133,6 +133,10 @@ InUse::~InUse() {
         ::CloseHandle(static_cast<HANDLE>(handle_));
 }
 
+bool HasRootPowers() {
+    return true;
+}
+
 bool SetImmutable(const wxString& path, bool immutable) {
     const DWORD attributes = ::GetFileAttributesW(path.wc_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -141,6 +145,10 @@ bool SetImmutable(const wxString& path, bool immutable) {
                                                          : attributes & ~FILE_ATTRIBUTE_READONLY);
 }
 #else
+bool HasRootPowers() {
+    return ::geteuid() == 0;
+}
+
 bool SetImmutable(const wxString& path, bool immutable) {
     const std::string command = std::string("chattr ") + (immutable ? "+i" : "-i") + " '" +
                                 std::string(path.fn_str()) + "' 2>/dev/null";

@@ -376,6 +376,8 @@ TEST(Program, LockHoldsWhateverLiesAtItsPath) {
          [](const wxString& path) {
              WriteFile(path, "1\n");
              // (root may write any file whose mode says no: the file is made immutable.)
+             if (::geteuid() != 0)
+                 return ::chmod(path.fn_str(), 0444) == 0;
              return Shell("chattr +i '" + std::string(path.fn_str()) + "' 2>&1; echo $?") == "0\n";
          }},
     };
@@ -461,7 +463,8 @@ TEST(Program, QuitButtonAndCloseRequestSaveStopTheGameAndEndWithStatusZero) {
         testing_files::WriteScript(install + "/gta_sa.exe",
                                    "#!/bin/sh\nsleep 1000 &\necho $! > child.pid\nwait\n");
         testing_files::MakeDirs(root / "config/Quenlyn's Lab");
-        WriteFile(SettingsFile(root), "FirstRun=0\nProcessPriority=60\nGTAInstallFolder=" +
+        // (Below normal: anyone may start a game so, root or not.)
+        WriteFile(SettingsFile(root), "FirstRun=0\nProcessPriority=40\nGTAInstallFolder=" +
                                           std::string(install.fn_str()) + "\n");
         Program program(root, {});
         ASSERT_TRUE(program.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
@@ -491,7 +494,7 @@ TEST(Program, QuitButtonAndCloseRequestSaveStopTheGameAndEndWithStatusZero) {
         EXPECT_TRUE(LockIsFree(root / "home"));
         const std::string stored = ReadFile(SettingsFile(root));
         EXPECT_NE(std::string::npos, stored.find("FirstRun=0")) << stored;
-        EXPECT_NE(std::string::npos, stored.find("ProcessPriority=60")) << stored;
+        EXPECT_NE(std::string::npos, stored.find("ProcessPriority=40")) << stored;
         EXPECT_NE(std::string::npos,
                   stored.find("GTAInstallFolder=" + std::string(install.fn_str())))
             << stored;

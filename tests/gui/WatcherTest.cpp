@@ -274,7 +274,9 @@ TEST_F(Watcher, GameWritingASaveInPiecesIsBackedUpOnceCompleteAndAgainWhenRewrit
 TEST_F(Watcher, BackupThatCannotBeMadeIsReportedOnceAndTakenWhenItCanBe) {
     const std::string seven = testing_files::CompleteSave("seven", 7);
     WriteFile(Slot(7), seven);
-    ASSERT_TRUE(testing_files::SetImmutable(Backups())); // no folder can be made in it
+    // No folder can be made in it.
+    ASSERT_ROOT_STEP(testing_files::SetImmutable(Backups()),
+                     "making a file or folder unchangeable (chattr +i)");
     Tick();
     Tick();
     EXPECT_EQ(1u, Errors().size());
@@ -320,6 +322,7 @@ TEST_F(Watcher, SaveThatMatchesNoBackupIsTakenWhenTheGameStarts) {
     testing_files::WriteScript(InstallFolder() + "/gta_sa.exe", "#!/bin/sh\nexec sleep 100\n");
     AutoBackupBox()->SetValue(true);
     BackupDelayInput()->SetValue(50);
+    PriorityInput()->SetValue(50); // normal: no raise to be refused without root
     Click(BrimvaleFrame::ID_BUTTON2);
     ASSERT_TRUE(PumpUntil([this] { return BackupsOnDisk().size() == 2; }));
     Pump(200);

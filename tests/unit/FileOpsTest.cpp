@@ -150,7 +150,7 @@ TEST(CopyFileNoReplace, UnwritableTargetFolderLeavesNothingBehind) {
     MakeDirs(dir / "to");
     WriteFile(dir / "to/already", "kept");
     WriteFile(dir / "source", Pattern(100000));
-    ASSERT_TRUE(SetImmutable(dir / "to"));
+    ASSERT_ROOT_STEP(SetImmutable(dir / "to"), "making a file or folder unchangeable (chattr +i)");
 
     EXPECT_FALSE(platform::CopyFileNoReplace(dir / "source", dir / "to/target"));
     EXPECT_EQ(std::set<std::string>{"already"}, Entries(dir / "to"));

@@ -95,7 +95,8 @@ TEST(FileSafetyPatch, KeepsThePermissionBitsAndTheOwner) {
         const wxString exe = dir / "gta_sa.exe";
         WriteFile(exe, Pattern(4096));
         // Another user's file; the mode is set after the owner, which would clear set-id bits.
-        ASSERT_EQ(0, ::chown(Native(exe).c_str(), 65534, 65534));
+        ASSERT_ROOT_STEP(::chown(Native(exe).c_str(), 65534, 65534) == 0,
+                         "giving a file to another owner");
         ASSERT_EQ(0, ::chmod(Native(exe).c_str(), mode));
         ASSERT_EQ(mode, StatOf(exe).st_mode & 07777);
 
@@ -181,7 +182,8 @@ TEST(FileSafetyPatch, RefusesAFileThatMayNotBeChangedAndLeavesItAsItWas) {
         const wxString exe = folder + "/gta_sa.exe";
         WriteFile(exe, Pattern(5000));
         const ino_t before = StatOf(exe).st_ino;
-        ASSERT_TRUE(SetImmutable(lockFolder ? folder : exe));
+        ASSERT_ROOT_STEP(SetImmutable(lockFolder ? folder : exe),
+                         "making a file or folder unchangeable (chattr +i)");
 
         EXPECT_FALSE(platform::PatchByteByCopy(exe, 100, 0x20));
 
