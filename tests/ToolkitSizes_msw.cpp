@@ -3,6 +3,7 @@
 // where the common controls answer. A check box's text sits beside its box.
 #include "tests/ToolkitSizes.h"
 
+#include <wx/checkbox.h>
 #include <wx/window.h>
 
 #include <windows.h>
@@ -69,7 +70,8 @@ Fit FitOf(wxWindow* control) {
         if (type == BS_GROUPBOX) {
             fit.needed = wxSize(extent.cx, 0);
             fit.what = "the system's text extent of a frame's caption";
-        } else if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX) {
+        } else if (wxDynamicCast(control, wxCheckBox)) {
+            // (Drawn by the toolkit itself where it has a colour of its own, as here.)
             fit.needed = wxSize(::GetSystemMetrics(SM_CXMENUCHECK) + extent.cx, extent.cy);
             fit.what = "the system's check box and the text's extent";
         } else if (!text.empty()) {
