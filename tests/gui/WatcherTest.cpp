@@ -259,7 +259,10 @@ TEST_F(Watcher, GameWritingASaveInPiecesIsBackedUpOnceCompleteAndAgainWhenRewrit
     ASSERT_TRUE(frame->IsAutoBackupRunning());
 
     ASSERT_TRUE(PumpUntil([this] { return BackupsOnDisk().size() >= 2; }));
-    Pump(500);
+    // Three more looks of the watcher: what it would take more (a piece of the save), it
+    // takes in them.
+    for (int look = 0; look < 3; ++look)
+        Tick();
     std::vector<std::string> contents;
     for (const auto& backup : BackupsOnDisk())
         contents.push_back(backup.second.at("GTASAsf2.b"));
@@ -325,7 +328,9 @@ TEST_F(Watcher, SaveThatMatchesNoBackupIsTakenWhenTheGameStarts) {
     PriorityInput()->SetValue(50); // normal: no raise to be refused without root
     Click(BrimvaleFrame::ID_BUTTON2);
     ASSERT_TRUE(PumpUntil([this] { return BackupsOnDisk().size() == 2; }));
-    Pump(200);
+    // Two more looks of the watcher take nothing more.
+    Tick();
+    Tick();
     std::map<wxString, std::string> copied;
     for (const auto& backup : BackupsOnDisk())
         copied.insert(backup.second.begin(), backup.second.end());
