@@ -8,24 +8,40 @@
 # and one more:
 #   ./build.sh windows  build the Windows program, build-windows/brimvale.exe, its zip and its
 #                       installer
+#   ./build.sh windows-env COMMAND...
+#                       run COMMAND in a Wine prefix and home made for it and removed after it:
+#                       the Windows tests alone are
+#                       xvfb-run -a -s "-screen 0 1920x1080x24" ./build.sh windows-env ctest --test-dir build-windows
 set -euo pipefail
 cd "$(dirname "$0")"
 
 # What the program needs to build; the tests need more.
-program_packages=(build-essential cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libyaml-cpp-dev
-                  nlohmann-json3-dev)
+program_packages=(build-essential cmake ninja-build pkg-config libwxgtk3.2-dev libgtk-3-dev
+                  libyaml-cpp-dev nlohmann-json3-dev)
 test_packages=(libgtest-dev googletest xvfb xauth xdotool e2fsprogs util-linux procps)
 
-# The program alone, in the build folder the tests share: what `run` needs, and no more.
+# Configures build folder $1 with the options after it: a new folder with Ninja, which compiles
+# the files of all targets side by side (make waits for each library's files before the next's);
+# one made before keeps the generator it was made with.
+configure() {
+    local folder=$1 generator=()
+    shift
+    [ -f "$folder/CMakeCache.txt" ] || generator=(-G Ninja)
+    cmake -S . -B "$folder" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+}
+
+# The program alone, in a build folder of its own: what `run` needs, and no more. (The tests'
+# folder, build/, is only ever configured with the tests, so that a rebuild there always
+# rebuilds the test programs too.)
 build_program() {
     scripts/install-missing.sh "${program_packages[@]}"
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIMVALE_TESTS=OFF >/dev/null
-    cmake --build build -j"$(nproc)" --target brimvale
+    configure build-run -DBRIMVALE_TESTS=OFF
+    cmake --build build-run -j"$(nproc)" --target brimvale
 }
 
 build() {
     scripts/install-missing.sh "${program_packages[@]}" "${test_packages[@]}"
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIMVALE_TESTS=ON >/dev/null
+    configure build -DBRIMVALE_TESTS=ON
     cmake --build build -j"$(nproc)"
 }
 
@@ -213,7 +229,7 @@ display=()
 case "${1:-}" in
 run)
     build_program
-    exec ./build/brimvale "${@:2}"
+    exec ./build-run/brimvale "${@:2}"
     ;;
 test)
     # Every part runs, whatever an earlier one did; one summary of all of them at the end.
@@ -252,7 +268,9 @@ windows-env)
     in_wine_prefix "${@:2}"
     ;;
 *)
-    echo "usage: $0 run | test | windows" >&2
+    echo "usage: $0 run [ARGUMENTS...] | test | windows | windows-env COMMAND..." >&2
+    echo "  the Windows tests alone: xvfb-run -a -s \"-screen 0 1920x1080x24\"" \
+        "$0 windows-env ctest --test-dir build-windows" >&2
     exit 2
     ;;
 esac

@@ -141,6 +141,10 @@ InUse::~InUse() {
         ::CloseHandle(static_cast<HANDLE>(handle_));
 }
 
+bool HasRootPowers() {
+    return true;
+}
+
 bool SetImmutable(const wxString& path, bool immutable) {
     const DWORD attributes = ::GetFileAttributesW(path.wc_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -149,6 +153,10 @@ bool SetImmutable(const wxString& path, bool immutable) {
                                                          : attributes & ~FILE_ATTRIBUTE_READONLY);
 }
 #else
+bool HasRootPowers() {
+    return ::geteuid() == 0;
+}
+
 bool SetImmutable(const wxString& path, bool immutable) {
     // Quoted for the shell, a name with an apostrophe ("Quenlyn's Lab") too.
     std::string quoted = "'";

@@ -103,6 +103,22 @@ struct SaveLayout {
 // Windows: the read-only attribute, which keeps a file (not a folder) from being changed.
 bool SetImmutable(const wxString& path, bool immutable = true);
 
+// Whether this run may take the steps only root may take on Linux: make a file unchangeable
+// (chattr +i), give a file to another owner, run a command as another user. Always on Windows,
+// where the tests need no such right.
+bool HasRootPowers();
+
+// A step only root may take: where `done` is false, the test is skipped without root, saying
+// that `what` needs it (and what came before it in the test has run); as root it fails.
+#define ASSERT_ROOT_STEP(done, what)                                                               \
+    do {                                                                                           \
+        if (!(done)) {                                                                             \
+            if (!testing_files::HasRootPowers())                                                   \
+                GTEST_SKIP() << (what) << " needs root: the rest of this test was not run";        \
+            FAIL() << #done << " failed";                                                          \
+        }                                                                                          \
+    } while (false)
+
 #ifdef __WINDOWS__
 // Holds `path` open with no sharing while it lives, as a program using the file does: no one
 // else may then open, move or delete it.

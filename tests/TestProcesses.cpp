@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -126,6 +127,14 @@ void KeepDesktopServicesOut() {
     } else {
         ::unsetenv("XDG_RUNTIME_DIR");
     }
+    // One Brimvale per user is kept by a name in the abstract socket space, which is the
+    // machine's: a window a test opens as root would meet every other run's (and the player's)
+    // and stop at "Another instance is running". As root, the test program and what it starts
+    // get a network space of their own, where the name is theirs alone. (Only with a local
+    // display, which needs no network; an ordinary user's runs have the user's own names.)
+    const char* display = std::getenv("DISPLAY");
+    if (::geteuid() == 0 && (!display || display[0] == ':'))
+        ::unshare(CLONE_NEWNET);
 }
 
 void BecomeSubreaper() {

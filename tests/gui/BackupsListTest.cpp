@@ -263,6 +263,9 @@ TEST_F(BackupsList, RestoreOfABackupWithoutItsCopyLosesNothing) {
 }
 
 TEST_F(BackupsList, RestoreThatFailsSaysWhyAndChangesNothing) {
+    if (!testing_files::HasRootPowers())
+        GTEST_SKIP() << "its first case, a user-files folder made unchangeable (chattr +i), needs "
+                        "root";
     WriteFile(User("GTASAsf2.b"), "current");
     Backup("2021-2-27_09-05-07", {{"GTASAsf2.b", Save("Idlewood")}});
     Backup("2021-2-27_09-05-08", {{"GTASAsf2.b", Save("Ganton")}});
@@ -323,7 +326,8 @@ TEST_F(BackupsList, DeleteThatFailsIsReportedWithTheRowsValuesAndWhy) {
     Backup("2021-2-28_10-00-00", {{"GTASAsf1.b", Save("Doherty")}});
     ReloadList();
     const wxString copy = Backups() + "/2021-2-27_09-05-07/GTASAsf7.b";
-    ASSERT_TRUE(testing_files::SetImmutable(copy));
+    ASSERT_ROOT_STEP(testing_files::SetImmutable(copy),
+                     "making a file or folder unchangeable (chattr +i)");
     struct Unlock {
         wxString path;
         ~Unlock() { testing_files::SetImmutable(path, false); }

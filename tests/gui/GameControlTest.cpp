@@ -11,9 +11,9 @@
 #include <wx/process.h>
 #include <wx/spinctrl.h>
 
-#include <chrono>
 #include <csignal>
 #include <memory>
+#include <unistd.h>
 
 using testing_files::Exists;
 using testing_files::ReadFile;
@@ -60,6 +60,18 @@ protected:
         PressRun();
         return PumpUntil([this] { return Label() == RunLabel; });
     }
+    // Wait until what was posted to the window before now has been handled.
+    bool Settle() {
+        bool handled = false;
+        frame->CallAfter([&handled] { handled = true; });
+        return PumpUntil([&handled] { return handled; });
+    }
+    // Wait until the window has looked at the running game `looks` more times through `probe`
+    // (its follow timer's ticks).
+    bool WaitForLooks(const testing_world::FakeProbe& probe, int looks) {
+        const int before = probe.refreshes;
+        return PumpUntil([&] { return probe.refreshes >= before + looks; });
+    }
 };
 
 TEST_F(GameControl, PressWithoutAnInstallFolderOnlySaysSo) {
@@ -104,9 +116,13 @@ TEST_F(GameControl, GameStartsInTheLaunchFolderWithTheProgramsEnvironment) {
 }
 
 TEST_F(GameControl, PriorityIsGivenToTheGameAndItsChildren) {
-    // 0 is the lowest priority, 50 normal and 100 the highest (raising needs root, as here).
+    // 0 is the lowest priority, 50 normal and 100 the highest. Lowering is for anyone; raising
+    // (a negative nice value) needs root, so those cases come last and only as root.
     const std::pair<int, int> cases[] = {{0, 19}, {25, 9}, {50, 0}, {75, -10}, {100, -20}};
     for (const auto& c : cases) {
+        if (c.second < 0 && ::geteuid() != 0)
+            GTEST_SKIP() << "raising the game's priority above normal needs root: the raising "
+                            "cases were not run";
         Game("sleep 1000 &\necho $! > child.pid\nwait\n");
         wxRemoveFile(Install() + "/child.pid");
         PriorityInput()->SetValue(c.first);
@@ -119,6 +135,10 @@ TEST_F(GameControl, PriorityIsGivenToTheGameAndItsChildren) {
 }
 
 TEST_F(GameControl, KillTakesTheChildrenAndIsQuick) {
+    // The window's clock stands still: a kill that waited for some time to pass (a grace period
+    // after a polite signal, the deadline) would never be done.
+    Remake(std::make_shared<testing_world::FakeProbe>(),
+           std::make_shared<testing_world::FakeClock>());
     // The game ignores the polite signal and has a child of its own.
     Game("trap '' TERM\nsleep 1000 &\necho $! > child.pid\nwhile true; do sleep 1; done\n");
     AutoBackupBox()->SetValue(true);
@@ -127,10 +147,7 @@ TEST_F(GameControl, KillTakesTheChildrenAndIsQuick) {
     const long game = frame->GamePid();
     ASSERT_TRUE(platform::ProcessIsAlive(child));
 
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(Kill());
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::milliseconds(1500));
     EXPECT_FALSE(frame->IsGameRunning());
     EXPECT_FALSE(frame->IsAutoBackupRunning());
     EXPECT_FALSE(platform::ProcessIsAlive(game));
@@ -152,12 +169,15 @@ TEST_F(GameControl, GameThatCannotBeKilledIsReportedAfterTenSecondsWithoutFreezi
     // It will not die: the kill reaches nothing and the game is still there at every look.
     probe->kill = [](long) { return platform::Result::Failure(wxString()); };
     probe->isRunning = [](long) { return true; };
-    const auto start = std::chrono::steady_clock::now();
     PressRun();
-    // The handler returned at once, and the window goes on answering while the kill is awaited.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    // The handler returned though the clock has not moved, and the window goes on answering
+    // while the kill is awaited.
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(KillLabel, Label());
     clock->Advance(9900);
-    Pump(200);
+    // Looks at the game just before the deadline find it still there, and say nothing yet.
+    const int looksBefore = probe->checks;
+    ASSERT_TRUE(PumpUntil([&] { return probe->checks >= looksBefore + 2; }));
     EXPECT_TRUE(Errors().empty());
     EXPECT_EQ(KillLabel, Label());
     const int checksBefore = probe->checks;
@@ -210,10 +230,11 @@ TEST_F(GameControl, WatcherStartsOnlyWithTheBoxTickedAtLaunchWithTheDelayOfThatM
     PressRun();
     EXPECT_FALSE(frame->IsAutoBackupRunning());
     AutoBackupBox()->SetValue(true); // too late for this game
-    Pump(100);
+    ASSERT_TRUE(Settle());
     EXPECT_FALSE(frame->IsAutoBackupRunning());
     ASSERT_TRUE(Kill());
-    Pump(100); // the killed game's end
+    // The killed game's end is told.
+    ASSERT_TRUE(PumpUntil([this] { return !Errors().empty(); }));
 
     BackupDelayInput()->SetValue(1234);
     PressRun();
@@ -282,22 +303,32 @@ TEST_F(GameControl, LateEndOfAKilledGameDoesNotResetTheNextOne) {
     PressRun();
     ASSERT_NE(first, frame->GamePid());
     ASSERT_TRUE(testing_processes::KillGroupAndLeader(first));
-    Pump(500); // the first game's end arrives now
+    // The first game's end arrives now: the toolkit has told it once it has reaped the process.
+    ASSERT_TRUE(PumpUntil([first] { return !Exists("/proc/" + std::to_string(first)); }));
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(frame->IsGameRunning());
     EXPECT_EQ(KillLabel, Label());
     EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(GameControl, GameIsFollowedUntilEverythingItStartedHasEnded) {
-    // A launcher that starts the real game and ends with a code of its own.
-    Game("sleep 0.8 &\necho $! > child.pid\nexit 3\n");
+    auto probe = std::make_shared<testing_world::FakeProbe>();
+    Remake(probe);
+    // A launcher that starts the real game and ends with a code of its own; the game plays on
+    // until the test lets it end.
+    Game("sh -c 'while [ ! -e release ]; do sleep 0.05; done' &\necho $! > child.pid\n"
+         "echo $$ > launcher.pid\nexit 3\n");
     PressRun();
     const long child = ReadPid("child.pid");
-    Pump(300); // the launcher has ended by now; its child has not
-    EXPECT_TRUE(platform::ProcessIsAlive(child));
+    const long launcher = ReadPid("launcher.pid");
+    // The launcher ends, and the window looks at the game after that.
+    ASSERT_TRUE(PumpUntil([launcher] { return !platform::ProcessIsAlive(launcher); }));
+    ASSERT_TRUE(WaitForLooks(*probe, 2));
+    ASSERT_TRUE(platform::ProcessIsAlive(child));
     EXPECT_TRUE(frame->IsGameRunning());
     EXPECT_EQ(KillLabel, Label());
     EXPECT_TRUE(Errors().empty());
+    testing_files::WriteFile(Install() + "/release", "");
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(RunLabel, Label());
     // The exit code told is the launched process's own.
@@ -307,10 +338,15 @@ TEST_F(GameControl, GameIsFollowedUntilEverythingItStartedHasEnded) {
 TEST_F(GameControl, KillTakesAChildThatLeftTheGamesGroup) {
     // The child starts a session of its own, out of the game's process group, and the game
     // itself ends a little later: the child is still the game's, and Kill ends it.
-    Game("setsid sleep 1000 &\necho $! > child.pid\nsleep 0.6\nexit 0\n");
+    auto probe = std::make_shared<testing_world::FakeProbe>();
+    Remake(probe);
+    Game("setsid sleep 1000 &\necho $! > child.pid\necho $$ > game.pid\nsleep 0.6\nexit 0\n");
     PressRun();
     const long child = ReadPid("child.pid");
-    Pump(1000);
+    const long game = ReadPid("game.pid");
+    // The game ends, and the window looks at what it left after that.
+    ASSERT_TRUE(PumpUntil([game] { return !platform::ProcessIsAlive(game); }));
+    ASSERT_TRUE(WaitForLooks(*probe, 2));
     ASSERT_TRUE(platform::ProcessIsAlive(child));
     EXPECT_EQ(KillLabel, Label());
     ASSERT_TRUE(Kill());
@@ -323,6 +359,8 @@ TEST_F(GameControl, AHolderKilledFromOutsideShowsNoErrorAndKillStillEndsAll) {
     // The game's holder (the process the window started) is killed by someone else while the
     // game and a daemon of it play on: no "-9" for the player, the button still says Kill,
     // and Kill ends all of it.
+    auto probe = std::make_shared<testing_world::FakeProbe>();
+    Remake(probe);
     Game("setsid -f sh -c 'echo $$ > daemon.pid; exec sleep 1000'\n"
          "echo $$ > game.pid\nexec sleep 1000\n");
     PressRun();
@@ -330,10 +368,12 @@ TEST_F(GameControl, AHolderKilledFromOutsideShowsNoErrorAndKillStillEndsAll) {
     const long game = ReadPid("game.pid");
     const long holder = frame->GamePid();
     ASSERT_NE(holder, game) << "the game runs without its holder";
-    Pump(4 * game::GameProcess::FollowPollMs);
+    // The window has looked at the game (and noted what it is made of) before the holder goes,
+    // and again after it has gone.
+    ASSERT_TRUE(WaitForLooks(*probe, 2));
     ASSERT_EQ(0, ::kill(static_cast<pid_t>(holder), SIGKILL));
     ASSERT_TRUE(PumpUntil([&] { return !Exists("/proc/" + std::to_string(holder)); }));
-    Pump(4 * game::GameProcess::FollowPollMs);
+    ASSERT_TRUE(WaitForLooks(*probe, 2));
     EXPECT_TRUE(Errors().empty()) << Errors().front();
     EXPECT_EQ(KillLabel, Label());
     EXPECT_TRUE(frame->IsGameRunning());

@@ -108,7 +108,8 @@ TEST_F(LargeAddress, RefusedWriteChangesNothing) {
         WriteFile(Exe(), original);
         Identify();
         const wxString label = Label();
-        ASSERT_TRUE(testing_files::SetImmutable(Exe()));
+        ASSERT_ROOT_STEP(testing_files::SetImmutable(Exe()),
+                         "making a file or folder unchangeable (chattr +i)");
         Errors().clear();
         Press();
         testing_files::SetImmutable(Exe(), false);
@@ -175,6 +176,7 @@ TEST_F(LargeAddress, ReplacedOrRunningExecutableIsNotWritten) {
     Identify();
     Errors().clear();
     testing_files::WriteScript(StandIns() + "/wine", "#!/bin/sh\nexec sleep 100\n");
+    PriorityInput()->SetValue(50); // normal: no raise to be refused without root
     Click(BrimvaleFrame::ID_BUTTON2);
     ASSERT_TRUE(frame->IsGameRunning());
     Press();

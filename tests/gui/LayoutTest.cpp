@@ -3,17 +3,13 @@
 #include "tests/GuiFixture.h"
 
 #include "gui/AboutDialog.h"
+#include "tests/ToolkitSizes.h"
 
 #include <wx/animate.h>
 #include <wx/bmpbuttn.h>
-#include <wx/dataview.h>
-#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/generic/animate.h>
-#include <wx/hyperlink.h>
 #include <wx/statbox.h>
-#include <wx/stattext.h>
-#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,24 +24,18 @@ std::string Text(const wxRect& r) {
     return std::string(wxString::Format("(%d,%d %dx%d)", r.x, r.y, r.width, r.height).utf8_str());
 }
 
-// The room `control` needs for what it shows.
-wxSize Needed(wxWindow* control) {
-    if (wxDynamicCast(control, wxDataViewCtrl))
-        return wxSize(); // its rows scroll; its height is checked on its own
-    wxSize best = control->GetBestSize();
-    if (wxDynamicCast(control, wxTextCtrl))
-        return wxSize(0, best.y); // a line of text that scrolls sideways
-    if (wxDynamicCast(control, wxStaticText) || dynamic_cast<wxGenericHyperlinkCtrl*>(control)) {
-        wxClientDC dc(control);
-        dc.SetFont(control->GetFont());
-        best.IncTo(dc.GetMultiLineTextExtent(control->GetLabel()));
+// `control` and every native control inside it (a picker's text and button) have the room
+// the toolkit says they need to show all they have: no text is cut.
+void ExpectRoomForAllItShows(wxWindow* control) {
+    const testing_toolkit::Fit fit = testing_toolkit::FitOf(control);
+    EXPECT_GE(fit.given.x, fit.needed.x) << NameOf(control) << " is cut: " << fit.given.x
+                                         << " wide, " << fit.needed.x << " needed by " << fit.what;
+    EXPECT_GE(fit.given.y, fit.needed.y) << NameOf(control) << " is cut: " << fit.given.y
+                                         << " high, " << fit.needed.y << " needed by " << fit.what;
+    for (wxWindow* child : control->GetChildren()) {
+        if (child->IsShown() && !child->IsTopLevel())
+            ExpectRoomForAllItShows(child);
     }
-    if (auto* box = wxDynamicCast(control, wxStaticBox)) {
-        wxClientDC dc(box);
-        dc.SetFont(box->GetFont());
-        return wxSize(dc.GetTextExtent(box->GetLabel()).x, 0);
-    }
-    return best;
 }
 
 // The scale of the text: GTK's text scale, or the window's DPI against 96 on Windows.
@@ -91,9 +81,7 @@ TEST_F(Layout, EveryTextFitsNothingOverlapsAndAllLiesInside) {
 
     for (wxWindow* control : controls) {
         const wxRect rect = control->GetRect();
-        const wxSize needed = Needed(control);
-        EXPECT_GE(rect.width, needed.x) << NameOf(control) << " is cut: " << Text(rect);
-        EXPECT_GE(rect.height, needed.y) << NameOf(control) << " is cut: " << Text(rect);
+        ExpectRoomForAllItShows(control);
         EXPECT_TRUE(client.Contains(rect))
             << NameOf(control) << " " << Text(rect) << " lies outside " << Text(client);
     }
@@ -160,11 +148,16 @@ TEST_F(Layout, AboutBoxShowsEveryTextWholeAndTheLogoInsideIt) {
     const wxRect client(wxPoint(0, 0), about.GetClientSize());
     std::vector<wxWindow*> controls(about.GetChildren().begin(), about.GetChildren().end());
     ASSERT_EQ(9u, controls.size());
+    // Shown, as the player sees it: the toolkit has placed every control.
+    about.Show();
+    ASSERT_TRUE(PumpUntil([&] {
+        return std::all_of(controls.begin(), controls.end(), [](wxWindow* control) {
+            return testing_toolkit::FitOf(control).given.x > 1;
+        });
+    }));
     for (wxWindow* control : controls) {
         const wxRect rect = control->GetRect();
-        const wxSize needed = Needed(control);
-        EXPECT_GE(rect.width, needed.x) << NameOf(control) << " is cut: " << Text(rect);
-        EXPECT_GE(rect.height, needed.y) << NameOf(control) << " is cut: " << Text(rect);
+        ExpectRoomForAllItShows(control);
         EXPECT_TRUE(client.Contains(rect))
             << NameOf(control) << " " << Text(rect) << " lies outside " << Text(client);
     }

@@ -4,6 +4,8 @@
 #include "tests/GuiFixture.h"
 
 #include "core/platform/ProcessProbe.h"
+#include "tests/FakeWorld.h"
+#include "tests/TestProcesses.h"
 
 #include <wx/filepicker.h>
 #include <wx/utils.h>
@@ -119,8 +121,10 @@ TEST_F(Prefix, GameInsideAWinePrefixStartsWithThatPrefix) {
               ReadFile(Root() / "wine.txt"));
     Click(BrimvaleFrame::ID_BUTTON2);
     ASSERT_TRUE(WaitForLabel(RunLabel));
-    // The prefix may run the player's other programs: its wine server is left alone.
-    Pump(300);
+    // The prefix may run the player's other programs: its wine server is left alone. (What
+    // the stop started, it started at once: once nothing of it is left, the stand-in would have
+    // written its call.)
+    ASSERT_TRUE(PumpUntil([] { return testing_processes::LiveDescendants().empty(); }));
     EXPECT_EQ("", ReadFile(StandIns() + "/wineserver.calls"));
 }
 
@@ -140,6 +144,11 @@ TEST_F(Prefix, GameStartedElsewhereIsFollowedAndCanBeKilled) {
 }
 
 TEST_F(Prefix, ClosingLeavesAGameStartedElsewhereRunning) {
+    auto probe = std::make_shared<testing_world::FakeProbe>();
+    delete frame;
+    BrimvaleFrame::Options options;
+    options.processes = probe;
+    MakeFrame(std::move(options));
     const pid_t game = StartElsewhere(Root() / "game", "sleep 1000\n");
     ASSERT_GT(game, 0);
     ASSERT_TRUE(WaitForLabel(KillLabel));
@@ -147,7 +156,8 @@ TEST_F(Prefix, ClosingLeavesAGameStartedElsewhereRunning) {
     frame->Close();
     ASSERT_TRUE(PumpUntil([this] { return !exitStatuses.empty(); }));
     EXPECT_EQ(std::vector<int>{0}, exitStatuses);
-    Pump(300);
+    // Closing asked for no kill, and the game is still there.
+    EXPECT_EQ(0, probe->kills);
     EXPECT_TRUE(platform::ProcessIsAlive(game));
     EXPECT_TRUE(Errors().empty());
     ::kill(game, SIGKILL);
@@ -179,9 +189,20 @@ TEST_F(Prefix, OnlyTheInstallFoldersOwnGameIsFollowed) {
         others.push_back(copy);
     }
     wxUnsetEnv("WINEPREFIX");
-    Pump(3 * 1500);
-    EXPECT_EQ(RunLabel, RunButton()->GetLabel());
-    EXPECT_FALSE(frame->IsGameRunning());
+    // Then the install folder's own game, from its folder: once the window follows it, it has
+    // looked at the other copies too (they were there first), and took neither.
+    const pid_t own = ::fork();
+    if (own == 0) {
+        ::chdir(install.fn_str());
+        ::execl("./gta_sa.exe", "gta_sa.exe", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(own, 0);
+    EXPECT_TRUE(WaitForLabel(KillLabel));
+    EXPECT_TRUE(frame->IsGameRunning());
+    EXPECT_EQ(own, frame->GamePid());
+    ::kill(own, SIGKILL);
+    ::waitpid(own, nullptr, 0);
     for (const pid_t copy : others) {
         ::kill(copy, SIGKILL);
         ::waitpid(copy, nullptr, 0);

@@ -269,7 +269,11 @@ TEST_F(Startup, CloseStopsTheGameItStartedWithItsChildren) {
     testing_files::WriteScript(InstallFolder() + "/gta_sa.exe",
                                "#!/bin/sh\nsleep 1000 &\necho $! > child.pid\nwait\n");
     WriteSettings(Settings());
-    MakeFrame();
+    // The window's clock stands still: a close that waited for some time to pass (the kill's
+    // deadline) would never end.
+    BrimvaleFrame::Options options;
+    options.clock = std::make_shared<testing_world::FakeClock>();
+    MakeFrame(std::move(options));
     RunStartConfig();
     AutoBackupBox()->SetValue(true);
     Click(BrimvaleFrame::ID_BUTTON2);
@@ -278,10 +282,8 @@ TEST_F(Startup, CloseStopsTheGameItStartedWithItsChildren) {
     const long child = std::atol(ReadFile(InstallFolder() + "/child.pid").c_str());
     const long game = frame->GamePid();
 
-    const auto start = std::chrono::steady_clock::now();
     frame->Close();
     ASSERT_TRUE(PumpUntil([this] { return !exitStatuses.empty(); }));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
     EXPECT_EQ(std::vector<int>{0}, exitStatuses);
     EXPECT_FALSE(platform::ProcessIsAlive(game) || platform::GroupIsAlive(game));
     EXPECT_FALSE(platform::ProcessIsAlive(child));
@@ -327,7 +329,9 @@ TEST_F(Startup, CloseWithAGameThatWillNotDieReportsAndStillEnds) {
     // The settings are written at once; the end waits for the game, the window still answering.
     EXPECT_EQ("0", Stored("FirstRun"));
     clock->Advance(9000);
-    Pump(200);
+    // Looks at the game before the deadline find it still there: the window stays.
+    const int looks = probe->checks;
+    ASSERT_TRUE(PumpUntil([&] { return probe->checks >= looks + 2; }));
     EXPECT_TRUE(exitStatuses.empty());
     frame->Close(); // a second request changes nothing
     clock->Advance(1000);

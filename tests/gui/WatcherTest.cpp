@@ -281,7 +281,10 @@ TEST_F(Watcher, GameWritingASaveInPiecesIsBackedUpOnceCompleteAndAgainWhenRewrit
     ASSERT_TRUE(frame->IsAutoBackupRunning());
 
     ASSERT_TRUE(PumpUntil([this] { return BackupsOnDisk().size() >= 2; }));
-    Pump(500);
+    // Three more looks of the watcher: what it would take more (a piece of the save), it
+    // takes in them.
+    for (int look = 0; look < 3; ++look)
+        Tick();
     std::vector<std::string> contents;
     for (const auto& backup : BackupsOnDisk())
         contents.push_back(backup.second.at("GTASAsf2.b"));
@@ -296,7 +299,9 @@ TEST_F(Watcher, GameWritingASaveInPiecesIsBackedUpOnceCompleteAndAgainWhenRewrit
 TEST_F(Watcher, BackupThatCannotBeMadeIsReportedOnceAndTakenWhenItCanBe) {
     const std::string seven = testing_files::CompleteSave("seven", 7);
     WriteFile(Slot(7), seven);
-    ASSERT_TRUE(testing_files::SetImmutable(Backups())); // no folder can be made in it
+    // No folder can be made in it.
+    ASSERT_ROOT_STEP(testing_files::SetImmutable(Backups()),
+                     "making a file or folder unchangeable (chattr +i)");
     Tick();
     Tick();
     EXPECT_EQ(1u, Errors().size());
@@ -342,9 +347,12 @@ TEST_F(Watcher, SaveThatMatchesNoBackupIsTakenWhenTheGameStarts) {
     testing_files::WriteScript(InstallFolder() + "/gta_sa.exe", "#!/bin/sh\nexec sleep 100\n");
     AutoBackupBox()->SetValue(true);
     BackupDelayInput()->SetValue(50);
+    PriorityInput()->SetValue(50); // normal: no raise to be refused without root
     Click(BrimvaleFrame::ID_BUTTON2);
     ASSERT_TRUE(PumpUntil([this] { return BackupsOnDisk().size() == 2; }));
-    Pump(200);
+    // Two more looks of the watcher take nothing more.
+    Tick();
+    Tick();
     std::map<wxString, std::string> copied;
     for (const auto& backup : BackupsOnDisk())
         copied.insert(backup.second.begin(), backup.second.end());

@@ -194,6 +194,8 @@ TEST_F(BackupCatalogueTest, BrokenLinksAmongTheFoldersDoNotStopTheReading) {
 }
 
 TEST_F(BackupCatalogueTest, FolderThatCannotBeListedStillGivesABackup) {
+    if (!testing_files::HasRootPowers())
+        GTEST_SKIP() << "reading as another user (setpriv) needs root";
     Backup("2021-1-1_00-00-00", "GTASAsf1.b", SaveBytes("Readable"));
     Backup("2021-2-2_00-00-00", "GTASAsf2.b", SaveBytes("Locked away"));
     Backup("2021-3-3_00-00-00", "GTASAsf3.b", SaveBytes("Also readable"));
@@ -284,7 +286,7 @@ TEST_F(BackupCatalogueTest, IndexThatCannotBeWrittenChangesNothing) {
     ASSERT_FALSE(before.empty());
     const wxString data = dir / "data";
     Backup("2021-1-3_00-00-00", "GTASAsf3.b", CompleteSave("New"));
-    ASSERT_TRUE(SetImmutable(data));
+    ASSERT_ROOT_STEP(SetImmutable(data), "making a file or folder unchangeable (chattr +i)");
     std::map<std::string, Seen> now = Read();
     EXPECT_TRUE(SetImmutable(data, false));
     EXPECT_EQ(3u, now.size());
@@ -331,7 +333,7 @@ TEST_F(BackupCatalogueTest, OperationsKeepItCurrentWithoutAnotherListing) {
 #ifndef __WINDOWS__
     // A delete the system refuses keeps the backup, on disk and listed, and says why.
     const wxString locked = Backups() + "/2021-1-2_00-00-00/GTASAsf2.b";
-    ASSERT_TRUE(SetImmutable(locked));
+    ASSERT_ROOT_STEP(SetImmutable(locked), "making a file or folder unchangeable (chattr +i)");
     const saves::BackupId two = catalogue->Find(0, "2021-1-2_00-00-00");
     ASSERT_NE(saves::NoBackup, two);
     const platform::Result refused = catalogue->Delete(two);

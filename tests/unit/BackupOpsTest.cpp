@@ -130,7 +130,8 @@ TEST(RestoreBackup, PutsTheCopyInAndKeepsTheReplacedSaveAsBak) {
         case Locked::Nothing:
             break;
         case Locked::UserFolder:
-            ASSERT_TRUE(SetImmutable(user));
+            ASSERT_ROOT_STEP(SetImmutable(user),
+                             "making a file or folder unchangeable (chattr +i)");
             break;
         case Locked::Bak:
             ASSERT_TRUE(SetImmutable(bakFile));
@@ -271,7 +272,8 @@ TEST(RemoveFolderTree, ReportsWhatCannotBeRemovedAndRemovesTheRest) {
     WriteFile(tree + "/stuck/GTASAsf1.b", "locked");
     WriteFile(tree + "/free/GTASAsf2.b", "free");
     WriteFile(tree + "/top", "top");
-    ASSERT_TRUE(SetImmutable(tree + "/stuck/GTASAsf1.b"));
+    ASSERT_ROOT_STEP(SetImmutable(tree + "/stuck/GTASAsf1.b"),
+                     "making a file or folder unchangeable (chattr +i)");
 
     EXPECT_FALSE(platform::RemoveFolderTree(tree));
     EXPECT_EQ("locked", ReadFile(tree + "/stuck/GTASAsf1.b"));

@@ -158,7 +158,7 @@ TEST(ExeIdentity, WriteFlagByteRefusesAFileItCannotWrite) {
     const wxString path = dir / "gta_sa.exe";
     const std::string bytes = ExeWithSum(0x73EED32Fu, 0x0F, 1);
     WriteFile(path, bytes);
-    ASSERT_TRUE(SetImmutable(path));
+    ASSERT_ROOT_STEP(SetImmutable(path), "making a file or folder unchangeable (chattr +i)");
     EXPECT_FALSE(exe::WriteFlagByte(path, exe::FlagSet));
     EXPECT_EQ(bytes, ReadFile(path));
 

@@ -152,7 +152,7 @@ TEST(CopyFileNoReplace, UnwritableTargetFolderLeavesNothingBehind) {
     MakeDirs(dir / "to");
     WriteFile(dir / "to/already", "kept");
     WriteFile(dir / "source", Pattern(100000));
-    ASSERT_TRUE(SetImmutable(dir / "to"));
+    ASSERT_ROOT_STEP(SetImmutable(dir / "to"), "making a file or folder unchangeable (chattr +i)");
 
     // The reason is the refused creation's, not that of the clearing up after it.
     const platform::Result copied = platform::CopyFileNoReplace(dir / "source", dir / "to/target");

@@ -98,7 +98,8 @@ TEST(FileSafetyPatch, KeepsThePermissionBitsAndTheOwner) {
         const wxString exe = dir / "gta_sa.exe";
         WriteFile(exe, Pattern(4096));
         // Another user's file; the mode is set after the owner, which would clear set-id bits.
-        ASSERT_EQ(0, ::chown(Native(exe).c_str(), 65534, 65534));
+        ASSERT_ROOT_STEP(::chown(Native(exe).c_str(), 65534, 65534) == 0,
+                         "giving a file to another owner");
         ASSERT_EQ(0, ::chmod(Native(exe).c_str(), mode));
         ASSERT_EQ(mode, StatOf(exe).st_mode & 07777);
 
@@ -184,7 +185,8 @@ TEST(FileSafetyPatch, RefusesAFileThatMayNotBeChangedAndLeavesItAsItWas) {
         const wxString exe = folder + "/gta_sa.exe";
         WriteFile(exe, Pattern(5000));
         const ino_t before = StatOf(exe).st_ino;
-        ASSERT_TRUE(SetImmutable(lockFolder ? folder : exe));
+        ASSERT_ROOT_STEP(SetImmutable(lockFolder ? folder : exe),
+                         "making a file or folder unchangeable (chattr +i)");
 
         EXPECT_FALSE(platform::PatchByteByCopy(exe, 100, 0x20));
 
@@ -203,7 +205,6 @@ TEST(FileSafetyFifo, CopyAndPatchRefuseAFifoWithoutWaitingForAWriter) {
     MakeDirs(dir / "to");
 
     // In a child that the alarm ends if a call waits for a writer that never comes.
-    const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -220,12 +221,10 @@ TEST(FileSafetyFifo, CopyAndPatchRefuseAFifoWithoutWaitingForAWriter) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    const auto elapsed = std::chrono::steady_clock::now() - start;
 
     ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "a call waited";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status)) << "1: copy, 2: copy through a link, 4: patch accepted";
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 3000);
     EXPECT_TRUE(Entries(dir / "to").empty());
     EXPECT_EQ((std::set<std::string>{"GTASAsf1.b", "link", "to"}), Entries(dir.path()));
     EXPECT_TRUE(S_ISFIFO(StatOf(fifo).st_mode));

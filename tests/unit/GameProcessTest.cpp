@@ -189,14 +189,18 @@ TEST_F(GameProcessTest, EndHandlerGetsTheExitCodeAndTheGameStopsRunning) {
 }
 
 TEST_F(GameProcessTest, PriorityBecomesTheGamesNiceValue) {
-    // The test program runs as root, so raising the priority is allowed. The values next to
-    // normal and to the top of the scale are where a mapping that rounds the other way shows.
+    // The values next to normal and to the top of the scale are where a mapping that rounds
+    // the other way shows. Raising the priority (a negative nice value) needs root: those cases
+    // come last and run only as root.
     const std::pair<int, std::string> cases[] = {
         {0, "19\n"},   {25, "9\n"},   {49, "0\n"},    {50, "0\n"},
         {75, "-10\n"}, {99, "-19\n"}, {100, "-20\n"},
     };
     const wxString program = Script("game.sh", "nice > nice.txt\n");
     for (const auto& [priority, nice] : cases) {
+        if (nice[0] == '-' && ::geteuid() != 0)
+            GTEST_SKIP() << "raising the game's priority above normal needs root: the raising "
+                            "cases were not run";
         SCOPED_TRACE(priority);
         LaunchSpec launch = Launch({program});
         launch.priority = priority;

@@ -109,7 +109,10 @@ TEST(InstanceLock, OneHolderWhateverLiesAtThePath) {
         {"a file this user may not write",
          [](const wxString& path) {
              testing_files::WriteFile(path, "1\n");
-             return testing_files::SetImmutable(path, true);
+             // Root may write any file but an unchangeable one; another user not one of mode
+             // 0444.
+             return testing_files::HasRootPowers() ? testing_files::SetImmutable(path, true)
+                                                   : ::chmod(Native(path).c_str(), 0444) == 0;
          }},
     };
     for (const Case& c : cases) {
@@ -133,6 +136,8 @@ TEST(InstanceLock, OneHolderWhateverLiesAtThePath) {
 }
 
 TEST(InstanceLock, ANameAnotherUserTookRefusesNobodyAndWhereNothingHoldsItSaysWhy) {
+    if (!testing_files::HasRootPowers())
+        GTEST_SKIP() << "taking the name as another user (setpriv) needs root";
     const wxString name = "BrimvaleInstanceSquattedTest_Guard";
     NameTakenByAnotherUser squatter(name);
     ASSERT_TRUE(squatter.ready());

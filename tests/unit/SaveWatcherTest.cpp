@@ -564,6 +564,9 @@ TEST_F(SaveWatcherTest, FailedBackupIsReportedOnceAndRetriedUntilItWorks) {
         if (!c.breakIt(w)) {
             if (c.mayBeRefused)
                 GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+            if (!testing_files::HasRootPowers())
+                GTEST_SKIP() << "making the backup fail so (" << c.name
+                             << ") needs root: it and the cases after it were not run";
             FAIL() << "could not make the backup fail";
         }
         EXPECT_EQ(Copies{}, tick({1, 2}));
@@ -742,7 +745,7 @@ TEST_F(SaveWatcherTest, ReadOnlySaveIsBackedUp) {
         Watched w;
         w.watcher.TakeBaseline(w.User());
         w.WriteSave(w.Slot(7), CompleteSave("locked", 7), 1600000000);
-        ASSERT_TRUE(c.lock(w.Slot(7)));
+        ASSERT_ROOT_STEP(c.lock(w.Slot(7)), std::string("a save that is ") + c.name);
 
         EXPECT_EQ((Copies{{7, Second0}}), w.Tick());
         EXPECT_TRUE(w.failures.empty());
