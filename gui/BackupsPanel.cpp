@@ -7,7 +7,7 @@
 #include "core/saves/SaveDetails.h"
 #include "core/saves/SaveSlots.h"
 #include "gui/Accessibility.h"
-#include "gui/ListPointer.h"
+#include "gui/ListEvents.h"
 #include "gui/Reasons.h"
 
 #include <wx/artprov.h>
@@ -253,7 +253,7 @@ BackupsPanel::BackupsPanel(wxDataViewCtrl* list, wxButton* reloadButton, wxButto
     list_->Bind(wxEVT_TIMER, &BackupsPanel::OnLookTimer, this, lookTimer_.GetId());
     // A row's menu: a right-click, or the menu key (Shift+F10) on the chosen row.
     list_->Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, &BackupsPanel::OnItemMenu, this);
-    list_->Bind(wxEVT_KEY_DOWN, &BackupsPanel::OnKey, this);
+    listevents::OnMenuKey(list_, [this] { ShowMenu(true); });
     list_->Bind(wxEVT_MENU, &BackupsPanel::OnMenu, this, MenuRestore, MenuKeepNewest);
     // A row's tooltip tells what is known of its backup.
     list_->GetMainWindow()->Bind(wxEVT_MOTION, &BackupsPanel::OnMotion, this);
@@ -600,16 +600,7 @@ void BackupsPanel::OnItemMenu(wxDataViewEvent& event) {
     ShowMenu();
 }
 
-void BackupsPanel::OnKey(wxKeyEvent& event) {
-    if (event.GetKeyCode() == WXK_MENU ||
-        (event.GetKeyCode() == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT)) {
-        ShowMenu();
-        return;
-    }
-    event.Skip();
-}
-
-void BackupsPanel::ShowMenu() {
+void BackupsPanel::ShowMenu(bool atChosenRow) {
     const saves::BackupId id = ChosenBackup();
     const bool free = !backups_.IsBusy();
     const bool row = id != saves::NoBackup;
@@ -622,7 +613,16 @@ void BackupsPanel::ShowMenu() {
     menu.Append(MenuOpenFolder, _("Open folder"))->Enable(row);
     menu.AppendSeparator();
     menu.Append(MenuKeepNewest, wxString(_("Keep Only the Newest Backups")) + wxUniChar(0x2026));
-    list_->PopupMenu(&menu);
+    // Asked for from the keyboard, the menu opens under the chosen row, not at the pointer.
+    wxPoint at = wxDefaultPosition;
+    if (atChosenRow && row) {
+        const wxRect place =
+            list_->GetItemRect(model_->GetItem(static_cast<unsigned>(model_->RowOf(id))),
+                               list_->GetColumn(2)); // the name
+        if (!place.IsEmpty())
+            at = place.GetBottomLeft();
+    }
+    list_->PopupMenu(&menu, at);
 }
 
 void BackupsPanel::OnMenu(wxCommandEvent& event) {
@@ -784,7 +784,7 @@ void BackupsPanel::DescribeChosen() {
 
 void BackupsPanel::OnMotion(wxMouseEvent& event) {
     event.Skip();
-    const int row = listpointer::RowAt(list_, event.GetPosition());
+    const int row = listevents::RowAt(list_, event.GetPosition());
     const saves::BackupId id =
         row >= 0 ? model_->IdAt(static_cast<unsigned>(row)) : saves::NoBackup;
     if (id == tipFor_)

@@ -7,7 +7,7 @@
 #include "core/saves/SaveSlots.h"
 #include "gui/Accessibility.h"
 #include "gui/BackupsPanel.h"
-#include "gui/ListPointer.h"
+#include "gui/ListEvents.h"
 
 #include <wx/dataview.h>
 
@@ -62,7 +62,7 @@ protected:
             gtk_tree_view_convert_widget_to_bin_window_coords(GTK_TREE_VIEW(list->GtkGetTreeView()),
                                                               at.x, at.y, &at.x, &at.y);
 #endif
-            return listpointer::RowAt(list, at) >= 0;
+            return listevents::RowAt(list, at) >= 0;
         }));
         wxMouseEvent moved(wxEVT_MOTION);
         moved.SetPosition(at);
