@@ -48,7 +48,7 @@ TEST_F(CleoSavesTest, WhatCannotBeRemovedIsToldAndThePressGoesOn) {
     testing_files::MakeDirs(CleoSaves());
     const wxString locked = CleoSaves() + "/cs1.sav";
     testing_files::WriteFile(locked, "x");
-    ASSERT_TRUE(testing_files::SetImmutable(locked));
+    ASSERT_ROOT_STEP(testing_files::SetImmutable(locked), "making the CLEO folder unchangeable");
     struct Unlock {
         wxString path;
         ~Unlock() { testing_files::SetImmutable(path, false); }

@@ -232,7 +232,8 @@ TEST_F(Startup, SettingsThatCannotBeSavedAtCloseAreToldAndTheProgramStillEnds) {
     RunStartConfig();
     PriorityInput()->SetValue(33);
     const wxString folder = wxFileName(SettingsFile()).GetPath();
-    ASSERT_TRUE(testing_files::SetImmutable(folder));
+    ASSERT_ROOT_STEP(testing_files::SetImmutable(folder),
+                     "making the settings folder unchangeable");
     Click(BrimvaleFrame::ID_BITMAPBUTTON1);
     ASSERT_TRUE(testing_files::SetImmutable(folder, false));
     EXPECT_EQ(std::vector<int>{0}, exitStatuses);
@@ -252,7 +253,8 @@ TEST_F(Startup, ARestoreCutShortThatCannotBeFinishedIsToldAtStart) {
     WriteFile(UserFolder() + "/GTASAsf3.b", "restored");
     const wxString aside = UserFolder() + wxString::Format("/.GTASAsf3.bak.old-%ld-1", long(gone));
     WriteFile(aside, "the .bak from before");
-    ASSERT_TRUE(testing_files::SetImmutable(aside));
+    ASSERT_ROOT_STEP(testing_files::SetImmutable(aside),
+                     "making a restore's temporary unchangeable");
     WriteSettings(Settings());
     MakeFrame();
     RunStartConfig();

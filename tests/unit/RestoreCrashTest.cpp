@@ -261,7 +261,7 @@ TEST(RestoreCrash, AStepOfTheRecoveryThatFailsIsToldAndLosesNoSave) {
                 stuck = user + "/" + entry;
         }
         ASSERT_FALSE(stuck.empty()) << "no such temporary";
-        ASSERT_TRUE(testing_files::SetImmutable(stuck));
+        ASSERT_ROOT_STEP(testing_files::SetImmutable(stuck), "making a temporary unchangeable");
 
         // The step that fails is told, with the system's reason.
         const platform::Result recovered = saves::RecoverInterruptedWork(user);

@@ -652,6 +652,8 @@ TEST_F(SaveWatcherTest, ACopyThatFailedItsCheckAndCannotBeRemovedIsTold) {
     std::unique_ptr<testing_files::InUse> held;
     const unsigned long refusal = ERROR_SHARING_VIOLATION;
 #else
+    if (!testing_files::HasRootPowers())
+        GTEST_SKIP() << "making the backups folder unchangeable (chattr +i) needs root";
     const unsigned long refusal = EPERM;
 #endif
     bool struck = false;

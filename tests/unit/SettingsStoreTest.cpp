@@ -322,12 +322,13 @@ TEST_F(SettingsStoreTest, ASaveTheStoreCannotWriteToldWithTheSystemsReason) {
         std::function<bool(const wxString& folder)> unblock;
         int error;
     };
+    // The case only root can make comes last: without root it is skipped, and said.
     const Case cases[] = {
-        {"its folder may not change", [](const wxString& f) { return SetImmutable(f); },
-         [](const wxString& f) { return SetImmutable(f, false); }, EPERM},
         {"its folder is gone",
          [](const wxString& f) { return wxFileName::Rmdir(f, wxPATH_RMDIR_RECURSIVE); },
          [](const wxString& f) { return wxFileName::Mkdir(f); }, ENOENT},
+        {"its folder may not change", [](const wxString& f) { return SetImmutable(f); },
+         [](const wxString& f) { return SetImmutable(f, false); }, EPERM},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -336,7 +337,7 @@ TEST_F(SettingsStoreTest, ASaveTheStoreCannotWriteToldWithTheSystemsReason) {
         settings::Values values;
         values.processPriority = 30;
         ASSERT_TRUE(settings::SaveEntries(*store, values));
-        ASSERT_TRUE(c.block(folder));
+        ASSERT_ROOT_STEP(c.block(folder), c.what);
         const std::string before = Exists(StoreFile()) ? ReadFile(StoreFile()) : std::string();
 
         Kept kept;
