@@ -139,9 +139,14 @@ platform::Result WriteRecordFile(const wxString& path, const std::string& header
 
     wxLogNull quiet; // the caller tells the player, where it is theirs to know
     const wxString folder = wxFileName(path).GetPath();
+    // Another file of the program's own may be making the folder at the same moment (the index,
+    // on the catalogue's worker): only a folder that is still not there is a failure.
     if (!wxFileName::DirExists(folder) &&
-        !wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
-        return platform::Result::LastSystemFailure();
+        !wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) {
+        const platform::Result failed = platform::Result::LastSystemFailure();
+        if (!wxFileName::DirExists(folder))
+            return failed;
+    }
     const wxString temporary =
         platform::TemporaryNameBeside(path, platform::TemporaryPurpose::Copy);
     platform::Result written = platform::Result::Success();

@@ -45,6 +45,14 @@ protected:
     static saves::BackupId IdOf(saves::BackupCatalogue& catalogue, const std::string& stamp) {
         return catalogue.Find(0, stamp);
     }
+    // Pin the backup `stamp`, saying why when that could not be kept.
+    static ::testing::AssertionResult Pin(saves::BackupCatalogue& catalogue,
+                                          const std::string& stamp) {
+        wxString why;
+        if (catalogue.SetPinned(IdOf(catalogue, stamp), true, &why))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "not pinned: " << why.utf8_str();
+    }
     std::set<std::string> Stamps(TestCatalogue& catalogue) {
         std::set<std::string> stamps;
         for (const auto& [stamp, seen] : catalogue.Backups())
@@ -98,7 +106,7 @@ TEST_F(BackupMarksTest, PinsAndNotesSurviveARestartAndGoWithTheirBackup) {
     {
         TestCatalogue catalogue(Index());
         ASSERT_TRUE(catalogue.LoadNow(User()));
-        EXPECT_TRUE(catalogue->SetPinned(IdOf(*catalogue, "2021-2-27_09-05-07"), true));
+        EXPECT_TRUE(Pin(*catalogue, "2021-2-27_09-05-07"));
         // A note is one line.
         EXPECT_TRUE(
             catalogue->SetNote(IdOf(*catalogue, "2021-2-27_09-05-08"),
@@ -147,7 +155,7 @@ TEST_F(BackupMarksTest, ADamagedMarksFileIsSetAsideWithAMessageNeverWrittenOver)
         EXPECT_EQ(c.bytes, ReadFile(aside)) << c.what;
         // New marks are kept as ever.
         ASSERT_TRUE(catalogue.LoadNow(User()));
-        EXPECT_TRUE(catalogue->SetPinned(IdOf(*catalogue, "2021-2-27_09-05-07"), true));
+        EXPECT_TRUE(Pin(*catalogue, "2021-2-27_09-05-07"));
         saves::BackupMarks read;
         EXPECT_EQ(saves::MarksFile::Read, saves::ReadBackupMarks(Marks(), read)) << c.what;
         wxRemoveFile(aside);
@@ -164,7 +172,7 @@ TEST_F(BackupMarksTest, KeepingTheNewestRemovesOnlyOlderUnpinnedBackupsOfEachSlo
     Backup("my own copy", 1, CompleteSave("mine"));
     TestCatalogue catalogue(Index());
     ASSERT_TRUE(catalogue.LoadNow(User()));
-    ASSERT_TRUE(catalogue->SetPinned(IdOf(*catalogue, slotOne[0]), true));
+    ASSERT_TRUE(Pin(*catalogue, slotOne[0]));
 
     catalogue->SetKeepNewest(2);
     ASSERT_TRUE(catalogue.WaitUntilIdle());
@@ -199,7 +207,7 @@ TEST_F(BackupMarksTest, DeleteAllCanKeepThePinnedBackups) {
     Backup("2021-1-1_10-00-02", 2, CompleteSave("c"));
     TestCatalogue catalogue(Index());
     ASSERT_TRUE(catalogue.LoadNow(User()));
-    ASSERT_TRUE(catalogue->SetPinned(IdOf(*catalogue, "2021-1-1_10-00-01"), true));
+    ASSERT_TRUE(Pin(*catalogue, "2021-1-1_10-00-01"));
     bool allRemoved = false;
     catalogue->DeleteAll([&](bool all, const wxString&) { allRemoved = all; }, true);
     ASSERT_TRUE(catalogue.WaitUntilIdle());
