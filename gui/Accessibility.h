@@ -14,9 +14,6 @@ void Describe(wxWindow* window, const wxString& name, const wxString& descriptio
 // Make `window` read as a link named `text` that leads to `url`.
 void DescribeLink(wxWindow* window, const wxString& text, const wxString& url);
 
-// The name assistive technology reads for `window`, as set above or by the toolkit.
-wxString NameOf(wxWindow* window);
-
 // The description assistive technology reads for `window`; empty where there is no way in.
 wxString DescriptionOf(wxWindow* window);
 

@@ -35,12 +35,6 @@ void DescribeLink(wxWindow* window, const wxString& text, const wxString& url) {
         atk_object_set_role(accessible, ATK_ROLE_LINK);
 }
 
-wxString NameOf(wxWindow* window) {
-    AtkObject* accessible = AccessibleOf(window);
-    const char* name = accessible ? atk_object_get_name(accessible) : nullptr;
-    return name ? wxString::FromUTF8(name) : wxString();
-}
-
 wxString DescriptionOf(wxWindow* window) {
     AtkObject* accessible = AccessibleOf(window);
     const char* description = accessible ? atk_object_get_description(accessible) : nullptr;

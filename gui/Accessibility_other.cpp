@@ -10,10 +10,6 @@ void Describe(wxWindow*, const wxString&, const wxString&) {}
 
 void DescribeLink(wxWindow*, const wxString&, const wxString&) {}
 
-wxString NameOf(wxWindow* window) {
-    return window ? window->GetLabel() : wxString();
-}
-
 wxString DescriptionOf(wxWindow*) {
     return wxString();
 }

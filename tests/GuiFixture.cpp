@@ -7,6 +7,9 @@
 #include <wx/filename.h>
 #include <wx/filepicker.h>
 #include <wx/utils.h>
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 #include <chrono>
 #include <csignal>
@@ -19,6 +22,21 @@ wxGenericAnimationCtrl* AboutLogo(wxWindow* about) {
     }
     ADD_FAILURE() << "the About box has no logo";
     return nullptr;
+}
+
+wxString AccessibleNameOf(wxWindow* window) {
+    if (!window)
+        return wxString();
+#ifdef __WXGTK__
+    GtkWidget* widget = static_cast<GtkWidget*>(window->GetHandle());
+    if (auto* list = dynamic_cast<wxDataViewCtrl*>(window))
+        widget = list->GtkGetTreeView();
+    AtkObject* accessible = widget ? gtk_widget_get_accessible(widget) : nullptr;
+    const char* name = accessible ? atk_object_get_name(accessible) : nullptr;
+    return name ? wxString::FromUTF8(name) : wxString();
+#else
+    return window->GetLabel();
+#endif
 }
 
 void Pump(int milliseconds) {

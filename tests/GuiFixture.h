@@ -86,6 +86,10 @@ private:
 // The About box's animated logo.
 wxGenericAnimationCtrl* AboutLogo(wxWindow* about);
 
+// The name assistive technology reads for `window` (on GTK its ATK name; a list's is its tree
+// view's).
+wxString AccessibleNameOf(wxWindow* window);
+
 // Run the event loop for `milliseconds`.
 void Pump(int milliseconds);
 // Run the event loop until `done` or `timeoutMs` has passed; returns `done()`.

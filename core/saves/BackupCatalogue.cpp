@@ -70,12 +70,10 @@ Backup Describe(const platform::Subfolder& folder, const wxString& backups, uint
     }
     const wxString copy =
         platform::JoinPath(platform::JoinPath(backups, folder.name), folder.firstEntry);
-    std::string head = folder.firstHead;
-    if (head.empty() && backup.size > 0) {
-        const std::vector<unsigned char> bytes = platform::ReadFilePart(copy, 0, SaveNameEnd);
-        head.assign(bytes.begin(), bytes.end());
-    }
-    backup.name = Utf8(SaveNameFromHead(head));
+    // The name from the first bytes the listing read, or else from the copy itself.
+    backup.name =
+        Utf8(!folder.firstHead.empty() || backup.size <= 0 ? SaveNameFromHead(folder.firstHead)
+                                                           : ReadSaveName(copy));
     if (backup.slot != 0 && backup.size == SaveSize)
         backup.whole = Wholeness::Unknown;
     return backup;

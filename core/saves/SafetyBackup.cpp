@@ -58,7 +58,7 @@ bool KeepSaveBeforeRestore(BackupCatalogue& backups, const wxString& userFolder,
     MakeBackupsFolder(userFolder); // what it cannot make, the folder's own making tells
     if (const platform::Result made = platform::MakeFolder(folder); !made)
         return failed(made.Words());
-    const wxString copy = platform::JoinPath(folder, SlotFileName(SlotText(slot)));
+    const wxString copy = BackupCopyPath(userFolder, stamp, SlotText(slot));
     // The copy must have the save's bytes, or it keeps nothing. (Its time and permission bits
     // are the save's where the file system keeps them; the bytes are what counts.)
     const platform::Result copied = platform::CopyFileNoReplace(save, copy);

@@ -39,13 +39,13 @@ TEST_F(Keyboard, ControlsWithoutTextOfTheirOwnHaveNames) {
         {BrimvaleFrame::ID_STATICBITMAP2, "folder not found"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.name, accessibility::NameOf(frame->FindWindow(c.id))) << c.name;
-    EXPECT_EQ("Choose the GTA install folder",
-              accessibility::NameOf(
-                  Find<wxDirPickerCtrl>(BrimvaleFrame::ID_DIRPICKERCTRL2)->GetPickerCtrl()));
+        EXPECT_EQ(c.name, AccessibleNameOf(frame->FindWindow(c.id))) << c.name;
+    EXPECT_EQ(
+        "Choose the GTA install folder",
+        AccessibleNameOf(Find<wxDirPickerCtrl>(BrimvaleFrame::ID_DIRPICKERCTRL2)->GetPickerCtrl()));
     PickInstallFolder(Root() / "gone");
     EXPECT_EQ("folder not found",
-              accessibility::NameOf(frame->FindWindow(BrimvaleFrame::ID_STATICBITMAP1)));
+              AccessibleNameOf(frame->FindWindow(BrimvaleFrame::ID_STATICBITMAP1)));
 }
 
 namespace {
@@ -115,7 +115,7 @@ TEST_F(Keyboard, AboutLinksReadAsLinksWithTheirText) {
                           AboutDialog::ID_HYPERLINKCTRL3, AboutDialog::ID_HYPERLINKCTRL4}) {
         wxWindow* link = about.FindWindow(id);
         ASSERT_NE(link, nullptr);
-        EXPECT_EQ(link->GetLabel(), accessibility::NameOf(link));
+        EXPECT_EQ(link->GetLabel(), AccessibleNameOf(link));
         EXPECT_TRUE(link->AcceptsFocus()) << link->GetLabel();
     }
 }
@@ -188,6 +188,6 @@ TEST_F(Keyboard, EveryControlThatTakesTheFocusHasAName) {
         wxWindow* readable = child;
         if (auto* picker = dynamic_cast<wxDirPickerCtrl*>(child))
             readable = picker->GetPickerCtrl();
-        EXPECT_FALSE(accessibility::NameOf(readable).empty()) << child->GetName();
+        EXPECT_FALSE(AccessibleNameOf(readable).empty()) << child->GetName();
     }
 }
