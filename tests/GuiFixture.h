@@ -199,3 +199,22 @@ private:
     wxLog* previousLog_ = nullptr;
     std::vector<std::pair<std::string, std::string>> savedEnv_;
 };
+
+// A window whose user-files folder (with its Backups folder) is chosen, for the tests of the
+// backups list.
+class BackupsFrameTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        testing_files::MakeDirs(Backups());
+        MakeFrame();
+        PickUserFolder(UserFolder());
+    }
+    wxString Backups() const { return UserFolder() + "/Backups"; }
+    // A backup folder holding `files` (name -> content).
+    void Backup(const wxString& stamp, const std::vector<std::pair<wxString, std::string>>& files) {
+        testing_files::MakeDirs(Backups() + "/" + stamp);
+        for (const auto& file : files)
+            testing_files::WriteFile(Backups() + "/" + stamp + "/" + file.first, file.second);
+    }
+};

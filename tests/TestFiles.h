@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -141,6 +142,11 @@ void WriteScript(const wxString& path, const std::string& body);
 // process with EPERM, as a file system refuses what it cannot keep (a FAT stick, permission
 // bits). It cannot be undone: for a child process of a test only. False when it could not be set.
 bool RefuseSystemCall(long number);
+
+// Run `work` in a child process of its own and give back what it returned; nothing when the
+// child did not end with status 0 (`work` ends it with another status, through _exit, to say it
+// could not do its part).
+std::optional<std::string> RunInChild(const std::function<std::string()>& work);
 #endif
 
 } // namespace testing_files

@@ -23,18 +23,10 @@ using testing_files::ReadFile;
 using testing_files::SaveLayout;
 using testing_files::WriteFile;
 
-class BackupMarks : public FrameTest {
+class BackupMarks : public BackupsFrameTest {
 protected:
-    void SetUp() override {
-        FrameTest::SetUp();
-        testing_files::MakeDirs(Backups());
-        MakeFrame();
-        PickUserFolder(UserFolder());
-    }
-    wxString Backups() const { return UserFolder() + "/Backups"; }
     void Backup(const wxString& stamp, int slot, const std::string& bytes) {
-        testing_files::MakeDirs(Backups() + "/" + stamp);
-        WriteFile(Backups() + "/" + stamp + wxString::Format("/GTASAsf%d.b", slot), bytes);
+        BackupsFrameTest::Backup(stamp, {{wxString::Format("GTASAsf%d.b", slot), bytes}});
     }
     int RowOf(const wxString& stamp) const { return List().RowOf(stamp); }
     void Choose(const wxString& stamp) { List().ChooseBackup(stamp); }

@@ -16,21 +16,8 @@ using testing_files::Exists;
 using testing_files::ReadFile;
 using testing_files::WriteFile;
 
-class BackupsList : public FrameTest {
+class BackupsList : public BackupsFrameTest {
 protected:
-    void SetUp() override {
-        FrameTest::SetUp();
-        testing_files::MakeDirs(Backups());
-        MakeFrame();
-        PickUserFolder(UserFolder());
-    }
-    wxString Backups() const { return UserFolder() + "/Backups"; }
-    // A backup folder holding `files` (name -> content).
-    void Backup(const wxString& stamp, const std::vector<std::pair<wxString, std::string>>& files) {
-        testing_files::MakeDirs(Backups() + "/" + stamp);
-        for (const auto& file : files)
-            WriteFile(Backups() + "/" + stamp + "/" + file.first, file.second);
-    }
     static std::string Save(const std::string& name) { return std::string(9, '.') + name + '\0'; }
     int RowOf(const wxString& stamp) const { return List().RowOf(stamp); }
     void Choose(const wxString& stamp) { List().ChooseBackup(stamp); }

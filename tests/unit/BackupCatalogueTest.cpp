@@ -98,42 +98,20 @@ protected:
 // The backups as the unprivileged user "nobody" reads them, in a child process, so that a folder
 // with no permissions really cannot be listed: one line "stamp name slot" each.
 std::string ReadAsNobody(const wxString& user, const wxString& index) {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
+    const std::optional<std::string> read = testing_files::RunInChild([&] {
         if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
             ::setresuid(65534, 65534, 65534) != 0)
             ::_exit(3);
         std::string out;
-        {
-            TestCatalogue catalogue(index);
-            if (!catalogue.LoadNow(user))
-                ::_exit(5);
-            for (const auto& [stamp, seen] : catalogue.Backups())
-                out += stamp + ' ' + seen.name + ' ' + seen.slot + '\n';
-        }
-        const bool ok = ::write(fds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
-        ::_exit(ok ? 0 : 4);
-    }
-    ::close(fds[1]);
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    return text;
+        TestCatalogue catalogue(index);
+        if (!catalogue.LoadNow(user))
+            ::_exit(5);
+        for (const auto& [stamp, seen] : catalogue.Backups())
+            out += stamp + ' ' + seen.name + ' ' + seen.slot + '\n';
+        return out;
+    });
+    EXPECT_TRUE(read.has_value()) << "the child could not read the backups as nobody";
+    return read.value_or(std::string());
 }
 #endif
 

@@ -240,27 +240,17 @@ struct Refused {
     unsigned long code = 0;
 };
 Refused RunRefusing(long call, const std::function<platform::Result(platform::Result*)>& run) {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
+    const std::optional<std::string> told = testing_files::RunInChild([&] {
         if (!testing_files::RefuseSystemCall(call))
             ::_exit(2);
         platform::Result kept = platform::Result::Success();
         const platform::Result done = run(&kept);
         const Refused refused{true, done.Ok(), kept.Ok(), done.Ok() ? kept.Code() : done.Code()};
-        const bool written = ::write(fds[1], &refused, sizeof refused) == sizeof refused;
-        ::_exit(written ? 0 : 3);
-    }
-    ::close(fds[1]);
+        return std::string(reinterpret_cast<const char*>(&refused), sizeof refused);
+    });
     Refused refused;
-    if (pid < 0 || ::read(fds[0], &refused, sizeof refused) != sizeof refused)
-        refused = Refused{};
-    ::close(fds[0]);
-    if (pid > 0)
-        ::waitpid(pid, nullptr, 0);
+    if (told && told->size() == sizeof refused)
+        std::memcpy(&refused, told->data(), sizeof refused);
     return refused;
 }
 
