@@ -133,6 +133,23 @@ TEST_F(BackupMarksTest, PinsAndNotesSurviveARestartAndGoWithTheirBackup) {
     EXPECT_NE(nullptr, again->MarkOf(IdOf(*again, "2021-2-27_09-05-08")));
 }
 
+TEST_F(BackupMarksTest, APinOrNoteThatCannotBeKeptChangesNothingAndSaysWhy) {
+    Backup("2021-2-27_09-05-07", 1, CompleteSave("A"));
+    // A file where the program's data folder goes: nothing can be written there.
+    WriteFile(dir / "data", "in the way");
+    TestCatalogue catalogue(Index());
+    ASSERT_TRUE(catalogue.LoadNow(User()));
+    const saves::BackupId id = IdOf(*catalogue, "2021-2-27_09-05-07");
+    wxString why;
+    EXPECT_FALSE(catalogue->SetPinned(id, true, &why));
+    EXPECT_FALSE(why.empty());
+    why.clear();
+    EXPECT_FALSE(catalogue->SetNote(id, "a note", &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(nullptr, catalogue->MarkOf(id)) << "what could not be kept is not shown as kept";
+    EXPECT_EQ("in the way", ReadFile(dir / "data"));
+}
+
 TEST_F(BackupMarksTest, ADamagedMarksFileIsSetAsideWithAMessageNeverWrittenOver) {
     Backup("2021-2-27_09-05-07", 1, CompleteSave("A"));
     const struct {
