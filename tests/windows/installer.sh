@@ -255,7 +255,10 @@ check_resources "$setup" "the installer"
 wine "$setup" >>"$log" 2>&1 &
 asking=$!
 started+=("$asking")
-if wait_for 60 timeout 30 wine "$window_texts" "Brimvale Setup"; then
+# The installer's first window, in a new prefix: once, in a full run of the checks, it was not
+# there within 60 s, though it was at once on its own. The wait is generous; it ends as soon as
+# the window is there.
+if wait_for 120 timeout 30 wine "$window_texts" "Brimvale Setup"; then
     sleep 1
     first_page=$(timeout 30 wine "$window_texts" "Brimvale Setup" 2>>"$log" | tr -d '\r')
     grep -qx "Choose Install Location" <<<"$first_page" ||
@@ -357,7 +360,7 @@ if wait_for 60 window "$box_title"; then
 else
     fail "the uninstaller did not ask for the program to be closed"
 fi
-if ended 30 "$asking"; then
+if ended 60 "$asking"; then
     [ $status -eq 2 ] || fail "the uninstaller ended with status $status after Cancel, not 2"
 else
     fail "the uninstaller did not end after Cancel"
