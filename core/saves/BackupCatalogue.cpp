@@ -604,13 +604,8 @@ platform::Result BackupCatalogue::Delete(BackupId id) {
     const platform::Result removed = DeleteBackup(row);
     const wxString folder = platform::JoinPath(row.backups, row.stamp);
     if (!platform::ExistsNoFollow(folder)) {
-        const uint8_t index = entries_[id].folder;
-        const std::string stamp = entries_[id].stamp;
-        if (listener_)
-            listener_->Removing(id);
-        Erase(id);
-        // What the player said of a backup goes with it.
-        Drop({{index, stamp}});
+        // It leaves the catalogue, and what the player said of it goes with it.
+        Drop({{entries_[id].folder, entries_[id].stamp}});
         return removed;
     }
     // Part of it is left: what it holds now.

@@ -14,9 +14,6 @@
 namespace saves {
 namespace {
 
-// How many seconds past `now` a backup looks for a free name.
-constexpr int SecondsAhead = 60;
-
 bool HeldByABackup(const BackupCatalogue& backups, const wxString& save, int slot) {
     bool exists = false;
     const wxDateTime written = platform::ModificationTime(save, &exists);
@@ -45,15 +42,10 @@ bool KeepSaveBeforeRestore(BackupCatalogue& backups, const wxString& userFolder,
         return true;
     if (backups.UserFolder() == userFolder && HeldByABackup(backups, save, slot))
         return true;
-    wxString stamp, folder;
-    for (int ahead = 0; ahead <= SecondsAhead; ++ahead) {
-        stamp = MakeStamp(now + wxTimeSpan::Seconds(ahead));
-        folder = BackupFolderPath(userFolder, stamp);
-        if (!platform::ExistsNoFollow(folder))
-            break;
-    }
-    if (platform::ExistsNoFollow(folder))
+    const wxString stamp = FreeStamp(userFolder, now);
+    if (stamp.empty())
         return failed(_("Every backup folder name of the next minute is taken."));
+    const wxString folder = BackupFolderPath(userFolder, stamp);
     wxLogNull quiet;               // the failure is the caller's to report, in the program's words
     MakeBackupsFolder(userFolder); // what it cannot make, the folder's own making tells
     if (const platform::Result made = platform::MakeFolder(folder); !made)

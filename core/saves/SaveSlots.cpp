@@ -70,6 +70,15 @@ wxString BackupCopyPath(const wxString& userFolder, const wxString& stamp, const
     return JoinPath(BackupFolderPath(userFolder, stamp), SlotFileName(slot));
 }
 
+wxString FreeStamp(const wxString& userFolder, const wxDateTime& now) {
+    for (int ahead = 0; ahead <= StampsAhead; ++ahead) {
+        const wxString stamp = MakeStamp(now + wxTimeSpan::Seconds(ahead));
+        if (!platform::ExistsNoFollow(BackupFolderPath(userFolder, stamp)))
+            return stamp;
+    }
+    return wxString();
+}
+
 wxString SlotText(int slot) {
     return wxString::Format("%d", slot);
 }

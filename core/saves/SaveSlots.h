@@ -36,6 +36,14 @@ wxString SlotText(int slot);
 // "2021-2-27_09-05-07": date without leading zeros, time zero-padded, milliseconds dropped.
 wxString MakeStamp(const wxDateTime& localTime);
 
+// How many seconds past the present a new backup looks for a free name when another backup has
+// taken this second's.
+constexpr int StampsAhead = 60;
+
+// The stamp of the first second from `now` on, up to StampsAhead seconds later, whose backup
+// folder in `userFolder` is free; empty when every one is taken (as after the clock was set back).
+wxString FreeStamp(const wxString& userFolder, const wxDateTime& now);
+
 // The local time a stamp made by MakeStamp stands for; invalid for any other name.
 wxDateTime StampTime(const wxString& stamp);
 

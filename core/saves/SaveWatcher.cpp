@@ -151,8 +151,6 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
             state.failed = seen;
             pending_ = true;
         };
-        wxString stamp = MakeStamp(clock_.Now());
-        wxString folder = BackupFolderPath(userFolder, stamp);
         // The same bytes as the slot's newest backup (saved again without a change): that
         // backup holds it already.
         const wxString newest =
@@ -165,17 +163,15 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
         // A backup of another slot took this second's folder: this one takes the next free
         // second within a minute. Should there be none (as after the clock was set back), it is
         // tried again at a later tick; the last pass has no later tick, and says so.
-        for (int ahead = 1; platform::ExistsNoFollow(folder) && ahead <= StampsAhead; ++ahead) {
-            stamp = MakeStamp(clock_.Now() + wxTimeSpan::Seconds(ahead));
-            folder = BackupFolderPath(userFolder, stamp);
-        }
-        if (platform::ExistsNoFollow(folder)) {
+        const wxString stamp = FreeStamp(userFolder, clock_.Now());
+        if (stamp.empty()) {
             if (lastPass)
                 fail(_("Every backup folder name of the next minute is taken."));
             else
                 pending_ = true;
             continue;
         }
+        const wxString folder = BackupFolderPath(userFolder, stamp);
         bool created = false;
         wxString why;
         {

@@ -64,9 +64,8 @@ struct TickResult {
 
 class SaveWatcher {
 public:
-    // How many seconds past the present a backup looks for a free name when another backup has
-    // taken this second's.
-    static constexpr int StampsAhead = 60;
+    // How many seconds past the present a backup looks for a free name.
+    static constexpr int StampsAhead = saves::StampsAhead;
 
     // Each backup taken is added to `backups`, and the backups there are what the watcher
     // compares saves with: no backup folder is listed.
