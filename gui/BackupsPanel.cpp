@@ -77,6 +77,32 @@ wxBitmap PinBitmap(const wxSize& size) {
     return wxBitmap(image);
 }
 
+// What the player is told of where deleted backups go.
+wxString ToTheTrash(size_t count) {
+#ifdef __WINDOWS__
+    return wxPLURAL("It goes to the Recycle Bin, from where it can be put back.",
+                    "They go to the Recycle Bin, from where they can be put back.", count);
+#else
+    return wxPLURAL("It goes to the trash, from where it can be put back.",
+                    "They go to the trash, from where they can be put back.", count);
+#endif
+}
+
+// "slot 3", "slots 1, 2 and 4".
+wxString SlotsText(const std::vector<int>& slots) {
+    wxString list;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == slots.size() ? wxString(_(" and ")) : wxString(", ");
+        list += wxString::Format("%d", slots[i]);
+    }
+    return wxString::Format(wxPLURAL("slot %s", "slots %s", slots.size()), list);
+}
+
+wxString SizeText(long long bytes) {
+    return wxFileName::GetHumanReadableSize(wxULongLong(static_cast<unsigned long long>(bytes)));
+}
+
 } // namespace
 
 // The rows as the list shows them: an order of the catalogue's backups. The list asks only for
@@ -380,11 +406,19 @@ void BackupsPanel::Added(saves::BackupId id) {
 
 void BackupsPanel::Removing(saves::BackupId id) {
     saves::BackupId chosen = ChosenBackup();
+    const int row = model_->RowOf(id);
     model_->Remove(id);
-    if (chosen == id)
+    if (chosen == id && id == deleting_ && row >= 0 && model_->Count() > 0) {
+        // After the player's Delete, the backup that took its place (or the last one) is chosen.
+        Choose(model_->IdAt(
+            std::min(static_cast<unsigned>(row), static_cast<unsigned>(model_->Count() - 1))));
+    } else if (chosen == id) {
         list_->UnselectAll();
-    else if (chosen != saves::NoBackup)
+    } else if (chosen != saves::NoBackup) {
         Choose(chosen);
+    }
+    if (id == deleting_)
+        deleting_ = saves::NoBackup;
 }
 
 void BackupsPanel::Changed(saves::BackupId id) {
@@ -502,10 +536,18 @@ void BackupsPanel::OnRestore(wxCommandEvent&) {
 void BackupsPanel::Restore(saves::BackupId id) {
     const wxString userFolder = links_.userFolder();
     const saves::BackupRow backup = backups_.Row(id);
+    // A copy removed since it was read: nothing to restore, and nothing to ask.
+    const wxString copy = backups_.CopyPath(id);
+    if (!copy.empty() && !platform::ExistsNoFollow(copy)) {
+        wxLogError("%s", WithReason(_("Error restoring this save backup!"),
+                                    _("The backup's copy is gone.")));
+        backups_.Refresh(id);
+        return;
+    }
     // A backup that is no whole save of the game (one caught half-written, or another kind of
     // file) replaces a whole save only with the player's word.
     // The copy itself is looked at (one read): it may have been replaced since it was checked.
-    if (!saves::IsCompleteSave(backups_.CopyPath(id)) &&
+    if (!saves::IsCompleteSave(copy) &&
         saves::IsCompleteSave(saves::SlotFilePath(userFolder, backup.slot)) &&
         wxMessageBox(_("This backup is not a whole save of the game: restore it anyway?"),
                      _("Restore backup"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
@@ -550,40 +592,96 @@ void BackupsPanel::Delete(saves::BackupId id) {
     const saves::BackupRow backup = backups_.Row(id);
     wxVariant slot;
     model_->GetValueByRow(slot, static_cast<unsigned>(model_->RowOf(id)), SlotColumn);
-    if (const platform::Result removed = backups_.Delete(id); !removed)
-        wxLogError("%s", WithReason(wxString::Format(_("Can't delete this save!\nName: %s\nSlot: "
-                                                       "%s\nDate: %s"),
-                                                     backup.name, slot.GetString(), backup.stamp),
-                                    removed.Words()));
+    const wxString failure =
+        wxString::Format(_("Can't delete this save!\nName: %s\nSlot: %s\nDate: %s"), backup.name,
+                         slot.GetString(), backup.stamp);
+    deleting_ = id;
+    std::weak_ptr<bool> alive = alive_;
+    backups_.Delete({id}, [this, alive, failure](const saves::BackupCatalogue::Removal& removal) {
+        if (const auto still = alive.lock(); still && *still) {
+            deleting_ = saves::NoBackup;
+            Removed(removal, failure);
+        }
+    });
+    EnableButtons();
 }
 
 void BackupsPanel::OnDeleteAll(wxCommandEvent&) {
     if (backups_.IsBusy() || !wxDirExists(links_.userFolder()))
         return;
-    if (backups_.UserFolder() != links_.userFolder())
-        Reload();
-    // Pinned backups go only with the player's word.
-    bool keepPinned = false;
-    if (const size_t pinned = backups_.PinnedCount(); pinned > 0) {
-        wxMessageDialog ask(
-            wxGetTopLevelParent(list_),
-            wxString::Format(wxPLURAL("%zu backup is pinned. Delete it too?",
-                                      "%zu backups are pinned. Delete them too?", pinned),
-                             pinned),
-            _("Delete All"), wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_WARNING);
-        ask.SetYesNoCancelLabels(_("Delete All"), _("Keep Pinned"), _("Cancel"));
-        const int answer = ask.ShowModal();
-        if (answer != wxID_YES && answer != wxID_NO)
-            return;
-        keepPinned = answer == wxID_NO;
+    if (backups_.UserFolder() != links_.userFolder()) {
+        Reload(); // the list is of another folder: what is deleted is what the player sees
+        return;
     }
-    backups_.DeleteAll(
-        [](bool allRemoved, const wxString& why) {
-            if (!allRemoved)
-                wxLogError("%s", WithReason(_("Some backups could not be deleted!"), why));
-        },
-        keepPinned);
+    const saves::BackupCatalogue::Amount all = backups_.AmountOf(backups_.Everything());
+    if (all.count == 0)
+        return;
+    // Nothing goes without the player's word, with what goes in numbers; pinned backups only
+    // if the player says so too.
+    const size_t pinned = backups_.PinnedCount();
+    wxString question = wxString::Format(wxPLURAL("Delete the %zu backup (%s)?",
+                                                  "Delete all %zu backups (%s)?", all.count),
+                                         all.count, SizeText(all.bytes)) +
+                        "\n" + ToTheTrash(all.count);
+    if (pinned > 0)
+        question += "\n" + wxString::Format(wxPLURAL("%zu of them is pinned.",
+                                                     "%zu of them are pinned.", pinned),
+                                            pinned);
+    wxMessageDialog ask(wxGetTopLevelParent(list_), question, _("Delete All"),
+                        (pinned > 0 ? wxYES_NO | wxCANCEL : wxOK | wxCANCEL) | wxCANCEL_DEFAULT |
+                            wxICON_WARNING);
+    if (pinned > 0)
+        ask.SetYesNoCancelLabels(_("Delete All"), _("Keep Pinned"), _("Cancel"));
+    else
+        ask.SetOKCancelLabels(_("Delete All"), _("Cancel"));
+    const int answer = ask.ShowModal();
+    const bool keepPinned = answer == wxID_NO;
+    if (answer != wxID_OK && answer != wxID_YES && !keepPinned)
+        return;
+    std::weak_ptr<bool> alive = alive_;
+    backups_.Delete(backups_.Everything(keepPinned),
+                    [this, alive](const saves::BackupCatalogue::Removal& removal) {
+                        if (const auto still = alive.lock(); still && *still)
+                            Removed(removal, _("Some backups could not be deleted!"));
+                    });
     EnableButtons();
+}
+
+void BackupsPanel::Removed(const saves::BackupCatalogue::Removal& removal,
+                           const wxString& failure) {
+    if (removal.failed > 0)
+        wxLogError("%s", WithReason(failure, removal.why));
+    if (removal.noTrash.empty())
+        return;
+    // A disk without a trash (a stick, a share): they stay until the player says they go for
+    // good. Asked from the event loop, not from inside the catalogue's step.
+    std::vector<saves::BackupId> ids = removal.noTrash;
+    std::weak_ptr<bool> alive = alive_;
+    list_->CallAfter([this, alive, ids, failure] {
+        const auto still = alive.lock();
+        if (!still || !*still)
+            return;
+        const saves::BackupCatalogue::Amount amount = backups_.AmountOf(ids);
+        if (amount.count == 0)
+            return;
+        const wxString question = wxString::Format(
+            wxPLURAL("%zu backup (%s) cannot be moved to the trash: its disk has none. Delete it "
+                     "for good?",
+                     "%zu backups (%s) cannot be moved to the trash: their disk has none. Delete "
+                     "them for good?",
+                     amount.count),
+            amount.count, SizeText(amount.bytes));
+        if (wxMessageBox(question, _("Delete for good"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
+                         wxGetTopLevelParent(list_)) != wxYES)
+            return;
+        backups_.DeleteForGood(ids,
+                               [alive, failure](const saves::BackupCatalogue::Removal& removal) {
+                                   const auto still = alive.lock();
+                                   if (still && *still && removal.failed > 0)
+                                       wxLogError("%s", WithReason(failure, removal.why));
+                               });
+        EnableButtons();
+    });
 }
 
 void BackupsPanel::Failed(const wxString& why) {
@@ -612,7 +710,15 @@ void BackupsPanel::ShowMenu(bool atChosenRow) {
     menu.Append(MenuNote, wxString(_("Note")) + wxUniChar(0x2026))->Enable(row);
     menu.Append(MenuOpenFolder, _("Open folder"))->Enable(row);
     menu.AppendSeparator();
-    menu.Append(MenuKeepNewest, wxString(_("Keep Only the Newest Backups")) + wxUniChar(0x2026));
+    // The cap in force is told in its item.
+    const int cap = backups_.KeepNewest();
+    menu.Append(
+        MenuKeepNewest,
+        (cap > 0 ? wxString::Format(wxPLURAL("Keep Only the Newest Backup of Each Slot",
+                                             "Keep Only the Newest %d Backups of Each Slot", cap),
+                                    cap)
+                 : wxString(_("Keep Only the Newest Backups"))) +
+            wxUniChar(0x2026));
     // Asked for from the keyboard, the menu opens under the chosen row, not at the pointer.
     wxPoint at = wxDefaultPosition;
     if (atChosenRow && row) {
@@ -687,6 +793,45 @@ void BackupsPanel::SetKeepNewest(int perSlot) {
     EnableButtons();
 }
 
+void BackupsPanel::KeepNewestChosen(int perSlot) {
+    SetKeepNewest(perSlot);
+    if (links_.remember)
+        links_.remember();
+}
+
+bool BackupsPanel::AgreeToKeepNewest(int perSlot, bool offer) {
+    const saves::BackupCatalogue::Amount beyond =
+        backups_.AmountOf(backups_.BeyondKeepNewest(perSlot));
+    if (!offer && beyond.count == 0)
+        return true; // nothing goes now: nothing to ask
+    const wxString removes =
+        beyond.count == 0
+            ? wxString(_("Nothing would be removed now."))
+            : wxString::Format(wxPLURAL("This removes %zu backup (%s) of %s now, for good.",
+                                        "This removes %zu backups (%s) of %s now, for good.",
+                                        beyond.count),
+                               beyond.count, SizeText(beyond.bytes), SlotsText(beyond.slots));
+    wxString question;
+    if (offer) {
+        question = wxString::Format(_("There are %zu backups (%s). Keep only the newest %d backups "
+                                      "of each slot, and remove the older ones, now and after "
+                                      "every new backup?"),
+                                    backups_.Count(), SizeText(backups_.TotalBytes()), perSlot);
+    } else {
+        question =
+            wxString::Format(wxPLURAL("Keep only the newest backup of each slot?",
+                                      "Keep only the newest %d backups of each slot?", perSlot),
+                             perSlot);
+    }
+    question += "\n" + removes + "\n" +
+                _("Pinned backups and the newest whole backup of each slot are always kept.");
+    if (offer)
+        question += " " + wxString(_("(The menu of a backup can change this later.)"));
+    return wxMessageBox(question, _("Keep Only the Newest Backups"),
+                        wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
+                        wxGetTopLevelParent(list_)) == wxYES;
+}
+
 void BackupsPanel::AskKeepNewest() {
     const int now = backups_.KeepNewest();
     wxTextEntryDialog ask(
@@ -702,12 +847,15 @@ void BackupsPanel::AskKeepNewest() {
         const wxString text = ask.GetValue().Strip(wxString::both);
         long count = 0;
         if (text.empty() || text == "0") {
-            SetKeepNewest(0);
+            KeepNewestChosen(0);
             return;
         }
         if (text.ToLong(&count) && count >= 1 && count <= MostKeepNewest) {
+            // What goes now is told first; without a Yes nothing changes.
+            if (!AgreeToKeepNewest(static_cast<int>(count), false))
+                return;
             keepNewestOffered_ = true; // the player has chosen: no offer is needed
-            SetKeepNewest(static_cast<int>(count));
+            KeepNewestChosen(static_cast<int>(count));
             return;
         }
         wxLogError(_("Give a number from 1 to %d, or leave it empty."), MostKeepNewest);
@@ -736,17 +884,11 @@ void BackupsPanel::AskWhatWaits() {
         return; // asked when the game has ended
     offerWaits_ = false;
     keepNewestOffered_ = true;
-    const wxString size = wxFileName::GetHumanReadableSize(
-        wxULongLong(static_cast<unsigned long long>(backups_.TotalBytes())));
-    const wxString question = wxString::Format(
-        _("There are %zu backups (%s). Keep only the newest %d backups of each slot, and remove "
-          "the older ones, now and after every new backup? Pinned backups and the newest backup "
-          "of each slot are always kept. (The menu of a backup can change this later.)"),
-        backups_.Count(), size, OfferedKeepNewest);
-    if (wxMessageBox(question, _("Keep Only the Newest Backups"),
-                     wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
-                     wxGetTopLevelParent(list_)) == wxYES)
-        SetKeepNewest(OfferedKeepNewest);
+    // Offered once, whatever the answer: kept at once, so that a No lasts.
+    if (links_.remember)
+        links_.remember();
+    if (AgreeToKeepNewest(OfferedKeepNewest, true))
+        KeepNewestChosen(OfferedKeepNewest);
 }
 
 wxString BackupsPanel::DescriptionOf(saves::BackupId id) const {

@@ -38,6 +38,8 @@ struct BackupsPanelLinks {
     std::function<bool()> mayAsk;
     // Opens a folder in the system's file manager; false when it could not.
     std::function<bool(const wxString& folder)> openFolder;
+    // The cap on backups, or whether it was offered, changed: kept in the settings at once.
+    std::function<void()> remember;
 };
 
 class BackupsPanel : public saves::CatalogueListener {
@@ -116,6 +118,14 @@ private:
     void WriteNote(saves::BackupId id);
     void OpenFolder(saves::BackupId id);
     void AskKeepNewest();
+    // The player chose a cap (0: none): it takes effect and is kept in the settings at once.
+    void KeepNewestChosen(int perSlot);
+    // Tell the player what a cap of `perSlot` removes now and ask; true when nothing would go or
+    // the player agreed (`offer` asks as the first offer does).
+    bool AgreeToKeepNewest(int perSlot, bool offer);
+    // What a removal the player asked for came to: the failures told, and the backups whose disk
+    // has no trash removed for good if the player says so.
+    void Removed(const saves::BackupCatalogue::Removal& removal, const wxString& failure);
     // Past the offer's limits, with no cap set and the offer not yet made: offer it (later, from
     // the event loop, and only when a question may be asked).
     void OfferKeepNewestIfDue();
@@ -156,5 +166,6 @@ private:
     // The backup chosen when the catalogue began to change as a whole: its folder and name.
     std::pair<uint8_t, std::string> chosenBefore_;
     bool hadChosen_ = false;
+    saves::BackupId deleting_ = saves::NoBackup; // the backup the player's Delete removes
     wxTimer lookTimer_; // looks for what was changed in the backups from outside
 };

@@ -435,6 +435,13 @@ void BrimvaleFrame::MakeParts(const Controls& c) {
     // No question is asked while the game runs in front of the window.
     backupsLinks.mayAsk = [this] { return !game_ || !game_->IsRunning(); };
     backupsLinks.openFolder = options_.openFolder;
+    // The player's answer on the cap is kept at once, not only when the window closes.
+    backupsLinks.remember = [this] {
+        if (const platform::Result saved = settings::SaveKeepNewest(
+                *settings_, backupsPanel_->KeepNewest(), backupsPanel_->KeepNewestOffered());
+            !saved)
+            wxLogError("%s", WithReason(_("Can't save the settings!"), saved.Words()));
+    };
     backupsPanel_ = std::make_unique<BackupsPanel>(
         c.backupsList, c.reloadButton, c.restoreButton, c.deleteButton, c.deleteAllButton,
         c.backupsProgress, c.backupsProgressText, *backups_, std::move(backupsLinks));

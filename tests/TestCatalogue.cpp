@@ -51,6 +51,19 @@ bool TestCatalogue::LoadNow(const wxString& userFolder, bool clearLeftovers) {
     return WaitUntilIdle();
 }
 
+saves::BackupCatalogue::Removal TestCatalogue::RemoveNow(const std::vector<saves::BackupId>& ids,
+                                                         bool forGood) {
+    saves::BackupCatalogue::Removal outcome;
+    outcome.failed = ids.size(); // what is not told is not done
+    auto told = [&outcome](const saves::BackupCatalogue::Removal& removal) { outcome = removal; };
+    if (forGood)
+        catalogue_->DeleteForGood(ids, told);
+    else
+        catalogue_->Delete(ids, told);
+    WaitUntilIdle();
+    return outcome;
+}
+
 std::map<std::string, TestCatalogue::Seen> TestCatalogue::Backups() {
     std::map<std::string, Seen> seen;
     catalogue_->ForEach([&seen](saves::BackupId, const saves::Backup& backup) {

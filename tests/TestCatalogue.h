@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace testing_files {
 
@@ -28,6 +29,9 @@ public:
     bool WaitUntilIdle(int timeoutMs = 30000);
     // Load the backups of `userFolder` and wait for the reading and the checks.
     bool LoadNow(const wxString& userFolder, bool clearLeftovers = false);
+    // Delete `ids` (to the trash; with `forGood`, for good) and wait for it: what it came to.
+    saves::BackupCatalogue::Removal RemoveNow(const std::vector<saves::BackupId>& ids,
+                                              bool forGood = false);
 
     // The backups as (stamp -> name, slot text, whole) for comparing in tests.
     struct Seen {

@@ -55,6 +55,20 @@ std::vector<wxString> ListSubfolderNames(const wxString& folder);
 // is the first one met, so that its message tells why.
 Result RemoveFolderTree(const wxString& folder);
 
+// Remove the folder `folder` only when nothing is in it; a failure, and the folder stays, when
+// anything is.
+Result RemoveFolderIfEmpty(const wxString& folder);
+
+// The file `path` as a listing describes a folder's first entry (Subfolder's first* values):
+// its size (-1 when it is no file or nothing is there; a link is not followed), modification
+// time and what changes when it is written or replaced.
+struct FileFacts {
+    long long size = -1;
+    long long modifiedMs = 0;
+    unsigned long long changeKey = 0;
+};
+FileFacts FactsOfFile(const wxString& path);
+
 // Make the one folder `folder` (its parent must exist), failing when anything is there.
 Result MakeFolder(const wxString& folder);
 

@@ -29,14 +29,22 @@ bool IsFolder(int parent, const dirent* entry) {
 }
 
 // The size and times of a regular file.
-void NoteDetails(const struct stat& info, Subfolder& subfolder) {
-    subfolder.firstSize = static_cast<long long>(info.st_size);
-    subfolder.firstModifiedMs =
+FileFacts FactsOf(const struct stat& info) {
+    FileFacts facts;
+    facts.size = static_cast<long long>(info.st_size);
+    facts.modifiedMs =
         static_cast<long long>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-    subfolder.firstChangeKey =
-        static_cast<unsigned long long>(info.st_ino) * 1000000007ull ^
-        (static_cast<unsigned long long>(info.st_ctim.tv_sec) * 1000000000ull +
-         static_cast<unsigned long long>(info.st_ctim.tv_nsec));
+    facts.changeKey = static_cast<unsigned long long>(info.st_ino) * 1000000007ull ^
+                      (static_cast<unsigned long long>(info.st_ctim.tv_sec) * 1000000000ull +
+                       static_cast<unsigned long long>(info.st_ctim.tv_nsec));
+    return facts;
+}
+
+void NoteDetails(const struct stat& info, Subfolder& subfolder) {
+    const FileFacts facts = FactsOf(info);
+    subfolder.firstSize = facts.size;
+    subfolder.firstModifiedMs = facts.modifiedMs;
+    subfolder.firstChangeKey = facts.changeKey;
 }
 
 // The first entry of the folder `path` (as the listing yields it, temporaries left out): its
@@ -197,6 +205,19 @@ Result RemoveFolderTree(const wxString& folder) {
         return Result::Success();
     const int why = firstError != 0 ? firstError : ENOTEMPTY;
     return Result::Failure(static_cast<unsigned long>(why), wxSysErrorMsgStr(why));
+}
+
+Result RemoveFolderIfEmpty(const wxString& folder) {
+    if (::rmdir(folder.fn_str()) != 0)
+        return Result::LastSystemFailure();
+    return Result::Success();
+}
+
+FileFacts FactsOfFile(const wxString& path) {
+    struct stat info {};
+    if (::lstat(path.fn_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return FileFacts();
+    return FactsOf(info);
 }
 
 Result MakeFolder(const wxString& folder) {

@@ -86,9 +86,9 @@ long long MsSince1970(const FILETIME& time) {
 // back: its change time (which no program sets) with its creation time. The listing does not
 // give the change time, so the file is opened for its attributes alone.
 unsigned long long ChangeKey(const wxString& path, const WIN32_FIND_DATAW& entry) {
-    unsigned long long key =
-        static_cast<unsigned long long>(entry.ftCreationTime.dwHighDateTime) << 32 |
-        entry.ftCreationTime.dwLowDateTime;
+    unsigned long long key = static_cast<unsigned long long>(entry.ftCreationTime.dwHighDateTime)
+                                 << 32 |
+                             entry.ftCreationTime.dwLowDateTime;
     HANDLE file = ::CreateFileW(path.wc_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -194,6 +194,29 @@ Result RemoveFolderTree(const wxString& folder) {
     if (::GetFileAttributesW(folder.wc_str()) != INVALID_FILE_ATTRIBUTES)
         return Result::Failure(ERROR_ACCESS_DENIED, wxSysErrorMsgStr(ERROR_ACCESS_DENIED));
     return Result::Success();
+}
+
+Result RemoveFolderIfEmpty(const wxString& folder) {
+    if (!RemoveEmptyFolder(folder))
+        return Result::LastSystemFailure();
+    return Result::Success();
+}
+
+FileFacts FactsOfFile(const wxString& path) {
+    WIN32_FIND_DATAW entry{};
+    HANDLE find = ::FindFirstFileExW(path.wc_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                     nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE)
+        return FileFacts();
+    ::FindClose(find);
+    FileFacts facts;
+    if (entry.dwFileAttributes &
+        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT))
+        return facts;
+    facts.size = static_cast<long long>(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow;
+    facts.modifiedMs = MsSince1970(entry.ftLastWriteTime);
+    facts.changeKey = ChangeKey(path, entry);
+    return facts;
 }
 
 Result MakeFolder(const wxString& folder) {

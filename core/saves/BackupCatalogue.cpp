@@ -3,6 +3,7 @@
 #include "core/platform/FileOps.h"
 #include "core/platform/Folders.h"
 #include "core/platform/Paths.h"
+#include "core/platform/Trash.h"
 #include "core/saves/SaveSlots.h"
 
 #include <wx/intl.h>
@@ -39,6 +40,23 @@ bool KeyLess(const Backup& a, const Backup& b) {
     return a.folder != b.folder ? a.folder < b.folder : a.stamp < b.stamp;
 }
 
+// `a` was made after `b`: by when each was made, then (for two of the same moment) by the time
+// their names tell, then by name.
+bool MadeAfter(const Backup& a, const Backup& b) {
+    if (a.made != b.made)
+        return a.made > b.made;
+    if (a.time != b.time)
+        return a.time > b.time;
+    if (a.stamp != b.stamp)
+        return a.stamp > b.stamp;
+    return a.folder < b.folder;
+}
+
+bool SameCopy(const Backup& a, const Backup& b) {
+    return a.size == b.size && a.modified == b.modified && a.changeKey == b.changeKey &&
+           a.slot == b.slot;
+}
+
 // A backup as the folder listing describes it. What the index holds of an unchanged copy saves
 // reading it; otherwise its first bytes give the name, and whether it is whole is left to check
 // (only a slot's copy of a save's size can be).
@@ -57,6 +75,8 @@ Backup Describe(const platform::Subfolder& folder, const wxString& backups, uint
     backup.size = folder.firstSize;
     backup.modified = folder.firstModifiedMs;
     backup.changeKey = folder.firstChangeKey;
+    // Unless the index recorded when it was made: its copy's own time.
+    backup.made = backup.size >= 0 ? backup.modified : 0;
     if (known) {
         const auto record = known->find(backup.stamp);
         if (record != known->end() && record->second.slot == backup.slot &&
@@ -65,6 +85,8 @@ Backup Describe(const platform::Subfolder& folder, const wxString& backups, uint
             backup.name = record->second.name;
             backup.whole = record->second.whole ? Wholeness::Whole : Wholeness::NotWhole;
             backup.facts = record->second.facts;
+            if (record->second.made > 0)
+                backup.made = record->second.made;
             return backup;
         }
     }
@@ -112,6 +134,7 @@ IndexRecord RecordOf(const Backup& backup) {
     record.whole = backup.whole == Wholeness::Whole;
     record.facts = backup.facts;
     record.name = backup.name;
+    record.made = backup.made;
     return record;
 }
 
@@ -574,6 +597,9 @@ BackupId BackupCatalogue::AddMade(const wxString& stamp, int slot, bool whole, b
     if (whole)
         backup.facts = FactsOf(ReadSaveDetails(
             platform::ReadFilePart(CopyIn(folders_[0], backup), 0, WholeSaveReadSize)));
+    // Made now, and never before a backup made earlier, whatever the clock says now: a clock set
+    // back, or a copy of a later time, does not make the newest backup look old.
+    backup.made = std::max(wxGetUTCTimeMillis().GetValue(), latestMade_ + 1);
     const BackupId known = Find(0, backup.stamp);
     if (known != NoBackup) {
         if (listener_)
@@ -581,12 +607,31 @@ BackupId BackupCatalogue::AddMade(const wxString& stamp, int slot, bool whole, b
         Erase(known);
     }
     const BackupId id = Insert(std::move(backup));
+    lastMade_[static_cast<size_t>(slot)] = id;
     unsaved_ = true;
     if (listener_)
         listener_->Added(id);
     if (trim)
         TrimToKeepNewest(slot);
     return id;
+}
+
+void BackupCatalogue::Refresh(BackupId id) {
+    if (!Has(id))
+        return;
+    const Backup& known = entries_[id];
+    const wxString& backups = folders_[known.folder];
+    if (!platform::ExistsNoFollow(platform::JoinPath(backups, FromUtf8(known.stamp)))) {
+        Forget(id);
+        return;
+    }
+    Backup fresh = ReadOne(backups, known.folder, FromUtf8(known.stamp));
+    if (SameCopy(known, fresh))
+        fresh.made = known.made;
+    entries_[id] = std::move(fresh);
+    unsaved_ = true;
+    if (listener_)
+        listener_->Changed(id);
 }
 
 void BackupCatalogue::Forget(BackupId id) {
@@ -597,106 +642,217 @@ void BackupCatalogue::Forget(BackupId id) {
     Erase(id);
 }
 
-platform::Result BackupCatalogue::Delete(BackupId id) {
-    if (!Has(id))
-        return platform::Result::Failure(wxString());
-    const BackupRow row = Row(id);
-    const platform::Result removed = DeleteBackup(row);
-    const wxString folder = platform::JoinPath(row.backups, row.stamp);
-    if (!platform::ExistsNoFollow(folder)) {
-        // It leaves the catalogue, and what the player said of it goes with it.
-        Drop({{entries_[id].folder, entries_[id].stamp}});
-        return removed;
+BackupCatalogue::Amount BackupCatalogue::AmountOf(const std::vector<BackupId>& ids) const {
+    Amount amount;
+    std::set<int> slots;
+    for (const BackupId id : ids) {
+        if (!Has(id))
+            continue;
+        ++amount.count;
+        amount.bytes += std::max(0LL, entries_[id].size);
+        if (entries_[id].slot != 0)
+            slots.insert(entries_[id].slot);
     }
-    // Part of it is left: what it holds now.
-    entries_[id] = ReadOne(row.backups, entries_[id].folder, row.stamp);
-    if (listener_)
-        listener_->Changed(id);
-    return removed;
+    amount.slots.assign(slots.begin(), slots.end());
+    return amount;
 }
 
-void BackupCatalogue::DeleteAll(std::function<void(bool, const wxString&)> done, bool keepPinned) {
-    if (shutDown_ || folders_.empty() || removing_)
+std::vector<BackupId> BackupCatalogue::Everything(bool leavePinned) const {
+    std::vector<BackupId> ids;
+    ids.reserve(byKey_.size());
+    for (const BackupId id : byKey_) {
+        if (!leavePinned || !IsPinned(id))
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+BackupCatalogue::Target BackupCatalogue::TargetOf(BackupId id) const {
+    const Backup& backup = entries_[id];
+    Target target;
+    target.folder = backup.folder;
+    target.stamp = backup.stamp;
+    target.slot = backup.slot;
+    target.size = backup.size;
+    target.modified = backup.modified;
+    target.changeKey = backup.changeKey;
+    return target;
+}
+
+void BackupCatalogue::Delete(std::vector<BackupId> ids, RemovalDone done) {
+    if (shutDown_ || folders_.empty())
         return;
-    std::vector<std::set<std::string>> pinned(folders_.size());
-    for (size_t i = 0; keepPinned && i < folderKeys_.size(); ++i) {
-        const auto folder = marks_.find(folderKeys_[i]);
-        if (folder == marks_.end())
-            continue;
-        for (const auto& [stamp, mark] : folder->second) {
-            if (mark.pinned)
-                pinned[i].insert(stamp);
+    std::vector<Target> targets;
+    for (const BackupId id : ids) {
+        if (Has(id))
+            targets.push_back(TargetOf(id));
+    }
+    RemoveOnWorker(std::move(targets), RemovalKind::ToTrash, {}, std::move(done));
+}
+
+void BackupCatalogue::DeleteForGood(std::vector<BackupId> ids, RemovalDone done) {
+    if (shutDown_ || folders_.empty())
+        return;
+    std::vector<Target> targets;
+    for (const BackupId id : ids) {
+        if (Has(id))
+            targets.push_back(TargetOf(id));
+    }
+    RemoveOnWorker(std::move(targets), RemovalKind::ForGood, {}, std::move(done));
+}
+
+namespace {
+
+// What became of one backup on the worker.
+enum class Fate { Gone, Stayed, NoTrash, Failed };
+
+// Remove the slot's copy of the backup `target` in its folder `folder`, unless it is no longer
+// the copy that was known, and then the folder if nothing else is in it. Gone when the folder
+// went; Stayed when it holds something else (or the copy changed); Failed with `why` when the
+// system refused.
+template <class Target>
+Fate RemoveOwnCopy(const wxString& folder, const Target& target, wxString& why) {
+    if (target.slot != 0 && target.size >= 0) {
+        const wxString copy = platform::JoinPath(folder, SlotFileName(SlotText(target.slot)));
+        const platform::FileFacts now = platform::FactsOfFile(copy);
+        if (now.size != target.size || now.modifiedMs != target.modified ||
+            now.changeKey != target.changeKey)
+            return Fate::Stayed; // not the copy that was known: it is read again, not removed
+        if (const platform::Result removed = platform::RemoveFile(copy); !removed) {
+            why = removed.Words();
+            return Fate::Failed;
         }
     }
-    const std::vector<wxString> folders = folders_;
-    // Every folder there is, also those the catalogue does not know (yet).
-    RemoveOnWorker(
-        [folders, pinned] {
-            std::vector<std::vector<wxString>> names;
-            for (size_t i = 0; i < folders.size(); ++i) {
-                names.emplace_back();
-                for (const wxString& name : platform::ListSubfolderNames(folders[i])) {
-                    if (!pinned[i].count(Utf8(name)))
-                        names.back().push_back(name);
-                }
-            }
-            return names;
-        },
-        std::move(done));
+    // Whatever else is in it (a file of the player's) keeps the folder.
+    return platform::RemoveFolderIfEmpty(folder) ? Fate::Gone : Fate::Stayed;
 }
 
-void BackupCatalogue::RemoveOnWorker(Targets targets,
-                                     std::function<void(bool, const wxString&)> done) {
-    removing_ = true;
-    SetWork(CatalogueWork::Kind::Deleting, 0, 0);
+} // namespace
+
+void BackupCatalogue::RemoveOnWorker(std::vector<Target> targets, RemovalKind kind,
+                                     std::vector<Target> keepers, RemovalDone done) {
+    ++removing_;
+    SetWork(CatalogueWork::Kind::Deleting, 0, targets.size());
     const std::vector<wxString> folders = folders_;
     const int generation = *generation_;
     const auto pace = options_.pace;
-    worker_.Queue([this, folders, generation, pace, targets = std::move(targets),
+    worker_.Queue([this, folders, generation, pace, kind, targets = std::move(targets),
+                   keepers = std::move(keepers),
                    done = std::move(done)](const std::atomic<bool>& stopping) {
         wxLogNull quiet;
-        // Names first, removal after: a listing is not changed while it is being read.
-        const std::vector<std::vector<wxString>> names = targets();
-        size_t total = 0;
-        for (const auto& some : names)
-            total += some.size();
-        auto removed = std::make_shared<std::vector<std::pair<uint8_t, std::string>>>();
-        bool allRemoved = true;
+        // The copy each slot keeps as its newest is read before anything of that slot goes: the
+        // index or a change since may say it is whole when it is not.
+        std::set<int> unsure;
+        auto notWhole = std::make_shared<std::vector<std::pair<uint8_t, std::string>>>();
+        for (const Target& keeper : keepers) {
+            if (keeper.folder >= folders.size())
+                continue;
+            const wxString copy = platform::JoinPath(
+                platform::JoinPath(folders[keeper.folder], FromUtf8(keeper.stamp)),
+                SlotFileName(SlotText(keeper.slot)));
+            if (!ReadSaveDetails(platform::ReadFilePart(copy, 0, WholeSaveReadSize)).whole) {
+                unsure.insert(keeper.slot);
+                notWhole->emplace_back(keeper.folder, keeper.stamp);
+            }
+        }
+        auto gone = std::make_shared<std::vector<std::pair<uint8_t, std::string>>>();
+        auto stayed = std::make_shared<std::vector<Backup>>();
+        auto noTrash = std::make_shared<std::vector<std::pair<uint8_t, std::string>>>();
+        size_t failed = 0;
         wxString why;
         auto lastReport = Steady::now();
         size_t count = 0;
-        for (size_t i = 0; i < folders.size() && i < names.size() && !stopping; ++i) {
-            for (const wxString& name : names[i]) {
-                if (stopping)
-                    break;
-                if (pace)
-                    pace();
-                if (const platform::Result gone =
-                        platform::RemoveFolderTree(platform::JoinPath(folders[i], name))) {
-                    removed->emplace_back(static_cast<uint8_t>(i), Utf8(name));
-                } else {
-                    if (allRemoved)
-                        why = gone.Words();
-                    allRemoved = false;
-                }
-                ++count;
-                if (Steady::now() - lastReport >= ReportEvery) {
-                    lastReport = Steady::now();
-                    PostStep([generation, count, total](BackupCatalogue& catalogue) {
-                        if (*catalogue.generation_ == generation)
-                            catalogue.SetWork(CatalogueWork::Kind::Deleting, count, total);
-                    });
-                }
+        for (const Target& target : targets) {
+            if (stopping)
+                break;
+            if (pace)
+                pace();
+            ++count;
+            if (target.folder >= folders.size() || unsure.count(target.slot))
+                continue;
+            const wxString& backups = folders[target.folder];
+            const wxString name = FromUtf8(target.stamp);
+            if (!IsPlainEntryName(name))
+                continue; // never anything but a folder of the backups folder itself
+            const wxString folder = platform::JoinPath(backups, name);
+            wxString reason;
+            Fate fate = Fate::Failed;
+            if (kind == RemovalKind::ToTrash) {
+                const platform::TrashResult trashed = platform::MoveToTrash(folder);
+                fate = trashed.result ? Fate::Gone : trashed.noTrash ? Fate::NoTrash : Fate::Failed;
+                reason = trashed.result.Words();
+            } else {
+                fate = RemoveOwnCopy(folder, target, reason);
+            }
+            if (fate != Fate::Gone && !platform::ExistsNoFollow(folder))
+                fate = Fate::Gone; // gone all the same (by another's hand meanwhile)
+            switch (fate) {
+            case Fate::Gone:
+                gone->emplace_back(target.folder, target.stamp);
+                break;
+            case Fate::NoTrash:
+                noTrash->emplace_back(target.folder, target.stamp);
+                break;
+            case Fate::Failed:
+                if (failed++ == 0)
+                    why = reason;
+                [[fallthrough]];
+            case Fate::Stayed:
+                // What is in it now.
+                stayed->push_back(ReadOne(backups, target.folder, name));
+                break;
+            }
+            if (Steady::now() - lastReport >= ReportEvery) {
+                lastReport = Steady::now();
+                PostStep([generation, count, total = targets.size()](BackupCatalogue& catalogue) {
+                    if (*catalogue.generation_ == generation)
+                        catalogue.SetWork(CatalogueWork::Kind::Deleting, count, total);
+                });
             }
         }
-        PostStep([generation, removed, allRemoved, why, done](BackupCatalogue& catalogue) {
-            catalogue.removing_ = false;
-            if (*catalogue.generation_ == generation)
-                catalogue.Drop(*removed);
-            catalogue.SetWork(CatalogueWork::Kind::None, 0, 0);
+        PostStep([generation, gone, stayed, noTrash, notWhole, failed, why,
+                  done](BackupCatalogue& catalogue) {
+            --catalogue.removing_;
+            Removal removal;
+            removal.failed = failed;
+            removal.why = why;
+            bool trimAgain = false; // a newest copy found torn: the cap looks again
+            if (*catalogue.generation_ == generation) {
+                catalogue.Drop(*gone);
+                removal.removed = gone->size();
+                for (Backup& fresh : *stayed) {
+                    const BackupId id = catalogue.Find(fresh.folder, fresh.stamp);
+                    if (id == NoBackup)
+                        continue;
+                    if (SameCopy(catalogue.entries_[id], fresh))
+                        fresh.made = catalogue.entries_[id].made;
+                    catalogue.entries_[id] = std::move(fresh);
+                    catalogue.unsaved_ = true;
+                    if (catalogue.listener_)
+                        catalogue.listener_->Changed(id);
+                }
+                for (const auto& [folder, stamp] : *notWhole) {
+                    const BackupId id = catalogue.Find(folder, stamp);
+                    if (id == NoBackup || catalogue.entries_[id].whole == Wholeness::NotWhole)
+                        continue;
+                    catalogue.entries_[id].whole = Wholeness::NotWhole;
+                    catalogue.entries_[id].facts = SaveFacts();
+                    catalogue.unsaved_ = true;
+                    trimAgain = true;
+                    if (catalogue.listener_)
+                        catalogue.listener_->Changed(id);
+                }
+                for (const auto& [folder, stamp] : *noTrash) {
+                    const BackupId id = catalogue.Find(folder, stamp);
+                    if (id != NoBackup)
+                        removal.noTrash.push_back(id);
+                }
+            }
+            if (catalogue.removing_ == 0)
+                catalogue.SetWork(CatalogueWork::Kind::None, 0, 0);
             if (done)
-                done(allRemoved, why);
-            if (catalogue.trimAgain_) {
+                done(removal);
+            if (catalogue.trimAgain_ || trimAgain) {
                 catalogue.trimAgain_ = false;
                 catalogue.TrimToKeepNewest(0);
             }
@@ -751,6 +907,44 @@ void BackupCatalogue::SetKeepNewest(int perSlot) {
     TrimToKeepNewest(0);
 }
 
+bool BackupCatalogue::IsPinned(BackupId id) const {
+    const BackupMark* mark = MarkOf(id);
+    return mark && mark->pinned;
+}
+
+std::vector<std::vector<BackupId>> BackupCatalogue::CountedBySlot(int slot) const {
+    std::vector<std::vector<BackupId>> bySlot(SlotCount + 1);
+    for (const BackupId id : byKey_) {
+        const Backup& backup = entries_[id];
+        // Only whole saves count, in folders of this program's naming; a pinned backup is kept
+        // beside the newest ones.
+        if (backup.slot == 0 || (slot != 0 && backup.slot != slot) || backup.time == 0 ||
+            backup.whole != Wholeness::Whole || IsPinned(id))
+            continue;
+        bySlot[backup.slot].push_back(id);
+    }
+    for (auto& backups : bySlot) {
+        std::sort(backups.begin(), backups.end(),
+                  [this](BackupId a, BackupId b) { return MadeAfter(entries_[a], entries_[b]); });
+    }
+    return bySlot;
+}
+
+std::vector<BackupId> BackupCatalogue::BeyondKeepNewest(int perSlot) const {
+    std::vector<BackupId> beyond;
+    if (perSlot <= 0)
+        return beyond;
+    const size_t keep = static_cast<size_t>(perSlot);
+    const auto bySlot = CountedBySlot(0);
+    for (size_t slot = 1; slot < bySlot.size(); ++slot) {
+        for (size_t i = keep; i < bySlot[slot].size(); ++i) {
+            if (bySlot[slot][i] != lastMade_[slot])
+                beyond.push_back(bySlot[slot][i]);
+        }
+    }
+    return beyond;
+}
+
 void BackupCatalogue::TrimToKeepNewest(int slot) {
     if (keepNewest_ <= 0 || shutDown_ || folders_.empty())
         return;
@@ -758,39 +952,25 @@ void BackupCatalogue::TrimToKeepNewest(int slot) {
         trimAgain_ = true;
         return;
     }
-    // Per slot, the backups that may go, newest first: not pinned, and named by a stamp.
-    std::vector<std::vector<std::pair<long long, BackupId>>> bySlot(SlotCount + 1);
-    for (const BackupId id : byKey_) {
-        const Backup& backup = entries_[id];
-        if (backup.slot == 0 || (slot != 0 && backup.slot != slot) || backup.time == 0)
-            continue;
-        const BackupMark* mark = MarkOf(id);
-        // A pinned backup counts as kept, beside the newest ones.
-        if (mark && mark->pinned)
-            continue;
-        bySlot[backup.slot].emplace_back(backup.time, id);
-    }
-    std::vector<std::vector<wxString>> names(folders_.size());
-    bool any = false;
     const size_t keep = static_cast<size_t>(keepNewest_);
-    for (auto& backups : bySlot) {
-        if (backups.size() <= keep)
+    std::vector<Target> targets, keepers;
+    const auto bySlot = CountedBySlot(slot);
+    for (size_t s = 1; s < bySlot.size(); ++s) {
+        if (bySlot[s].size() <= keep)
             continue;
-        std::nth_element(backups.begin(), backups.begin() + keep, backups.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
-        // The newest of the slot is always among those kept, whatever else ties with it.
-        for (size_t i = keep; i < backups.size(); ++i) {
-            const Backup& backup = entries_[backups[i].second];
-            names[backup.folder].push_back(FromUtf8(backup.stamp));
-            any = true;
+        // What is removed rests on the newest staying whole: it is read again first.
+        keepers.push_back(TargetOf(bySlot[s][0]));
+        for (size_t i = keep; i < bySlot[s].size(); ++i) {
+            if (bySlot[s][i] != lastMade_[s])
+                targets.push_back(TargetOf(bySlot[s][i]));
         }
     }
-    if (!any)
+    if (targets.empty())
         return;
-    RemoveOnWorker([names] { return names; },
-                   [this](bool allRemoved, const wxString& why) {
-                       if (!allRemoved && listener_)
-                           listener_->Failed(why);
+    RemoveOnWorker(std::move(targets), RemovalKind::ForGood, std::move(keepers),
+                   [this](const Removal& removal) {
+                       if (removal.failed > 0 && listener_)
+                           listener_->Failed(removal.why);
                    });
 }
 
@@ -802,7 +982,8 @@ void BackupCatalogue::Shutdown() {
     worker_.Stop();
     shared_->catalogue = nullptr;
     // Nothing runs any more.
-    loading_ = removing_ = rescanning_ = false;
+    loading_ = rescanning_ = false;
+    removing_ = 0;
     work_ = CatalogueWork();
     if (unsaved_)
         SaveIndex();
@@ -856,7 +1037,7 @@ wxString BackupCatalogue::NewestCopy(int slot) const {
     for (const BackupId id : byKey_) {
         const Backup& backup = entries_[id];
         if (backup.slot == slot && backup.time != 0 && backup.size >= 0 &&
-            (newest == NoBackup || backup.time > entries_[newest].time))
+            (newest == NoBackup || MadeAfter(backup, entries_[newest])))
             newest = id;
     }
     return newest == NoBackup ? wxString() : CopyPath(newest);
@@ -889,6 +1070,7 @@ BackupId BackupCatalogue::Insert(Backup backup) {
         });
     byKey_.insert(at, id);
     ++count_;
+    latestMade_ = std::max(latestMade_, entries_[id].made);
     return id;
 }
 
@@ -899,6 +1081,10 @@ void BackupCatalogue::Erase(BackupId id) {
         });
     if (at != byKey_.end() && *at == id)
         byKey_.erase(at);
+    for (BackupId& made : lastMade_) {
+        if (made == id)
+            made = NoBackup;
+    }
     entries_[id] = Backup();
     free_.push_back(id);
     --count_;
@@ -910,6 +1096,21 @@ void BackupCatalogue::Take(std::vector<Backup> sorted) {
     std::vector<BackupId> gone;
     std::vector<std::pair<BackupId, Backup>> changed;
     std::vector<Backup> came;
+    // What is known of when each unchanged copy was made stays known (a backup made here since
+    // the index was written is in the catalogue alone). Both sides are in key order.
+    for (size_t i = 0, k = 0; i < sorted.size() && k < byKey_.size();) {
+        const Backup& known = entries_[byKey_[k]];
+        if (KeyLess(known, sorted[i])) {
+            ++k;
+        } else if (KeyLess(sorted[i], known)) {
+            ++i;
+        } else {
+            if (SameCopy(known, sorted[i]) && known.made > 0)
+                sorted[i].made = known.made;
+            ++i;
+            ++k;
+        }
+    }
     size_t at = 0;
     const bool fromNothing = count_ == 0;
     // First only compared: `sorted` stays whole for the case where it replaces everything.
@@ -919,8 +1120,7 @@ void BackupCatalogue::Take(std::vector<Backup> sorted) {
             gone.push_back(byKey_[at++]);
         if (at < byKey_.size() && !KeyLess(fresh, entries_[byKey_[at]])) {
             const Backup& known = entries_[byKey_[at]];
-            const bool sameCopy = known.size == fresh.size && known.modified == fresh.modified &&
-                                  known.changeKey == fresh.changeKey && known.slot == fresh.slot;
+            const bool sameCopy = SameCopy(known, fresh);
             // What was learned of an unchanged copy (made here, or checked) stays known.
             if (sameCopy && fresh.whole == Wholeness::Unknown) {
                 fresh.whole = known.whole;
@@ -958,6 +1158,7 @@ void BackupCatalogue::Take(std::vector<Backup> sorted) {
     // among them.
     for (auto& [id, fresh] : changed) {
         entries_[id] = std::move(fresh);
+        latestMade_ = std::max(latestMade_, entries_[id].made);
         listener_->Changed(id);
     }
     for (Backup& backup : came)
@@ -970,6 +1171,9 @@ void BackupCatalogue::Replace(std::vector<Backup> sorted) {
     std::iota(byKey_.begin(), byKey_.end(), 0);
     free_.clear();
     count_ = entries_.size();
+    std::fill(lastMade_.begin(), lastMade_.end(), NoBackup);
+    for (const Backup& backup : entries_)
+        latestMade_ = std::max(latestMade_, backup.made);
 }
 
 } // namespace saves

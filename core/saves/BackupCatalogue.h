@@ -10,6 +10,7 @@
 #include "core/saves/BackupMarks.h"
 #include "core/saves/BackupOps.h"
 #include "core/saves/DiskWorker.h"
+#include "core/saves/SaveSlots.h"
 
 #include <wx/string.h>
 
@@ -43,7 +44,13 @@ struct Backup {
     uint8_t folder = 0; // which of the user-files folder's backups folders it is in
     uint8_t slot = 0;   // 1 up to SlotCount; 0 when its first entry is no slot's file
     Wholeness whole = Wholeness::Unknown;
-    SaveFacts facts;   // what a whole save tells of itself (its in-game time, its completion)
+    SaveFacts facts; // what a whole save tells of itself (its in-game time, its completion)
+    // When the backup was made (milliseconds since 1970), which tells the newest of a slot: what
+    // the catalogue recorded when this program made it (never earlier than any backup before,
+    // whatever the clock did meanwhile), or else its copy's own modification time. Never the
+    // folder's name, which a clock set back, a time zone or a folder of the player's own can
+    // make say anything.
+    long long made = 0;
     bool live = false; // in the catalogue (a removed backup's place waits to be reused)
 };
 
@@ -98,7 +105,7 @@ public:
     // it had when it is of the same folder, and is empty otherwise. A later Load wins.
     void Load(const wxString& userFolder, bool clearLeftovers = false);
     // Reading or deleting all: the backups shown may not be all there are.
-    bool IsBusy() const { return loading_ || removing_; }
+    bool IsBusy() const { return loading_ || removing_ > 0; }
     const CatalogueWork& Work() const { return work_; }
 
     // A cheap look for what changed in the backups folders from outside (a folder removed or
@@ -112,16 +119,41 @@ public:
 
     // A backup whose folder was found gone leaves the catalogue now.
     void Forget(BackupId id);
+    // Read the one backup `id` again (its copy was found changed or gone); one that is gone
+    // leaves the catalogue.
+    void Refresh(BackupId id);
 
-    // Remove the backup `id` from disk, and from the catalogue once it is gone. A failure with
-    // the reason when it could not be removed.
-    platform::Result Delete(BackupId id);
+    // How many backups, their bytes and their slots (ascending, each once).
+    struct Amount {
+        size_t count = 0;
+        long long bytes = 0;
+        std::vector<int> slots;
+    };
+    Amount AmountOf(const std::vector<BackupId>& ids) const;
+    // Every backup in the catalogue; with `leavePinned`, all but the pinned ones.
+    std::vector<BackupId> Everything(bool leavePinned = false) const;
 
-    // Remove every backup folder of the user-files folder (with `keepPinned`, all but the pinned
-    // backups) off the owner's thread, with progress; `done(allRemoved, why)` then runs on the
-    // owner's thread. What was removed leaves the catalogue, what was not stays.
-    void DeleteAll(std::function<void(bool allRemoved, const wxString& why)> done,
-                   bool keepPinned = false);
+    // What a removal came to, told on the owner's thread.
+    struct Removal {
+        size_t removed = 0; // gone from the disk and the catalogue
+        // Left as they were because their file system has no trash: they go for good only with
+        // the player's word (DeleteForGood).
+        std::vector<BackupId> noTrash;
+        size_t failed = 0; // still there after a failure
+        wxString why;      // the first failure's reason
+        bool AllGone() const { return noTrash.empty() && failed == 0; }
+    };
+    using RemovalDone = std::function<void(const Removal&)>;
+
+    // Move the backups `ids` (their folders, with everything in them) to the desktop's trash, from
+    // where the player can put them back; off the owner's thread, with progress. What went leaves
+    // the catalogue, with what the player said of it; what could not go stays.
+    void Delete(std::vector<BackupId> ids, RemovalDone done);
+    // Remove the backups `ids` for good, where the player agreed to it: only what this program
+    // made of each, its slot's copy (unless it changed since it was read), and its folder once
+    // nothing else is in it; a folder that keeps a file of someone else's stays, and is read
+    // again.
+    void DeleteForGood(std::vector<BackupId> ids, RemovalDone done);
 
     // What the player said of `id`; none when nothing.
     const BackupMark* MarkOf(BackupId id) const;
@@ -133,11 +165,17 @@ public:
     // Once, after the marks file was found damaged and set aside: what the player is told.
     wxString TakeMarksProblem();
 
-    // Keep only the newest `perSlot` backups of each slot (0: every backup), from now on: the
-    // older ones are removed off the owner's thread, now and after each new backup. A pinned
-    // backup is never removed, nor one whose folder's name is no stamp.
+    // Keep only the newest `perSlot` whole backups of each slot (0: every backup), from now on:
+    // the older ones are removed for good off the owner's thread, now and after each new backup.
+    // Only whole saves count, newest by when they were made. Never removed: the newest whole
+    // backup of each slot (and before anything goes its copy is read again, to be sure it is
+    // whole), the backup just made, a pinned one, one that is no whole save or not known to be,
+    // one whose folder's name is no stamp; of a backup only its slot's copy goes, and its folder
+    // once nothing else is in it.
     void SetKeepNewest(int perSlot);
     int KeepNewest() const { return keepNewest_; }
+    // The backups a cap of `perSlot` would remove now (for the player to be told first).
+    std::vector<BackupId> BeyondKeepNewest(int perSlot) const;
     // The bytes of every copy in the catalogue (a look at each).
     long long TotalBytes() const;
 
@@ -157,7 +195,8 @@ public:
     // Its slot's copy, or empty when it has no slot.
     wxString CopyPath(BackupId id) const;
 
-    // The copy of `slot` in its newest backup by stamp; empty when there is none.
+    // The copy of `slot` in its newest backup (by when it was made) of a folder named by a stamp;
+    // empty when there is none.
     wxString NewestCopy(int slot) const;
     // The backup copies of `slot` made of a save last written at `modifiedMs` (milliseconds
     // since 1970; copies keep the save's time).
@@ -179,13 +218,29 @@ private:
     void SetFolders(std::vector<wxString> folders);
     BackupMark* MarkFor(BackupId id);
     bool KeepMarks(wxString* why);
-    // Remove the backup folders `targets` yields (on the worker: per backups folder, the names)
-    // with progress; what went leaves the catalogue and `done` is told.
-    using Targets = std::function<std::vector<std::vector<wxString>>()>;
-    void RemoveOnWorker(Targets targets,
-                        std::function<void(bool allRemoved, const wxString& why)> done);
+    // One backup to remove, as the catalogue knows it (its copy unchanged since then, or it is
+    // left alone).
+    struct Target {
+        uint8_t folder = 0;
+        std::string stamp;
+        uint8_t slot = 0;
+        long long size = -1;
+        long long modified = 0;
+        unsigned long long changeKey = 0;
+    };
+    enum class RemovalKind { ToTrash, ForGood };
+    Target TargetOf(BackupId id) const;
+    // Remove `targets` on the worker with progress: what went leaves the catalogue, what stayed
+    // is read again, and `done` is told. Of each slot in `keepers` (a cap's), the backup that
+    // stays as its newest is read first: where it is no whole save after all, nothing of that
+    // slot goes.
+    void RemoveOnWorker(std::vector<Target> targets, RemovalKind kind, std::vector<Target> keepers,
+                        RemovalDone done);
+    // Per slot (of `slot`, or every slot for 0), newest first: the whole backups a cap may count.
+    std::vector<std::vector<BackupId>> CountedBySlot(int slot) const;
     // With a cap on backups: the backups of `slot` (every slot for 0) beyond it are removed.
     void TrimToKeepNewest(int slot);
+    bool IsPinned(BackupId id) const;
     // The backups `removed` (folder, name) are gone from disk: they leave the catalogue.
     void Drop(const std::vector<std::pair<uint8_t, std::string>>& removed);
     // Posts `step` to the owner's thread, to run only while this catalogue is there.
@@ -201,12 +256,15 @@ private:
     wxString marksProblem_;
     int keepNewest_ = 0;
     bool trimAgain_ = false; // a cap was due while the catalogue was busy
+    // The backup this program made last of each slot: never removed by the cap.
+    std::vector<BackupId> lastMade_ = std::vector<BackupId>(SlotCount + 1, NoBackup);
+    long long latestMade_ = 0; // the latest `made` of any backup known
     std::vector<Backup> entries_;
     std::vector<BackupId> free_;
     std::vector<BackupId> byKey_; // live ids by folder, then stamp
     size_t count_ = 0;
     bool loading_ = false;
-    bool removing_ = false;
+    int removing_ = 0; // removals queued on the worker
     bool rescanning_ = false;
     bool lookAgain_ = false; // a change came while the catalogue was busy
     bool unsaved_ = false;   // learned something the index does not hold

@@ -1,31 +1,83 @@
 #include "core/saves/BackupIndex.h"
 
+#include "core/platform/FileOps.h"
 #include "core/platform/UserPaths.h"
 #include "core/saves/RecordFile.h"
 
+#include <wx/file.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include <cstdio>
+#include <optional>
+#include <random>
 
 namespace saves {
 namespace {
 
-// The second version added what a whole save tells of itself; a file of the first is read
-// as none, and each copy is checked once more.
-const char Header[] = "brimvale backups index 2";
+// The second version added what a whole save tells of itself, the third when each backup was
+// made and the seal; a file of an earlier one is read as none, and each copy is checked once
+// more.
+const char Header[] = "brimvale backups index 3";
+const char KeyHeader[] = "brimvale backups index key 1";
 
 bool SmallNumber(const std::string& text, long long least, long long most, long long& value) {
     return ParseNumber(text, value) && value >= least && value <= most;
 }
 
+std::optional<RecordKey> ReadKey(const wxString& path) {
+    const auto lines = ReadRecordFile(path, KeyHeader);
+    std::string key;
+    if (!lines || lines->size() != 1 || (*lines)[0].size() != 1 || !FromHex((*lines)[0][0], key) ||
+        key.size() != RecordKeyBytes)
+        return std::nullopt;
+    return key;
+}
+
+// The key beside the index, made when there is none yet. Two writers at once agree on one: a
+// new key goes in only where none is, and the one that is there is read again.
+std::optional<RecordKey> KeyFor(const wxString& indexPath) {
+    const wxString path = BackupIndexKeyPath(indexPath);
+    if (auto key = ReadKey(path))
+        return key;
+    if (platform::ExistsNoFollow(path))
+        return std::nullopt; // something else is in its place: nothing is written over it
+    std::random_device random;
+    std::string key;
+    while (key.size() < RecordKeyBytes) {
+        const unsigned value = random();
+        for (int i = 0; i < 4 && key.size() < RecordKeyBytes; ++i)
+            key += static_cast<char>((value >> (8 * i)) & 0xff);
+    }
+    const wxString temporary =
+        platform::TemporaryNameBeside(path, platform::TemporaryPurpose::Copy);
+    // Written readable by this user alone, then put in place only where no key is yet.
+    if (!WriteRecordFile(temporary, KeyHeader, {Hex(key)}))
+        return std::nullopt;
+    const bool placed = platform::MoveFileNoReplace(temporary, path).Ok();
+    if (!placed)
+        (void)platform::RemoveFile(temporary); // a hidden file of the program's own
+    return placed ? std::optional<RecordKey>(key) : ReadKey(path);
+}
+
 } // namespace
+
+wxString BackupIndexKeyPath(const wxString& indexPath) {
+    wxFileName place(indexPath);
+    place.SetFullName(place.GetName() + ".key");
+    return place.GetFullPath();
+}
 
 wxString DefaultBackupIndexPath() {
     return platform::ProgramDataFolder() + wxFILE_SEP_PATH + "backups-index.txt";
 }
 
 BackupIndex ReadBackupIndex(const wxString& path) {
-    const auto lines = ReadRecordFile(path, Header);
+    wxLogNull quiet;
+    const std::optional<RecordKey> key = ReadKey(BackupIndexKeyPath(path));
+    if (!key)
+        return {};
+    const auto lines = ReadRecordFile(path, Header, nullptr, &*key);
     if (!lines)
         return {};
     BackupIndex index;
@@ -38,13 +90,14 @@ BackupIndex ReadBackupIndex(const wxString& path) {
         IndexRecord record;
         long long slot = 0, day = 0, hour = 0, minute = 0, permille = 0;
         std::string stamp;
-        if (!folder || fields.size() != 11 || !FromHex(fields[0], stamp) ||
+        if (!folder || fields.size() != 12 || !FromHex(fields[0], stamp) ||
             !ParseNumber(fields[1], slot) || !ParseNumber(fields[2], record.size) ||
             !ParseNumber(fields[3], record.modified) ||
             !ParseUnsigned(fields[4], record.changeKey) || (fields[5] != "1" && fields[5] != "0") ||
             !SmallNumber(fields[6], 0, 255, day) || !SmallNumber(fields[7], 0, 255, hour) ||
             !SmallNumber(fields[8], 0, 255, minute) ||
-            !SmallNumber(fields[9], -1, 1000, permille) || !FromHex(fields[10], record.name))
+            !SmallNumber(fields[9], -1, 1000, permille) || !FromHex(fields[10], record.name) ||
+            !ParseNumber(fields[11], record.made))
             return {};
         record.slot = static_cast<int>(slot);
         record.whole = fields[5] == "1";
@@ -69,11 +122,14 @@ bool WriteBackupIndex(const wxString& path, const BackupIndex& index) {
                           record.slot, record.size, record.modified, record.changeKey,
                           record.whole ? 1 : 0, record.facts.day, record.facts.hour,
                           record.facts.minute, record.facts.permille);
-            lines.push_back(Hex(stamp) + numbers + Hex(record.name));
+            lines.push_back(Hex(stamp) + numbers + Hex(record.name) + "\t" +
+                            std::to_string(record.made));
         }
     }
     // A cache that cannot be written is no error for the player.
-    return WriteRecordFile(path, Header, lines).Ok();
+    wxLogNull quiet;
+    const std::optional<RecordKey> key = KeyFor(path);
+    return key && WriteRecordFile(path, Header, lines, &*key).Ok();
 }
 
 } // namespace saves

@@ -33,12 +33,6 @@ bool MakeBackupsFolder(const wxString& userFolder) {
                              EarlierBackupsFolderPath(userFolder).empty() ? 0 : wxPATH_MKDIR_FULL);
 }
 
-Result DeleteBackup(const BackupRow& row) {
-    if (!IsPlainEntryName(row.stamp))
-        return Result::Failure(_("This is no backup folder."));
-    return platform::RemoveFolderTree(platform::JoinPath(row.backups, row.stamp));
-}
-
 bool IsPlainEntryName(const wxString& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == wxString::npos &&
            name.find(wxFILE_SEP_PATH) == wxString::npos;

@@ -23,10 +23,6 @@ struct BackupRow {
 // backups are kept outside the user-files folder). True when it is there afterwards.
 bool MakeBackupsFolder(const wxString& userFolder);
 
-// Remove the backup `row` with everything in it. A success when it is gone; otherwise the
-// system's reason in the player's words (a file in use, a read-only folder).
-platform::Result DeleteBackup(const BackupRow& row);
-
 // True when `name` is a single folder entry name (no separator, not "." or "..").
 bool IsPlainEntryName(const wxString& name);
 

@@ -23,6 +23,22 @@ uint64_t Fnv(const char* bytes, size_t count) {
     return digest;
 }
 
+uint64_t Rotate(uint64_t x, int by) {
+    return (x << by) | (x >> (64 - by));
+}
+
+uint64_t Little64(const unsigned char* p) {
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = (value << 8) | p[i];
+    return value;
+}
+
+// The closing digest: keyed where the file is sealed.
+uint64_t Digest(const char* bytes, size_t count, const RecordKey* key) {
+    return key ? SealOf(*key, bytes, count) : Fnv(bytes, count);
+}
+
 // The fields of one line, split at tabs.
 std::vector<std::string> Fields(const std::string& line) {
     std::vector<std::string> fields;
@@ -37,6 +53,47 @@ std::vector<std::string> Fields(const std::string& line) {
 }
 
 } // namespace
+
+uint64_t SealOf(const RecordKey& key, const char* bytes, size_t count) {
+    unsigned char k[RecordKeyBytes] = {};
+    for (size_t i = 0; i < RecordKeyBytes && i < key.size(); ++i)
+        k[i] = static_cast<unsigned char>(key[i]);
+    const uint64_t k0 = Little64(k), k1 = Little64(k + 8);
+    uint64_t v0 = 0x736f6d6570736575ull ^ k0, v1 = 0x646f72616e646f6dull ^ k1;
+    uint64_t v2 = 0x6c7967656e657261ull ^ k0, v3 = 0x7465646279746573ull ^ k1;
+    auto round = [&] {
+        v0 += v1;
+        v1 = Rotate(v1, 13) ^ v0;
+        v0 = Rotate(v0, 32);
+        v2 += v3;
+        v3 = Rotate(v3, 16) ^ v2;
+        v0 += v3;
+        v3 = Rotate(v3, 21) ^ v0;
+        v2 += v1;
+        v1 = Rotate(v1, 17) ^ v2;
+        v2 = Rotate(v2, 32);
+    };
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes);
+    const size_t whole = count / 8 * 8;
+    for (size_t at = 0; at < whole; at += 8) {
+        const uint64_t m = Little64(data + at);
+        v3 ^= m;
+        round();
+        round();
+        v0 ^= m;
+    }
+    uint64_t last = static_cast<uint64_t>(count & 0xff) << 56;
+    for (size_t i = whole; i < count; ++i)
+        last |= static_cast<uint64_t>(data[i]) << (8 * (i - whole));
+    v3 ^= last;
+    round();
+    round();
+    v0 ^= last;
+    v2 ^= 0xff;
+    for (int i = 0; i < 4; ++i)
+        round();
+    return v0 ^ v1 ^ v2 ^ v3;
+}
 
 std::string Hex(const std::string& bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -85,8 +142,10 @@ bool ParseUnsigned(const std::string& text, unsigned long long& value) {
     return *end == '\0';
 }
 
-std::optional<std::vector<std::vector<std::string>>>
-ReadRecordFile(const wxString& path, const std::string& header, bool* damaged) {
+std::optional<std::vector<std::vector<std::string>>> ReadRecordFile(const wxString& path,
+                                                                    const std::string& header,
+                                                                    bool* damaged,
+                                                                    const RecordKey* key) {
     if (damaged)
         *damaged = false;
     std::string text;
@@ -112,7 +171,8 @@ ReadRecordFile(const wxString& path, const std::string& header, bool* damaged) {
         Fields(text.substr(lastStart, text.size() - 1 - lastStart));
     unsigned long long lines = 0, digest = 0;
     if (end.size() != 3 || end[0] != "end" || !ParseUnsigned(end[1], lines) ||
-        std::sscanf(end[2].c_str(), "%llx", &digest) != 1 || digest != Fnv(text.data(), lastStart))
+        std::sscanf(end[2].c_str(), "%llx", &digest) != 1 ||
+        digest != Digest(text.data(), lastStart, key))
         return fail();
     std::vector<std::vector<std::string>> records;
     size_t start = head.size();
@@ -127,14 +187,14 @@ ReadRecordFile(const wxString& path, const std::string& header, bool* damaged) {
 }
 
 platform::Result WriteRecordFile(const wxString& path, const std::string& header,
-                                 const std::vector<std::string>& lines) {
+                                 const std::vector<std::string>& lines, const RecordKey* key) {
     std::string text = header + "\n";
     for (const std::string& line : lines)
         text += line + "\n";
     char end[64];
     std::snprintf(end, sizeof end, "end\t%llu\t%llx\n",
                   static_cast<unsigned long long>(lines.size() + 1),
-                  static_cast<unsigned long long>(Fnv(text.data(), text.size())));
+                  static_cast<unsigned long long>(Digest(text.data(), text.size(), key)));
     text += end;
 
     wxLogNull quiet; // the caller tells the player, where it is theirs to know

@@ -72,6 +72,13 @@ platform::Result SaveEntries(wxConfigBase& store, const Values& values) {
     });
 }
 
+platform::Result SaveKeepNewest(wxConfigBase& store, long keepNewestBackups, bool offered) {
+    return platform::FlushSettingsStore(store, [&store, keepNewestBackups, offered] {
+        store.Write("KeepNewestBackups", keepNewestBackups);
+        store.Write("KeepNewestOffered", offered);
+    });
+}
+
 wxString EscapeForStore(const wxString& path) {
     wxString escaped;
     for (const wxUniChar c : path) {

@@ -39,6 +39,10 @@ Values LoadEntries(wxConfigBase& store);
 // could not be written.
 platform::Result SaveEntries(wxConfigBase& store, const Values& values);
 
+// Write the cap on backups and whether it was offered at once (the player's answer lasts even
+// if the program does not close normally), then flush.
+platform::Result SaveKeepNewest(wxConfigBase& store, long keepNewestBackups, bool offered);
+
 // A folder path as it must be written so that reading it back, with the store's expansion of
 // $VAR and %VAR%, gives the same path.
 wxString EscapeForStore(const wxString& path);

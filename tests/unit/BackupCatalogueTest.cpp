@@ -272,7 +272,7 @@ TEST_F(BackupCatalogueTest, IndexThatCannotBeWrittenChangesNothing) {
     now.erase("2021-1-3_00-00-00");
     EXPECT_EQ(expected, now);
     EXPECT_EQ(before, ReadFile(Index()));
-    EXPECT_EQ(std::set<std::string>{"backups-index.txt"}, Entries(data));
+    EXPECT_EQ((std::set<std::string>{"backups-index.key", "backups-index.txt"}), Entries(data));
 }
 #endif
 
@@ -302,38 +302,31 @@ TEST_F(BackupCatalogueTest, OperationsKeepItCurrentWithoutAnotherListing) {
     EXPECT_EQ(std::vector<saves::BackupId>{made}, catalogue->CopiesWrittenAt(1, 1600000123456LL));
     EXPECT_EQ(std::vector<saves::BackupId>{}, catalogue->CopiesWrittenAt(2, 1600000123456LL));
 
-    // Delete: gone from the disk and from the catalogue.
-    EXPECT_TRUE(catalogue->Delete(made));
+    // Delete: gone from the disk (into the trash) and from the catalogue.
+    EXPECT_EQ(1u, catalogue.RemoveNow({made}).removed);
     EXPECT_FALSE(Exists(Backups() + "/2021-1-4_00-00-00"));
     EXPECT_EQ(0u, catalogue.Backups().count("2021-1-4_00-00-00"));
     EXPECT_EQ(copy("2021-1-3_00-00-00", "1"), catalogue->NewestCopy(1));
 
 #ifndef __WINDOWS__
     // A delete the system refuses keeps the backup, on disk and listed, and says why.
-    const wxString locked = Backups() + "/2021-1-2_00-00-00/GTASAsf2.b";
+    const wxString locked = Backups() + "/2021-1-2_00-00-00";
     ASSERT_ROOT_STEP(SetImmutable(locked), "making a file or folder unchangeable (chattr +i)");
     const saves::BackupId two = catalogue->Find(0, "2021-1-2_00-00-00");
     ASSERT_NE(saves::NoBackup, two);
-    const platform::Result refused = catalogue->Delete(two);
-    EXPECT_FALSE(refused);
-    EXPECT_EQ(static_cast<unsigned long>(EPERM), refused.Code());
-    EXPECT_EQ(wxString(wxSysErrorMsgStr(EPERM)), refused.Words());
+    const saves::BackupCatalogue::Removal refused = catalogue.RemoveNow({two});
+    EXPECT_EQ(0u, refused.removed);
+    EXPECT_EQ(1u, refused.failed);
+    EXPECT_TRUE(refused.why.Contains(wxSysErrorMsgStr(EPERM))) << refused.why;
     EXPECT_EQ((Seen{"Two", "2", W::Whole}), catalogue.Backups().at("2021-1-2_00-00-00"));
-    EXPECT_EQ(CompleteSave("Two", 3), ReadFile(locked));
+    EXPECT_EQ(CompleteSave("Two", 3), ReadFile(locked + "/GTASAsf2.b"));
 
-    // Delete All: every folder goes, files beside them stay; what could not go is still listed.
+    // Delete All: every backup goes, files beside them stay; what could not go is still listed.
     WriteFile(Backups() + "/a note", "kept");
-    bool called = false, allRemoved = true;
-    wxString reason;
-    catalogue->DeleteAll([&](bool all, const wxString& text) {
-        called = true;
-        allRemoved = all;
-        reason = text;
-    });
-    ASSERT_TRUE(catalogue.WaitUntilIdle());
-    EXPECT_TRUE(called);
-    EXPECT_FALSE(allRemoved);
-    EXPECT_EQ(wxString(wxSysErrorMsgStr(EPERM)), reason);
+    const saves::BackupCatalogue::Removal all = catalogue.RemoveNow(catalogue->Everything());
+    EXPECT_FALSE(all.AllGone());
+    EXPECT_EQ(1u, all.failed);
+    EXPECT_TRUE(all.why.Contains(wxSysErrorMsgStr(EPERM))) << all.why;
     EXPECT_EQ((std::set<std::string>{"2021-1-2_00-00-00", "a note"}), Entries(Backups()));
     EXPECT_EQ((std::set<std::string>{"2021-1-2_00-00-00"}), [&] {
         std::set<std::string> stamps;
@@ -343,8 +336,7 @@ TEST_F(BackupCatalogueTest, OperationsKeepItCurrentWithoutAnotherListing) {
     }());
     ASSERT_TRUE(SetImmutable(locked, false));
 #endif
-    catalogue->DeleteAll(nullptr);
-    ASSERT_TRUE(catalogue.WaitUntilIdle());
+    EXPECT_TRUE(catalogue.RemoveNow(catalogue->Everything()).AllGone());
     EXPECT_TRUE(catalogue.Backups().empty());
     EXPECT_EQ(0u, catalogue->Count());
 }
@@ -397,7 +389,7 @@ TEST_F(BackupCatalogueTest, ShutdownStopsLongWorkAtOnceAndLeavesNothingHalfDone)
         if (deleting) {
             ASSERT_TRUE(catalogue.WaitUntilIdle());
             steps = 0;
-            catalogue->DeleteAll(nullptr);
+            catalogue->Delete(catalogue->Everything(), nullptr);
         }
         while (steps < 5)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -125,7 +125,7 @@ TEST_F(BackupMarksTest, PinsAndNotesSurviveARestartAndGoWithTheirBackup) {
     EXPECT_EQ(1u, catalogue->PinnedCount());
 
     // Deleted, its pin goes with it: a new backup under the same name is not pinned.
-    ASSERT_TRUE(catalogue->Delete(pinned));
+    ASSERT_EQ(1u, catalogue.RemoveNow({pinned}).removed);
     Backup("2021-2-27_09-05-07", 1, CompleteSave("A again"));
     TestCatalogue again(Index());
     ASSERT_TRUE(again.LoadNow(User()));
@@ -225,15 +225,11 @@ TEST_F(BackupMarksTest, DeleteAllCanKeepThePinnedBackups) {
     TestCatalogue catalogue(Index());
     ASSERT_TRUE(catalogue.LoadNow(User()));
     ASSERT_TRUE(Pin(*catalogue, "2021-1-1_10-00-01"));
-    bool allRemoved = false;
-    catalogue->DeleteAll([&](bool all, const wxString&) { allRemoved = all; }, true);
-    ASSERT_TRUE(catalogue.WaitUntilIdle());
-    EXPECT_TRUE(allRemoved);
+    EXPECT_TRUE(catalogue.RemoveNow(catalogue->Everything(true)).AllGone());
     EXPECT_EQ(std::set<std::string>{"2021-1-1_10-00-01"}, Stamps(catalogue));
     EXPECT_TRUE(Exists(Backups() + "/2021-1-1_10-00-01/GTASAsf1.b"));
 
-    catalogue->DeleteAll(nullptr, false);
-    ASSERT_TRUE(catalogue.WaitUntilIdle());
+    EXPECT_TRUE(catalogue.RemoveNow(catalogue->Everything()).AllGone());
     EXPECT_TRUE(Stamps(catalogue).empty());
     EXPECT_EQ(0u, catalogue->PinnedCount());
 }
