@@ -105,6 +105,7 @@ TEST_F(BackupMarks, TheRowMenuPinsNotesAndOpensTheChosenBackup) {
     Menu(BackupsPanel::MenuPin);
     EXPECT_FALSE(List().Marked(RowOf("2021-2-27_09-05-07")));
     Menu(BackupsPanel::MenuDelete);
+    WaitForBackups();
     EXPECT_FALSE(Exists(Backups() + "/2021-2-27_09-05-07"));
     EXPECT_TRUE(Errors().empty());
 }
@@ -180,15 +181,50 @@ TEST_F(BackupMarks, PastAGigabyteTheCapIsOfferedOnceAndTakenOnlyWithAYes) {
             },
             wxExpectModal<wxMessageDialog>(wxID_NO));
     }
+    // The No is kept at once, not only when the window closes (a Brimvale killed before it
+    // closes asks no more).
+    EXPECT_TRUE(ReadFile(SettingsFile()).find("KeepNewestOffered=1") != std::string::npos)
+        << ReadFile(SettingsFile());
     // Asked once: a reload asks nothing (an unexpected box would fail the test).
     ReloadList();
     Pump(200);
     EXPECT_TRUE(Exists(big));
-    // The player sets it from the menu; the box opens with nothing set.
-    { wxTEST_DIALOG(Menu(BackupsPanel::MenuKeepNewest), ExpectTextEntry("1", wxID_OK, "")); }
+}
+
+TEST_F(BackupMarks, SettingTheCapSaysWhatItRemovesNowAndActsOnlyOnAYes) {
+    // Slot 1: three whole backups, made an hour apart; slot 2: two; slot 3: one.
+    const char* stamps[] = {"2021-2-27_09-05-07", "2021-2-27_10-05-07", "2021-2-27_11-05-07",
+                            "2021-2-27_09-05-08", "2021-2-27_10-05-08", "2021-2-27_09-05-09"};
+    const int slots[] = {1, 1, 1, 2, 2, 3};
+    for (int i = 0; i < 6; ++i) {
+        Backup(stamps[i], slots[i], CompleteSave(stamps[i], static_cast<unsigned>(i)));
+        ASSERT_TRUE(testing_files::SetModificationTime(
+            Backups() + "/" + stamps[i] + wxString::Format("/GTASAsf%d.b", slots[i]),
+            1614416707LL + 3600LL * i));
+    }
+    ReloadList();
+    const wxString question = "Keep only the newest backup of each slot?\nThis removes 3 backups "
+                              "(594 KB) of slots 1 and 2 now, for good.\nPinned backups and the "
+                              "newest whole backup of each slot are always kept.";
+    {
+        wxTEST_DIALOG(Menu(BackupsPanel::MenuKeepNewest), ExpectTextEntry("1", wxID_OK, ""),
+                      ExpectMessageBox("Keep Only the Newest Backups", question, wxID_NO));
+    }
     WaitForBackups();
-    EXPECT_FALSE(Exists(Backups() + "/2021-2-27_09-05-07")) << "the older backup of slot 1";
-    EXPECT_TRUE(Exists(Backups() + "/2021-2-27_09-05-08"));
-    { wxTEST_DIALOG(Menu(BackupsPanel::MenuKeepNewest), ExpectTextEntry("", wxID_OK, "1")); }
+    // No: nothing went, and no cap is set (the box opens empty again).
+    EXPECT_EQ(6, List().Rows());
+    {
+        wxTEST_DIALOG(Menu(BackupsPanel::MenuKeepNewest), ExpectTextEntry("1", wxID_OK, ""),
+                      ExpectMessageBox("Keep Only the Newest Backups", question, wxID_YES));
+    }
+    WaitForBackups();
+    EXPECT_EQ(3, List().Rows());
+    for (const char* kept : {"2021-2-27_11-05-07", "2021-2-27_10-05-08", "2021-2-27_09-05-09"})
+        EXPECT_GE(RowOf(kept), 0) << kept;
+    // Kept in the settings at once.
+    EXPECT_TRUE(ReadFile(SettingsFile()).find("KeepNewestBackups=1") != std::string::npos);
+    // Raised, nothing goes now: nothing to ask.
+    { wxTEST_DIALOG(Menu(BackupsPanel::MenuKeepNewest), ExpectTextEntry("5", wxID_OK, "1")); }
+    { wxTEST_DIALOG(Menu(BackupsPanel::MenuKeepNewest), ExpectTextEntry("", wxID_OK, "5")); }
     EXPECT_TRUE(Errors().empty());
 }

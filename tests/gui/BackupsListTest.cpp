@@ -139,10 +139,13 @@ TEST_F(BackupsList, ReloadKeepsTheChosenBackupChosen) {
     ASSERT_GE(row, 0);
     EXPECT_EQ("c", List().Stamp(row));
     EXPECT_TRUE(List().IsChosen(row));
-    // Deleted: nothing is chosen, and the buttons say so instead of acting on another row.
+    // Deleted: the backup that took its row is chosen.
     Click(BrimvaleFrame::ID_BUTTON4);
+    WaitForBackups();
     EXPECT_EQ((std::set<wxString>{"a", "b", "d", "0"}), Stamps());
-    EXPECT_FALSE(List().AnyChosen());
+    ASSERT_EQ(row, List().ChosenRow());
+    // With none chosen the buttons say so instead of acting on another row.
+    List().Control()->UnselectAll();
     Errors().clear();
     Click(BrimvaleFrame::ID_BUTTON4);
     Click(BrimvaleFrame::ID_BUTTON3);
@@ -249,6 +252,25 @@ TEST_F(BackupsList, RestoreOfABackupWithoutItsCopyLosesNothing) {
     EXPECT_EQ((std::set<wxString>{"Backups", "GTASAsf1.b", "GTASAsf1.bak"}), entries);
 }
 
+TEST_F(BackupsList, RestoreOfACopyRemovedSinceItWasListedSaysSoAndAsksNothing) {
+    WriteFile(User("GTASAsf4.b"), testing_files::CompleteSave("current"));
+    Backup("2021-2-27_09-05-07", {{"GTASAsf4.b", testing_files::CompleteSave("backed up")}});
+    Backup("2021-2-27_09-05-07", {{"notes.txt", "mine"}});
+    ReloadList();
+    Choose("2021-2-27_09-05-07");
+    ASSERT_EQ("4", List().Slot(List().ChosenRow()));
+    ASSERT_TRUE(wxRemoveFile(Backups() + "/2021-2-27_09-05-07/GTASAsf4.b"));
+    // No question about a copy that is no whole save (an unexpected box fails the test).
+    Click(BrimvaleFrame::ID_BUTTON3);
+    EXPECT_EQ(std::vector<wxString>{"Error restoring this save backup!\nThe backup's copy is gone."},
+              Errors());
+    EXPECT_EQ(testing_files::CompleteSave("current"), ReadFile(User("GTASAsf4.b")));
+    // The row shows what the folder holds now.
+    const int row = RowOf("2021-2-27_09-05-07");
+    ASSERT_GE(row, 0);
+    EXPECT_NE("4", List().Slot(row));
+}
+
 TEST_F(BackupsList, RestoreThatFailsSaysWhyAndChangesNothing) {
     if (!testing_files::HasRootPowers())
         GTEST_SKIP() << "its first case, a user-files folder made unchangeable (chattr +i), needs "
@@ -299,12 +321,23 @@ TEST_F(BackupsList, DeleteRemovesTheChosenRowsBackupAndReloads) {
     Backup("second", {{"GTASAsf2.b", Save("b")}});
     Backup("third", {{"GTASAsf3.b", Save("c")}});
     ReloadList();
-    // One row is chosen at a time: the last one chosen goes.
+    // One row is chosen at a time: the last one chosen goes, to the trash; the row that takes
+    // its place is chosen next, down to the last.
     Choose("first");
     Choose("second");
+    const int row = List().ChosenRow();
     Click(BrimvaleFrame::ID_BUTTON4);
+    WaitForBackups();
     EXPECT_FALSE(Exists(Backups() + "/second"));
+    EXPECT_EQ(Save("b"), ReadFile(testing_files::TrashedItemFrom(Backups() + "/second") + "/GTASAsf2.b"));
     EXPECT_EQ((std::set<wxString>{"first", "third"}), Stamps());
+    ASSERT_EQ(row, List().ChosenRow());
+    const wxString next = List().Stamp(row);
+    Click(BrimvaleFrame::ID_BUTTON4);
+    WaitForBackups();
+    EXPECT_FALSE(Exists(Backups() + "/" + next));
+    ASSERT_EQ(1, List().Rows());
+    EXPECT_EQ(0, List().ChosenRow());
     EXPECT_TRUE(Errors().empty());
 }
 
@@ -312,29 +345,36 @@ TEST_F(BackupsList, DeleteThatFailsIsReportedWithTheRowsValuesAndWhy) {
     Backup("2021-2-27_09-05-07", {{"GTASAsf7.b", Save("Los Santos")}});
     Backup("2021-2-28_10-00-00", {{"GTASAsf1.b", Save("Doherty")}});
     ReloadList();
-    const wxString copy = Backups() + "/2021-2-27_09-05-07/GTASAsf7.b";
-    ASSERT_ROOT_STEP(testing_files::SetImmutable(copy),
+    const wxString folder = Backups() + "/2021-2-27_09-05-07";
+    const wxString copy = folder + "/GTASAsf7.b";
+    ASSERT_ROOT_STEP(testing_files::SetImmutable(folder),
                      "making a file or folder unchangeable (chattr +i)");
     struct Unlock {
         wxString path;
         ~Unlock() { testing_files::SetImmutable(path, false); }
-    } unlock{copy};
-    // The system's own words for a file that may not be changed.
+    } unlock{folder};
+    // The system's own words for a folder that may not be moved are in the message.
     const wxString why = wxSysErrorMsgStr(EPERM);
     Choose("2021-2-27_09-05-07");
     Click(BrimvaleFrame::ID_BUTTON4);
-    EXPECT_EQ(std::vector<wxString>{"Can't delete this save!\nName: Los Santos\nSlot: 7\nDate: "
-                                    "2021-2-27_09-05-07\n" +
-                                    why},
-              Errors());
+    WaitForBackups();
+    ASSERT_EQ(1u, Errors().size());
+    EXPECT_TRUE(Errors()[0].StartsWith("Can't delete this save!\nName: Los Santos\nSlot: 7\nDate: "
+                                       "2021-2-27_09-05-07\n"))
+        << Errors()[0];
+    EXPECT_TRUE(Errors()[0].Contains(why)) << Errors()[0];
     EXPECT_TRUE(Exists(copy));
     EXPECT_EQ(2, List().Rows());
 
     // Delete All takes what it can and says why the rest stays.
     Errors().clear();
-    Click(BrimvaleFrame::ID_BUTTON5);
+    {
+        wxTEST_DIALOG(Click(BrimvaleFrame::ID_BUTTON5), wxExpectModal<wxMessageDialog>(wxID_OK));
+    }
     WaitForBackups();
-    EXPECT_EQ(std::vector<wxString>{"Some backups could not be deleted!\n" + why}, Errors());
+    ASSERT_EQ(1u, Errors().size());
+    EXPECT_TRUE(Errors()[0].StartsWith("Some backups could not be deleted!\n")) << Errors()[0];
+    EXPECT_TRUE(Errors()[0].Contains(why)) << Errors()[0];
     EXPECT_TRUE(Exists(copy));
     EXPECT_FALSE(Exists(Backups() + "/2021-2-28_10-00-00"));
     EXPECT_EQ(1, List().Rows());
@@ -353,7 +393,7 @@ TEST_F(BackupsList, DeleteAllRemovesEveryBackupButNothingOutsideBackups) {
     ReloadList();
     EXPECT_EQ(3, List().Rows());
 
-    Click(BrimvaleFrame::ID_BUTTON5);
+    { wxTEST_DIALOG(Click(BrimvaleFrame::ID_BUTTON5), wxExpectModal<wxMessageDialog>(wxID_OK)); }
 
     WaitForBackups();
     EXPECT_EQ(0, List().Rows());
@@ -385,6 +425,39 @@ void ClickHeader(wxDataViewCtrl* list, unsigned modelColumn) {
 }
 
 } // namespace
+
+TEST_F(BackupsList, DeleteAllAsksFirstWithTheCountAndSizeAndCancelIsTheDefault) {
+    Backup("2021-2-27_09-05-07", {{"GTASAsf1.b", std::string(1500, 'a')}});
+    Backup("2021-2-27_09-05-08", {{"GTASAsf2.b", std::string(1572, 'b')}});
+    ReloadList();
+    const wxString question = "Delete all 2 backups (3 KB)?\nThey go to the trash, from where "
+                              "they can be put back.";
+    for (const int answer : {wxID_CANCEL, wxID_OK}) {
+        SCOPED_TRACE(answer == wxID_OK ? "Delete All" : "Cancel");
+        // The question's default is Cancel.
+        class ExpectDeleteAll : public ExpectMessageBox {
+        public:
+            using ExpectMessageBox::ExpectMessageBox;
+
+        protected:
+            int OnInvoked(wxMessageDialog* dialog) const override {
+                EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxCANCEL_DEFAULT);
+                EXPECT_EQ("Delete All", dialog->GetOKLabel());
+                return ExpectMessageBox::OnInvoked(dialog);
+            }
+        };
+        { wxTEST_DIALOG(Click(BrimvaleFrame::ID_BUTTON5), ExpectDeleteAll("Delete All", question,
+                                                                          answer)); }
+        WaitForBackups();
+        EXPECT_EQ(answer == wxID_OK ? 0 : 2, List().Rows());
+    }
+    // In the trash, whole, where the file manager can put them back from.
+    EXPECT_EQ(std::string(1500, 'a'),
+              ReadFile(testing_files::TrashedItemFrom(Backups() + "/2021-2-27_09-05-07") + "/GTASAsf1.b"));
+    EXPECT_EQ(std::string(1572, 'b'),
+              ReadFile(testing_files::TrashedItemFrom(Backups() + "/2021-2-27_09-05-08") + "/GTASAsf2.b"));
+    EXPECT_TRUE(Errors().empty());
+}
 
 TEST_F(BackupsList, NewestFirstAndAClickOnAHeaderSortsByItThenReverses) {
     // Made in no order, with stamps that do not sort as text (no leading zeros).
@@ -528,7 +601,8 @@ TEST_F(SlowBackups, ClosingInTheMiddleOfLongWorkEndsAtOnceWithNothingHalfDone) {
             ASSERT_EQ(60, List().Rows());
             slow = true;
             steps = 0;
-            Click(BrimvaleFrame::ID_BUTTON5);
+            wxTEST_DIALOG(Click(BrimvaleFrame::ID_BUTTON5),
+                          wxExpectModal<wxMessageDialog>(wxID_OK));
         }
         ASSERT_TRUE(PumpUntil([&] { return steps > 5; }));
         ASSERT_TRUE(frame->IsBackupsListLoading());

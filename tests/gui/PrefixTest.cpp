@@ -238,7 +238,7 @@ TEST_F(Prefix, SavesOfAProtonPrefixAreBackedUpOutsideIt) {
     EXPECT_EQ(1u, testing_files::Entries(user + "/Backups").size());
     EXPECT_TRUE(List().Control()->GetMainWindow()->GetToolTipText().Contains(outside));
     // Delete All takes both.
-    Click(BrimvaleFrame::ID_BUTTON5);
+    { wxTEST_DIALOG(Click(BrimvaleFrame::ID_BUTTON5), wxExpectModal<wxMessageDialog>(wxID_OK)); }
     WaitForBackups();
     EXPECT_EQ(0, List().Rows());
     EXPECT_TRUE(testing_files::Entries(outside).empty());
