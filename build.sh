@@ -17,7 +17,7 @@ cd "$(dirname "$0")"
 
 # What the program needs to build; the tests need more.
 program_packages=(build-essential cmake ninja-build pkg-config libwxgtk3.2-dev libgtk-3-dev
-                  libyaml-cpp-dev nlohmann-json3-dev)
+                  libglib2.0-dev libyaml-cpp-dev nlohmann-json3-dev)
 test_packages=(libgtest-dev googletest xvfb xauth xdotool e2fsprogs util-linux procps)
 
 # Configures build folder $1 with the options after it: a new folder with Ninja, which compiles

@@ -15,9 +15,9 @@ icon_sizes=(16 24 32 48 64 128 256)
 build="${1:-$root/build-package}"
 jobs="${JOBS:-$(nproc)}"
 
-packages=(build-essential cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libyaml-cpp-dev
-          nlohmann-json3-dev libgtest-dev python3 gzip desktop-file-utils appstream lintian dpkg-dev
-          file man-db groff-base)
+packages=(build-essential cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libglib2.0-dev
+          libyaml-cpp-dev nlohmann-json3-dev libgtest-dev python3 gzip desktop-file-utils appstream
+          lintian dpkg-dev file man-db groff-base)
 
 install_missing() {
     "$root/scripts/install-missing.sh" "${packages[@]}"

@@ -5,10 +5,12 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 
 #include "core/platform/Folders.h"
 #include "core/saves/BackupOps.h"
+#include "tests/TestProcesses.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +109,84 @@ std::set<std::string> Entries(const wxString& folder) {
          !error && entry != end; entry.increment(error))
         names.insert(entry->path().filename().u8string());
     return names;
+}
+
+namespace {
+// %XX sequences turned back into their bytes, as a .trashinfo's Path= is written.
+std::string PercentDecoded(const std::string& text) {
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            bytes.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            bytes.push_back(text[i]);
+        }
+    }
+    return bytes;
+}
+
+// The Path= of a .trashinfo's [Trash Info] group, decoded; empty when it has none.
+std::string TrashInfoPath(const std::string& info) {
+    std::istringstream lines(info);
+    std::string line;
+    bool inGroup = false;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] == '[')
+            inGroup = line == "[Trash Info]";
+        else if (inGroup && line.rfind("Path=", 0) == 0)
+            return PercentDecoded(line.substr(5));
+    }
+    return std::string();
+}
+
+// The name a trash's .trashinfo gives `path`.
+std::string TrashName(const wxString& path) {
+#ifdef __WINDOWS__
+    // Wine's own call for the Unix name of a Windows path (kernel32, Wine only).
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    const auto unixName = reinterpret_cast<UnixName>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    char* name = unixName ? unixName(path.wc_str()) : nullptr;
+    if (!name)
+        return std::string();
+    std::string text = name;
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    return text;
+#else
+    return std::string(path.fn_str());
+#endif
+}
+} // namespace
+
+std::vector<wxString> TrashedItemsFrom(const wxString& original) {
+    const wxString trash = testing_processes::RunTrashFolder();
+    const std::string wanted = TrashName(original);
+    std::vector<wxString> items;
+    if (trash.empty() || wanted.empty())
+        return items;
+    const std::string suffix = ".trashinfo";
+    for (const std::string& name : Entries(trash + "/info")) {
+        if (name.size() <= suffix.size() ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        if (TrashInfoPath(ReadFile(trash + "/info/" + wxString::FromUTF8(name))) != wanted)
+            continue;
+        const wxString item =
+            trash + "/files/" + wxString::FromUTF8(name.substr(0, name.size() - suffix.size()));
+        if (Exists(item))
+            items.push_back(item);
+    }
+    return items;
+}
+
+wxString TrashedItemFrom(const wxString& original) {
+    const std::vector<wxString> items = TrashedItemsFrom(original);
+    return items.size() == 1 ? items.front() : wxString();
 }
 
 bool SetModificationTime(const wxString& path, long long seconds, long ms) {

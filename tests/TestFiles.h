@@ -12,6 +12,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 // Readable wxString values in test failure messages.
 inline void PrintTo(const wxString& text, std::ostream* out) {
@@ -99,6 +100,13 @@ struct SaveLayout {
 
     std::string Bytes() const;
 };
+
+// The items in this run's trash (testing_processes::RunTrashFolder()) whose .trashinfo says they
+// came from `original` (its Path=, percent-decoded, against the system's name for `original`;
+// on Windows the Unix name Wine gives it): their places in the trash's files/, in name order.
+std::vector<wxString> TrashedItemsFrom(const wxString& original);
+// The one item that came from `original`; empty when there is none, or more than one.
+wxString TrashedItemFrom(const wxString& original);
 
 // Make a file or folder unchangeable even for root (chattr +i), or changeable again. On
 // Windows: the read-only attribute, which keeps a file (not a folder) from being changed.

@@ -2,15 +2,19 @@
 
 #include "core/platform/ProcTable_linux.h"
 
+#include <glib.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <ftw.h>
 #include <map>
-#include <sstream>
 #include <sched.h>
+#include <sstream>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -109,7 +113,64 @@ void RemoveRuntimeFolder() {
     }
     ::rmdir(folder.c_str());
 }
+
+std::string& RunHomeFolder() {
+    static std::string folder;
+    return folder;
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, FTW*) {
+    ::remove(path);
+    return 0;
+}
+
+// With everything in it; links are removed, never followed.
+void RemoveRunHome() {
+    ::nftw(RunHomeFolder().c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// Give GIO a home and data folder of this run's own before anything reads them. Without one the
+// tests' trash would be the user's: the run stops instead.
+void PinDesktopHome() {
+    char name[] = "/tmp/brimvale-home-XXXXXX";
+    if (!::mkdtemp(name)) {
+        std::perror("No home folder of the run's own for the desktop's trash");
+        std::exit(2);
+    }
+    RunHomeFolder() = name;
+    std::atexit(RemoveRunHome);
+    const std::string data = RunHomeFolder() + "/.local/share";
+    const char* variables[] = {"HOME", "XDG_DATA_HOME"};
+    std::string before[2];
+    bool had[2];
+    for (int i = 0; i < 2; ++i) {
+        const char* value = std::getenv(variables[i]);
+        had[i] = value != nullptr;
+        before[i] = value ? value : "";
+    }
+    ::setenv("HOME", RunHomeFolder().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const std::string home = g_get_home_dir();
+    const std::string dataHome = g_get_user_data_dir();
+    for (int i = 0; i < 2; ++i) {
+        if (had[i])
+            ::setenv(variables[i], before[i].c_str(), 1);
+        else
+            ::unsetenv(variables[i]);
+    }
+    if (home != RunHomeFolder() || dataHome != data) {
+        std::fprintf(stderr,
+                     "GIO read its home (%s) and data folder (%s) before the tests could give "
+                     "it the run's own: the trash would be the user's\n",
+                     home.c_str(), dataHome.c_str());
+        std::exit(2);
+    }
+}
 } // namespace
+
+wxString RunTrashFolder() {
+    return wxString::FromUTF8(RunHomeFolder() + "/.local/share/Trash");
+}
 
 void KeepDesktopServicesOut() {
     // Only a bus that was given is ever used: an address that leads nowhere is never replaced
@@ -127,6 +188,7 @@ void KeepDesktopServicesOut() {
     } else {
         ::unsetenv("XDG_RUNTIME_DIR");
     }
+    PinDesktopHome();
     // One Brimvale per user is kept by a name in the abstract socket space, which is the
     // machine's: a window a test opens as root would meet every other run's (and the player's)
     // and stop at "Another instance is running". As root, the test program and what it starts

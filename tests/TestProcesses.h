@@ -3,6 +3,8 @@
 // program, so that it can be found and ended when the test is over.
 #pragma once
 
+#include <wx/string.h>
+
 #include <string>
 #include <vector>
 
@@ -17,7 +19,21 @@ void BecomeSubreaper();
 // nowhere instead, and no accessibility bridge, whatever the machine offers, and a runtime
 // folder (XDG_RUNTIME_DIR) of this run's own. In-process accessibility objects are not
 // affected. Call once, first thing in main.
+//
+// The desktop's trash is this run's own too: on Linux GIO takes the home and data folders from
+// the environment the first time anything in the process asks (GTK's start does) and keeps them
+// for good, while the tests change HOME per test; so GIO is given a home folder of the run's
+// own before anything reads them (the environment is then put back, and the folder removed when
+// the program ends). Whatever a test moves to the trash, in this process, lands in
+// RunTrashFolder(), never in the user's trash.
 void KeepDesktopServicesOut();
+
+// The trash every item this test program moves to the trash goes to (a freedesktop trash:
+// files/ and info/). On Linux the one in the run's own home; on Windows under Wine the
+// freedesktop trash of the home that Wine was started with, where Wine's Recycle Bin keeps
+// what it takes (empty when the program runs outside a prefix and home of its own, made by
+// tests/windows/in-own-prefix.sh, where that trash would be the user's).
+wxString RunTrashFolder();
 
 // The live (not zombie) descendants of this program, as "pid command" lines.
 std::vector<std::string> LiveDescendants();

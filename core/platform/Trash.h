@@ -1,4 +1,4 @@
-// The desktop's trash: what the player removes goes there, to be put back from the file manager.
+// The desktop's trash: where a file the player deletes goes, so that it can be put back.
 #pragma once
 
 #include "core/platform/Result.h"

@@ -94,6 +94,8 @@ private:
             ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
             // The session's runtime folder is the player's: the one of this test's root.
             ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+            // Its data (the backups' index, the trash) under the test's home, never the user's.
+            ::unsetenv("XDG_DATA_HOME");
             ::unsetenv("USERPROFILE");
             if (!display_)
                 ::unsetenv("DISPLAY");
