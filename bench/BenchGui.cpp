@@ -26,6 +26,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
@@ -338,7 +339,8 @@ wxString MakeBigHome(const wxString& root, int count) {
 // Drives the real window through what a player does, one step once the one before is over, and
 // prints the longest stall of each.
 // The player's answers to the questions the steps bring: no to the offer of a cap on backups
-// (the steps set one themselves), 10 backups of each slot when asked how many to keep.
+// (the steps set one themselves), 10 backups of each slot when asked how many to keep, and yes
+// to what the steps do (the cap's removals, Delete All).
 class Answers : public wxModalDialogHook {
 protected:
     int Enter(wxDialog* dialog) override {
@@ -346,7 +348,10 @@ protected:
             entry->SetValue("10");
             return wxID_OK;
         }
-        return wxID_NO;
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (!box || box->GetMessage().StartsWith("There are"))
+            return wxID_NO;
+        return (box->GetMessageDialogStyle() & wxYES_NO) ? wxID_YES : wxID_OK;
     }
     void Exit(wxDialog*) override {}
 };

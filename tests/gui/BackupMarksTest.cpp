@@ -204,7 +204,7 @@ TEST_F(BackupMarks, SettingTheCapSaysWhatItRemovesNowAndActsOnlyOnAYes) {
     }
     ReloadList();
     const wxString question = "Keep only the newest backup of each slot?\nThis removes 3 backups "
-                              "(594 KB) of slots 1 and 2 now, for good.\nPinned backups and the "
+                              "(594.0 KB) of slots 1 and 2 now, for good.\nPinned backups and the "
                               "newest whole backup of each slot are always kept.";
     {
         wxTEST_DIALOG(Menu(BackupsPanel::MenuKeepNewest), ExpectTextEntry("1", wxID_OK, ""),

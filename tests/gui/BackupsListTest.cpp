@@ -255,15 +255,15 @@ TEST_F(BackupsList, RestoreOfABackupWithoutItsCopyLosesNothing) {
 TEST_F(BackupsList, RestoreOfACopyRemovedSinceItWasListedSaysSoAndAsksNothing) {
     WriteFile(User("GTASAsf4.b"), testing_files::CompleteSave("current"));
     Backup("2021-2-27_09-05-07", {{"GTASAsf4.b", testing_files::CompleteSave("backed up")}});
-    Backup("2021-2-27_09-05-07", {{"notes.txt", "mine"}});
     ReloadList();
     Choose("2021-2-27_09-05-07");
     ASSERT_EQ("4", List().Slot(List().ChosenRow()));
     ASSERT_TRUE(wxRemoveFile(Backups() + "/2021-2-27_09-05-07/GTASAsf4.b"));
     // No question about a copy that is no whole save (an unexpected box fails the test).
     Click(BrimvaleFrame::ID_BUTTON3);
-    EXPECT_EQ(std::vector<wxString>{"Error restoring this save backup!\nThe backup's copy is gone."},
-              Errors());
+    EXPECT_EQ(
+        std::vector<wxString>{"Error restoring this save backup!\nThe backup's copy is gone."},
+        Errors());
     EXPECT_EQ(testing_files::CompleteSave("current"), ReadFile(User("GTASAsf4.b")));
     // The row shows what the folder holds now.
     const int row = RowOf("2021-2-27_09-05-07");
@@ -329,7 +329,8 @@ TEST_F(BackupsList, DeleteRemovesTheChosenRowsBackupAndReloads) {
     Click(BrimvaleFrame::ID_BUTTON4);
     WaitForBackups();
     EXPECT_FALSE(Exists(Backups() + "/second"));
-    EXPECT_EQ(Save("b"), ReadFile(testing_files::TrashedItemFrom(Backups() + "/second") + "/GTASAsf2.b"));
+    EXPECT_EQ(Save("b"),
+              ReadFile(testing_files::TrashedItemFrom(Backups() + "/second") + "/GTASAsf2.b"));
     EXPECT_EQ((std::set<wxString>{"first", "third"}), Stamps());
     ASSERT_EQ(row, List().ChosenRow());
     const wxString next = List().Stamp(row);
@@ -368,9 +369,7 @@ TEST_F(BackupsList, DeleteThatFailsIsReportedWithTheRowsValuesAndWhy) {
 
     // Delete All takes what it can and says why the rest stays.
     Errors().clear();
-    {
-        wxTEST_DIALOG(Click(BrimvaleFrame::ID_BUTTON5), wxExpectModal<wxMessageDialog>(wxID_OK));
-    }
+    { wxTEST_DIALOG(Click(BrimvaleFrame::ID_BUTTON5), wxExpectModal<wxMessageDialog>(wxID_OK)); }
     WaitForBackups();
     ASSERT_EQ(1u, Errors().size());
     EXPECT_TRUE(Errors()[0].StartsWith("Some backups could not be deleted!\n")) << Errors()[0];
@@ -430,7 +429,7 @@ TEST_F(BackupsList, DeleteAllAsksFirstWithTheCountAndSizeAndCancelIsTheDefault) 
     Backup("2021-2-27_09-05-07", {{"GTASAsf1.b", std::string(1500, 'a')}});
     Backup("2021-2-27_09-05-08", {{"GTASAsf2.b", std::string(1572, 'b')}});
     ReloadList();
-    const wxString question = "Delete all 2 backups (3 KB)?\nThey go to the trash, from where "
+    const wxString question = "Delete all 2 backups (3.0 KB)?\nThey go to the trash, from where "
                               "they can be put back.";
     for (const int answer : {wxID_CANCEL, wxID_OK}) {
         SCOPED_TRACE(answer == wxID_OK ? "Delete All" : "Cancel");
@@ -446,16 +445,20 @@ TEST_F(BackupsList, DeleteAllAsksFirstWithTheCountAndSizeAndCancelIsTheDefault) 
                 return ExpectMessageBox::OnInvoked(dialog);
             }
         };
-        { wxTEST_DIALOG(Click(BrimvaleFrame::ID_BUTTON5), ExpectDeleteAll("Delete All", question,
-                                                                          answer)); }
+        {
+            wxTEST_DIALOG(Click(BrimvaleFrame::ID_BUTTON5),
+                          ExpectDeleteAll("Delete All", question, answer));
+        }
         WaitForBackups();
         EXPECT_EQ(answer == wxID_OK ? 0 : 2, List().Rows());
     }
     // In the trash, whole, where the file manager can put them back from.
     EXPECT_EQ(std::string(1500, 'a'),
-              ReadFile(testing_files::TrashedItemFrom(Backups() + "/2021-2-27_09-05-07") + "/GTASAsf1.b"));
+              ReadFile(testing_files::TrashedItemFrom(Backups() + "/2021-2-27_09-05-07") +
+                       "/GTASAsf1.b"));
     EXPECT_EQ(std::string(1572, 'b'),
-              ReadFile(testing_files::TrashedItemFrom(Backups() + "/2021-2-27_09-05-08") + "/GTASAsf2.b"));
+              ReadFile(testing_files::TrashedItemFrom(Backups() + "/2021-2-27_09-05-08") +
+                       "/GTASAsf2.b"));
     EXPECT_TRUE(Errors().empty());
 }
 

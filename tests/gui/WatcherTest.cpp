@@ -382,6 +382,7 @@ TEST_F(Watcher, BackupTakenMeanwhileKeepsThePlayersChoiceForRestoreAndDelete) {
     ASSERT_EQ(4, List().Rows());
     // Delete takes the backup the player chose, not whatever row came first.
     Click(BrimvaleFrame::ID_BUTTON4);
+    WaitForBackups();
     EXPECT_FALSE(Exists(Backups() + "/" + stamp));
     EXPECT_EQ(3u, BackupsOnDisk().size());
     for (const auto& backup : BackupsOnDisk())
