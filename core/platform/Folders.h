@@ -59,13 +59,11 @@ Result RemoveFolderTree(const wxString& folder);
 // anything is.
 Result RemoveFolderIfEmpty(const wxString& folder);
 
-// The file `path` as a listing describes a folder's first entry (Subfolder's first* values):
-// its size (-1 when it is no file or nothing is there; a link is not followed), modification
-// time and what changes when it is written or replaced.
+// The size of the file `path` (-1 when it is no file or nothing is there; a link is not
+// followed) and its modification time, as a listing gives them for a folder's first entry.
 struct FileFacts {
     long long size = -1;
     long long modifiedMs = 0;
-    unsigned long long changeKey = 0;
 };
 FileFacts FactsOfFile(const wxString& path);
 

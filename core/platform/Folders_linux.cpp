@@ -28,23 +28,18 @@ bool IsFolder(int parent, const dirent* entry) {
     return ::fstatat(parent, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The size and times of a regular file.
-FileFacts FactsOf(const struct stat& info) {
-    FileFacts facts;
-    facts.size = static_cast<long long>(info.st_size);
-    facts.modifiedMs =
-        static_cast<long long>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-    facts.changeKey = static_cast<unsigned long long>(info.st_ino) * 1000000007ull ^
-                      (static_cast<unsigned long long>(info.st_ctim.tv_sec) * 1000000000ull +
-                       static_cast<unsigned long long>(info.st_ctim.tv_nsec));
-    return facts;
+long long ModifiedMsOf(const struct stat& info) {
+    return static_cast<long long>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
 }
 
+// The size and times of a regular file.
 void NoteDetails(const struct stat& info, Subfolder& subfolder) {
-    const FileFacts facts = FactsOf(info);
-    subfolder.firstSize = facts.size;
-    subfolder.firstModifiedMs = facts.modifiedMs;
-    subfolder.firstChangeKey = facts.changeKey;
+    subfolder.firstSize = static_cast<long long>(info.st_size);
+    subfolder.firstModifiedMs = ModifiedMsOf(info);
+    subfolder.firstChangeKey =
+        static_cast<unsigned long long>(info.st_ino) * 1000000007ull ^
+        (static_cast<unsigned long long>(info.st_ctim.tv_sec) * 1000000000ull +
+         static_cast<unsigned long long>(info.st_ctim.tv_nsec));
 }
 
 // The first entry of the folder `path` (as the listing yields it, temporaries left out): its
@@ -217,7 +212,7 @@ FileFacts FactsOfFile(const wxString& path) {
     struct stat info {};
     if (::lstat(path.fn_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return FileFacts();
-    return FactsOf(info);
+    return {static_cast<long long>(info.st_size), ModifiedMsOf(info)};
 }
 
 Result MakeFolder(const wxString& folder) {

@@ -215,7 +215,6 @@ FileFacts FactsOfFile(const wxString& path) {
         return facts;
     facts.size = static_cast<long long>(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow;
     facts.modifiedMs = MsSince1970(entry.ftLastWriteTime);
-    facts.changeKey = ChangeKey(path, entry);
     return facts;
 }
 

@@ -675,7 +675,6 @@ BackupCatalogue::Target BackupCatalogue::TargetOf(BackupId id) const {
     target.slot = backup.slot;
     target.size = backup.size;
     target.modified = backup.modified;
-    target.changeKey = backup.changeKey;
     return target;
 }
 
@@ -714,9 +713,10 @@ template <class Target>
 Fate RemoveOwnCopy(const wxString& folder, const Target& target, wxString& why) {
     if (target.slot != 0 && target.size >= 0) {
         const wxString copy = platform::JoinPath(folder, SlotFileName(SlotText(target.slot)));
+        // (Its size and time: what changes with its bytes. Not its change time, which moves
+        // when another name of the same file goes, as a tool that links alike files makes.)
         const platform::FileFacts now = platform::FactsOfFile(copy);
-        if (now.size != target.size || now.modifiedMs != target.modified ||
-            now.changeKey != target.changeKey)
+        if (now.size != target.size || now.modifiedMs != target.modified)
             return Fate::Stayed; // not the copy that was known: it is read again, not removed
         if (const platform::Result removed = platform::RemoveFile(copy); !removed) {
             why = removed.Words();

@@ -226,7 +226,6 @@ private:
         uint8_t slot = 0;
         long long size = -1;
         long long modified = 0;
-        unsigned long long changeKey = 0;
     };
     enum class RemovalKind { ToTrash, ForGood };
     Target TargetOf(BackupId id) const;
