@@ -99,11 +99,12 @@ std::wstring WineTrashFiles() {
     return files;
 }
 
-// Wine recycles by renaming the item into its trash, and deletes it for good when that fails
-// (another Unix file system than the trash's, whatever kind of drive Windows is told it is). So
-// an empty folder of our own is renamed from beside the item into the trash and removed from
-// there: where that works, the item's rename works too. A failure to make that folder (no
-// right to change the item's folder) is told; any other answer is "no trash".
+// Wine recycles by moving the item into its trash, and deletes it for good when the move fails:
+// a folder on another Unix file system than the trash's cannot be moved there, whatever kind of
+// drive Windows is told it is. So an empty folder of our own is moved from beside the item into
+// the trash and removed from there: where that works, the item's move works too (a file on
+// another file system, which Wine would copy there, counts as having no trash too). A failure
+// to make that folder (no right to change the item's folder) is told; any other is "no trash".
 bool WineCanRecycle(const std::wstring& full, DWORD& error) {
     error = 0;
     const std::wstring files = WineTrashFiles();
