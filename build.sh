@@ -159,10 +159,12 @@ build_windows() {
 in_wine_prefix() {
     local prefix
     prefix=$(mktemp -d)
-    # A home of its own too: the prefix's Documents folder leads into it.
+    # A home of its own too: the prefix's Documents folder leads into it, and what Wine keeps in
+    # the desktop's data folder (its trash, which is the Recycle Bin, menu entries) goes there.
     mkdir -p "$prefix/home"
     # No session bus: nothing the tests run starts one of its own (dbus-launch) on the display.
-    export HOME="$prefix/home" WINEPREFIX="$prefix/wine" WINEDEBUG=-all \
+    export HOME="$prefix/home" XDG_DATA_HOME="$prefix/home/.local/share" \
+        WINEPREFIX="$prefix/wine" WINEDEBUG=-all \
         WINEDLLOVERRIDES="mscoree,mshtml=" \
         DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/brimvale-tests-no-bus
     wine wineboot -i >/dev/null 2>&1

@@ -149,8 +149,8 @@ std::string TrashName(const wxString& path) {
 #ifdef __WINDOWS__
     // Wine's own call for the Unix name of a Windows path (kernel32, Wine only).
     using UnixName = char*(CDECL*)(const wchar_t*);
-    const auto unixName = reinterpret_cast<UnixName>(
-        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     char* name = unixName ? unixName(path.wc_str()) : nullptr;
     if (!name)
         return std::string();

@@ -1,10 +1,10 @@
-// The freedesktop trash through GIO, the desktop's own implementation of it: the one Nautilus,
-// Nemo, Thunar (through gvfs) and `gio trash` use. It writes the .trashinfo the file managers
-// read to put an item back, picks the trash the rules name for the item's file system (the
-// home trash under $XDG_DATA_HOME, or $topdir/.Trash/$uid and $topdir/.Trash-$uid on another
-// volume, made when missing) and never copies an item across file systems: it only renames,
-// so nothing is ever removed for good. Our own code would have to follow the same rules to be
-// found by the file managers.
+// The freedesktop trash through GIO (Debian's libglib2.0), the desktop's own implementation of
+// it: the one GIO's file managers (Nautilus, Nemo, Thunar) and `gio trash` use, rather than code
+// of our own that would have to follow the same rules to be found by them. It writes the
+// .trashinfo they read to put an item back, picks the trash the rules name for the item's file
+// system (the home trash under $XDG_DATA_HOME, or on another volume $topdir/.Trash/$uid or
+// $topdir/.Trash-$uid, made when missing), and only ever renames: an item it cannot rename into
+// a trash stays where it was, so nothing is removed for good.
 #include "core/platform/Trash.h"
 
 #include <gio/gio.h>

@@ -4,11 +4,14 @@
 
 #include "core/platform/ProcessProbe.h"
 
+#include <wx/utils.h>
+
 #include <windows.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace testing_processes {
@@ -46,6 +49,51 @@ std::vector<long> ZombieDescendants() {
 
 // Windows programs start no desktop services of their own.
 void KeepDesktopServicesOut() {}
+
+namespace {
+wxString Environment(const wxString& name) {
+    wxString value;
+    return wxGetEnv(name, &value) ? value : wxString();
+}
+
+// The Windows name Wine gives the Unix path `path` (kernel32, Wine only); empty elsewhere.
+wxString DosName(const wxString& path) {
+    using DosFileName = wchar_t*(CDECL*)(const char*);
+    const auto dosName = reinterpret_cast<DosFileName>(reinterpret_cast<void (*)()>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+    wchar_t* name = dosName ? dosName(path.utf8_str()) : nullptr;
+    if (!name)
+        return wxString();
+    const wxString text(name);
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    return text;
+}
+
+// The folder holding `path` (a Unix path), without its last name.
+wxString UnixParent(const wxString& path) {
+    return path.BeforeLast('/');
+}
+} // namespace
+
+wxString RunTrashFolder() {
+    // Wine's shell takes $XDG_DATA_HOME/Trash, else the Unix home's .local/share/Trash (the home
+    // reaches the program as \??\Z:\... in WINEHOMEDIR).
+    const wxString prefix = Environment("WINEPREFIX");
+    wxString home = Environment("WINEHOMEDIR");
+    if (prefix.empty() || !home.StartsWith("\\??\\"))
+        return wxString();
+    home = home.Mid(4);
+    const wxString dataHome = Environment("XDG_DATA_HOME");
+    const wxString trash =
+        dataHome.StartsWith("/") ? DosName(dataHome + "/Trash") : home + "\\.local\\share\\Trash";
+    // A prefix and home of the run's own (in-own-prefix.sh) lie side by side in one folder made
+    // for the run; the trash must lie in that folder too, or it is the user's.
+    const wxString run = DosName(UnixParent(prefix));
+    if (run.empty() || !home.Lower().StartsWith(run.Lower() + "\\") ||
+        !trash.Lower().StartsWith(run.Lower() + "\\"))
+        return wxString();
+    return trash;
+}
 
 void BecomeSubreaper() {
     if (Job())

@@ -4,18 +4,22 @@
 #include "core/platform/FileOps.h"
 #include "core/platform/FileTimes.h"
 #include "core/platform/Folders.h"
+#include "core/platform/Trash.h"
 #include "core/saves/BackupOps.h"
 #include "core/saves/SaveSlots.h"
 #include "tests/TestFiles.h"
+#include "tests/TestProcesses.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/log.h>
+#include <wx/utils.h>
 
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <windows.h>
 
@@ -28,6 +32,8 @@ using testing_files::ReadFile;
 using testing_files::SetImmutable;
 using testing_files::SetModificationTime;
 using testing_files::TempDir;
+using testing_files::TrashedItemFrom;
+using testing_files::TrashedItemsFrom;
 using testing_files::WriteFile;
 
 namespace {
@@ -289,4 +295,94 @@ TEST(WindowsFiles, FolderRemovalTakesLinksAwayWithoutFollowingThem) {
     EXPECT_TRUE(platform::RemoveFolderTree(dir / "link"));
     EXPECT_FALSE(Exists(dir / "link"));
     EXPECT_EQ("kept", ReadFile(dir / "outside/keep.b"));
+}
+
+// The Recycle Bin, which under Wine is the freedesktop trash of the home Wine started with: the
+// run's own (in-own-prefix.sh), never the user's.
+TEST(WindowsTrash, AFolderGoesToTheRecycleBinWhole) {
+    ASSERT_FALSE(testing_processes::RunTrashFolder().empty())
+        << "not run in a prefix and home of its own (tests/windows/in-own-prefix.sh): the "
+           "Recycle Bin would be the user's";
+    TempDir dir;
+    const wxString backup = dir / "2024-05-01_12-00-00";
+    MakeDirs(backup + "/inner");
+    WriteFile(backup + "/GTASAsf1.b", "backup bytes");
+    WriteFile(backup + "/inner/note", "inner bytes");
+
+    // From a thread of its own, as the backups' worker calls it.
+    platform::TrashResult trashed;
+    std::thread worker([&] { trashed = platform::MoveToTrash(backup); });
+    worker.join();
+    EXPECT_TRUE(trashed.result.Ok()) << trashed.result.Words();
+    EXPECT_FALSE(trashed.noTrash);
+    EXPECT_FALSE(Exists(backup));
+    EXPECT_EQ(std::set<std::string>(), Entries(dir.path()));
+    const wxString item = TrashedItemFrom(backup);
+    ASSERT_FALSE(item.empty()) << "nothing in " << testing_processes::RunTrashFolder()
+                               << " came from " << backup;
+    EXPECT_EQ("backup bytes", ReadFile(item + "/GTASAsf1.b"));
+    EXPECT_EQ("inner bytes", ReadFile(item + "/inner/note"));
+}
+
+TEST(WindowsTrash, WhatIsNoItemFailsAndChangesNothing) {
+    TempDir dir;
+    WriteFile(dir / "GTASAsf1.b", "one");
+    WriteFile(dir / "GTASAsf2.b", "two");
+    struct Case {
+        const char* what;
+        wxString path;
+    };
+    const Case cases[] = {
+        {"a missing file", dir / "never-made"},
+        {"a pattern, which the shell would match", dir / "GTASAsf*.b"},
+        {"no path", wxString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const platform::TrashResult trashed = platform::MoveToTrash(c.path);
+        EXPECT_FALSE(trashed.result.Ok());
+        EXPECT_FALSE(trashed.noTrash);
+        EXPECT_EQ(wxSysErrorMsgStr(trashed.result.Code()), trashed.result.Words());
+        EXPECT_EQ((std::set<std::string>{"GTASAsf1.b", "GTASAsf2.b"}), Entries(dir.path()));
+    }
+    EXPECT_EQ(static_cast<unsigned long>(ERROR_FILE_NOT_FOUND),
+              platform::MoveToTrash(dir / "never-made").result.Code());
+}
+
+// The shell deletes for good where it cannot recycle, without a word: Windows on a drive
+// without a bin, Wine for what it cannot rename into its trash. Those drives are given to the
+// prefix by in-own-prefix.sh.
+TEST(WindowsTrash, ADriveWithoutABinChangesNothing) {
+    struct Case {
+        const char* what;
+        const char* variable; // names the drive
+        UINT kind;            // what Windows is told it is
+    };
+    const Case cases[] = {
+        {"a removable drive", "BRIMVALE_TEST_REMOVABLE_DRIVE", DRIVE_REMOVABLE},
+        {"a fixed drive on another file system than Wine's trash", "BRIMVALE_TEST_OTHER_FS_DRIVE",
+         DRIVE_FIXED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wxString drive;
+        if (!wxGetEnv(c.variable, &drive) || drive.empty()) {
+            ADD_FAILURE() << c.variable << " names no drive: run in-own-prefix.sh";
+            continue;
+        }
+        ASSERT_EQ(c.kind, ::GetDriveTypeW((drive + "\\").wc_str()));
+        const wxString folder =
+            drive + wxString::Format("\\brimvale-trash-%lu", ::GetCurrentProcessId());
+        const wxString backup = folder + "\\2024-05-01_12-00-00";
+        MakeDirs(backup);
+        WriteFile(backup + "\\GTASAsf1.b", "backup bytes");
+
+        const platform::TrashResult trashed = platform::MoveToTrash(backup);
+        EXPECT_TRUE(trashed.noTrash) << trashed.result.Words();
+        EXPECT_FALSE(trashed.result.Ok());
+        EXPECT_EQ("backup bytes", ReadFile(backup + "\\GTASAsf1.b"));
+        EXPECT_EQ(std::set<std::string>{"2024-05-01_12-00-00"}, Entries(folder));
+        EXPECT_TRUE(TrashedItemsFrom(backup).empty());
+        EXPECT_TRUE(platform::RemoveFolderTree(folder));
+    }
 }

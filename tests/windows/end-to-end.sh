@@ -12,7 +12,7 @@ fake_game=$2
 work=$(mktemp -d)
 # A home of its own: the prefix's Documents and Desktop lead into it, not into the user's.
 mkdir -p "$work/home"
-export HOME="$work/home" WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
     DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/brimvale-tests-no-bus
 log="$work/wine.log"
 here=$(cd "$(dirname "$0")" && pwd)

@@ -34,7 +34,7 @@ work=$(mktemp -d)
 # A home of its own: the prefix's Documents and Desktop lead into it, not into the user's. No
 # menu entries of the desktop made from the shortcuts (winemenubuilder), no session bus.
 mkdir -p "$work/home"
-export HOME="$work/home" WINEPREFIX="$work/wine" WINEDEBUG=-all \
+export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" WINEPREFIX="$work/wine" WINEDEBUG=-all \
     WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
     DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/brimvale-tests-no-bus
 log="$work/wine.log"
