@@ -35,9 +35,9 @@ bool PidfdEnded(int pidfd);
 
 // Where a holder makes its game known to a later Brimvale of this user, in the order they are
 // looked in: a file in the user's runtime folder (XDG_RUNTIME_DIR), then one in a folder of the
-// program's data kept for it (ProgramDataFolder()/running), which lasts where the runtime
-// folder is not set. A folder counts only as one of this user's own that no one else may enter
-// (not a link); the places that are none are left out.
+// program's data kept for it (ProgramDataFolder()/running), for sessions that set no runtime
+// folder (it outlives a reboot). Each counts only while it is a folder of this user's own, not
+// a link, that no one else may enter; the others are left out.
 std::vector<std::string> RecordPaths();
 // Where the holder of a game started now leaves its record: the first of those places, the
 // program's folder made when missing (mode 0700); empty where neither is to be had.
