@@ -1,6 +1,7 @@
 #include "core/platform/HeldProcesses_linux.h"
 
 #include "core/platform/FileOps.h"
+#include "core/platform/UserPaths.h"
 
 #include <wx/string.h>
 #include <wx/utils.h>
@@ -35,16 +36,58 @@ bool PidfdEnded(int pidfd) {
     return ::poll(&ended, 1, 0) > 0;
 }
 
-std::string RecordPath() {
+namespace {
+const char* const recordName = "/brimvale-game";
+
+// Whether `folder` is a folder (not a link to one) of this user's own, closed to everyone else.
+bool IsPrivateFolder(const std::string& folder) {
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+// The runtime folder the session gives, where it is one of this user's own.
+std::string RuntimeFolder() {
     wxString runtime;
     if (!wxGetEnv("XDG_RUNTIME_DIR", &runtime) || !runtime.StartsWith("/"))
         return std::string();
     const std::string folder(runtime.fn_str());
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
+    return IsPrivateFolder(folder) ? folder : std::string();
+}
+
+// The folder of the program's data kept for records, as a path (there or not).
+std::string LastingFolder() {
+    const wxString data = ProgramDataFolder();
+    return data.StartsWith("/") ? std::string((data + "/running").fn_str()) : std::string();
+}
+
+// Makes the folders leading to `folder` (as any folder is made) and `folder` itself (mode
+// 0700) where they are missing; what is there already is left as it is.
+void MakePrivateFolder(const std::string& folder) {
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos;
+         slash = folder.find('/', slash + 1))
+        ::mkdir(folder.substr(0, slash).c_str(), 0777);
+    ::mkdir(folder.c_str(), 0700);
+}
+} // namespace
+
+std::vector<std::string> RecordPaths() {
+    std::vector<std::string> paths;
+    if (const std::string runtime = RuntimeFolder(); !runtime.empty())
+        paths.push_back(runtime + recordName);
+    if (const std::string lasting = LastingFolder(); !lasting.empty() && IsPrivateFolder(lasting))
+        paths.push_back(lasting + recordName);
+    return paths;
+}
+
+std::string RecordPathForNewGame() {
+    if (const std::string runtime = RuntimeFolder(); !runtime.empty())
+        return runtime + recordName;
+    const std::string lasting = LastingFolder();
+    if (lasting.empty())
         return std::string();
-    return folder + "/brimvale-game";
+    MakePrivateFolder(lasting);
+    return IsPrivateFolder(lasting) ? lasting + recordName : std::string();
 }
 
 bool ReadRecord(const std::string& path, Record& record) {
@@ -54,7 +97,9 @@ bool ReadRecord(const std::string& path, Record& record) {
     std::istringstream in(text);
     std::string word;
     int version = 0;
-    if (!(in >> word >> version) || word != "brimvale-game" || version != 1)
+    if (!(in >> word >> version) || word != "brimvale-game" || version != 2)
+        return false;
+    if (!(in >> word >> record.boot) || word != "boot")
         return false;
     if (!(in >> word >> record.holder >> record.holderStart) || word != "holder")
         return false;

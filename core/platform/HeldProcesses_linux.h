@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -32,14 +33,20 @@ bool PidfdSignal(int pidfd, int signal);
 // True once the process behind `pidfd` has ended (a zombie counts as ended).
 bool PidfdEnded(int pidfd);
 
-// Where a holder makes its game known to a later Brimvale of this user: a file in the user's
-// runtime folder (a folder of the user's own that no one else may enter); empty where there is
-// no such folder.
-std::string RecordPath();
+// Where a holder makes its game known to a later Brimvale of this user, in the order they are
+// looked in: a file in the user's runtime folder (XDG_RUNTIME_DIR), then one in a folder of the
+// program's data kept for it (ProgramDataFolder()/running), for sessions that set no runtime
+// folder (it outlives a reboot). Each counts only while it is a folder of this user's own, not
+// a link, that no one else may enter; the others are left out.
+std::vector<std::string> RecordPaths();
+// Where the holder of a game started now leaves its record: the first of those places, the
+// program's folder made when missing (mode 0700); empty where neither is to be had.
+std::string RecordPathForNewGame();
 
-// What a holder's record says: the holder and its game, each by id and start time, and the
-// game's wait status once the holder is about to end.
+// What a holder's record says: the holder and its game, each by id and start time, the boot of
+// the system they ran in, and the game's wait status once the holder is about to end.
 struct Record {
+    std::string boot;
     long holder = 0;
     unsigned long long holderStart = 0;
     long game = 0;

@@ -21,10 +21,11 @@ wxString InstanceLockName() {
     return "BrimvaleInstance" + wxGetUserId() + "_Guard";
 }
 
-// Two locks of the same name, both taken: the file in the home folder (locked whatever it is:
-// a file this user may only read, a folder) and a name of this user's in the system's abstract
-// socket space, which nothing at the file's path (a dangling link, a socket, a missing home)
-// can take away. Either one held by another process of this user refuses the start.
+// Two locks of the same name: the file in the home folder (locked whatever it is: a file this
+// user may only read, a folder), which is what the lock rests on, and a name in the system's
+// abstract socket space, which carries it where nothing can be locked at the file's path (a
+// dangling link, a socket, a missing home). Another process of this user holding either one
+// refuses the start; a name held by anyone else counts for nothing.
 struct InstanceLock::Held {
     int fd = -1;
     int socket = -1;
@@ -92,19 +93,20 @@ Outcome LockName(const wxString& name, int& socketFd, int& error) {
     socketFd = -1;
     if (error != EADDRINUSE)
         return Outcome::Unavailable;
-    // Bound already: by this user's instance, or by someone else who took the name; only the
-    // first counts. (Never waited on: the holder accepts nobody, so a full queue of earlier
-    // askers refuses at once, and then it is taken for this user's.)
+    // Bound already: by this user's instance, or by anyone at all (every user of the network
+    // namespace sees this space, and may bind any free name in it). Only a name that answers and
+    // is this user's is another instance; one that refuses (bound, not listening), does not
+    // answer (a full queue: never waited on) or is another user's is none.
     const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (probe < 0)
-        return Outcome::HeldElsewhere;
-    Outcome outcome = Outcome::HeldElsewhere;
+        return Outcome::Unavailable;
+    Outcome outcome = Outcome::Unavailable;
     if (::connect(probe, reinterpret_cast<sockaddr*>(&address), size) == 0) {
         ucred peer{};
         socklen_t peerSize = sizeof peer;
         if (::getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) == 0 &&
-            peer.uid != ::getuid())
-            outcome = Outcome::Unavailable;
+            peer.uid == ::getuid())
+            outcome = Outcome::HeldElsewhere;
     }
     ::close(probe);
     return outcome;

@@ -72,7 +72,7 @@ std::vector<wxString> ContainedCommand(const std::vector<wxString>& argv, const 
         for (const wxString& folder : wine.folders)
             command.insert(command.end(), {"--wine-folder", folder});
     }
-    if (const std::string record = held::RecordPath(); !record.empty())
+    if (const std::string record = held::RecordPathForNewGame(); !record.empty())
         command.insert(command.end(), {"--record", wxString(record.c_str(), wxConvFile)});
     command.push_back("--");
     command.insert(command.end(), argv.begin(), argv.end());

@@ -38,6 +38,15 @@ inline std::string FolderOf(long pid) {
     return "/proc/" + std::to_string(pid);
 }
 
+// The system's id of this boot, new at every start of the system (a process's start time counts
+// from the boot); "unknown" where the system does not tell it.
+inline std::string BootId() {
+    std::string id = ReadWhole("/proc/sys/kernel/random/boot_id");
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+        id.pop_back();
+    return id.empty() || id.find_first_of(" \n") != std::string::npos ? "unknown" : id;
+}
+
 // What /proc/PID/stat tells of one process (man 5 proc).
 struct Stat {
     long pid = 0;

@@ -26,7 +26,7 @@ using held::PidfdOpen;
 using held::PidfdSignal;
 using held::ReadRecord;
 using held::Record;
-using held::RecordPath;
+using held::RecordPaths;
 using proc_table::RealPath;
 
 namespace {
@@ -297,20 +297,39 @@ Result ProcessProbe::StartOwned(const OwnedStart&, long& pid) {
     return Result::Success();
 }
 
+namespace {
+// The record of the holder `pid` that started at `start` in this boot of the system, and
+// where it lies; false when there is none.
+bool RecordOf(long pid, unsigned long long start, Record& record, std::string& where) {
+    for (const std::string& path : RecordPaths()) {
+        if (ReadRecord(path, record) && record.holder == pid && record.holderStart == start &&
+            record.boot == proc_table::BootId()) {
+            where = path;
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
 int ProcessProbe::OwnedExitCode(long pid) const {
     // A game taken back: its holder said how the game ended, just before it ended.
     const State::Held* game = state_->Find(pid);
     Record record;
-    if (!game || !ReadRecord(RecordPath(), record) || record.holder != pid ||
-        record.holderStart != game->start || !record.ended)
+    std::string path;
+    if (!game || !RecordOf(pid, game->start, record, path) || !record.ended)
         return 0;
     return ExitCodeOf(record.status);
 }
 
 namespace {
-// Whether the holder in hand as `pidfd` is the one `record` names: the same start time, a
-// holder's program, this user's, and still running once all that was read.
+// Whether the holder in hand as `pidfd` is the one `record` names: started in this boot of the
+// system at the same time, a holder's program, this user's, and still running once all that
+// was read. (A record that outlived a reboot names an id and a start time that may have come
+// to any process since.)
 bool IsRecordedHolder(int pidfd, const Record& record) {
+    if (record.boot != proc_table::BootId())
+        return false;
     proc_table::Stat entry;
     if (!proc_table::ReadStat(record.holder, entry) || entry.start != record.holderStart)
         return false;
@@ -327,31 +346,33 @@ bool IsRecordedHolder(int pidfd, const Record& record) {
 } // namespace
 
 long ProcessProbe::TakeBack(const WineOfTheGame& wine) {
-    const std::string path = RecordPath();
-    Record record;
-    if (!ReadRecord(path, record))
-        return 0;
-    // In hand first, then believed.
-    const int pidfd = PidfdOpen(record.holder);
-    if (pidfd < 0 || !IsRecordedHolder(pidfd, record)) {
-        if (pidfd >= 0)
+    for (const std::string& path : RecordPaths()) {
+        Record record;
+        if (!ReadRecord(path, record))
+            continue;
+        // In hand first, then believed.
+        const int pidfd = PidfdOpen(record.holder);
+        if (pidfd < 0 || !IsRecordedHolder(pidfd, record)) {
+            if (pidfd >= 0)
+                ::close(pidfd);
+            // The holder it names is gone: the record is of a game long over.
+            ::unlink(path.c_str());
+            continue;
+        }
+        // (Its holder is ending: nothing of the game is left to take back.)
+        if (record.ended || state_->Find(record.holder)) {
             ::close(pidfd);
-        // The holder it names is gone: the record is of a game long over.
-        ::unlink(path.c_str());
-        return 0;
+            continue;
+        }
+        Hold(record.holder, Holding::Contained, nullptr, wine);
+        State::Held* game = state_->FindToChange(record.holder);
+        if (game->pidfd >= 0)
+            ::close(game->pidfd);
+        game->pidfd = pidfd;
+        game->start = record.holderStart;
+        return record.holder;
     }
-    // (Its holder is ending: nothing of the game is left to take back.)
-    if (record.ended || state_->Find(record.holder)) {
-        ::close(pidfd);
-        return 0;
-    }
-    Hold(record.holder, Holding::Contained, nullptr, wine);
-    State::Held* game = state_->FindToChange(record.holder);
-    if (game->pidfd >= 0)
-        ::close(game->pidfd);
-    game->pidfd = pidfd;
-    game->start = record.holderStart;
-    return record.holder;
+    return 0;
 }
 
 bool ProcessProbe::Hold(long pid, Holding holding, const std::shared_ptr<ProcessInHand>& found,
@@ -406,9 +427,9 @@ void ProcessProbe::Release(long pid) {
     // The game's end has been told: its holder's record (if this is the holder it names) is
     // no longer needed by anyone.
     Record record;
-    const std::string path = RecordPath();
-    if (found->second.holding == Holding::Contained && ReadRecord(path, record) &&
-        record.holder == pid && record.holderStart == found->second.start)
+    std::string path;
+    if (found->second.holding == Holding::Contained &&
+        RecordOf(pid, found->second.start, record, path))
         ::unlink(path.c_str());
     if (found->second.pidfd >= 0)
         ::close(found->second.pidfd);

@@ -11,9 +11,10 @@
 // parent learns the end of the whole game from one process. SIGTERM ends the whole game: every
 // process below this one is killed, then it ends as above.
 //
-// With --record it makes itself known to a later Brimvale of the same user: FILE (in the user's
-// runtime folder) names this process and the game's by id and start time, and, just before this
-// process ends, how the game ended. A Brimvale started after the one that started the game ended
+// With --record it makes itself known to a later Brimvale of the same user: FILE (in a folder of
+// the user's own: the runtime folder, or one of the program's data) names the system's boot, this
+// process and the game's by id and start time, and, just before this process ends, how the game
+// ended. A Brimvale started after the one that started the game ended
 // takes the game back through it.
 //
 // Only processes that are its own children are ever signalled: a child cannot be reaped by
@@ -138,9 +139,9 @@ void WriteRecord(const std::string& text) {
 void Record(pid_t game) {
     if (recordPath.empty())
         return;
-    recordText = "brimvale-game 1\nholder " + std::to_string(::getpid()) + " " +
-                 std::to_string(StartOf(::getpid())) + "\ngame " + std::to_string(game) + " " +
-                 std::to_string(StartOf(game)) + "\n";
+    recordText = "brimvale-game 2\nboot " + proc_table::BootId() + "\nholder " +
+                 std::to_string(::getpid()) + " " + std::to_string(StartOf(::getpid())) +
+                 "\ngame " + std::to_string(game) + " " + std::to_string(StartOf(game)) + "\n";
     WriteRecord(recordText);
 }
 

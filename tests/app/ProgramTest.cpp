@@ -605,8 +605,8 @@ TEST(Program, AGameStartedHereIsTakenBackAfterTheProgramWasKilled) {
         // It looks for the game a moment after it starts, and takes the holder the record
         // names in hand.
         long holder = 0;
-        std::sscanf(ReadFile(root / "runtime/brimvale-game").c_str(), "brimvale-game 1 holder %ld",
-                    &holder);
+        std::sscanf(ReadFile(root / "runtime/brimvale-game").c_str(),
+                    "brimvale-game 2 boot %*s holder %ld", &holder);
         ASSERT_GT(holder, 0);
         for (int i = 0; i < 300 && !HoldsInHand(next.pid(), holder); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -19,15 +19,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <grp.h>
 #include <map>
 #include <memory>
 #include <new>
 #include <poll.h>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -913,19 +917,39 @@ TEST_F(GameProcessTest, AGameStartedHereIsTakenBackByTheNextProgramAsItsOwn) {
     // The program that started the game ends (killed, crashed) while the game runs; the next
     // one takes it back as its own: a stop ends all of it, and its end is told with its own exit
     // code. Also when only a daemon the game started is left: the game runs until it ends, and
-    // no second game can be started beside it.
-    const std::string record = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/brimvale-game";
+    // no second game can be started beside it. The same where the session gives no runtime
+    // folder (a `su` shell), to either program: the record then lies in the program's data.
+    const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+    testing_files::EnvGuard runtimeEnv("XDG_RUNTIME_DIR");
+    testing_files::EnvGuard dataEnv("XDG_DATA_HOME");
+    dataEnv.Set(dir / "data");
+    const std::string lasting = testing_files::Native(dir / "data/Brimvale/running");
     struct Case {
         const char* name;
         bool gamePlaysOn;
+        bool runtimeAtStart;    // the program that starts the game has a runtime folder
+        bool runtimeAtTakeBack; // and the one that takes it back
     };
-    const Case cases[] = {{"the game and its daemon run", true},
-                          {"only its daemon is left", false}};
+    const Case cases[] = {
+        {"the game and its daemon run", true, true, true},
+        {"only its daemon is left", false, true, true},
+        {"no runtime folder: the game and its daemon run", true, false, false},
+        {"no runtime folder: only its daemon is left", false, false, false},
+        {"started without a runtime folder, taken back with one", true, false, true},
+    };
+    const auto runtimeFolder = [&](bool set) {
+        if (set)
+            runtimeEnv.Set(wxString(runtime.c_str(), wxConvFile));
+        else
+            runtimeEnv.Unset();
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ends.clear();
         for (const char* file : {"daemon", "game", "go"})
             ::unlink(testing_files::Native(dir / file).c_str());
+        const std::string record = (c.runtimeAtStart ? runtime : lasting) + "/brimvale-game";
+        runtimeFolder(c.runtimeAtStart);
         const wxString program = Script(
             "game.sh", std::string("setsid -f sh -c 'echo $$ > daemon; while [ ! -e go ]; do "
                                    "sleep 0.05; done'\n") +
@@ -944,6 +968,7 @@ TEST_F(GameProcessTest, AGameStartedHereIsTakenBackByTheNextProgramAsItsOwn) {
                 ASSERT_TRUE(PumpUntil([&] { return !platform::ProcessIsAlive(own); }));
             }
         } // that program is gone: nothing of the game was stopped
+        runtimeFolder(c.runtimeAtTakeBack);
         const HeldProcess daemon(std::stol(ReadFile(dir / "daemon")));
         const HeldProcess own(std::stol(ReadFile(dir / "game")));
         ASSERT_TRUE(daemon.Alive());
@@ -974,5 +999,200 @@ TEST_F(GameProcessTest, AGameStartedHereIsTakenBackByTheNextProgramAsItsOwn) {
         // Nothing is left to take back.
         EXPECT_FALSE(Exists(record));
         EXPECT_FALSE(game.TakeBack(LaunchSpec{}));
+    }
+}
+
+namespace {
+// The start time of process `pid` (field 22 of its stat), or 0.
+unsigned long long StartTimeOf(long pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    for (int number = 3; number < 22 && fields >> field; ++number) {
+    }
+    unsigned long long start = 0;
+    fields >> start;
+    return start;
+}
+
+// `path` with every link resolved; empty when it leads nowhere.
+std::string ResolvedPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+// The system's id of this boot.
+std::string ThisBoot() {
+    std::string id = ReadFile("/proc/sys/kernel/random/boot_id");
+    while (!id.empty() && id.back() == '\n')
+        id.pop_back();
+    return id;
+}
+
+// No runtime folder, and the program's data in `data`, while it lives.
+struct WithoutRuntimeFolder {
+    explicit WithoutRuntimeFolder(const wxString& data) {
+        runtime.Unset();
+        dataHome.Set(data);
+    }
+    testing_files::EnvGuard runtime{"XDG_RUNTIME_DIR"};
+    testing_files::EnvGuard dataHome{"XDG_DATA_HOME"};
+};
+} // namespace
+
+TEST_F(GameProcessTest, TheRecordIsKeptAndReadOnlyInAFolderOfThePlayersOwn) {
+    // Without a runtime folder the record lies in a folder of the program's data, which must be
+    // the player's alone. One that is a link, open to the group or to others, or another user's
+    // is neither read (a record of a live holder there is not believed) nor written (a game
+    // started meanwhile is told of no record, and the one there stays); once it is the player's
+    // alone again, the record's game is taken back.
+    const WithoutRuntimeFolder without(dir / "data");
+    const std::string folder = testing_files::Native(dir / "data/Brimvale/running");
+    const std::string record = folder + "/brimvale-game";
+    const std::string aside = folder + ".real";
+    const auto mode = [&](mode_t bits) { return ::chmod(folder.c_str(), bits) == 0; };
+    struct Case {
+        const char* what;
+        std::function<bool()> spoil;
+        std::function<bool()> mend;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"a link to a folder of the player's own",
+         [&] {
+             return ::rename(folder.c_str(), aside.c_str()) == 0 &&
+                    ::symlink(aside.c_str(), folder.c_str()) == 0;
+         },
+         [&] {
+             return ::unlink(folder.c_str()) == 0 && ::rename(aside.c_str(), folder.c_str()) == 0;
+         },
+         false},
+        {"open to the group", [&] { return mode(0770); }, [&] { return mode(0700); }, false},
+        {"open to others", [&] { return mode(0705); }, [&] { return mode(0700); }, false},
+        // (Last: skipped without root.)
+        {"another user's", [&] { return ::chown(folder.c_str(), 65534, 65534) == 0; },
+         [&] { return ::chown(folder.c_str(), ::getuid(), ::getgid()) == 0; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !testing_files::HasRootPowers())
+            GTEST_SKIP() << "giving the folder to another user needs root: the rest of this test "
+                            "was not run";
+        ends.clear();
+        long holder = 0;
+        {
+            platform::ProcessProbe firstProbe;
+            GameProcess first(firstProbe, clock);
+            ASSERT_TRUE(first.Start(Launch({Script("game.sh", "exec sleep 1000\n")})));
+            holder = first.Pid();
+            ASSERT_TRUE(PumpUntil([&] { return Exists(record); }));
+        } // that program is gone: nothing of the game was stopped
+        const HeldProcess held(holder);
+        const std::string recorded = ReadFile(record);
+        ASSERT_TRUE(c.spoil());
+
+        platform::ProcessProbe laterProbe;
+        GameProcess later(laterProbe, clock);
+        EXPECT_FALSE(later.TakeBack(LaunchSpec{}));
+        {
+            platform::ProcessProbe secondProbe;
+            GameProcess second(secondProbe, clock);
+            ASSERT_TRUE(second.Start(Launch({Script("other.sh", "exec sleep 1000\n")})));
+            const std::string command = "/proc/" + std::to_string(second.Pid()) + "/cmdline";
+            ASSERT_TRUE(PumpUntil(
+                [&] { return ReadFile(command).find("brimvale-reaper") != std::string::npos; }));
+            EXPECT_EQ(std::string::npos, ReadFile(command).find("--record")) << ReadFile(command);
+            bool stopped = false;
+            second.Stop([&](bool result) { stopped = result; });
+            ASSERT_TRUE(PumpUntil([&] { return stopped && !second.IsRunning(); }));
+        }
+        EXPECT_EQ(recorded, ReadFile(record));
+        EXPECT_TRUE(held.Alive());
+
+        ASSERT_TRUE(c.mend());
+        ASSERT_TRUE(later.TakeBack(LaunchSpec{}));
+        EXPECT_EQ(holder, later.Pid());
+        bool stopped = false;
+        later.Stop([&](bool result) { stopped = result; });
+        ASSERT_TRUE(PumpUntil([&] { return stopped && !later.IsRunning(); }));
+        EXPECT_TRUE(PumpUntil([&] { return !held.Alive(); }));
+        EXPECT_FALSE(Exists(record));
+    }
+}
+
+TEST_F(GameProcessTest, AnOldRecordWhoseIdCameToAnotherProcessIsNeverTaken) {
+    // A record in a lasting folder may outlive the system's start, and the id and start time it
+    // names may then belong to any process. Only a holder's program of this user, started in
+    // this boot at that time, is taken for the game; any other is left alone (never signalled),
+    // and the record goes.
+    const WithoutRuntimeFolder without(dir / "data");
+    MakeDirs(dir / "data/Brimvale");
+    const std::string folder = testing_files::Native(dir / "data/Brimvale/running");
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    const std::string record = folder + "/brimvale-game";
+    // A program that a look at the process takes for a holder: named as one is (a copy of
+    // `sleep`), where another user may run it too.
+    MakeDirs(dir / "bin");
+    const std::string named = testing_files::Native(dir / "bin/brimvale-reaper");
+    ASSERT_EQ(0, std::system(("cp /bin/sleep '" + named + "'").c_str()));
+    ASSERT_EQ(0, ::chmod(testing_files::Native(dir.path()).c_str(), 0755));
+    ASSERT_EQ(0, ::chmod(testing_files::Native(dir / "bin").c_str(), 0755));
+    struct Case {
+        const char* what;
+        std::string program;
+        bool asNobody;
+        bool thisBoot;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"an unrelated program", "/bin/sleep", false, true, false},
+        {"a holder's program of this user, from before the system started again", named, false,
+         false, false},
+        {"the same, started in this boot", named, false, true, true},
+        // (Last: skipped without root.)
+        {"a holder's program of another user", named, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.asNobody && !testing_files::HasRootPowers())
+            GTEST_SKIP() << "running a program as another user needs root: the rest of this "
+                            "test was not run";
+        ends.clear();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (c.asNobody &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(126);
+            ::execl(c.program.c_str(), "sleep", "1000", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        const HeldProcess process(pid);
+        const std::string exe = ResolvedPath(c.program);
+        ASSERT_TRUE(PumpUntil(
+            [&] { return ResolvedPath("/proc/" + std::to_string(pid) + "/exe") == exe; }));
+        const std::string start = std::to_string(StartTimeOf(pid));
+        WriteFile(record, "brimvale-game 2\nboot " + (c.thisBoot ? ThisBoot() : "an-earlier-boot") +
+                              "\nholder " + std::to_string(pid) + " " + start + "\ngame " +
+                              std::to_string(pid) + " " + start + "\n");
+
+        EXPECT_EQ(c.taken, game.TakeBack(LaunchSpec{}));
+        if (c.taken) {
+            EXPECT_EQ(pid, game.Pid());
+            bool stopped = false;
+            game.Stop([&](bool result) { stopped = result; });
+            ASSERT_TRUE(PumpUntil([&] { return stopped && !game.IsRunning(); }));
+            EXPECT_FALSE(process.Alive());
+        } else {
+            EXPECT_FALSE(game.IsRunning());
+            EXPECT_TRUE(process.Alive());
+            // The record is of a game long over.
+            EXPECT_FALSE(Exists(record));
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
     }
 }

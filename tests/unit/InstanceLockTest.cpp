@@ -13,7 +13,9 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <grp.h>
 #include <memory>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -43,11 +45,18 @@ private:
     bool had_;
 };
 
-// Another user's process that holds the name the lock takes in the abstract socket space (as
-// anyone may bind any free name there), until it goes.
+// Another user's process (nobody's) that holds the name the lock takes in the abstract socket
+// space (as anyone may bind any free name there), until it goes, in one of the ways a name can
+// be held.
 class NameTakenByAnotherUser {
 public:
-    explicit NameTakenByAnotherUser(const wxString& lockName) {
+    enum class How {
+        BoundOnly, // bound, not listening: a connect is refused
+        QueueFull, // listening, accepting nobody, its queue full: a connect is not answered
+        Accepting, // listening and accepting: a connect succeeds
+    };
+
+    NameTakenByAnotherUser(const wxString& lockName, How how) {
         int ready[2];
         if (::pipe(ready) != 0 || ::pipe(hold_) != 0)
             return;
@@ -57,21 +66,43 @@ public:
         if (pid_ == 0) {
             ::close(ready[0]);
             ::close(hold_[1]);
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
                 ::_exit(1);
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
             std::memcpy(address.sun_path + 1, text.data(), text.size());
             const auto size =
                 static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + text.size());
-            if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-                ::listen(fd, 8) != 0)
+            const auto* at = reinterpret_cast<const sockaddr*>(&address);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::bind(fd, at, size) != 0)
                 ::_exit(2);
+            if (how != How::BoundOnly && ::listen(fd, how == How::QueueFull ? 0 : 8) != 0)
+                ::_exit(3);
+            if (how == How::QueueFull) {
+                // Asking until the queue takes no more (the askers stay, and so do they).
+                bool full = false;
+                for (int asked = 0; asked < 64 && !full; ++asked) {
+                    const int asker = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                    full = ::connect(asker, at, size) != 0 && errno == EAGAIN;
+                }
+                if (!full)
+                    ::_exit(4);
+            }
             (void)!::write(ready[1], "r", 1);
-            char wait = 0;
-            (void)!::read(hold_[0], &wait, 1); // until the test closes its end
-            ::_exit(0);
+            // Until the test closes its end; accepting whoever asks meanwhile, if it does.
+            for (;;) {
+                pollfd wait[2] = {{hold_[0], POLLIN, 0}, {fd, POLLIN, 0}};
+                if (::poll(wait, how == How::Accepting ? 2 : 1, -1) < 0 && errno != EINTR)
+                    ::_exit(5);
+                if (wait[0].revents != 0)
+                    ::_exit(0);
+                if (wait[1].revents != 0) {
+                    const int asker = ::accept(fd, nullptr, nullptr);
+                    if (asker >= 0)
+                        ::close(asker);
+                }
+            }
         }
         ::close(ready[1]);
         ::close(hold_[0]);
@@ -135,28 +166,46 @@ TEST(InstanceLock, OneHolderWhateverLiesAtThePath) {
     }
 }
 
-TEST(InstanceLock, ANameAnotherUserTookRefusesNobodyAndWhereNothingHoldsItSaysWhy) {
+TEST(InstanceLock, ANameAnotherUserHoldsLocksNobodyOutAndWhereNothingHoldsItSaysWhy) {
     if (!testing_files::HasRootPowers())
-        GTEST_SKIP() << "taking the name as another user (setpriv) needs root";
-    const wxString name = "BrimvaleInstanceSquattedTest_Guard";
-    NameTakenByAnotherUser squatter(name);
-    ASSERT_TRUE(squatter.ready());
-    {
-        // The file in the home folder still holds the lock.
-        TempDir home;
-        const HomeAt at(home.path());
-        const platform::InstanceLock lock(name);
-        EXPECT_FALSE(lock.IsAnotherRunning());
-        EXPECT_EQ("", lock.WhyNotTaken());
-    }
-    {
-        // No home folder either: nothing tells whether another instance runs, and it says why.
-        TempDir root;
-        const HomeAt at(root / "no such home");
-        const platform::InstanceLock lock(name);
-        EXPECT_FALSE(lock.IsAnotherRunning());
-        EXPECT_NE(wxNOT_FOUND, lock.WhyNotTaken().Find("no such home")) << lock.WhyNotTaken();
-        EXPECT_NE(wxNOT_FOUND, lock.WhyNotTaken().Find(wxSysErrorMsgStr(ENOENT)))
-            << lock.WhyNotTaken();
+        GTEST_SKIP() << "holding the name as another user (a process that becomes nobody) needs "
+                        "root";
+    using How = NameTakenByAnotherUser::How;
+    struct Case {
+        const char* what;
+        How how;
+    };
+    const Case cases[] = {
+        {"bound, not listening", How::BoundOnly},
+        {"listening with a full queue", How::QueueFull},
+        {"listening and accepting", How::Accepting},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wxString name = "BrimvaleInstanceSquattedTest_Guard";
+        NameTakenByAnotherUser squatter(name, c.how);
+        ASSERT_TRUE(squatter.ready());
+        {
+            // The file in the home folder holds the lock; a second instance of this user is
+            // still refused.
+            TempDir home;
+            const HomeAt at(home.path());
+            const platform::InstanceLock lock(name);
+            EXPECT_FALSE(lock.IsAnotherRunning());
+            EXPECT_EQ("", lock.WhyNotTaken());
+            const platform::InstanceLock second(name);
+            EXPECT_TRUE(second.IsAnotherRunning());
+        }
+        {
+            // No home folder either: nothing tells whether another instance runs, and it says
+            // why.
+            TempDir root;
+            const HomeAt at(root / "no such home");
+            const platform::InstanceLock lock(name);
+            EXPECT_FALSE(lock.IsAnotherRunning());
+            EXPECT_NE(wxNOT_FOUND, lock.WhyNotTaken().Find("no such home")) << lock.WhyNotTaken();
+            EXPECT_NE(wxNOT_FOUND, lock.WhyNotTaken().Find(wxSysErrorMsgStr(ENOENT)))
+                << lock.WhyNotTaken();
+        }
     }
 }

@@ -15,6 +15,8 @@
 //                          <grandchild>), then end at once
 //   stubborn               refuse every polite request to end and wait for ever
 //   wait                   wait for ever
+//   squat <name> <ready>   make a mutex <name> as another user's would be to this one (no one
+//                          may open it), write <ready>, then wait for ever
 //
 // Files it writes for the test to read: child.pid beside itself when playing.
 #include <windows.h>
@@ -156,6 +158,18 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     if (mode == L"stubborn") {
         ::SetConsoleCtrlHandler(IgnoreControl, TRUE);
+        ::Sleep(INFINITE);
+    }
+    if (mode == L"squat" && arguments.size() > 3) {
+        SECURITY_DESCRIPTOR descriptor;
+        ::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+        ACL empty;
+        ::InitializeAcl(&empty, sizeof empty, ACL_REVISION);
+        ::SetSecurityDescriptorDacl(&descriptor, TRUE, &empty, FALSE);
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+        if (!::CreateMutexW(&attributes, FALSE, arguments[2].c_str()) ||
+            ::GetLastError() == ERROR_ALREADY_EXISTS || !WriteWhole(arguments[3], "ready\n"))
+            return 1;
         ::Sleep(INFINITE);
     }
     if (mode == L"wait")

@@ -16,6 +16,8 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
 using testing_files::MakeDirs;
 using testing_files::TempDir;
 
@@ -143,13 +145,91 @@ TEST(WindowsFirstRun, GreetingNamesTheRegistryAndTheUserFilesAreFoundInDocuments
               settings::FirstUserFilesCandidate(profile.path()));
 }
 
+// The program's data folder (where the lock's file lies) in `folder` while it lives.
+class LocalAppDataAt {
+public:
+    explicit LocalAppDataAt(const wxString& folder) { guard_.Set(folder); }
+
+private:
+    testing_files::EnvGuard guard_{"LOCALAPPDATA"};
+};
+
+// A mutex of `name` that another user made first (anyone in the session may make one of a free
+// name): with the security that user's processes give their objects, which this user may not
+// open, or let in by anyone, owned by that user. (Wine lets a process name any owner; Windows
+// only one its token holds.)
+class MutexMadeByAnotherUser {
+public:
+    MutexMadeByAnotherUser(const wxString& name, bool anyoneMayOpen) {
+        SECURITY_DESCRIPTOR descriptor;
+        ::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+        ACL empty;
+        ::InitializeAcl(&empty, sizeof empty, ACL_REVISION);
+        // No list: anyone is let in; an empty one: no one is.
+        ::SetSecurityDescriptorDacl(&descriptor, TRUE, anyoneMayOpen ? nullptr : &empty, FALSE);
+        if (::ConvertStringSidToSidW(L"S-1-5-21-1-2-3-1001", &owner_))
+            ::SetSecurityDescriptorOwner(&descriptor, owner_, FALSE);
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+        mutex_ = ::CreateMutexW(&attributes, FALSE, name.wc_str());
+    }
+    ~MutexMadeByAnotherUser() {
+        if (mutex_)
+            ::CloseHandle(mutex_);
+        ::LocalFree(owner_);
+    }
+    bool made() const { return mutex_ != nullptr; }
+
+private:
+    PSID owner_ = nullptr;
+    HANDLE mutex_ = nullptr;
+};
+
 TEST(WindowsInstanceLock, OneHolderPerNameUntilItLetsGo) {
+    TempDir data;
+    const LocalAppDataAt at(data.path());
     const wxString name =
         wxString::Format("BrimvaleInstanceTest%lu_Guard", ::GetCurrentProcessId());
     auto first = std::make_unique<platform::InstanceLock>(name);
     EXPECT_FALSE(first->IsAnotherRunning());
+    EXPECT_EQ("", first->WhyNotTaken());
     EXPECT_TRUE(platform::InstanceLock(name).IsAnotherRunning());
     EXPECT_FALSE(platform::InstanceLock(name + "Other").IsAnotherRunning());
     first.reset();
     EXPECT_FALSE(platform::InstanceLock(name).IsAnotherRunning());
+}
+
+TEST(WindowsInstanceLock, AMutexAnotherUserMadeLocksNobodyOut) {
+    // The lock rests on its file, which only this user may make: a second instance of this user
+    // is still refused. Where the file cannot be had either, the mutex carries the lock for
+    // this user's own instances, and with it taken first nothing tells: the start says why.
+    const wxString name =
+        wxString::Format("BrimvaleInstanceSquatted%lu_Guard", ::GetCurrentProcessId());
+    for (const bool anyoneMayOpen : {false, true}) {
+        SCOPED_TRACE(anyoneMayOpen ? "a mutex anyone may open" : "a mutex this user may not open");
+        {
+            TempDir data;
+            const LocalAppDataAt at(data.path());
+            const MutexMadeByAnotherUser squatter(name, anyoneMayOpen);
+            ASSERT_TRUE(squatter.made());
+            const platform::InstanceLock first(name);
+            EXPECT_FALSE(first.IsAnotherRunning());
+            EXPECT_EQ("", first.WhyNotTaken());
+            EXPECT_TRUE(platform::InstanceLock(name).IsAnotherRunning());
+        }
+        // A file where the program's data folder belongs: no lock file can be made in it.
+        TempDir root;
+        testing_files::WriteFile(root / "data", "not a folder");
+        const LocalAppDataAt at(root / "data");
+        {
+            const platform::InstanceLock first(name);
+            EXPECT_FALSE(first.IsAnotherRunning());
+            EXPECT_EQ("", first.WhyNotTaken());
+            EXPECT_TRUE(platform::InstanceLock(name).IsAnotherRunning());
+        }
+        const MutexMadeByAnotherUser squatter(name, anyoneMayOpen);
+        ASSERT_TRUE(squatter.made());
+        const platform::InstanceLock lock(name);
+        EXPECT_FALSE(lock.IsAnotherRunning());
+        EXPECT_NE(wxNOT_FOUND, lock.WhyNotTaken().Find(root / "data")) << lock.WhyNotTaken();
+    }
 }

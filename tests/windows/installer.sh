@@ -387,11 +387,17 @@ esac
 settings_before=$(registry_key "$settings")
 
 # 4. Installing again over it keeps the settings; the desktop shortcut follows the choice the
-#    last install recorded.
+#    last install recorded. A mutex of the program's name that another user made meanwhile
+#    (anyone in the session may make one first) is no running Brimvale.
+wine "$fake_game" squat "BrimvaleInstance${login}_Guard" 'C:\squatting.txt' >>"$log" 2>&1 &
+squatter=$!
+started+=("$squatter")
+wait_for 30 bash -c "[ -s '$drive_c/squatting.txt' ]" || fail "the other user's mutex was not made"
 timeout 60 wine reg add "$entry" /v DesktopShortcut /t REG_DWORD /d 1 /f >>"$log" 2>&1
 run 120 "$setup" /S
 status=$?
 [ $status -eq 0 ] || fail "installing again ended with status $status"
+kill "$squatter" 2>/dev/null
 [ "$(registry_key "$settings")" = "$settings_before" ] || fail "installing again changed the settings"
 check_installed_files "after installing again"
 check_shortcut "$start_menu_shortcut"
