@@ -19,6 +19,7 @@
 #ifndef __WINDOWS__
 #include <cerrno>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -340,6 +341,56 @@ TEST_F(BackupCatalogueTest, OperationsKeepItCurrentWithoutAnotherListing) {
     EXPECT_TRUE(catalogue.Backups().empty());
     EXPECT_EQ(0u, catalogue->Count());
 }
+
+#ifndef __WINDOWS__
+TEST_F(BackupCatalogueTest, WhereADiskHasNoTrashABackupGoesOnlyForGoodAndOnlyWhatWasMade) {
+    // Backups on a file system the desktop keeps no trash on (a tmpfs, as a stick with none).
+    MakeDirs(User());
+    ASSERT_ROOT_STEP(::mount("tmpfs", Native(User()).c_str(), "tmpfs", 0, "size=4m") == 0,
+                     "mounting a tmpfs");
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{Native(User())};
+    MakeDirs(Backups());
+    Backup("2021-1-1_00-00-00", "GTASAsf1.b", CompleteSave("One"));
+    Backup("2021-1-2_00-00-00", "GTASAsf2.b", CompleteSave("Two"));
+    WriteFile(Backups() + "/2021-1-2_00-00-00/notes.txt", "the player's");
+    TestCatalogue catalogue(Index());
+    ASSERT_TRUE(catalogue.LoadNow(User()));
+    const std::vector<saves::BackupId> both = catalogue->Everything();
+    ASSERT_EQ(2u, both.size());
+
+    // Asked to go to the trash: nothing changes, and which backups could not go is told.
+    const saves::BackupCatalogue::Removal told = catalogue.RemoveNow(both);
+    EXPECT_EQ(0u, told.removed);
+    EXPECT_EQ(0u, told.failed);
+    EXPECT_EQ((std::set<saves::BackupId>(both.begin(), both.end())),
+              std::set<saves::BackupId>(told.noTrash.begin(), told.noTrash.end()));
+    EXPECT_EQ(CompleteSave("One"), ReadFile(Backups() + "/2021-1-1_00-00-00/GTASAsf1.b"));
+    EXPECT_EQ(2u, catalogue->Count());
+
+    // For good, as the player then agreed: only the copy the program made goes, and a folder
+    // with anything else in it stays, listed for what it holds.
+    const saves::BackupId two = catalogue->Find(0, "2021-1-2_00-00-00");
+    const bool notesFirst =
+        platform::ReadSubfolder(Backups(), "2021-1-2_00-00-00", 0).firstEntry == "notes.txt";
+    const saves::BackupCatalogue::Removal gone = catalogue.RemoveNow(told.noTrash, true);
+    EXPECT_EQ(0u, gone.failed);
+    EXPECT_FALSE(Exists(Backups() + "/2021-1-1_00-00-00"));
+    EXPECT_EQ("the player's", ReadFile(Backups() + "/2021-1-2_00-00-00/notes.txt"));
+    // (Listed first, the player's file stood for the folder: then the copy is none of what the
+    // program was asked to remove.)
+    EXPECT_EQ(!notesFirst, !Exists(Backups() + "/2021-1-2_00-00-00/GTASAsf2.b"));
+    EXPECT_EQ(std::set<std::string>{"2021-1-2_00-00-00"}, [&] {
+        std::set<std::string> stamps;
+        for (const auto& entry : catalogue.Backups())
+            stamps.insert(entry.first);
+        return stamps;
+    }());
+    EXPECT_TRUE(catalogue->Has(two));
+}
+#endif
 
 TEST_F(BackupCatalogueTest, ChangesMadeFromOutsideAreFound) {
     Backup("2021-1-1_00-00-00", "GTASAsf1.b", CompleteSave("Stays"));
