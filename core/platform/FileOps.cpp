@@ -2,6 +2,7 @@
 #include "core/platform/FileOps.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 #include <wx/filename.h>
@@ -33,7 +34,8 @@ wxString WordOf(TemporaryPurpose purpose) {
 } // namespace
 
 wxString TemporaryNameBeside(const wxString& path, TemporaryPurpose purpose) {
-    static unsigned counter = 0;
+    // Taken by the catalogue's worker and the window's thread alike: no two get the same number.
+    static std::atomic<unsigned> counter{0};
     wxFileName name(path);
     for (;;) {
         wxFileName candidate(name.GetPath(),
