@@ -728,6 +728,10 @@ void BackupsPanel::ShowMenu(bool atChosenRow) {
         if (!place.IsEmpty())
             at = place.GetBottomLeft();
     }
+    // The row's tooltip would cover the menu: it goes while the menu is up, and comes again
+    // with the pointer's next move.
+    list_->GetMainWindow()->UnsetToolTip();
+    tipFor_ = saves::NoBackup;
     list_->PopupMenu(&menu, at);
 }
 
