@@ -88,6 +88,23 @@ wxString ToTheTrash(size_t count) {
 #endif
 }
 
+// What the player is asked of backups whose disk has no trash.
+wxString ForGoodQuestion(size_t count) {
+#ifdef __WINDOWS__
+    return wxPLURAL("%zu backup (%s) cannot be moved to the Recycle Bin: its drive has none. "
+                    "Delete it for good?",
+                    "%zu backups (%s) cannot be moved to the Recycle Bin: their drive has none. "
+                    "Delete them for good?",
+                    count);
+#else
+    return wxPLURAL("%zu backup (%s) cannot be moved to the trash: its disk has none. Delete it "
+                    "for good?",
+                    "%zu backups (%s) cannot be moved to the trash: their disk has none. Delete "
+                    "them for good?",
+                    count);
+#endif
+}
+
 // "slot 3", "slots 1, 2 and 4".
 wxString SlotsText(const std::vector<int>& slots) {
     wxString list;
@@ -664,13 +681,8 @@ void BackupsPanel::Removed(const saves::BackupCatalogue::Removal& removal,
         const saves::BackupCatalogue::Amount amount = backups_.AmountOf(ids);
         if (amount.count == 0)
             return;
-        const wxString question = wxString::Format(
-            wxPLURAL("%zu backup (%s) cannot be moved to the trash: its disk has none. Delete it "
-                     "for good?",
-                     "%zu backups (%s) cannot be moved to the trash: their disk has none. Delete "
-                     "them for good?",
-                     amount.count),
-            amount.count, SizeText(amount.bytes));
+        const wxString question =
+            wxString::Format(ForGoodQuestion(amount.count), amount.count, SizeText(amount.bytes));
         if (wxMessageBox(question, _("Delete for good"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
                          wxGetTopLevelParent(list_)) != wxYES)
             return;
