@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <set>
+#include <sys/mount.h>
 #include <unistd.h>
 
 using testing_files::Exists;
@@ -459,6 +460,38 @@ TEST_F(BackupsList, DeleteAllAsksFirstWithTheCountAndSizeAndCancelIsTheDefault) 
     EXPECT_EQ(std::string(1572, 'b'),
               ReadFile(testing_files::TrashedItemFrom(Backups() + "/2021-2-27_09-05-08") +
                        "/GTASAsf2.b"));
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(BackupsList, WhereTheDiskHasNoTrashABackupGoesForGoodOnlyAfterAYes) {
+    // The user-files folder on a file system with no trash (a tmpfs, as a stick with none).
+    ASSERT_ROOT_STEP(::mount("tmpfs", UserFolder().fn_str(), "tmpfs", 0, "size=4m") == 0,
+                     "mounting a tmpfs");
+    struct Unmount {
+        wxString path;
+        ~Unmount() { ::umount2(path.fn_str(), MNT_DETACH); }
+    } unmount{UserFolder()};
+    testing_files::MakeDirs(Backups());
+    Backup("2021-2-27_09-05-07", {{"GTASAsf3.b", std::string(2048, 'x')}});
+    ReloadList();
+    Choose("2021-2-27_09-05-07");
+    const wxString question = "1 backup (2.0 KB) cannot be moved to the trash: its disk has "
+                              "none. Delete it for good?";
+    for (const int answer : {wxID_NO, wxID_YES}) {
+        SCOPED_TRACE(answer == wxID_YES ? "Yes" : "No");
+        {
+            wxTEST_DIALOG(
+                {
+                    Click(BrimvaleFrame::ID_BUTTON4);
+                    WaitForBackups();
+                    Pump(100); // asked from the event loop
+                },
+                ExpectMessageBox("Delete for good", question, answer));
+        }
+        WaitForBackups();
+        EXPECT_EQ(answer == wxID_NO, Exists(Backups() + "/2021-2-27_09-05-07"));
+        EXPECT_EQ(answer == wxID_NO ? 1 : 0, List().Rows());
+    }
     EXPECT_TRUE(Errors().empty());
 }
 
