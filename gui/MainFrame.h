@@ -111,6 +111,9 @@ private:
     void LayOut();
     void OnStartupTimer(wxTimerEvent& event);
     void OnClose(wxCloseEvent& event);
+    // Whether the close may go on as far as the game is concerned: a game started here still
+    // runs only when the player says it may end (Yes); the default is No.
+    bool PlayerLetsTheGameEnd();
     void FinishClose();
 
     Options options_;
@@ -118,6 +121,7 @@ private:
     std::unique_ptr<wxConfigBase> settings_;
     bool firstRun_ = true;
     bool closing_ = false;
+    bool askingToClose_ = false; // the close's question is up
 
     wxCheckBox* autoBackupBox_ = nullptr;
     wxCheckBox* deleteCleoSavesBox_ = nullptr;
