@@ -4,8 +4,8 @@
 # usually are, a second instance refused, Run (the fake game starts a child and saves), a backup
 # of the save, a close while the game runs asking first (No: both go on), Kill (the game and its
 # child gone, no error), Restore and Delete, closing with status 0, the settings in the registry,
-# the end of the session while a game runs (no question, the settings kept, the game ended), and
-# --uninstall.
+# the end of the session while a game runs, also with the close's question up (no question, the
+# settings kept, the game ended), and --uninstall.
 #   end-to-end.sh BRIMVALE_EXE FAKE_GAME_EXE
 set -uo pipefail
 brimvale_exe=$1
@@ -164,31 +164,39 @@ case "$(registry "$settings" GTAUserFolder)" in
 esac
 [ "$(registry "$settings" AutoBackupDelay)" = 0xfa0 ] || fail "AutoBackupDelay is not 4000"
 
-# 8. The session ends (a sign-out) while a game started here runs: the program closes as the
-#    system forces it, asking nothing, keeping its settings (a value removed meanwhile is
-#    written again) and ending the game; nothing holds the session's end up.
-wine "$brimvale_exe" >>"$log" 2>&1 &
-brimvale=$!
-answer "Brimvale Error" || fail "the unknown executable was not reported at the second start"
-wait_for 30 window "^Quenlyn's Brimvale\$" || fail "no main window at the second start"
-main=$(window "^Quenlyn's Brimvale\$")
-rm -f "$install/child.pid"
-xdotool mousemove --window "$main" 359 267 click 1
-wait_for 30 test -s "$install/child.pid" || fail "the game did not start again"
-wait_for 10 game_and_child_running || fail "the game and its child are not both running again"
-timeout 60 wine reg delete "$settings" /v AutoBackupDelay /f >>"$log" 2>&1
-timeout 120 wine wineboot --end-session >>"$log" 2>&1
-status=$?
-[ $status -eq 0 ] || fail "the end of the session ended with status $status (held up?)"
-! window "^Close Brimvale\$" | grep -q . || fail "the end of the session asked a question"
-if ended 30 "$brimvale"; then
-    [ $status -eq 0 ] || fail "the program ended with status $status at the end of the session"
-else
-    fail "the program did not end with the session"
-fi
-wait_for 20 no_game_running || fail "the game or its child outlived the end of the session"
-[ "$(registry "$settings" AutoBackupDelay)" = 0xfa0 ] ||
-    fail "the settings were not kept at the end of the session"
+# 8. The session ends (a sign-out) while a game started here runs, and again while the close's
+#    question is up: the program closes as the system forces it, asking nothing, keeping its
+#    settings (a value removed meanwhile is written again) and ending the game; nothing holds
+#    the session's end up.
+for question_up in no yes; do
+    wine "$brimvale_exe" >>"$log" 2>&1 &
+    brimvale=$!
+    answer "Brimvale Error" || fail "the unknown executable was not reported at a later start"
+    wait_for 30 window "^Quenlyn's Brimvale\$" || fail "no main window at a later start"
+    main=$(window "^Quenlyn's Brimvale\$")
+    rm -f "$install/child.pid"
+    xdotool mousemove --window "$main" 359 267 click 1
+    wait_for 30 test -s "$install/child.pid" || fail "the game did not start again"
+    wait_for 10 game_and_child_running || fail "the game and its child are not both running again"
+    if [ $question_up = yes ]; then
+        click_quit
+        wait_for 30 window "^Close Brimvale\$" || fail "closing while the game runs asked nothing"
+    fi
+    timeout 60 wine reg delete "$settings" /v AutoBackupDelay /f >>"$log" 2>&1
+    timeout 60 wine wineboot --end-session >>"$log" 2>&1
+    status=$?
+    [ $status -eq 0 ] || fail "the end of the session ended with status $status (held up?)"
+    if ended 30 "$brimvale"; then
+        [ $status -eq 0 ] || fail "the program ended with status $status at the end of the session"
+    else
+        fail "the program did not end with the session (question up: $question_up)"
+        kill -9 "$brimvale" 2>/dev/null
+    fi
+    ! window "^Close Brimvale\$" | grep -q . || fail "a question outlived the end of the session"
+    wait_for 20 no_game_running || fail "the game or its child outlived the end of the session"
+    [ "$(registry "$settings" AutoBackupDelay)" = 0xfa0 ] ||
+        fail "the settings were not kept at the end of the session (question up: $question_up)"
+done
 
 # 9. --uninstall removes them.
 wine "$brimvale_exe" --uninstall >>"$log" 2>&1
