@@ -111,8 +111,8 @@ private:
     void LayOut();
     void OnStartupTimer(wxTimerEvent& event);
     void OnClose(wxCloseEvent& event);
-    // Whether the close may go on as far as the game is concerned: a game started here still
-    // runs only when the player says it may end (Yes); the default is No.
+    // Whether the close may end what runs: yes when no game started here runs, otherwise the
+    // player's answer to the close's question (No the default).
     bool PlayerLetsTheGameEnd();
     void FinishClose();
 

@@ -83,6 +83,14 @@ protected:
         frame->CallAfter([&handled] { handled = true; });
         return PumpUntil([&handled] { return handled; });
     }
+    // The backups pass a gigabyte (one sparse copy): the offer of a cap is due, and waits while
+    // a game runs.
+    void BackupsPastAGigabyte() {
+        const wxString backup = UserFolder() + "/Backups/2021-2-27_09-05-07";
+        testing_files::MakeDirs(backup);
+        testing_files::WriteFile(backup + "/GTASAsf1.b", "");
+        ASSERT_EQ(0, ::truncate((backup + "/GTASAsf1.b").fn_str(), (1LL << 30) + 1));
+    }
     // Wait until the window has looked at the running game `looks` more times through `probe`
     // (its follow timer's ticks).
     bool WaitForLooks(const testing_world::FakeProbe& probe, int looks) {
@@ -246,12 +254,7 @@ TEST_F(GameControl, ACloseTheSystemForcesEndsTheGameWithoutAsking) {
 }
 
 TEST_F(GameControl, RunReadsRunAgainWhenAQuestionAskedAtTheGamesEndComes) {
-    // The backups pass a gigabyte (one sparse copy) while the game runs: the offer of a cap
-    // waits for the game's end.
-    const wxString backup = UserFolder() + "/Backups/2021-2-27_09-05-07";
-    testing_files::MakeDirs(backup);
-    testing_files::WriteFile(backup + "/GTASAsf1.b", "");
-    ASSERT_EQ(0, ::truncate((backup + "/GTASAsf1.b").fn_str(), (1LL << 30) + 1));
+    BackupsPastAGigabyte();
     Game("while [ ! -e release ]; do sleep 0.02; done\nexit 0\n");
     struct Case {
         const char* what;
@@ -278,6 +281,21 @@ TEST_F(GameControl, RunReadsRunAgainWhenAQuestionAskedAtTheGamesEndComes) {
         }
         EXPECT_EQ(RunLabel, labelAsked);
     }
+}
+
+TEST_F(GameControl, AQuestionHeldBackForTheGamesEndIsNotAskedWhenTheCloseEndsTheGame) {
+    BackupsPastAGigabyte();
+    Remake(std::make_shared<testing_world::FakeProbe>(),
+           std::make_shared<testing_world::FakeClock>());
+    Game("while true; do sleep 1; done\n");
+    PressRun();
+    PickUserFolder(UserFolder());
+    ASSERT_TRUE(Settle());
+    // Only the close's own question comes (any other dialog fails the test).
+    wxTEST_DIALOG(frame->Close(), ExpectCloseQuestion(wxID_YES));
+    ASSERT_TRUE(PumpUntil([this] { return !exitStatuses.empty() && !frame->IsGameRunning(); }));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(std::vector<int>{0}, exitStatuses);
 }
 
 TEST_F(GameControl, GameStartsInTheLaunchFolderWithTheProgramsEnvironment) {
