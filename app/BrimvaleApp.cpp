@@ -73,5 +73,22 @@ bool BrimvaleApp::OnInit() {
     auto* frame = new BrimvaleFrame(nullptr);
     frame->Show();
     SetTopWindow(frame);
+    // The end of the session (Windows: a sign-out, a restart, a shut-down) is never held up by
+    // a question. The toolkit's own answers would close the window as the player does, asking
+    // whether the game may end, at the first message; they are replaced here.
+    Bind(wxEVT_QUERY_END_SESSION, &BrimvaleApp::OnSessionMayEnd, this);
+    Bind(wxEVT_END_SESSION, &BrimvaleApp::OnSessionEnds, this);
     return true;
+}
+
+void BrimvaleApp::OnSessionMayEnd(wxCloseEvent&) {
+    // Yes, at once, and nothing closes yet: another program may still keep the session going.
+}
+
+void BrimvaleApp::OnSessionEnds(wxCloseEvent& event) {
+    // The close the system forces: the settings are kept and the game ended, without a
+    // question. The toolkit then ends the program before the session takes it.
+    if (wxWindow* frame = GetTopWindow())
+        frame->Close(true);
+    event.Skip();
 }

@@ -8,6 +8,11 @@ public:
     // can be removed from a session without one.
     bool Initialize(int& argc, wxChar** argv) override;
     bool OnInit() override;
+
+private:
+    // Windows asks whether the session may end, then says that it ends.
+    void OnSessionMayEnd(wxCloseEvent& event);
+    void OnSessionEnds(wxCloseEvent& event);
 };
 
 // True when the command line asks for the settings to be removed: argument 1, whole and

@@ -18,7 +18,7 @@ GameButtons::GameButtons(wxButton* runButton, wxSpinCtrl* priorityInput, game::G
     : runButton_(runButton), priorityInput_(priorityInput), game_(game),
       installFolder_(std::move(installFolder)) {
     runButton_->Bind(wxEVT_BUTTON, &GameButtons::OnRun, this);
-    game_.SetEndHandler([this](int exitCode) { OnGameEnded(exitCode); });
+    game_.SetEndHandler([this](const game::GameEnd& end) { OnGameEnded(end); });
     game_.SetProblemHandler([](const wxString& text) { wxLogError("%s", text); });
     lookTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { LookForGameStartedElsewhere(); });
     lookTimer_.Start(game::LookElsewhereIntervalMs);
@@ -95,18 +95,13 @@ void GameButtons::RunOrKill() {
         onPress_(installFolder);
 
     if (game_.IsRunning()) {
-        // The window goes on while the kill is awaited; the label comes back once the game and
-        // everything it started are gone.
+        // The window goes on while the kill is awaited; the label comes back with the game's
+        // end, once the game and everything it started are gone.
         game_.Stop([this](bool stopped) {
-            if (!stopped) {
-                // Still running: the backups go on for as long as it does.
+            // Still running: the backups go on for as long as it does.
+            if (!stopped)
                 wxLogError("%s", WithReason(_("Error killing the GTASA process! Aborting..."),
                                             game_.StopFailureReason()));
-                return;
-            }
-            SetRunLabel(_("Run GTA San Andreas"));
-            if (onStopped_)
-                onStopped_();
         });
         return;
     }
@@ -131,13 +126,17 @@ void GameButtons::RunOrKill() {
         onStarted_();
 }
 
-void GameButtons::OnGameEnded(int exitCode) {
+void GameButtons::OnGameEnded(const game::GameEnd& end) {
     LookOftenAgain();
+    // What the player sees of the end is in place before anyone hears of it: a question may
+    // come then.
+    SetRunLabel(_("Run GTA San Andreas"));
+    // An end the player asked for (Kill, the close) is no error, whatever code the kill left; an
+    // end nobody here asked for (a crash, a kill from outside, the game's own failure) is.
+    if (end.exitCode != 0 && !end.byStop && !closing_)
+        wxLogError(_("An error as occurred!\nExit code: %d"), end.exitCode);
     if (onStopped_)
         onStopped_();
-    if (exitCode != 0 && !closing_)
-        wxLogError(_("An error as occurred!\nExit code: %d"), exitCode);
-    SetRunLabel(_("Run GTA San Andreas"));
 }
 
 void GameButtons::WindowClosing() {

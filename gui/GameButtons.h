@@ -18,7 +18,8 @@ class wxSpinCtrl;
 
 namespace game {
 class GameProcess;
-}
+struct GameEnd;
+} // namespace game
 
 class GameButtons {
 public:
@@ -32,21 +33,22 @@ public:
     }
     // Told after a game was started here.
     void SetOnGameStarted(std::function<void()> handler) { onStarted_ = std::move(handler); }
-    // Told when a game has ended by itself or a kill has finished, whatever its outcome.
+    // Told once a game has ended (by itself, by Kill or by the close), with Run reading Run
+    // again, and when a start failed.
     void SetOnGameStopped(std::function<void()> handler) { onStopped_ = std::move(handler); }
 
     // Run's tooltip names the game `build` that the install folder's executable is.
     void ShowBuild(exe::Build build);
 
-    // The window is closing: no game started elsewhere is taken up any more, and the end of
-    // the game the close ends is not reported.
+    // The window is closing: no game started elsewhere is taken up any more, and no game's
+    // end is reported (the program is ending).
     void WindowClosing();
 
 private:
     void OnRun(wxCommandEvent& event);
     // Start the game, or kill the one running.
     void RunOrKill();
-    void OnGameEnded(int exitCode);
+    void OnGameEnded(const game::GameEnd& end);
     void SetRunLabel(const wxString& label);
     // While no game runs, a game started elsewhere (Steam, a launcher, a terminal) whose program
     // is the install folder's is followed.

@@ -432,8 +432,11 @@ void BrimvaleFrame::MakeParts(const Controls& c) {
     BackupsPanelLinks backupsLinks;
     backupsLinks.userFolder = userFolder;
     backupsLinks.clock = options_.clock.get();
-    // No question is asked while the game runs in front of the window.
-    backupsLinks.mayAsk = [this] { return !game_ || !game_->IsRunning(); };
+    // No question is asked while the game runs in front of the window, nor over the question
+    // of the close or once the window is closing.
+    backupsLinks.mayAsk = [this] {
+        return (!game_ || !game_->IsRunning()) && !askingToClose_ && !closing_;
+    };
     backupsLinks.openFolder = options_.openFolder;
     // The player's answer on the cap is kept at once, not only when the window closes.
     backupsLinks.remember = [this] {
@@ -650,6 +653,12 @@ void BrimvaleFrame::OnClose(wxCloseEvent& event) {
     // A second request while a game is being stopped changes nothing: the first one finishes.
     if (closing_)
         return;
+    // A close the system forces (the session ends) asks nothing.
+    if (event.CanVeto() && !PlayerLetsTheGameEnd())
+        return;
+    // (A forced close that came while the question was up has begun already.)
+    if (closing_)
+        return;
     closing_ = true;
     gameButtons_->WindowClosing();
     SaveSettings();
@@ -667,6 +676,21 @@ void BrimvaleFrame::OnClose(wxCloseEvent& event) {
                                         game_->StopFailureReason()));
         autoBackup_->Finish([this] { FinishClose(); });
     });
+}
+
+bool BrimvaleFrame::PlayerLetsTheGameEnd() {
+    // A game started elsewhere plays on after the close: there is nothing to ask.
+    if (!game_->IsRunning() || game_->IsAdopted())
+        return true;
+    // The question is up already: this request is the same as the one it answers.
+    if (askingToClose_)
+        return false;
+    askingToClose_ = true;
+    const int answer =
+        wxMessageBox(_("The game is still running. End it and close Brimvale?"),
+                     _("Close Brimvale"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this);
+    askingToClose_ = false;
+    return answer == wxYES;
 }
 
 void BrimvaleFrame::FinishClose() {

@@ -111,6 +111,9 @@ private:
     void LayOut();
     void OnStartupTimer(wxTimerEvent& event);
     void OnClose(wxCloseEvent& event);
+    // Whether the close may end what runs: yes when no game started here runs, otherwise the
+    // player's answer to the close's question (No the default).
+    bool PlayerLetsTheGameEnd();
     void FinishClose();
 
     Options options_;
@@ -118,6 +121,7 @@ private:
     std::unique_ptr<wxConfigBase> settings_;
     bool firstRun_ = true;
     bool closing_ = false;
+    bool askingToClose_ = false; // the close's question is up
 
     wxCheckBox* autoBackupBox_ = nullptr;
     wxCheckBox* deleteCleoSavesBox_ = nullptr;

@@ -60,6 +60,30 @@ private:
     int answer_;
 };
 
+// The question a close asks while a game started here runs, answered `answer` (wxID_YES,
+// wxID_NO) after checking that it offers Yes and No with No the default. `meanwhile` runs while
+// it is up (another request to close, say).
+class ExpectCloseQuestion : public ExpectMessageBox {
+public:
+    explicit ExpectCloseQuestion(int answer, std::function<void()> meanwhile = nullptr)
+        : ExpectMessageBox("Close Brimvale",
+                           "The game is still running. End it and close Brimvale?", answer),
+          meanwhile_(std::move(meanwhile)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        const long style = dialog->GetMessageDialogStyle();
+        EXPECT_EQ(wxYES_NO, style & (wxYES_NO | wxOK | wxCANCEL));
+        EXPECT_TRUE(style & wxNO_DEFAULT) << "No is not the default";
+        if (meanwhile_)
+            meanwhile_();
+        return ExpectMessageBox::OnInvoked(dialog);
+    }
+
+private:
+    std::function<void()> meanwhile_;
+};
+
 // A text entry box (a note, a number) answered with `value` (and OK), or cancelled.
 class ExpectTextEntry : public wxExpectModalBase<wxTextEntryDialog, ExpectTextEntry> {
 public:

@@ -180,6 +180,8 @@ void GameProcess::AnswerStops(bool stopped) {
 }
 
 void GameProcess::End() {
+    GameEnd end;
+    end.byStop = state_ == GameState::Stopping;
     state_ = GameState::Ended;
     followTimer_.Stop();
     stopTimer_.Stop();
@@ -188,12 +190,12 @@ void GameProcess::End() {
     if (origin_ == Origin::StartedBySystem)
         exitCode_ = probe_.OwnedExitCode(pid_);
     probe_.Release(pid_);
-    const int exitCode = origin_ == Origin::StartedElsewhere ? 0 : exitCode_;
+    end.exitCode = origin_ == Origin::StartedElsewhere ? 0 : exitCode_;
     // The stop's callbacks first (closing the window ends the program there, before any word
     // about the game it ended); then the end handler, unless a callback started the next game.
     AnswerStops(true);
     if (state_ == GameState::Ended && onEnd_)
-        onEnd_(exitCode);
+        onEnd_(end);
 }
 
 void GameProcess::OnProcessEnded(wxProcess* process, int exitCode) {

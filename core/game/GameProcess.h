@@ -43,6 +43,16 @@ enum class GameState {
     Ended,    // the latest game has ended and its end was told
 };
 
+// How a game ended, as the end handler is told it.
+struct GameEnd {
+    // The exit code of the process started (minus the signal's number for a killed one; 0 for a
+    // game started elsewhere, and for one whose holder was ended from outside).
+    int exitCode = 0;
+    // It ended while a stop asked of this object was awaited: the end was asked for, whatever
+    // code it left. An end after a stop gave up is no longer the stop's.
+    bool byStop = false;
+};
+
 class GameProcess {
     // How the latest game came: the toolkit tells the end of only the first.
     enum class Origin { StartedByToolkit, StartedBySystem, StartedElsewhere };
@@ -90,15 +100,15 @@ public:
     long Pid() const { return pid_; }
 
     // Called once for each game, as it leaves the running states: when nothing of it is left
-    // and (for one started here) the toolkit has seen its own process end, with that process's
-    // exit code (minus the signal's number for a killed one; 0 for a game started elsewhere).
-    // Ends of earlier games are not passed on.
-    void SetEndHandler(std::function<void(int exitCode)> handler) { onEnd_ = std::move(handler); }
+    // and (for one started here) the toolkit has seen its own process end. Ends of earlier games
+    // are not passed on.
+    void SetEndHandler(std::function<void(const GameEnd&)> handler) { onEnd_ = std::move(handler); }
 
     // End the game and wait, from the event loop, until nothing of it is left; then
-    // `done(true)`, then the end handler (unless `done` started another game). A game still there
-    // after StopDeadlineMs gives `done(false)` and is running again (followed until it ends). A
-    // stop asked while one is in progress gets the same outcome.
+    // `done(true)`, then the end handler with `byStop` (unless `done` started another game). A
+    // game still there after StopDeadlineMs gives `done(false)` and is running again, followed
+    // until it ends as if no stop had been asked. A stop asked while one is in progress gets the
+    // same outcome.
     void Stop(std::function<void(bool stopped)> done);
     bool IsStopping() const { return state_ == GameState::Stopping; }
 
@@ -148,7 +158,7 @@ private:
     bool contained_ = false;   // started inside a holder, which stands for the whole game
     bool leaderEnded_ = false; // the toolkit has told the end of the process it started
     int exitCode_ = 0;         // that process's exit code, told at the end
-    std::function<void(int)> onEnd_;
+    std::function<void(const GameEnd&)> onEnd_;
     std::function<void(const wxString&)> onProblem_;
     wxString stopFailure_;
     std::vector<std::function<void(bool)>> stopDone_;

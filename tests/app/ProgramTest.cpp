@@ -165,6 +165,17 @@ bool AnswerErrorBoxes() {
     return WaitForWindow("Brimvale Error", testing_events::WaitMs, false);
 }
 
+// Answers the question a close asks while the game runs: Yes (its key, Alt+Y) or No (Return:
+// the default); false when no question came or it stayed up.
+bool AnswerCloseQuestion(bool yes) {
+    if (!WaitForWindow("^Close Brimvale$", testing_events::WaitMs))
+        return false;
+    Shell("xdotool search --name '^Close Brimvale$' | while read w; do xdotool windowfocus $w "
+          "key " +
+          std::string(yes ? "alt+y" : "Return") + "; done 2>/dev/null");
+    return WaitForWindow("^Close Brimvale$", testing_events::WaitMs, false);
+}
+
 // Whether `program` holds the process `pid` in hand (a pidfd open on it).
 bool HoldsInHand(pid_t program, long pid) {
     const std::string fdinfo = "/proc/" + std::to_string(program) + "/fdinfo";
@@ -456,7 +467,7 @@ TEST(Program, CrashKeepsTheLastSettingsAndTheGreetingComesBack) {
     }
 }
 
-TEST(Program, QuitButtonAndCloseRequestSaveStopTheGameAndEndWithStatusZero) {
+TEST(Program, QuitButtonAndCloseRequestAskThenSaveStopTheGameAndEndWithStatusZero) {
     for (const bool quitButton : {true, false}) {
         SCOPED_TRACE(quitButton ? "quit button" : "close request");
         TempDir root;
@@ -484,10 +495,20 @@ TEST(Program, QuitButtonAndCloseRequestSaveStopTheGameAndEndWithStatusZero) {
         const long child = std::atol(childPid.c_str());
         ASSERT_TRUE(Alive(child));
 
-        if (quitButton)
-            ClickInWindow(window, -20, 19); // the quit button, top right
-        else
-            RequestClose(window);
+        auto close = [&] {
+            if (quitButton)
+                ClickInWindow(window, -20, 19); // the quit button, top right
+            else
+                RequestClose(window);
+        };
+        // The game runs: the close asks first. No, and the program and the game go on; the
+        // next close asks again, and Yes ends both.
+        close();
+        ASSERT_TRUE(AnswerCloseQuestion(false));
+        EXPECT_FALSE(program.WaitExit(0).has_value());
+        EXPECT_TRUE(Alive(child));
+        close();
+        ASSERT_TRUE(AnswerCloseQuestion(true));
         const auto status = program.WaitExit(testing_events::WaitMs);
         ASSERT_TRUE(status.has_value());
         EXPECT_EQ(0, ExitCode(*status));
@@ -540,8 +561,7 @@ TEST(Program, TheGameStartsWithDefaultSignalsWithOrWithoutItsHolder) {
 }
 
 namespace {
-// Answers the error box the program shows (the stand-in game is no known build; a killed
-// game's exit code).
+// Answers the error box the program shows (the stand-in game is no known build).
 void DismissErrorBox() {
     ASSERT_TRUE(WaitForWindow("Brimvale Error", testing_events::WaitMs));
     ASSERT_TRUE(AnswerErrorBoxes());
@@ -612,10 +632,13 @@ TEST(Program, AGameStartedHereIsTakenBackAfterTheProgramWasKilled) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ASSERT_TRUE(HoldsInHand(next.pid(), holder)) << "the game was not taken back";
         const std::string window = FirstWindowNamed("Quenlyn.s Brimvale");
-        if (c.close)
+        if (c.close) {
+            // A game taken back is the program's own: the close asks before it ends it.
             RequestClose(window);
-        else
+            ASSERT_TRUE(AnswerCloseQuestion(true));
+        } else {
             ClickInWindow(window, -150, -20); // Kill
+        }
         for (int i = 0; i < 100 && (Alive(daemon) || Alive(own)); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_FALSE(Alive(daemon));
@@ -624,10 +647,11 @@ TEST(Program, AGameStartedHereIsTakenBackAfterTheProgramWasKilled) {
             // No second game was started: the stand-in wrote its id once. (The press was
             // taken as Kill: the game has gone.)
             EXPECT_EQ(std::to_string(own) + "\n", ReadFile(install + "/game.pid"));
-            // The killed game's end is told as for any game started here (its own process was
-            // killed; with only the daemon left, it had ended with 0 before).
-            if (c.gamePlaysOn)
-                DismissErrorBox();
+            // The program lets go of the holder once it has told the game's end (the Kill is
+            // no error: no box holds the close up); closing then asks nothing.
+            for (int i = 0; i < 100 && HoldsInHand(next.pid(), holder); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ASSERT_FALSE(HoldsInHand(next.pid(), holder));
             RequestClose(window);
         }
         const auto status = next.WaitExit(testing_events::WaitMs);

@@ -24,6 +24,23 @@ const char* const RunLabel = "Run GTA San Andreas";
 const char* const KillLabel = "Kill GTASA Process";
 } // namespace
 
+// A message box answered with `answer`; `look` runs while it is up.
+class WhenAsked : public wxExpectModal<wxMessageDialog> {
+public:
+    WhenAsked(int answer, std::function<void()> look)
+        : wxExpectModal<wxMessageDialog>(answer), answer_(answer), look_(std::move(look)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog*) const override {
+        look_();
+        return answer_;
+    }
+
+private:
+    int answer_;
+    std::function<void()> look_;
+};
+
 class GameControl : public FrameTest {
 protected:
     void SetUp() override {
@@ -66,6 +83,14 @@ protected:
         frame->CallAfter([&handled] { handled = true; });
         return PumpUntil([&handled] { return handled; });
     }
+    // The backups pass a gigabyte (one sparse copy): the offer of a cap is due, and waits while
+    // a game runs.
+    void BackupsPastAGigabyte() {
+        const wxString backup = UserFolder() + "/Backups/2021-2-27_09-05-07";
+        testing_files::MakeDirs(backup);
+        testing_files::WriteFile(backup + "/GTASAsf1.b", "");
+        ASSERT_EQ(0, ::truncate((backup + "/GTASAsf1.b").fn_str(), (1LL << 30) + 1));
+    }
     // Wait until the window has looked at the running game `looks` more times through `probe`
     // (its follow timer's ticks).
     bool WaitForLooks(const testing_world::FakeProbe& probe, int looks) {
@@ -103,6 +128,174 @@ TEST_F(GameControl, GameEndingByItselfResetsTheButtonAndReportsOnlyAnErrorCode) 
         EXPECT_FALSE(frame->IsAutoBackupRunning());
         EXPECT_EQ(c.errors, Errors()) << c.body;
     }
+}
+
+TEST_F(GameControl, OnlyAnEndThePlayerDidNotAskForIsReportedWithItsExitCode) {
+    auto probe = std::make_shared<testing_world::FakeProbe>();
+    auto clock = std::make_shared<testing_world::FakeClock>();
+    Remake(probe, clock);
+    // The game plays until `release` is there, then fails with 3.
+    Game("while [ ! -e release ]; do sleep 0.02; done\nexit 3\n");
+    const wxString release = Install() + "/release";
+    struct Case {
+        const char* what;
+        std::function<void()> end;
+        std::vector<wxString> errors;
+    };
+    const Case cases[] = {
+        {"its own failure",
+         [&] { testing_files::WriteFile(release, ""); },
+         {"An error as occurred!\nExit code: 3"}},
+        {"a kill from outside",
+         [&] { ASSERT_TRUE(testing_processes::KillGroupAndLeader(frame->GamePid())); },
+         {"An error as occurred!\nExit code: -9"}},
+        {"Kill", [&] { PressRun(); }, {}},
+        {"its own failure after a Kill gave up",
+         [&] {
+             // The kill reaches nothing and the game is still there at the deadline.
+             probe->kill = [](long) { return platform::Result::Failure(wxString()); };
+             probe->isRunning = [](long) { return true; };
+             PressRun();
+             clock->Advance(game::GameProcess::StopDeadlineMs);
+             ASSERT_TRUE(PumpUntil([this] { return !Errors().empty(); }));
+             probe->kill = nullptr;
+             probe->isRunning = nullptr;
+             testing_files::WriteFile(release, "");
+         },
+         {"Error killing the GTASA process! Aborting...", "An error as occurred!\nExit code: 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wxRemoveFile(release);
+        Errors().clear();
+        PressRun();
+        ASSERT_EQ(KillLabel, Label());
+        c.end();
+        ASSERT_TRUE(WaitForEnd());
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(c.errors, Errors());
+    }
+}
+
+TEST_F(GameControl, ClosingWhileTheGameRunsAsksFirstAndNoChangesNothing) {
+    // The window's clock stands still: a close that waited for some time to pass (the kill's
+    // deadline) would never end.
+    Remake(std::make_shared<testing_world::FakeProbe>(),
+           std::make_shared<testing_world::FakeClock>());
+    Game("sleep 1000 &\necho $! > child.pid\nwait\n");
+    AutoBackupBox()->SetValue(true);
+    PressRun();
+    const long child = ReadPid("child.pid");
+    const long game = frame->GamePid();
+    struct Way {
+        const char* what;
+        std::function<void()> close;
+    };
+    const Way ways[] = {
+        {"the window's close", [this] { frame->Close(); }},
+        {"the title row's quit button", [this] { Click(BrimvaleFrame::ID_BITMAPBUTTON1); }},
+    };
+    // No: the close is vetoed, the window and the game go on; the next close asks again.
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        wxTEST_DIALOG(way.close(), ExpectCloseQuestion(wxID_NO));
+        ASSERT_TRUE(Settle());
+        EXPECT_TRUE(exitStatuses.empty());
+        EXPECT_TRUE(frame->IsShown());
+        EXPECT_TRUE(frame->IsGameRunning());
+        EXPECT_EQ(KillLabel, Label());
+        EXPECT_TRUE(frame->IsAutoBackupRunning());
+        EXPECT_TRUE(platform::ProcessIsAlive(game));
+        EXPECT_TRUE(platform::ProcessIsAlive(child));
+        EXPECT_FALSE(Exists(SettingsFile())) << "the settings were written";
+    }
+    // Yes: the settings are kept, the game and its child end, and so does the program. A
+    // second request while the question is up asks nothing more.
+    wxTEST_DIALOG(frame->Close(), ExpectCloseQuestion(wxID_YES, [this] { frame->Close(); }));
+    ASSERT_TRUE(PumpUntil([this] { return !exitStatuses.empty(); }));
+    EXPECT_EQ(std::vector<int>{0}, exitStatuses);
+    EXPECT_TRUE(Exists(SettingsFile()));
+    EXPECT_FALSE(frame->IsGameRunning());
+    EXPECT_FALSE(frame->IsAutoBackupRunning());
+    EXPECT_FALSE(platform::ProcessIsAlive(game) || platform::GroupIsAlive(game));
+    EXPECT_FALSE(platform::ProcessIsAlive(child));
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
+}
+
+TEST_F(GameControl, ACloseTheSystemForcesEndsTheGameWithoutAsking) {
+    struct Case {
+        const char* what;
+        bool asked; // the close's question was up when the system forced the close
+    };
+    const Case cases[] = {{"no question up", false}, {"while the question is up", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Remake(std::make_shared<testing_world::FakeProbe>(),
+               std::make_shared<testing_world::FakeClock>());
+        exitStatuses.clear();
+        Game("while true; do sleep 1; done\n");
+        PressRun();
+        const long game = frame->GamePid();
+        // (Any question asked of a forced close fails the test: no dialog is expected.)
+        if (c.asked) {
+            wxTEST_DIALOG(frame->Close(),
+                          ExpectCloseQuestion(wxID_NO, [this] { frame->Close(true); }));
+        } else {
+            frame->Close(true);
+        }
+        ASSERT_TRUE(PumpUntil([this] { return !exitStatuses.empty(); }));
+        EXPECT_EQ(std::vector<int>{0}, exitStatuses);
+        EXPECT_TRUE(Exists(SettingsFile()));
+        EXPECT_FALSE(frame->IsGameRunning());
+        EXPECT_FALSE(platform::ProcessIsAlive(game) || platform::GroupIsAlive(game));
+        EXPECT_TRUE(Errors().empty()) << Errors().front();
+        wxRemoveFile(SettingsFile());
+    }
+}
+
+TEST_F(GameControl, RunReadsRunAgainWhenAQuestionAskedAtTheGamesEndComes) {
+    BackupsPastAGigabyte();
+    Game("while [ ! -e release ]; do sleep 0.02; done\nexit 0\n");
+    struct Case {
+        const char* what;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"the game ends by itself",
+         [this] { testing_files::WriteFile(Install() + "/release", ""); }},
+        {"Kill", [this] { PressRun(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Remake(std::make_shared<testing_world::FakeProbe>());
+        wxRemoveFile(Install() + "/release");
+        PressRun();
+        PickUserFolder(UserFolder());
+        ASSERT_TRUE(Settle());
+        ASSERT_EQ(KillLabel, Label());
+        c.end();
+        wxString labelAsked;
+        {
+            wxTEST_DIALOG(ASSERT_TRUE(WaitForEnd()),
+                          WhenAsked(wxID_NO, [&] { labelAsked = Label(); }));
+        }
+        EXPECT_EQ(RunLabel, labelAsked);
+    }
+}
+
+TEST_F(GameControl, AQuestionHeldBackForTheGamesEndIsNotAskedWhenTheCloseEndsTheGame) {
+    BackupsPastAGigabyte();
+    Remake(std::make_shared<testing_world::FakeProbe>(),
+           std::make_shared<testing_world::FakeClock>());
+    Game("while true; do sleep 1; done\n");
+    PressRun();
+    PickUserFolder(UserFolder());
+    ASSERT_TRUE(Settle());
+    // Only the close's own question comes (any other dialog fails the test).
+    wxTEST_DIALOG(frame->Close(), ExpectCloseQuestion(wxID_YES));
+    ASSERT_TRUE(PumpUntil([this] { return !exitStatuses.empty() && !frame->IsGameRunning(); }));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(std::vector<int>{0}, exitStatuses);
 }
 
 TEST_F(GameControl, GameStartsInTheLaunchFolderWithTheProgramsEnvironment) {
@@ -152,11 +345,9 @@ TEST_F(GameControl, KillTakesTheChildrenAndIsQuick) {
     EXPECT_FALSE(frame->IsAutoBackupRunning());
     EXPECT_FALSE(platform::ProcessIsAlive(game));
     EXPECT_FALSE(platform::ProcessIsAlive(child));
-
-    // The game's end is seen too, and reports the kill's exit code.
-    EXPECT_TRUE(PumpUntil([this] { return !Errors().empty(); }));
-    EXPECT_EQ(std::vector<wxString>{"An error as occurred!\nExit code: -9"}, Errors());
-    EXPECT_EQ(RunLabel, Label());
+    // The end the player asked for is no error.
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
 }
 
 TEST_F(GameControl, GameThatCannotBeKilledIsReportedAfterTenSecondsWithoutFreezingTheWindow) {
@@ -217,10 +408,9 @@ TEST_F(GameControl, CleoSavesAreRemovedAtEveryPressOnlyWhenTicked) {
         testing_files::MakeDirs(cleoSaves);
         ASSERT_TRUE(Kill());
         EXPECT_EQ(!ticked, Exists(cleoSaves));
-        // Nothing but the killed game's exit code is reported.
-        EXPECT_TRUE(PumpUntil([this] { return !Errors().empty(); }));
-        EXPECT_EQ(std::vector<wxString>{"An error as occurred!\nExit code: -9"}, Errors());
-        Errors().clear();
+        // Nothing is reported, neither of the CLEO saves nor of the killed game.
+        ASSERT_TRUE(Settle());
+        EXPECT_TRUE(Errors().empty()) << Errors().front();
     }
 }
 
@@ -233,8 +423,6 @@ TEST_F(GameControl, WatcherStartsOnlyWithTheBoxTickedAtLaunchWithTheDelayOfThatM
     ASSERT_TRUE(Settle());
     EXPECT_FALSE(frame->IsAutoBackupRunning());
     ASSERT_TRUE(Kill());
-    // The killed game's end is told.
-    ASSERT_TRUE(PumpUntil([this] { return !Errors().empty(); }));
 
     BackupDelayInput()->SetValue(1234);
     PressRun();

@@ -284,7 +284,8 @@ TEST_F(Startup, CloseStopsTheGameItStartedWithItsChildren) {
     const long child = std::atol(ReadFile(InstallFolder() + "/child.pid").c_str());
     const long game = frame->GamePid();
 
-    frame->Close();
+    // The player is asked first and lets the game end.
+    wxTEST_DIALOG(frame->Close(), ExpectCloseQuestion(wxID_YES));
     ASSERT_TRUE(PumpUntil([this] { return !exitStatuses.empty(); }));
     EXPECT_EQ(std::vector<int>{0}, exitStatuses);
     EXPECT_FALSE(platform::ProcessIsAlive(game) || platform::GroupIsAlive(game));
@@ -327,7 +328,7 @@ TEST_F(Startup, CloseWithAGameThatWillNotDieReportsAndStillEnds) {
     Errors().clear();
     probe->kill = [](long) { return platform::Result::Failure(wxString()); };
     probe->isRunning = [](long) { return true; };
-    frame->Close();
+    wxTEST_DIALOG(frame->Close(), ExpectCloseQuestion(wxID_YES));
     // The settings are written at once; the end waits for the game, the window still answering.
     EXPECT_EQ("0", Stored("FirstRun"));
     clock->Advance(9000);
@@ -335,7 +336,7 @@ TEST_F(Startup, CloseWithAGameThatWillNotDieReportsAndStillEnds) {
     const int looks = probe->checks;
     ASSERT_TRUE(PumpUntil([&] { return probe->checks >= looks + 2; }));
     EXPECT_TRUE(exitStatuses.empty());
-    frame->Close(); // a second request changes nothing
+    frame->Close(); // a second request changes nothing, and asks nothing
     clock->Advance(1000);
     ASSERT_TRUE(PumpUntil([this] { return !exitStatuses.empty(); }));
     EXPECT_EQ(std::vector<wxString>{"Error Killing the GTASA Process! Aborting..."}, Errors());

@@ -59,7 +59,10 @@ bool Unreaped(long pid) {
 class GameProcessTest : public ::testing::Test {
 protected:
     GameProcessTest() : activate_(&loop_) {
-        game.SetEndHandler([this](int exitCode) { ends.push_back(exitCode); });
+        game.SetEndHandler([this](const game::GameEnd& end) {
+            ends.push_back(end.exitCode);
+            endsByStop.push_back(end.byStop);
+        });
     }
 
     void TearDown() override { EndGame(); }
@@ -123,7 +126,8 @@ protected:
     FakeClock clock;
     FakeProbe probe;
     GameProcess game{probe, clock};
-    std::vector<int> ends; // exit codes passed to the end handler, in order
+    std::vector<int> ends;        // exit codes passed to the end handler, in order
+    std::vector<bool> endsByStop; // whether each came while a stop was awaited
 };
 
 TEST_F(GameProcessTest, ArgumentsWorkingFolderAndEnvironmentReachTheGame) {
@@ -189,6 +193,50 @@ TEST_F(GameProcessTest, EndHandlerGetsTheExitCodeAndTheGameStopsRunning) {
         ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
         EXPECT_EQ(std::vector<int>{code}, ends);
         EXPECT_FALSE(game.IsRunning());
+    }
+}
+
+TEST_F(GameProcessTest, AnEndComesFromAStopOnlyWhileTheStopIsAwaited) {
+    // The game waits for `release`, then ends with 3 (its own failure); or it is ended before.
+    const wxString program =
+        Script("game.sh", "while [ ! -e release ]; do sleep 0.02; done\nexit 3\n");
+    struct Case {
+        const char* what;
+        std::function<void()> end;
+        int exitCode;
+        bool byStop;
+    };
+    const Case cases[] = {
+        {"its own non-zero exit", [&] { WriteFile(dir / "release", ""); }, 3, false},
+        {"a kill from outside",
+         [&] { ASSERT_TRUE(testing_processes::KillGroupAndLeader(game.Pid())); }, -9, false},
+        {"a stop asked of it", [&] { game.Stop(nullptr); }, -9, true},
+        {"its own exit after a stop gave up",
+         [&] {
+             // The stop reaches nothing, and the game is still there at its deadline.
+             probe.isRunning = [](long) { return true; };
+             probe.kill = [](long) { return platform::Result::Failure(wxString()); };
+             std::vector<bool> results;
+             game.Stop([&](bool stopped) { results.push_back(stopped); });
+             clock.Advance(GameProcess::StopDeadlineMs);
+             NextLook();
+             ASSERT_EQ(std::vector<bool>{false}, results);
+             probe.isRunning = nullptr;
+             probe.kill = nullptr;
+             WriteFile(dir / "release", "");
+         },
+         3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wxRemoveFile(dir / "release");
+        ends.clear();
+        endsByStop.clear();
+        ASSERT_TRUE(game.Start(Launch({program})));
+        c.end();
+        ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+        EXPECT_EQ(std::vector<int>{c.exitCode}, ends);
+        EXPECT_EQ(std::vector<bool>{c.byStop}, endsByStop);
     }
 }
 
@@ -377,7 +425,7 @@ TEST_F(GameProcessTest, EndAfterTheObjectIsGoneIsNotPassedOn) {
     alignas(GameProcess) unsigned char memory[sizeof(GameProcess)];
     int called = 0;
     auto* gone = new (memory) GameProcess(probe, clock);
-    gone->SetEndHandler([&called](int) { ++called; });
+    gone->SetEndHandler([&called](const game::GameEnd&) { ++called; });
     const bool started = gone->Start(Launch({Script("game.sh", "exec sleep 1000\n")})).Ok();
     const long pid = gone->Pid();
     gone->~GameProcess();

@@ -72,7 +72,10 @@ DWORD PriorityClassOf(long pid) {
 class WindowsGameTest : public ::testing::Test {
 protected:
     WindowsGameTest() : activate_(&loop_) {
-        game.SetEndHandler([this](int exitCode) { ends.push_back(exitCode); });
+        game.SetEndHandler([this](const game::GameEnd& end) {
+            ends.push_back(end.exitCode);
+            endsByStop.push_back(end.byStop);
+        });
     }
 
     void TearDown() override {
@@ -111,7 +114,8 @@ protected:
     platform::ProcessProbe probe;
     platform::SystemClock clock;
     game::GameProcess game{probe, clock};
-    std::vector<int> ends;
+    std::vector<int> ends;        // exit codes passed to the end handler, in order
+    std::vector<bool> endsByStop; // whether each came while a stop was awaited
 
 private:
     wxEventLoop loop_;
@@ -123,11 +127,22 @@ private:
 TEST_F(WindowsGameTest, ExitCodeOfTheGameIsReported) {
     for (const int code : {0, 7}) {
         ends.clear();
+        endsByStop.clear();
         ASSERT_TRUE(game.Start(Launch({"exit", wxString::Format("%d", code)})));
         ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
         EXPECT_EQ(std::vector<int>{code}, ends);
+        EXPECT_EQ(std::vector<bool>{false}, endsByStop);
         EXPECT_FALSE(game.IsRunning());
     }
+}
+
+TEST_F(WindowsGameTest, AGameKilledFromOutsideEndsWithoutAStop) {
+    ASSERT_TRUE(game.Start(Launch({"wait"})));
+    ASSERT_TRUE(testing_processes::KillGroupAndLeader(game.Pid()));
+    ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+    EXPECT_EQ(std::vector<int>{-1}, ends);
+    EXPECT_EQ(std::vector<bool>{false}, endsByStop);
+    EXPECT_FALSE(game.IsRunning());
 }
 
 TEST_F(WindowsGameTest, KillEndsTheGameAndItsChildAndReportsMinusOne) {
@@ -141,6 +156,8 @@ TEST_F(WindowsGameTest, KillEndsTheGameAndItsChildAndReportsMinusOne) {
 
     EXPECT_TRUE(StopAndWait());
     EXPECT_EQ(std::vector<int>{-1}, ends);
+    // The stop's end: no error of the game's, whatever code the kill left.
+    EXPECT_EQ(std::vector<bool>{true}, endsByStop);
     EXPECT_FALSE(platform::ProcessIsAlive(leader));
     EXPECT_FALSE(platform::ProcessIsAlive(child));
     EXPECT_FALSE(game.IsRunning());

@@ -2,12 +2,16 @@
 # The Windows program as a player meets it, under Wine in a display, on a Wine prefix made for
 # this run: the two greetings of a first start, the game and its user files found where they
 # usually are, a second instance refused, Run (the fake game starts a child and saves), a backup
-# of the save, Kill (the game and its child gone), Restore and Delete, closing with status 0, the
-# settings in the registry, and --uninstall.
+# of the save, a close while the game runs asking first (No: both go on), Kill (the game and its
+# child gone, no error), Restore and Delete, closing with status 0, the settings in the registry,
+# the end of the session while a game runs, also with the close's question up (no question, the
+# settings kept, the game ended), and --uninstall.
 #   end-to-end.sh BRIMVALE_EXE FAKE_GAME_EXE
 set -uo pipefail
 brimvale_exe=$1
 fake_game=$2
+# Beside the stand-in: the reader of the texts a window shows.
+window_texts="$(dirname "$fake_game")/window_texts.exe"
 
 work=$(mktemp -d)
 # A home of its own: the prefix's Documents and Desktop lead into it, not into the user's.
@@ -38,6 +42,16 @@ no_game_running() {
 }
 
 settings="HKCU\\Software\\Quenlyn's Lab\\Brimvale"
+
+# Run's label reads $1 in the main window.
+run_reads() {
+    timeout 60 wine "$window_texts" "Quenlyn's Brimvale" 2>>"$log" | tr -d '\r' | grep -qx "$1"
+}
+# The quit button sits in the window's top right corner, wherever the layout's widening put that.
+click_quit() {
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    xdotool mousemove --window "$main" $((WIDTH - 20)) 19 click 1
+}
 
 wine wineboot -i >>"$log" 2>&1
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >>"$log" 2>&1
@@ -102,12 +116,20 @@ else
     fail "no backup of the save under Backups"
 fi
 
-# 3. Kill: the same button ends the game and its child; the killed game's exit code is told.
+# 3. Closing while the game runs asks first, in the middle of the window; No (the default, as
+#    Return answers) leaves the program and the game running.
+click_quit
+where=$(centred_on "Close Brimvale" "Quenlyn's Brimvale") || fail "no question in the middle: $where"
+answer "Close Brimvale" || fail "closing while the game runs asked nothing"
+kill -0 "$brimvale" 2>/dev/null || fail "the program ended though the player said No"
+game_and_child_running || fail "the game did not go on after No"
+
+# 4. Kill: the same button ends the game and its child; the player's own Kill is no error.
 xdotool mousemove --window "$main" 359 267 click 1
 wait_for 20 no_game_running || fail "the game or its child is still running after Kill"
-answer "Brimvale Error" || fail "the killed game's end was not reported"
+wait_for 20 run_reads "Run GTA San Andreas" || fail "Run did not read Run again after Kill"
 
-# 4. Restore puts the chosen backup back into its slot, keeping the save it replaces as the
+# 5. Restore puts the chosen backup back into its slot, keeping the save it replaces as the
 #    .bak and, as no backup holds that save, in a new backup of its own; Delete removes the
 #    chosen backup and leaves that one.
 if [ -n "$backup" ]; then
@@ -121,20 +143,18 @@ if [ -n "$backup" ]; then
     xdotool mousemove --window "$main" 341 154 click 1
     wait_for 10 bash -c "! test -e '$backup'" || fail "Delete left the backup"
     [ -n "$kept" ] && { test -e "$kept" || fail "Delete took the backup made before the restore"; }
-    ! window "^Brimvale Error\$" | grep -q . || fail "an error was shown"
 fi
+! window "^Brimvale Error\$" | grep -q . || fail "an error was shown"
 
-# 5. The quit button closes the program with status 0. It sits in the window's top right
-#    corner, wherever the layout's widening put that.
-eval "$(xdotool getwindowgeometry --shell "$main")"
-xdotool mousemove --window "$main" $((WIDTH - 20)) 19 click 1
+# 6. With no game running the quit button closes the program at once, with status 0.
+click_quit
 if ended 30 "$brimvale"; then
     [ $status -eq 0 ] || fail "the program ended with status $status"
 else
     fail "the program did not close"
 fi
 
-# 6. The settings are in the registry, the folders found among them.
+# 7. The settings are in the registry, the folders found among them.
 [ "$(registry "$settings" FirstRun)" = 0x0 ] || fail "FirstRun is not 0 in the registry"
 [ "$(registry "$settings" GTAInstallFolder)" = 'C:\Program Files\Rockstar Games\GTA San Andreas' ] ||
     fail "the install folder was not found: '$(registry "$settings" GTAInstallFolder)'"
@@ -144,7 +164,41 @@ case "$(registry "$settings" GTAUserFolder)" in
 esac
 [ "$(registry "$settings" AutoBackupDelay)" = 0xfa0 ] || fail "AutoBackupDelay is not 4000"
 
-# 7. --uninstall removes them.
+# 8. The session ends (a sign-out) while a game started here runs, and again while the close's
+#    question is up: the program closes as the system forces it, asking nothing, keeping its
+#    settings (a value removed meanwhile is written again) and ending the game; nothing holds
+#    the session's end up.
+for question_up in no yes; do
+    wine "$brimvale_exe" >>"$log" 2>&1 &
+    brimvale=$!
+    answer "Brimvale Error" || fail "the unknown executable was not reported at a later start"
+    wait_for 30 window "^Quenlyn's Brimvale\$" || fail "no main window at a later start"
+    main=$(window "^Quenlyn's Brimvale\$")
+    rm -f "$install/child.pid"
+    xdotool mousemove --window "$main" 359 267 click 1
+    wait_for 30 test -s "$install/child.pid" || fail "the game did not start again"
+    wait_for 10 game_and_child_running || fail "the game and its child are not both running again"
+    if [ $question_up = yes ]; then
+        click_quit
+        wait_for 30 window "^Close Brimvale\$" || fail "closing while the game runs asked nothing"
+    fi
+    timeout 60 wine reg delete "$settings" /v AutoBackupDelay /f >>"$log" 2>&1
+    timeout 60 wine wineboot --end-session >>"$log" 2>&1
+    status=$?
+    [ $status -eq 0 ] || fail "the end of the session ended with status $status (held up?)"
+    if ended 30 "$brimvale"; then
+        [ $status -eq 0 ] || fail "the program ended with status $status at the end of the session"
+    else
+        fail "the program did not end with the session (question up: $question_up)"
+        kill -9 "$brimvale" 2>/dev/null
+    fi
+    ! window "^Close Brimvale\$" | grep -q . || fail "a question outlived the end of the session"
+    wait_for 20 no_game_running || fail "the game or its child outlived the end of the session"
+    [ "$(registry "$settings" AutoBackupDelay)" = 0xfa0 ] ||
+        fail "the settings were not kept at the end of the session (question up: $question_up)"
+done
+
+# 9. --uninstall removes them.
 wine "$brimvale_exe" --uninstall >>"$log" 2>&1
 status=$?
 [ $status -eq 0 ] || fail "--uninstall ended with status $status"
