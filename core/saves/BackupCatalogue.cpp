@@ -678,26 +678,24 @@ BackupCatalogue::Target BackupCatalogue::TargetOf(BackupId id) const {
     return target;
 }
 
-void BackupCatalogue::Delete(std::vector<BackupId> ids, RemovalDone done) {
-    if (shutDown_ || folders_.empty())
-        return;
+std::vector<BackupCatalogue::Target>
+BackupCatalogue::TargetsOf(const std::vector<BackupId>& ids) const {
     std::vector<Target> targets;
     for (const BackupId id : ids) {
         if (Has(id))
             targets.push_back(TargetOf(id));
     }
-    RemoveOnWorker(std::move(targets), RemovalKind::ToTrash, {}, std::move(done));
+    return targets;
+}
+
+void BackupCatalogue::Delete(std::vector<BackupId> ids, RemovalDone done) {
+    if (!shutDown_ && !folders_.empty())
+        RemoveOnWorker(TargetsOf(ids), RemovalKind::ToTrash, {}, std::move(done));
 }
 
 void BackupCatalogue::DeleteForGood(std::vector<BackupId> ids, RemovalDone done) {
-    if (shutDown_ || folders_.empty())
-        return;
-    std::vector<Target> targets;
-    for (const BackupId id : ids) {
-        if (Has(id))
-            targets.push_back(TargetOf(id));
-    }
-    RemoveOnWorker(std::move(targets), RemovalKind::ForGood, {}, std::move(done));
+    if (!shutDown_ && !folders_.empty())
+        RemoveOnWorker(TargetsOf(ids), RemovalKind::ForGood, {}, std::move(done));
 }
 
 namespace {

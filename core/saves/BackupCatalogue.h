@@ -229,6 +229,7 @@ private:
     };
     enum class RemovalKind { ToTrash, ForGood };
     Target TargetOf(BackupId id) const;
+    std::vector<Target> TargetsOf(const std::vector<BackupId>& ids) const;
     // Remove `targets` on the worker with progress: what went leaves the catalogue, what stayed
     // is read again, and `done` is told. Of each slot in `keepers` (a cap's), the backup that
     // stays as its newest is read first: where it is no whole save after all, nothing of that
