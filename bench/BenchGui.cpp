@@ -466,11 +466,26 @@ private:
     unsigned rows_ = 0;
 };
 
-void Stalls(const char* self, const std::vector<int>& counts) {
+// Empties the system's file cache (root only), so that the window's first reading finds
+// nothing of the backups in memory, as after a reboot. False where it may not.
+bool DropFileCache() {
+    sync();
+    FILE* drop = std::fopen("/proc/sys/vm/drop_caches", "w");
+    if (!drop)
+        return false;
+    const bool dropped = std::fputs("3\n", drop) >= 0;
+    return std::fclose(drop) == 0 && dropped;
+}
+
+void Stalls(const char* self, const std::vector<int>& counts, bool cold) {
     for (const int count : counts) {
         testing_files::TempDir root;
         const wxString home = MakeBigHome(root.path(), count);
-        std::printf("stalls of the window with %d backups (target: each under 100 ms):\n", count);
+        const bool dropped = cold && DropFileCache();
+        if (cold && !dropped)
+            std::printf("(the file cache could not be emptied: that needs root)\n");
+        std::printf("stalls of the window with %d backups%s (target: each under 100 ms):\n", count,
+                    dropped ? ", the file cache empty at start" : "");
         std::fflush(stdout);
         const pid_t pid = fork();
         if (pid == 0) {
@@ -539,15 +554,20 @@ int main(int argc, char** argv) {
     }
     if (Mode == "stalls") {
         std::vector<int> counts;
-        for (const std::string& arg : Args)
-            counts.push_back(std::atoi(arg.c_str()));
+        bool cold = false;
+        for (const std::string& arg : Args) {
+            if (arg == "--cold")
+                cold = true;
+            else
+                counts.push_back(std::atoi(arg.c_str()));
+        }
         if (counts.empty())
             counts = {20000, 100000};
-        Stalls(argv[0], counts);
+        Stalls(argv[0], counts, cold);
         return 0;
     }
     if (Mode.empty()) {
-        std::fprintf(stderr, "usage: %s startup | stalls [count...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s startup | stalls [--cold] [count...]\n", argv[0]);
         return 2;
     }
     int one = 1;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs one of them (under Xvfb when a window is needed and there is no
 # display).
-#   bench/startup | bench/stalls [count...] | bench/identify | bench/backups-list | bench/idle-tick [seconds]
+#   bench/startup | bench/stalls [--cold] [count...] | bench/identify | bench/backups-list | bench/idle-tick [seconds]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

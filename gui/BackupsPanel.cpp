@@ -552,46 +552,36 @@ void BackupsPanel::OnRestore(wxCommandEvent&) {
 
 void BackupsPanel::Restore(saves::BackupId id) {
     const wxString userFolder = links_.userFolder();
-    const saves::BackupRow backup = backups_.Row(id);
-    // A copy removed since it was read: nothing to restore, and nothing to ask.
-    const wxString copy = backups_.CopyPath(id);
-    if (!copy.empty() && !platform::ExistsNoFollow(copy)) {
-        wxLogError("%s", WithReason(_("Error restoring this save backup!"),
-                                    _("The backup's copy is gone.")));
-        backups_.Refresh(id);
-        return;
-    }
-    // A backup that is no whole save of the game (one caught half-written, or another kind of
-    // file) replaces a whole save only with the player's word.
-    // The copy itself is looked at (one read): it may have been replaced since it was checked.
-    if (!saves::IsCompleteSave(copy) &&
-        saves::IsCompleteSave(saves::SlotFilePath(userFolder, backup.slot)) &&
+    // A backup that is no whole save of the game replaces a whole save only with the player's
+    // word.
+    if (saves::RestoreWantsAWord(backups_, userFolder, id) &&
         wxMessageBox(_("This backup is not a whole save of the game: restore it anyway?"),
                      _("Restore backup"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
                      wxGetTopLevelParent(list_)) != wxYES)
         return;
-    wxString why;
-    // The save the restore replaces is kept in a backup first, unless one holds it already: the
-    // slot's .bak alone would be lost to a second restore.
-    long slot = 0;
-    if (backup.slot.ToLong(&slot) && slot >= 1 && slot <= saves::SlotCount && links_.clock &&
-        !saves::KeepSaveBeforeRestore(backups_, userFolder, static_cast<int>(slot),
-                                      links_.clock->Now(), &why)) {
+    const wxString slot = backups_.Row(id).slot;
+    const saves::RestoreOutcome restored = saves::RestoreKeepingTheSave(
+        backups_, userFolder, id, links_.clock ? links_.clock->Now() : wxDateTime::Now());
+    using Step = saves::RestoreOutcome::Step;
+    switch (restored.step) {
+    case Step::Restored:
+        if (!restored.kept)
+            wxLogWarning("%s", WithReason(_("The save was restored, but not with the backup's "
+                                            "file time or permissions."),
+                                          restored.kept.Words()));
+        break;
+    case Step::SaveNotKept:
         wxLogError("%s", WithReason(wxString::Format(_("The save in slot %s could not be backed "
                                                        "up first, so it was not replaced."),
-                                                     backup.slot),
-                                    why));
-        return;
+                                                     slot),
+                                    restored.result.Words()));
+        break;
+    case Step::CopyGone:
+    case Step::NotRestored:
+        wxLogError("%s",
+                   WithReason(_("Error restoring this save backup!"), restored.result.Words()));
+        break;
     }
-    platform::Result kept = platform::Result::Success();
-    if (const platform::Result restored = saves::RestoreBackupFrom(
-            backup.backups, userFolder, backup.stamp, backup.slot, nullptr, &kept);
-        !restored)
-        wxLogError("%s", WithReason(_("Error restoring this save backup!"), restored.Words()));
-    else if (!kept)
-        wxLogWarning("%s", WithReason(_("The save was restored, but not with the backup's file "
-                                        "time or permissions."),
-                                      kept.Words()));
 }
 
 void BackupsPanel::OnDelete(wxCommandEvent&) {
@@ -696,8 +686,8 @@ void BackupsPanel::Removed(const saves::BackupCatalogue::Removal& removal,
     });
 }
 
-void BackupsPanel::Failed(const wxString& why) {
-    wxLogError("%s", WithReason(_("Some old backups could not be removed!"), why));
+void BackupsPanel::Failed(const wxString& message) {
+    wxLogError("%s", message);
 }
 
 void BackupsPanel::OnItemMenu(wxDataViewEvent& event) {
@@ -778,10 +768,8 @@ void BackupsPanel::OnMenu(wxCommandEvent& event) {
 }
 
 void BackupsPanel::TogglePin(saves::BackupId id) {
-    const saves::BackupMark* mark = backups_.MarkOf(id);
-    wxString why;
-    if (!backups_.SetPinned(id, !(mark && mark->pinned), &why))
-        wxLogError("%s", WithReason(_("The pin could not be kept!"), why));
+    if (const platform::Result kept = backups_.SetPinned(id, !backups_.IsPinned(id)); !kept)
+        wxLogError("%s", WithReason(_("The pin could not be kept!"), kept.Words()));
 }
 
 void BackupsPanel::WriteNote(saves::BackupId id) {
@@ -792,9 +780,8 @@ void BackupsPanel::WriteNote(saves::BackupId id) {
                           _("A note on this backup (leave it empty for none):"), _("Note"), before);
     if (ask.ShowModal() != wxID_OK)
         return;
-    wxString why;
-    if (!backups_.SetNote(id, ask.GetValue(), &why))
-        wxLogError("%s", WithReason(_("The note could not be kept!"), why));
+    if (const platform::Result kept = backups_.SetNote(id, ask.GetValue()); !kept)
+        wxLogError("%s", WithReason(_("The note could not be kept!"), kept.Words()));
 }
 
 void BackupsPanel::OpenFolder(saves::BackupId id) {

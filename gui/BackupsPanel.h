@@ -100,7 +100,7 @@ private:
     void Removing(saves::BackupId id) override;
     void Changed(saves::BackupId id) override;
     void Working(const saves::CatalogueWork& work) override;
-    void Failed(const wxString& why) override;
+    void Failed(const wxString& message) override;
 
     void OnReload(wxCommandEvent& event);
     void OnRestore(wxCommandEvent& event);

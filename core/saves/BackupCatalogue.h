@@ -1,16 +1,25 @@
 // The backups: one catalogue of every backup of the chosen user-files folder, read from disk once
 // and then kept current by the operations that change the backups, so that nobody lists the
-// folders again. The disk is the truth and the catalogue a view of it. It lives on the window's
-// thread; what costs disk time in proportion to the number of backups runs on a worker it owns
-// and joins, and comes back through `post`.
+// folders again. The disk is the truth and the catalogue a view of it.
+//
+// Along its thread line: the catalogue, its store of backups (BackupStore) and the player's marks
+// (MarksBook) live on the owner's (the window's) thread, and only that thread touches them. What
+// costs disk time in proportion to the number of backups is a job of BackupReading.h or
+// BackupRemoval.h, given its inputs and returning its results: it runs on the worker the
+// catalogue owns and joins, and what it returns is applied here through `post`. The index is
+// written by the worker alone, in order with the other jobs.
 #pragma once
 
 #include "core/platform/FolderChanges.h"
+#include "core/platform/Result.h"
+#include "core/saves/Backup.h"
 #include "core/saves/BackupIndex.h"
 #include "core/saves/BackupMarks.h"
 #include "core/saves/BackupOps.h"
+#include "core/saves/BackupReading.h"
+#include "core/saves/BackupRemoval.h"
+#include "core/saves/BackupStore.h"
 #include "core/saves/DiskWorker.h"
-#include "core/saves/SaveSlots.h"
 
 #include <wx/string.h>
 
@@ -22,62 +31,6 @@
 #include <vector>
 
 namespace saves {
-
-enum class Wholeness : uint8_t {
-    Unknown,  // not checked yet
-    Whole,    // a whole save of the game: its size and its checksum
-    NotWhole, // anything else: another size, a wrong checksum, no file
-};
-
-// One backup, kept small: a player's catalogue holds tens of thousands.
-struct Backup {
-    std::string stamp; // the backup folder's name (UTF-8)
-    std::string name;  // the save's name as shown (UTF-8)
-    // The stamp's local date and time as the number yyyymmddhhmmss (2021-2-27_09-05-07 is
-    // 20210227090507), which orders backups by time; 0 for a folder of another name.
-    long long time = 0;
-    // The copy (the folder's first entry): its size (-1 when there is none or it is no file), its
-    // modification time (the save's, which copies keep) and what changes when it is replaced.
-    long long size = -1;
-    long long modified = 0;
-    unsigned long long changeKey = 0;
-    uint8_t folder = 0; // which of the user-files folder's backups folders it is in
-    uint8_t slot = 0;   // 1 up to SlotCount; 0 when its first entry is no slot's file
-    Wholeness whole = Wholeness::Unknown;
-    SaveFacts facts; // what a whole save tells of itself (its in-game time, its completion)
-    // When the backup was made (milliseconds since 1970), which tells the newest of a slot: what
-    // the catalogue recorded when this program made it (never earlier than any backup before,
-    // whatever the clock did meanwhile), or else its copy's own modification time. Never the
-    // folder's name, which a clock set back, a time zone or a folder of the player's own can
-    // make say anything.
-    long long made = 0;
-    bool live = false; // in the catalogue (a removed backup's place waits to be reused)
-};
-
-using BackupId = uint32_t;
-constexpr BackupId NoBackup = UINT32_MAX;
-
-// Long work on the backups, for the window to show.
-struct CatalogueWork {
-    enum class Kind { None, Reading, Checking, Deleting };
-    Kind kind = Kind::None;
-    size_t done = 0;
-    size_t total = 0; // 0 while not known yet
-};
-
-// What the catalogue tells its view, on the owner's thread.
-class CatalogueListener {
-public:
-    virtual ~CatalogueListener() = default;
-    virtual void Resetting() = 0;           // anything may change now: ids are still as they were
-    virtual void Reset() = 0;               // anything may have changed
-    virtual void Added(BackupId id) = 0;    // one new backup
-    virtual void Removing(BackupId id) = 0; // one backup is about to go
-    virtual void Changed(BackupId id) = 0;  // what is known of it (whether it is whole)
-    virtual void Working(const CatalogueWork& work) = 0;
-    // Work the player did not start (the cap on backups) could not do all of it: why.
-    virtual void Failed(const wxString& /*why*/) {}
-};
 
 class BackupCatalogue {
 public:
@@ -97,15 +50,17 @@ public:
     BackupCatalogue(const BackupCatalogue&) = delete;
     BackupCatalogue& operator=(const BackupCatalogue&) = delete;
 
-    void SetListener(CatalogueListener* listener) { listener_ = listener; }
+    void SetListener(CatalogueListener* listener) { store_.SetListener(listener); }
 
     // Read the backups of `userFolder` from disk off the owner's thread (with `clearLeftovers`,
     // what a run cut short left among them is cleared in the same pass); the backups that were
     // not checked before are checked after, with progress. Until then the catalogue keeps what
     // it had when it is of the same folder, and is empty otherwise. A later Load wins.
     void Load(const wxString& userFolder, bool clearLeftovers = false);
-    // Reading or deleting all: the backups shown may not be all there are.
+    // Reading or removing: the backups shown may not be all there are.
     bool IsBusy() const { return loading_ || removing_ > 0; }
+    // The long work under way, as the window shows it; None once the last of it (the index's
+    // writing included) is over.
     const CatalogueWork& Work() const { return work_; }
 
     // A cheap look for what changed in the backups folders from outside (a folder removed or
@@ -157,12 +112,14 @@ public:
 
     // What the player said of `id`; none when nothing.
     const BackupMark* MarkOf(BackupId id) const;
-    // Pin or unpin `id`, or write `note` on it (empty: none); kept on disk at once. False, with
-    // the reason in `why`, when that failed: then nothing changed.
-    bool SetPinned(BackupId id, bool pinned, wxString* why = nullptr);
-    bool SetNote(BackupId id, const wxString& note, wxString* why = nullptr);
+    bool IsPinned(BackupId id) const;
+    // Pin or unpin `id`, or write `note` on it (empty: none); kept on disk at once. A failure
+    // says why: then nothing changed.
+    platform::Result SetPinned(BackupId id, bool pinned);
+    platform::Result SetNote(BackupId id, const wxString& note);
     size_t PinnedCount() const;
-    // Once, after the marks file was found damaged and set aside: what the player is told.
+    // Once, after the marks file was found damaged or could not be written: what the player is
+    // told.
     wxString TakeMarksProblem();
 
     // Keep only the newest `perSlot` whole backups of each slot (0: every backup), from now on:
@@ -171,25 +128,30 @@ public:
     // backup of each slot (and before anything goes its copy is read again, to be sure it is
     // whole), the backup just made, a pinned one, one that is no whole save or not known to be,
     // one whose folder's name is no stamp; of a backup only its slot's copy goes, and its folder
-    // once nothing else is in it.
+    // once nothing else is in it (KeepNewest.h chooses, BackupRemoval.h removes).
     void SetKeepNewest(int perSlot);
     int KeepNewest() const { return keepNewest_; }
     // The backups a cap of `perSlot` would remove now (for the player to be told first).
     std::vector<BackupId> BeyondKeepNewest(int perSlot) const;
-    // The bytes of every copy in the catalogue (a look at each).
+    // The bytes of every copy in the catalogue.
     long long TotalBytes() const;
 
-    // Stop the work that runs, join the worker and keep what was learned. Every way the
-    // program ends calls it before the end; afterwards nothing runs.
+    // Stop the work that runs, keep what was learned (the worker writes the index one last
+    // time) and join the worker. Every way the program ends calls it before the end; afterwards
+    // nothing runs.
     void Shutdown();
 
     const wxString& UserFolder() const { return userFolder_; }
-    size_t Count() const { return count_; }
-    // Every backup in the catalogue, in no particular order.
-    void ForEach(const std::function<void(BackupId, const Backup&)>& visit) const;
-    const Backup& Get(BackupId id) const { return entries_[id]; }
-    bool Has(BackupId id) const { return id < entries_.size() && entries_[id].live; }
-    BackupId Find(uint8_t folder, const std::string& stamp) const;
+    size_t Count() const { return store_.Count(); }
+    // Every backup in the catalogue, in the order of their keys.
+    void ForEach(const std::function<void(BackupId, const Backup&)>& visit) const {
+        store_.ForEach(visit);
+    }
+    const Backup& Get(BackupId id) const { return store_.Get(id); }
+    bool Has(BackupId id) const { return store_.Has(id); }
+    BackupId Find(uint8_t folder, const std::string& stamp) const {
+        return store_.Find(folder, stamp);
+    }
     // The backup as the operations on files take it.
     BackupRow Row(BackupId id) const;
     // Its slot's copy, or empty when it has no slot.
@@ -203,66 +165,33 @@ public:
     std::vector<BackupId> CopiesWrittenAt(int slot, long long modifiedMs) const;
 
 private:
-    struct Shared; // what the worker's posts need to find the catalogue still there
-    BackupId Insert(Backup backup);
-    void Erase(BackupId id);
-    void Replace(std::vector<Backup> sorted);
-    // `sorted` is what is on disk now: the backups that stay keep their ids and the listener
-    // hears of each one that came, went or changed (of a great many at once: one Reset).
-    void Take(std::vector<Backup> sorted);
+    class Poster; // posts a step that finds the catalogue still there, or drops it
     void SetWork(CatalogueWork::Kind kind, size_t done, size_t total);
-    void Apply(const std::vector<Backup>& checked);
-    void MergeListing(const std::vector<std::vector<std::string>>& names);
-    void SaveIndex();
-    // The backups folders' names (UTF-8) as the marks know them.
-    void SetFolders(std::vector<wxString> folders);
-    BackupMark* MarkFor(BackupId id);
-    bool KeepMarks(wxString* why);
-    // One backup to remove, as the catalogue knows it (its copy unchanged since then, or it is
-    // left alone).
-    struct Target {
-        uint8_t folder = 0;
-        std::string stamp;
-        uint8_t slot = 0;
-        long long size = -1;
-        long long modified = 0;
-    };
-    enum class RemovalKind { ToTrash, ForGood };
-    Target TargetOf(BackupId id) const;
-    std::vector<Target> TargetsOf(const std::vector<BackupId>& ids) const;
-    // Remove `targets` on the worker with progress: what went leaves the catalogue, what stayed
-    // is read again, and `done` is told. Of each slot in `keepers` (a cap's), the backup that
-    // stays as its newest is read first: where it is no whole save after all, nothing of that
-    // slot goes.
-    void RemoveOnWorker(std::vector<Target> targets, RemovalKind kind, std::vector<Target> keepers,
-                        RemovalDone done);
-    // Per slot (of `slot`, or every slot for 0), newest first: the whole backups a cap may count.
-    std::vector<std::vector<BackupId>> CountedBySlot(int slot) const;
+    // The results of the jobs, applied on the owner's thread.
+    void Read(int generation, Reading reading);
+    void Checked(int generation, const std::vector<Backup>& batch, size_t done, size_t total);
+    void Listed(int generation, const std::vector<std::vector<std::string>>& names);
+    void FoundFolders(int generation, std::vector<Backup> found);
+    void Removed(int generation, RemovalOutcome outcome, const RemovalDone& done);
+    // The index's writing, queued on the worker after what is queued before it.
+    void KeepIndex();
+    // The folders' names as the marks know them (UTF-8).
+    const std::string& FolderKey(BackupId id) const;
+    void TellMarksFailure(const platform::Result& kept);
+    void Remove(std::vector<BackupId> ids, RemovalKind kind, std::vector<BackupId> keepers,
+                RemovalDone done);
     // With a cap on backups: the backups of `slot` (every slot for 0) beyond it are removed.
     void TrimToKeepNewest(int slot);
-    bool IsPinned(BackupId id) const;
-    // The backups `removed` (folder, name) are gone from disk: they leave the catalogue.
-    void Drop(const std::vector<std::pair<uint8_t, std::string>>& removed);
-    // Posts `step` to the owner's thread, to run only while this catalogue is there.
-    void PostStep(std::function<void(BackupCatalogue&)> step);
+    bool StillOnDisk(const Backup& backup) const;
 
     Options options_;
-    CatalogueListener* listener_ = nullptr;
+    BackupStore store_;
+    MarksBook marks_;
     wxString userFolder_;
     std::vector<wxString> folders_;       // BackupsFolders(userFolder_)
     std::vector<std::string> folderKeys_; // the same in UTF-8
-    BackupMarks marks_;
-    wxString marksPath_;
-    wxString marksProblem_;
     int keepNewest_ = 0;
     bool trimAgain_ = false; // a cap was due while the catalogue was busy
-    // The backup this program made last of each slot: never removed by the cap.
-    std::vector<BackupId> lastMade_ = std::vector<BackupId>(SlotCount + 1, NoBackup);
-    long long latestMade_ = 0; // the latest `made` of any backup known
-    std::vector<Backup> entries_;
-    std::vector<BackupId> free_;
-    std::vector<BackupId> byKey_; // live ids by folder, then stamp
-    size_t count_ = 0;
     bool loading_ = false;
     int removing_ = 0; // removals queued on the worker
     bool rescanning_ = false;
@@ -272,12 +201,8 @@ private:
     CatalogueWork work_;
     std::shared_ptr<std::atomic<int>> generation_; // counts the loads; an older one gives up
     std::vector<std::unique_ptr<platform::FolderChanges>> changes_;
-    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<BackupCatalogue*> self_; // the posts' way back here, cleared at Shutdown
     DiskWorker worker_; // last, so that it is stopped before anything it may use goes
 };
-
-// The date and time a stamp made by MakeStamp stands for, as the number yyyymmddhhmmss; 0 for
-// any other name. Read straight from the text: the catalogue does this for every backup.
-long long StampNumber(const std::string& stamp);
 
 } // namespace saves

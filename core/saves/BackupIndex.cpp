@@ -6,6 +6,7 @@
 
 #include <wx/file.h>
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 
 #include <cstdio>
@@ -110,7 +111,7 @@ BackupIndex ReadBackupIndex(const wxString& path) {
     return index;
 }
 
-bool WriteBackupIndex(const wxString& path, const BackupIndex& index) {
+platform::Result WriteBackupIndex(const wxString& path, const BackupIndex& index) {
     std::vector<std::string> lines;
     for (const auto& [folder, records] : index) {
         if (folder.find_first_of("\t\n") != std::string::npos)
@@ -126,10 +127,12 @@ bool WriteBackupIndex(const wxString& path, const BackupIndex& index) {
                             std::to_string(record.made));
         }
     }
-    // A cache that cannot be written is no error for the player.
     wxLogNull quiet;
     const std::optional<RecordKey> key = KeyFor(path);
-    return key && WriteRecordFile(path, Header, lines, &*key).Ok();
+    if (!key)
+        return platform::Result::Failure(wxString::Format(
+            _("The key of the index %s could not be read or made."), BackupIndexKeyPath(path)));
+    return WriteRecordFile(path, Header, lines, &*key);
 }
 
 } // namespace saves

@@ -6,6 +6,7 @@
 // anything but the program (by hand, with a copy's record moved to another) is not believed.
 #pragma once
 
+#include "core/platform/Result.h"
 #include "core/saves/SaveDetails.h"
 
 #include <wx/string.h>
@@ -37,8 +38,8 @@ BackupIndex ReadBackupIndex(const wxString& path);
 
 // Write `index` to `path` in one step (a whole new file put in place of the old one), sealed
 // with the key beside it (made the first time, readable by this user alone), making its folder
-// when needed. False when it could not be written; the old file then stays as it was.
-bool WriteBackupIndex(const wxString& path, const BackupIndex& index);
+// when needed. A failure says why; the old file then stays as it was.
+platform::Result WriteBackupIndex(const wxString& path, const BackupIndex& index);
 
 // Where the key that seals the index `indexPath` is kept: beside it.
 wxString BackupIndexKeyPath(const wxString& indexPath);

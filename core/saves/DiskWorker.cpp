@@ -16,11 +16,17 @@ void DiskWorker::Queue(Job job) {
     wake_.notify_one();
 }
 
-void DiskWorker::Stop() {
+void DiskWorker::Stop(Job last) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-        jobs_.clear();
+        if (!stopping_) {
+            stopping_ = true;
+            jobs_.clear();
+            last_ = std::move(last);
+            // The last job runs on the worker's thread even where nothing ran there before.
+            if (last_ && !thread_.joinable())
+                thread_ = std::thread([this] { Run(); });
+        }
         wake_.notify_one();
     }
     if (thread_.joinable())
@@ -34,11 +40,20 @@ void DiskWorker::Run() {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
             if (stopping_)
-                return;
+                break;
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
         job(stopping_);
+    }
+    Job last;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        last = std::move(last_);
+    }
+    if (last) {
+        const std::atomic<bool> goOn{false};
+        last(goOn);
     }
 }
 

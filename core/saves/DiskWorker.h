@@ -26,9 +26,10 @@ public:
     // the first job). After Stop nothing more runs.
     void Queue(Job job);
 
-    // The job that runs is asked to stop at its next item, the queued ones are dropped, and the
-    // thread is joined. Safe to call more than once.
-    void Stop();
+    // The job that runs is asked to stop at its next item, the queued ones are dropped, then
+    // `last` (when given) runs on the worker's thread, and the thread is joined. Safe to call
+    // more than once: only the first call's `last` runs.
+    void Stop(Job last = nullptr);
 
 private:
     void Run();
@@ -37,6 +38,7 @@ private:
     std::condition_variable wake_;
     std::deque<Job> jobs_;
     std::atomic<bool> stopping_{false};
+    Job last_;
     std::thread thread_;
 };
 

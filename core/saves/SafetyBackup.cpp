@@ -30,18 +30,14 @@ bool HeldByABackup(const BackupCatalogue& backups, const wxString& save, int slo
 
 } // namespace
 
-bool KeepSaveBeforeRestore(BackupCatalogue& backups, const wxString& userFolder, int slot,
-                           const wxDateTime& now, wxString* why) {
-    auto failed = [why](const wxString& reason) {
-        if (why)
-            *why = reason;
-        return false;
-    };
+platform::Result KeepSaveBeforeRestore(BackupCatalogue& backups, const wxString& userFolder,
+                                       int slot, const wxDateTime& now) {
+    auto failed = [](const wxString& reason) { return platform::Result::Failure(reason); };
     const wxString save = SlotFilePath(userFolder, SlotText(slot));
     if (!platform::ExistsNoFollow(save))
-        return true;
+        return platform::Result::Success();
     if (backups.UserFolder() == userFolder && HeldByABackup(backups, save, slot))
-        return true;
+        return platform::Result::Success();
     const wxString stamp = FreeStamp(userFolder, now);
     if (stamp.empty())
         return failed(_("Every backup folder name of the next minute is taken."));
@@ -49,7 +45,7 @@ bool KeepSaveBeforeRestore(BackupCatalogue& backups, const wxString& userFolder,
     wxLogNull quiet;               // the failure is the caller's to report, in the program's words
     MakeBackupsFolder(userFolder); // what it cannot make, the folder's own making tells
     if (const platform::Result made = platform::MakeFolder(folder); !made)
-        return failed(made.Words());
+        return made;
     const wxString copy = BackupCopyPath(userFolder, stamp, SlotText(slot));
     // The copy must have the save's bytes, or it keeps nothing. (Its time and permission bits
     // are the save's where the file system keeps them; the bytes are what counts.)
@@ -65,7 +61,49 @@ bool KeepSaveBeforeRestore(BackupCatalogue& backups, const wxString& userFolder,
     }
     if (backups.UserFolder() == userFolder)
         backups.AddMade(stamp, slot, IsCompleteSave(copy), false); // the restore's backup stays
-    return true;
+    return platform::Result::Success();
+}
+
+bool RestoreWantsAWord(const BackupCatalogue& backups, const wxString& userFolder, BackupId id) {
+    if (!backups.Has(id))
+        return false;
+    const wxString copy = backups.CopyPath(id);
+    return !copy.empty() && platform::ExistsNoFollow(copy) && !IsCompleteSave(copy) &&
+           IsCompleteSave(SlotFilePath(userFolder, backups.Row(id).slot));
+}
+
+RestoreOutcome RestoreKeepingTheSave(BackupCatalogue& backups, const wxString& userFolder,
+                                     BackupId id, const wxDateTime& now) {
+    RestoreOutcome outcome;
+    if (!backups.Has(id)) {
+        outcome.step = RestoreOutcome::Step::CopyGone;
+        outcome.result = platform::Result::Failure(_("The backup's copy is gone."));
+        return outcome;
+    }
+    const BackupRow backup = backups.Row(id);
+    const wxString copy = backups.CopyPath(id);
+    if (!copy.empty() && !platform::ExistsNoFollow(copy)) {
+        // Removed since it was read: nothing to restore. The list shows what is there now.
+        outcome.step = RestoreOutcome::Step::CopyGone;
+        outcome.result = platform::Result::Failure(_("The backup's copy is gone."));
+        backups.Refresh(id);
+        return outcome;
+    }
+    // The save the restore replaces is kept in a backup first, unless one holds it already: the
+    // slot's .bak alone would be lost to a second restore.
+    const int slot = backups.Get(id).slot;
+    if (slot != 0) {
+        outcome.result = KeepSaveBeforeRestore(backups, userFolder, slot, now);
+        if (!outcome.result) {
+            outcome.step = RestoreOutcome::Step::SaveNotKept;
+            return outcome;
+        }
+    }
+    outcome.result = RestoreBackupFrom(backup.backups, userFolder, backup.stamp, backup.slot,
+                                       nullptr, &outcome.kept);
+    outcome.step =
+        outcome.result ? RestoreOutcome::Step::Restored : RestoreOutcome::Step::NotRestored;
+    return outcome;
 }
 
 } // namespace saves

@@ -11,10 +11,37 @@ namespace saves {
 
 // When the save of `slot` in `userFolder` is held by no backup of `backups` (none of its
 // slot's copies with the save's time or its newest copy has its bytes), copy it into a new
-// backup stamped `now` (or the next free second within a minute), listed in `backups`. True
-// when the save is held by a backup afterwards, or there is no save; false, with the reason in
-// `why`, when it could not be kept: then nothing was left behind.
-bool KeepSaveBeforeRestore(BackupCatalogue& backups, const wxString& userFolder, int slot,
-                           const wxDateTime& now, wxString* why = nullptr);
+// backup stamped `now` (or the next free second within a minute), listed in `backups`. A success
+// when the save is held by a backup afterwards, or there is no save; a failure, with why, when it
+// could not be kept: then nothing was left behind.
+platform::Result KeepSaveBeforeRestore(BackupCatalogue& backups, const wxString& userFolder,
+                                       int slot, const wxDateTime& now);
+
+// Whether a restore of `id` wants the player's word first: its copy is no whole save of the game
+// (caught half-written, or another kind of file) and would replace a whole one. The copy itself
+// is read: it may have been replaced since it was checked.
+bool RestoreWantsAWord(const BackupCatalogue& backups, const wxString& userFolder, BackupId id);
+
+// What a restore came to.
+struct RestoreOutcome {
+    enum class Step {
+        Restored,    // the backup is in its slot
+        CopyGone,    // its copy was removed since it was read (the backup is read again)
+        SaveNotKept, // the save it would replace could not be backed up first: nothing changed
+        NotRestored, // the restore itself failed: nothing changed
+    };
+    Step step = Step::Restored;
+    platform::Result result = platform::Result::Success(); // why, where it did not restore
+    // Whether the restored save (and the .bak where it is a copy) could be given the file times
+    // and permission bits of what it copies.
+    platform::Result kept = platform::Result::Success();
+};
+
+// Put the backup `id` back into its slot in `userFolder`: first the save it replaces is kept in
+// a backup of its own where no backup holds it (KeepSaveBeforeRestore, stamped `now`), then the
+// restore (RestoreBackupFrom: the replaced save kept as the slot's .bak, all or nothing). No path
+// skips the first step: a save that cannot be kept is not replaced.
+RestoreOutcome RestoreKeepingTheSave(BackupCatalogue& backups, const wxString& userFolder,
+                                     BackupId id, const wxDateTime& now);
 
 } // namespace saves

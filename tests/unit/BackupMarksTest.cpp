@@ -48,10 +48,10 @@ protected:
     // Pin the backup `stamp`, saying why when that could not be kept.
     static ::testing::AssertionResult Pin(saves::BackupCatalogue& catalogue,
                                           const std::string& stamp) {
-        wxString why;
-        if (catalogue.SetPinned(IdOf(catalogue, stamp), true, &why))
+        const platform::Result kept = catalogue.SetPinned(IdOf(catalogue, stamp), true);
+        if (kept)
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "not pinned: " << why.utf8_str();
+        return ::testing::AssertionFailure() << "not pinned: " << kept.Words().utf8_str();
     }
     std::set<std::string> Stamps(TestCatalogue& catalogue) {
         std::set<std::string> stamps;
@@ -140,12 +140,12 @@ TEST_F(BackupMarksTest, APinOrNoteThatCannotBeKeptChangesNothingAndSaysWhy) {
     TestCatalogue catalogue(Index());
     ASSERT_TRUE(catalogue.LoadNow(User()));
     const saves::BackupId id = IdOf(*catalogue, "2021-2-27_09-05-07");
-    wxString why;
-    EXPECT_FALSE(catalogue->SetPinned(id, true, &why));
-    EXPECT_FALSE(why.empty());
-    why.clear();
-    EXPECT_FALSE(catalogue->SetNote(id, "a note", &why));
-    EXPECT_FALSE(why.empty());
+    const platform::Result pinned = catalogue->SetPinned(id, true);
+    EXPECT_FALSE(pinned);
+    EXPECT_FALSE(pinned.Words().empty());
+    const platform::Result noted = catalogue->SetNote(id, "a note");
+    EXPECT_FALSE(noted);
+    EXPECT_FALSE(noted.Words().empty());
     EXPECT_EQ(nullptr, catalogue->MarkOf(id)) << "what could not be kept is not shown as kept";
     EXPECT_EQ("in the way", ReadFile(dir / "data"));
 }
@@ -243,18 +243,18 @@ TEST_F(BackupMarksTest, ASaveNoBackupHoldsIsBackedUpBeforeARestoreReplacesIt) {
     ASSERT_TRUE(catalogue.LoadNow(User()));
 
     // Held by no backup: a new one holds its bytes.
-    wxString why;
-    ASSERT_TRUE(saves::KeepSaveBeforeRestore(*catalogue, User(), 3, now, &why)) << why;
+    const platform::Result first = saves::KeepSaveBeforeRestore(*catalogue, User(), 3, now);
+    ASSERT_TRUE(first) << first.Words();
     const saves::BackupId kept = IdOf(*catalogue, saves::MakeStamp(now).ToStdString());
     ASSERT_NE(saves::NoBackup, kept);
     EXPECT_EQ(ReadFile(save), ReadFile(catalogue->CopyPath(kept)));
     EXPECT_EQ(2u, catalogue->Count());
 
     // Held now: no second backup of the same save.
-    ASSERT_TRUE(saves::KeepSaveBeforeRestore(*catalogue, User(), 3, now, &why));
+    ASSERT_TRUE(saves::KeepSaveBeforeRestore(*catalogue, User(), 3, now));
     EXPECT_EQ(2u, catalogue->Count());
     // No save in the slot: nothing to keep.
-    ASSERT_TRUE(saves::KeepSaveBeforeRestore(*catalogue, User(), 4, now, &why));
+    ASSERT_TRUE(saves::KeepSaveBeforeRestore(*catalogue, User(), 4, now));
     EXPECT_EQ(2u, catalogue->Count());
 
     // Every name of the next minute taken: it says so, and leaves nothing behind.
@@ -263,9 +263,9 @@ TEST_F(BackupMarksTest, ASaveNoBackupHoldsIsBackedUpBeforeARestoreReplacesIt) {
     for (int ahead = 0; ahead <= 60; ++ahead)
         MakeDirs(Backups() + "/" + saves::MakeStamp(later + wxTimeSpan::Seconds(ahead)));
     const size_t before = Entries(Backups()).size();
-    why.clear();
-    EXPECT_FALSE(saves::KeepSaveBeforeRestore(*catalogue, User(), 3, later, &why));
-    EXPECT_FALSE(why.empty());
+    const platform::Result refused = saves::KeepSaveBeforeRestore(*catalogue, User(), 3, later);
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(refused.Words().empty());
     EXPECT_EQ(before, Entries(Backups()).size());
 }
 
