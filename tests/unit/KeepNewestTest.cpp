@@ -1,9 +1,11 @@
 // The cap on backups over real folders: it counts whole saves only, tells new from old by when a
 // backup was made (never by its folder's name), removes only the copy it made, and never the
 // only good copy of a save.
+#include "core/saves/KeepNewest.h"
 #include "core/platform/Folders.h"
 #include "core/saves/BackupCatalogue.h"
 #include "core/saves/BackupIndex.h"
+#include "core/saves/BackupReading.h"
 #include "core/saves/RecordFile.h"
 #include "core/saves/SaveSlots.h"
 #include "tests/TestCatalogue.h"
@@ -277,4 +279,56 @@ TEST(RecordSeal, IsSipHash24) {
     EXPECT_EQ(0x74f839c593dc67fdull, saves::SealOf(key, message.data(), 1));
     EXPECT_EQ(0x93f5f5799a932462ull, saves::SealOf(key, message.data(), 8));
     EXPECT_EQ(0xa129ca6149be45e5ull, saves::SealOf(key, message.data(), 15));
+}
+
+namespace {
+
+// A backup as the store keeps it, made at `made` (ms), whole or not.
+saves::Backup Known(const std::string& stamp, int slot, long long made,
+                    saves::Wholeness whole = saves::Wholeness::Whole) {
+    saves::Backup backup;
+    backup.stamp = stamp;
+    backup.time = saves::StampNumber(stamp);
+    backup.slot = static_cast<uint8_t>(slot);
+    backup.size = saves::SaveSize;
+    backup.made = made;
+    backup.whole = whole;
+    return backup;
+}
+
+} // namespace
+
+TEST(KeepNewestChoice, CountsWholeStampedUnpinnedBackupsNewestByWhenMade) {
+    // One store, one question per case: what a cap of 1 takes of it.
+    saves::BackupStore store;
+    const saves::BackupId old = store.Add(Known("2021-1-1_10-00-00", 1, 1000));
+    const saves::BackupId newer = store.Add(Known("2021-1-1_09-00-00", 1, 2000)); // name: older
+    // Newer, but no whole save (torn; not checked yet), and a folder of another name.
+    store.Add(Known("2021-1-1_11-00-00", 1, 3000, saves::Wholeness::NotWhole));
+    store.Add(Known("2021-1-1_12-00-00", 1, 4000, saves::Wholeness::Unknown));
+    store.Add(Known("my own copy", 1, 500));
+    const saves::BackupId two = store.Add(Known("2021-1-1_10-00-01", 2, 900));
+    const saves::BackupId twoNewer = store.Add(Known("2021-1-1_10-00-02", 2, 950));
+    auto none = [](saves::BackupId) { return false; };
+    using Ids = std::vector<saves::BackupId>;
+
+    // Newest by when made, whatever the names; only whole, stamped backups count.
+    saves::KeepNewestChoice choice = saves::ChooseBeyondKeepNewest(store, 1, 0, none);
+    EXPECT_EQ((Ids{old, two}), choice.beyond);
+    EXPECT_EQ((Ids{newer, twoNewer}), choice.keepers);
+    // Of one slot only.
+    EXPECT_EQ((Ids{two}), saves::ChooseBeyondKeepNewest(store, 1, 2, none).beyond);
+    // A pinned one counts as kept beside the newest.
+    EXPECT_EQ((Ids{two}), saves::ChooseBeyondKeepNewest(store, 1, 0, [&](saves::BackupId id) {
+                              return id == old;
+                          }).beyond);
+    // Enough room: nothing.
+    EXPECT_TRUE(saves::ChooseBeyondKeepNewest(store, 2, 0, none).beyond.empty());
+    EXPECT_TRUE(saves::ChooseBeyondKeepNewest(store, 0, 0, none).beyond.empty());
+    // The one just made is never beyond, even where its time says it is older (a clock set back).
+    const saves::BackupId made = store.AddMade(Known("2020-1-1_00-00-00", 2, 10), 2);
+    EXPECT_GT(store.Get(made).made, store.Get(twoNewer).made);
+    choice = saves::ChooseBeyondKeepNewest(store, 1, 2, none);
+    EXPECT_EQ((Ids{made}), choice.keepers);
+    EXPECT_EQ((Ids{twoNewer, two}), choice.beyond);
 }
