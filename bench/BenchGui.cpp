@@ -2,6 +2,7 @@
 // longest stall of the window's event loop with many backups. Run under a display (xvfb-run -a
 // when there is none): brimvale_bench startup | brimvale_bench stalls [count...]
 #include "core/saves/SaveSlots.h"
+#include "gui/BackupCommands.h"
 #include "gui/BackupsPanel.h"
 #include "gui/FolderPicker.h"
 #include "gui/MainFrame.h"
@@ -20,13 +21,13 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/spinctrl.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
@@ -426,7 +427,7 @@ private:
             {"keep only the newest 10 backups of each slot",
              [this] {
                  rows_ = Rows();
-                 wxCommandEvent chosen(wxEVT_MENU, BackupsPanel::MenuKeepNewest);
+                 wxCommandEvent chosen(wxEVT_MENU, CommandRow(BackupCommand::KeepNewest).id);
                  chosen.SetEventObject(List());
                  List()->GetEventHandler()->ProcessEvent(chosen);
              },

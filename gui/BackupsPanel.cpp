@@ -4,18 +4,19 @@
 #include "core/platform/Paths.h"
 #include "core/saves/BackupOps.h"
 #include "core/saves/SafetyBackup.h"
-#include "core/saves/SaveDetails.h"
 #include "core/saves/SaveSlots.h"
 #include "gui/Accessibility.h"
+#include "gui/BackupTexts.h"
+#include "gui/BackupsListModel.h"
 #include "gui/ListEvents.h"
+#include "gui/PinPicture.h"
 #include "gui/Reasons.h"
 
+#include <wx/accel.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/dataview.h>
 #include <wx/filefn.h>
-#include <wx/filename.h>
-#include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -24,263 +25,17 @@
 #include <wx/textdlg.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
 #include <vector>
-
-namespace {
-
-// Names compared as a player reads them: letters of either case alike.
-int CompareNames(const std::string& a, const std::string& b) {
-    const size_t common = std::min(a.size(), b.size());
-    for (size_t i = 0; i < common; ++i) {
-        const int x = std::tolower(static_cast<unsigned char>(a[i]));
-        const int y = std::tolower(static_cast<unsigned char>(b[i]));
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-// A pushpin drawn for the list's mark column: a round red head, a grey needle slanting down
-// to the left, edges smoothed by how much of each pixel the shape covers.
-wxBitmap PinBitmap(const wxSize& size) {
-    const int width = std::max(8, size.GetWidth());
-    const int height = std::max(8, size.GetHeight());
-    wxImage image(width, height);
-    image.InitAlpha();
-    const double s = std::min(width, height);
-    const double headX = 0.62 * s, headY = 0.36 * s, headRadius = 0.26 * s;
-    const double fromX = 0.50 * s, fromY = 0.50 * s, toX = 0.10 * s, toY = 0.90 * s;
-    const double halfNeedle = std::max(0.8, 0.06 * s);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const double px = x + 0.5, py = y + 0.5;
-            const double head =
-                std::clamp(headRadius - std::hypot(px - headX, py - headY) + 0.5, 0.0, 1.0);
-            // The distance to the needle's segment.
-            const double dx = toX - fromX, dy = toY - fromY;
-            const double t =
-                std::clamp(((px - fromX) * dx + (py - fromY) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-            const double needle = std::clamp(
-                halfNeedle - std::hypot(px - (fromX + t * dx), py - (fromY + t * dy)) + 0.5, 0.0,
-                1.0);
-            if (head > 0) {
-                image.SetRGB(x, y, 204, 36, 36);
-                image.SetAlpha(x, y, static_cast<unsigned char>(255 * head));
-            } else {
-                image.SetRGB(x, y, 90, 90, 90);
-                image.SetAlpha(x, y, static_cast<unsigned char>(255 * needle));
-            }
-        }
-    }
-    return wxBitmap(image);
-}
-
-// What the player is told of where deleted backups go.
-wxString ToTheTrash(size_t count) {
-#ifdef __WINDOWS__
-    return wxPLURAL("It goes to the Recycle Bin, from where it can be put back.",
-                    "They go to the Recycle Bin, from where they can be put back.", count);
-#else
-    return wxPLURAL("It goes to the trash, from where it can be put back.",
-                    "They go to the trash, from where they can be put back.", count);
-#endif
-}
-
-// What the player is asked of backups whose disk has no trash.
-wxString ForGoodQuestion(size_t count) {
-#ifdef __WINDOWS__
-    return wxPLURAL("%zu backup (%s) cannot be moved to the Recycle Bin: its drive has none. "
-                    "Delete it for good?",
-                    "%zu backups (%s) cannot be moved to the Recycle Bin: their drive has none. "
-                    "Delete them for good?",
-                    count);
-#else
-    return wxPLURAL("%zu backup (%s) cannot be moved to the trash: its disk has none. Delete it "
-                    "for good?",
-                    "%zu backups (%s) cannot be moved to the trash: their disk has none. Delete "
-                    "them for good?",
-                    count);
-#endif
-}
-
-// "slot 3", "slots 1, 2 and 4".
-wxString SlotsText(const std::vector<int>& slots) {
-    wxString list;
-    for (size_t i = 0; i < slots.size(); ++i) {
-        if (i > 0)
-            list += i + 1 == slots.size() ? wxString(_(" and ")) : wxString(", ");
-        list += wxString::Format("%d", slots[i]);
-    }
-    return wxString::Format(wxPLURAL("slot %s", "slots %s", slots.size()), list);
-}
-
-wxString SizeText(long long bytes) {
-    return wxFileName::GetHumanReadableSize(wxULongLong(static_cast<unsigned long long>(bytes)));
-}
-
-} // namespace
-
-// The rows as the list shows them: an order of the catalogue's backups. The list asks only for
-// the cells it draws, so no row's texts are made before they are shown, and a change is one row
-// inserted, removed or drawn again.
-class BackupsListModel : public wxDataViewVirtualListModel {
-public:
-    BackupsListModel(const saves::BackupCatalogue& backups, wxBitmap mark, wxBitmap pin)
-        : backups_(backups), mark_(std::move(mark)), pin_(std::move(pin)) {}
-
-    void SetOrder(const BackupsOrder& order) { order_ = order; }
-
-    // Every backup of the catalogue, in the order.
-    void Rebuild() {
-        rows_.clear();
-        rows_.reserve(backups_.Count());
-        backups_.ForEach([this](saves::BackupId id, const saves::Backup&) { rows_.push_back(id); });
-        std::sort(rows_.begin(), rows_.end(),
-                  [this](saves::BackupId a, saves::BackupId b) { return Before(a, b); });
-        Reset(static_cast<unsigned>(rows_.size()));
-    }
-
-    void Add(saves::BackupId id) {
-        const auto at =
-            std::lower_bound(rows_.begin(), rows_.end(), id,
-                             [this](saves::BackupId a, saves::BackupId b) { return Before(a, b); });
-        const auto row = static_cast<unsigned>(at - rows_.begin());
-        rows_.insert(at, id);
-        RowInserted(row);
-    }
-
-    void Remove(saves::BackupId id) {
-        const int row = RowOf(id);
-        if (row < 0)
-            return;
-        rows_.erase(rows_.begin() + row);
-        RowDeleted(static_cast<unsigned>(row));
-    }
-
-    // What is known of `id` changed: its row is drawn again, or, where its name or slot moved it
-    // in the order, it takes its new place.
-    void Change(saves::BackupId id) {
-        const int row = RowOf(id);
-        if (row < 0)
-            return;
-        const auto at = static_cast<size_t>(row);
-        const bool inPlace = (at == 0 || Before(rows_[at - 1], id)) &&
-                             (at + 1 == rows_.size() || Before(id, rows_[at + 1]));
-        if (inPlace) {
-            RowChanged(static_cast<unsigned>(row));
-            return;
-        }
-        rows_.erase(rows_.begin() + row);
-        RowDeleted(static_cast<unsigned>(row));
-        Add(id);
-    }
-
-    // The row of `id`, or -1. Found by its place in the order; should what the order reads of it
-    // have changed before the row was moved, by a look at every row.
-    int RowOf(saves::BackupId id) const {
-        const auto at =
-            std::lower_bound(rows_.begin(), rows_.end(), id,
-                             [this](saves::BackupId a, saves::BackupId b) { return Before(a, b); });
-        if (at != rows_.end() && *at == id)
-            return static_cast<int>(at - rows_.begin());
-        const auto found = std::find(rows_.begin(), rows_.end(), id);
-        return found != rows_.end() ? static_cast<int>(found - rows_.begin()) : -1;
-    }
-
-    saves::BackupId IdAt(unsigned row) const {
-        return row < rows_.size() ? rows_[row] : saves::NoBackup;
-    }
-    size_t Count() const { return rows_.size(); }
-
-    unsigned GetColumnCount() const override { return 4; }
-    wxString GetColumnType(unsigned column) const override {
-        return column == BackupsPanel::MarkColumn ? "wxBitmap" : "string";
-    }
-
-    void GetValueByRow(wxVariant& value, unsigned row, unsigned column) const override {
-        if (row >= rows_.size()) {
-            value = column == BackupsPanel::MarkColumn ? wxVariant(wxBitmap()) : wxVariant("");
-            return;
-        }
-        const saves::Backup& backup = backups_.Get(rows_[row]);
-        switch (column) {
-        case BackupsPanel::SlotColumn:
-            // A row without a slot shows its number there, as a grid's row label would.
-            value =
-                backup.slot == 0 ? wxString::Format("%u", row + 1) : saves::SlotText(backup.slot);
-            break;
-        case BackupsPanel::NameColumn:
-            value = wxString::FromUTF8(backup.name.data(), backup.name.size());
-            break;
-        case BackupsPanel::StampColumn:
-            value = wxString::FromUTF8(backup.stamp.data(), backup.stamp.size());
-            break;
-        default: {
-            // A pinned backup shows its pin; a slot's copy that is no whole save of the game
-            // (caught half-written, or another kind of file) is marked. (A pinned one that is
-            // no whole save says so in its tooltip.)
-            const saves::BackupMark* marks = backups_.MarkOf(rows_[row]);
-            if (marks && marks->pinned)
-                value = wxVariant(pin_);
-            else
-                value = wxVariant(backup.slot != 0 && backup.whole == saves::Wholeness::NotWhole
-                                      ? mark_
-                                      : wxBitmap());
-            break;
-        }
-        }
-    }
-
-    bool SetValueByRow(const wxVariant&, unsigned, unsigned) override { return false; }
-
-private:
-    // The order of the rows: by the chosen column, then the time, then the name of the folder;
-    // the ids last, so that no two rows are ever alike and a row is found by a binary search.
-    bool Before(saves::BackupId a, saves::BackupId b) const {
-        const saves::Backup& x = backups_.Get(a);
-        const saves::Backup& y = backups_.Get(b);
-        int order = 0;
-        switch (order_.by) {
-        case BackupsOrder::By::Name:
-            order = CompareNames(x.name, y.name);
-            break;
-        case BackupsOrder::By::Slot:
-            order = x.slot == y.slot ? 0 : (x.slot < y.slot ? -1 : 1);
-            break;
-        case BackupsOrder::By::Time:
-            break;
-        }
-        if (order == 0)
-            order = x.time == y.time ? 0 : (x.time < y.time ? -1 : 1);
-        if (order == 0)
-            order = x.stamp.compare(y.stamp);
-        if (order == 0)
-            order = x.folder == y.folder ? 0 : (x.folder < y.folder ? -1 : 1);
-        if (order == 0)
-            order = a == b ? 0 : (a < b ? -1 : 1);
-        return order_.ascending ? order < 0 : order > 0;
-    }
-
-    const saves::BackupCatalogue& backups_;
-    wxBitmap mark_;
-    wxBitmap pin_;
-    BackupsOrder order_;
-    std::vector<saves::BackupId> rows_;
-};
 
 BackupsPanel::BackupsPanel(wxDataViewCtrl* list, wxButton* reloadButton, wxButton* restoreButton,
                            wxButton* deleteButton, wxButton* deleteAllButton, wxWindow* progress,
                            wxStaticText* progressText, saves::BackupCatalogue& backups,
                            BackupsPanelLinks links)
-    : list_(list), reloadButton_(reloadButton), restoreButton_(restoreButton),
-      deleteButton_(deleteButton), deleteAllButton_(deleteAllButton), progress_(progress),
-      progressText_(progressText), backups_(backups),
+    : list_(list), progress_(progress), progressText_(progressText), backups_(backups),
       model_(new BackupsListModel(
           backups,
           wxArtProvider::GetBitmap(wxART_WARNING, wxART_LIST, list->FromDIP(wxSize(16, 16))),
-          PinBitmap(list->FromDIP(wxSize(16, 16))))),
+          PinPicture(list->FromDIP(wxSize(16, 16))))),
       links_(std::move(links)), lookTimer_(list) {
     list_->AssociateModel(model_);
     model_->DecRef(); // the list holds it from here on
@@ -288,16 +43,28 @@ BackupsPanel::BackupsPanel(wxDataViewCtrl* list, wxButton* reloadButton, wxButto
     ShowOrder();
     progress_->Hide();
     backups_.SetListener(this);
-    reloadButton->Bind(wxEVT_BUTTON, &BackupsPanel::OnReload, this);
-    restoreButton->Bind(wxEVT_BUTTON, &BackupsPanel::OnRestore, this);
-    deleteButton->Bind(wxEVT_BUTTON, &BackupsPanel::OnDelete, this);
-    deleteAllButton->Bind(wxEVT_BUTTON, &BackupsPanel::OnDeleteAll, this);
+    // Each button runs its command.
+    BindButton(reloadButton, BackupCommand::Reload);
+    BindButton(restoreButton, BackupCommand::Restore);
+    BindButton(deleteButton, BackupCommand::Delete);
+    BindButton(deleteAllButton, BackupCommand::DeleteAll);
+    // So do the items of a backup's menu and the keys in the list: both send the command's id.
+    const std::vector<BackupCommandRow>& commands = BackupCommands();
+    std::vector<wxAcceleratorEntry> keys;
+    int first = commands.front().id, last = first;
+    for (const BackupCommandRow& row : commands) {
+        first = std::min(first, row.id);
+        last = std::max(last, row.id);
+        if (row.keyCode != 0)
+            keys.emplace_back(row.keyFlags, row.keyCode, row.id);
+    }
+    list_->Bind(wxEVT_MENU, &BackupsPanel::OnMenu, this, first, last);
+    list_->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
     list_->Bind(wxEVT_DATAVIEW_COLUMN_HEADER_CLICK, &BackupsPanel::OnSorted, this);
     list_->Bind(wxEVT_TIMER, &BackupsPanel::OnLookTimer, this, lookTimer_.GetId());
     // A row's menu: a right-click, or the menu key (Shift+F10) on the chosen row.
     list_->Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, &BackupsPanel::OnItemMenu, this);
     listevents::OnMenuKey(list_, [this] { ShowMenu(true); });
-    list_->Bind(wxEVT_MENU, &BackupsPanel::OnMenu, this, MenuRestore, MenuKeepNewest);
     // A row's tooltip tells what is known of its backup.
     list_->GetMainWindow()->Bind(wxEVT_MOTION, &BackupsPanel::OnMotion, this);
     list_->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent& event) {
@@ -313,6 +80,91 @@ BackupsPanel::~BackupsPanel() {
     *alive_ = false;
     lookTimer_.Stop();
     backups_.SetListener(nullptr);
+}
+
+void BackupsPanel::BindButton(wxButton* button, BackupCommand command) {
+    buttons_.emplace_back(button, command);
+    button->Bind(wxEVT_BUTTON, [this, command](wxCommandEvent&) { Run(command); });
+}
+
+bool BackupsPanel::MayRun(BackupCommand command, bool asMenuItem) const {
+    const BackupCommandRow& row = CommandRow(command);
+    if (!row.whileBusy && backups_.IsBusy())
+        return false;
+    return !(asMenuItem && row.actsOnChosen && ChosenBackup() == saves::NoBackup);
+}
+
+void BackupsPanel::Run(BackupCommand command) {
+    if (!MayRun(command, false))
+        return;
+    saves::BackupId id = saves::NoBackup;
+    if (CommandRow(command).actsOnChosen) {
+        id = BackupToActOn();
+        if (id == saves::NoBackup)
+            return;
+    }
+    switch (command) {
+    case BackupCommand::Restore:
+        Restore(id);
+        break;
+    case BackupCommand::Delete:
+        Delete(id);
+        break;
+    case BackupCommand::DeleteAll:
+        DeleteAll();
+        break;
+    case BackupCommand::Reload:
+        Reload();
+        break;
+    case BackupCommand::Pin:
+        TogglePin(id);
+        break;
+    case BackupCommand::Note:
+        WriteNote(id);
+        break;
+    case BackupCommand::OpenFolder:
+        OpenFolder(id);
+        break;
+    case BackupCommand::KeepNewest:
+        AskKeepNewest();
+        break;
+    }
+}
+
+wxString BackupsPanel::LabelOf(BackupCommand command) const {
+    wxString label;
+    switch (command) {
+    case BackupCommand::Restore:
+        label = _("Restore");
+        break;
+    case BackupCommand::Delete:
+        label = _("Delete");
+        break;
+    case BackupCommand::DeleteAll:
+        label = _("Delete All");
+        break;
+    case BackupCommand::Reload:
+        label = _("Reload list");
+        break;
+    case BackupCommand::Pin:
+        label = backups_.IsPinned(ChosenBackup()) ? _("Unpin") : _("Pin");
+        break;
+    case BackupCommand::Note:
+        label = wxString(_("Note")) + wxUniChar(0x2026);
+        break;
+    case BackupCommand::OpenFolder:
+        label = _("Open folder");
+        break;
+    case BackupCommand::KeepNewest:
+        // The cap in force is told in its item.
+        label = KeepNewestItem(backups_.KeepNewest());
+        break;
+    }
+    // The command's key, as menus show it.
+    const BackupCommandRow& row = CommandRow(command);
+    if (row.keyCode != 0)
+        label += "\t" + wxAcceleratorEntry(row.keyFlags, row.keyCode).ToString();
+    return label;
 }
 
 void BackupsPanel::Reload(bool clearLeftovers) {
@@ -347,12 +199,10 @@ void BackupsPanel::SetOrder(BackupsOrder order) {
 }
 
 void BackupsPanel::ShowOrder() {
-    const unsigned shown = order_.by == BackupsOrder::By::Name   ? NameColumn
-                           : order_.by == BackupsOrder::By::Slot ? SlotColumn
-                                                                 : StampColumn;
+    const BackupColumnRow* shown = ColumnOrderingBy(order_.by);
     for (unsigned i = 0; i < list_->GetColumnCount(); ++i) {
         wxDataViewColumn* column = list_->GetColumn(i);
-        if (column->GetModelColumn() == shown)
+        if (shown && column->GetModelColumn() == ModelColumnOf(shown->column))
             column->SetSortOrder(order_.ascending);
         else if (column->IsSortKey())
             column->UnsetAsSortKey();
@@ -361,22 +211,13 @@ void BackupsPanel::ShowOrder() {
 
 void BackupsPanel::OnSorted(wxDataViewEvent& event) {
     const wxDataViewColumn* column = event.GetDataViewColumn();
-    if (!column)
+    if (!column || column->GetModelColumn() >= BackupColumns().size())
+        return;
+    const BackupColumnRow& clicked = BackupColumns()[column->GetModelColumn()];
+    if (!clicked.orders)
         return;
     BackupsOrder order;
-    switch (column->GetModelColumn()) {
-    case SlotColumn:
-        order.by = BackupsOrder::By::Slot;
-        break;
-    case NameColumn:
-        order.by = BackupsOrder::By::Name;
-        break;
-    case StampColumn:
-        order.by = BackupsOrder::By::Time;
-        break;
-    default:
-        return; // the mark is no order
-    }
+    order.by = clicked.by;
     // The same column again reverses; another one begins with the newest backups first, or
     // with names and slots from the start of the alphabet.
     order.ascending =
@@ -477,12 +318,9 @@ void BackupsPanel::Working(const saves::CatalogueWork& work) {
 }
 
 void BackupsPanel::EnableButtons() {
-    // Reading the list or deleting every backup clashes with anything else done to them.
-    const bool free = !backups_.IsBusy();
-    reloadButton_->Enable(free);
-    restoreButton_->Enable(free);
-    deleteButton_->Enable(free);
-    deleteAllButton_->Enable(free);
+    // What would clash with long work on the backups is off while it runs.
+    for (const auto& [button, command] : buttons_)
+        button->Enable(MayRun(command, false));
 }
 
 void BackupsPanel::ShowWhereBackupsAre(const wxString& userFolder) {
@@ -528,13 +366,9 @@ bool BackupsPanel::IsGone(saves::BackupId id) {
     return true;
 }
 
-void BackupsPanel::OnReload(wxCommandEvent&) {
-    Reload();
-}
-
 // The backup Restore and Delete act on, or NoBackup after telling the player why there is none.
 saves::BackupId BackupsPanel::BackupToActOn() {
-    if (model_->Count() == 0 || backups_.IsBusy())
+    if (model_->Count() == 0)
         return saves::NoBackup;
     const saves::BackupId id = ChosenBackup();
     if (id == saves::NoBackup) {
@@ -542,12 +376,6 @@ saves::BackupId BackupsPanel::BackupToActOn() {
         return saves::NoBackup;
     }
     return IsGone(id) ? saves::NoBackup : id;
-}
-
-void BackupsPanel::OnRestore(wxCommandEvent&) {
-    const saves::BackupId id = BackupToActOn();
-    if (id != saves::NoBackup)
-        Restore(id);
 }
 
 void BackupsPanel::Restore(saves::BackupId id) {
@@ -584,21 +412,15 @@ void BackupsPanel::Restore(saves::BackupId id) {
     }
 }
 
-void BackupsPanel::OnDelete(wxCommandEvent&) {
-    const saves::BackupId id = BackupToActOn();
-    if (id != saves::NoBackup)
-        Delete(id);
-}
-
 void BackupsPanel::Delete(saves::BackupId id) {
-    const saves::BackupMark* mark = backups_.MarkOf(id);
-    if (mark && mark->pinned &&
+    if (backups_.IsPinned(id) &&
         wxMessageBox(_("This backup is pinned. Delete it all the same?"), _("Delete backup"),
                      wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, wxGetTopLevelParent(list_)) != wxYES)
         return;
     const saves::BackupRow backup = backups_.Row(id);
     wxVariant slot;
-    model_->GetValueByRow(slot, static_cast<unsigned>(model_->RowOf(id)), SlotColumn);
+    model_->GetValueByRow(slot, static_cast<unsigned>(model_->RowOf(id)),
+                          ModelColumnOf(BackupColumn::Slot));
     const wxString failure =
         wxString::Format(_("Can't delete this save!\nName: %s\nSlot: %s\nDate: %s"), backup.name,
                          slot.GetString(), backup.stamp);
@@ -613,8 +435,8 @@ void BackupsPanel::Delete(saves::BackupId id) {
     EnableButtons();
 }
 
-void BackupsPanel::OnDeleteAll(wxCommandEvent&) {
-    if (backups_.IsBusy() || !wxDirExists(links_.userFolder()))
+void BackupsPanel::DeleteAll() {
+    if (!wxDirExists(links_.userFolder()))
         return;
     if (backups_.UserFolder() != links_.userFolder()) {
         Reload(); // the list is of another folder: what is deleted is what the player sees
@@ -626,15 +448,7 @@ void BackupsPanel::OnDeleteAll(wxCommandEvent&) {
     // Nothing goes without the player's word, with what goes in numbers; pinned backups only
     // if the player says so too.
     const size_t pinned = backups_.PinnedCount();
-    wxString question = wxString::Format(wxPLURAL("Delete the %zu backup (%s)?",
-                                                  "Delete all %zu backups (%s)?", all.count),
-                                         all.count, SizeText(all.bytes)) +
-                        "\n" + ToTheTrash(all.count);
-    if (pinned > 0)
-        question += "\n" + wxString::Format(wxPLURAL("%zu of them is pinned.",
-                                                     "%zu of them are pinned.", pinned),
-                                            pinned);
-    wxMessageDialog ask(wxGetTopLevelParent(list_), question, _("Delete All"),
+    wxMessageDialog ask(wxGetTopLevelParent(list_), DeleteAllQuestion(all, pinned), _("Delete All"),
                         (pinned > 0 ? wxYES_NO | wxCANCEL : wxOK | wxCANCEL) | wxCANCEL_DEFAULT |
                             wxICON_WARNING);
     if (pinned > 0)
@@ -671,8 +485,7 @@ void BackupsPanel::Removed(const saves::BackupCatalogue::Removal& removal,
         const saves::BackupCatalogue::Amount amount = backups_.AmountOf(ids);
         if (amount.count == 0)
             return;
-        const wxString question =
-            wxString::Format(ForGoodQuestion(amount.count), amount.count, SizeText(amount.bytes));
+        const wxString question = ForGoodQuestion(amount);
         if (wxMessageBox(question, _("Delete for good"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
                          wxGetTopLevelParent(list_)) != wxYES)
             return;
@@ -702,31 +515,19 @@ void BackupsPanel::OnItemMenu(wxDataViewEvent& event) {
 
 void BackupsPanel::ShowMenu(bool atChosenRow) {
     const saves::BackupId id = ChosenBackup();
-    const bool free = !backups_.IsBusy();
-    const bool row = id != saves::NoBackup;
-    const saves::BackupMark* mark = row ? backups_.MarkOf(id) : nullptr;
     wxMenu menu;
-    menu.Append(MenuRestore, _("Restore"))->Enable(row && free);
-    menu.Append(MenuDelete, _("Delete"))->Enable(row && free);
-    menu.Append(MenuPin, mark && mark->pinned ? _("Unpin") : _("Pin"))->Enable(row);
-    menu.Append(MenuNote, wxString(_("Note")) + wxUniChar(0x2026))->Enable(row);
-    menu.Append(MenuOpenFolder, _("Open folder"))->Enable(row);
-    menu.AppendSeparator();
-    // The cap in force is told in its item.
-    const int cap = backups_.KeepNewest();
-    menu.Append(
-        MenuKeepNewest,
-        (cap > 0 ? wxString::Format(wxPLURAL("Keep Only the Newest Backup of Each Slot",
-                                             "Keep Only the Newest %d Backups of Each Slot", cap),
-                                    cap)
-                 : wxString(_("Keep Only the Newest Backups"))) +
-            wxUniChar(0x2026));
+    for (const MenuPlace& place : BackupMenu()) {
+        if (place.separatorBefore)
+            menu.AppendSeparator();
+        menu.Append(CommandRow(place.command).id, LabelOf(place.command))
+            ->Enable(MayRun(place.command, true));
+    }
     // Asked for from the keyboard, the menu opens under the chosen row, not at the pointer.
     wxPoint at = wxDefaultPosition;
-    if (atChosenRow && row) {
+    if (atChosenRow && id != saves::NoBackup) {
         const wxRect place =
             list_->GetItemRect(model_->GetItem(static_cast<unsigned>(model_->RowOf(id))),
-                               list_->GetColumn(2)); // the name
+                               list_->GetColumn(ModelColumnOf(BackupColumn::Name)));
         if (!place.IsEmpty())
             at = place.GetBottomLeft();
     }
@@ -738,33 +539,8 @@ void BackupsPanel::ShowMenu(bool atChosenRow) {
 }
 
 void BackupsPanel::OnMenu(wxCommandEvent& event) {
-    if (event.GetId() == MenuKeepNewest) {
-        AskKeepNewest();
-        return;
-    }
-    const bool acts = event.GetId() == MenuRestore || event.GetId() == MenuDelete;
-    const saves::BackupId id = acts ? BackupToActOn() : ChosenBackup();
-    if (id == saves::NoBackup || (!acts && IsGone(id)))
-        return;
-    switch (event.GetId()) {
-    case MenuRestore:
-        Restore(id);
-        break;
-    case MenuDelete:
-        Delete(id);
-        break;
-    case MenuPin:
-        TogglePin(id);
-        break;
-    case MenuNote:
-        WriteNote(id);
-        break;
-    case MenuOpenFolder:
-        OpenFolder(id);
-        break;
-    default:
-        break;
-    }
+    if (const BackupCommandRow* row = CommandWithId(event.GetId()))
+        Run(row->command);
 }
 
 void BackupsPanel::TogglePin(saves::BackupId id) {
@@ -787,8 +563,12 @@ void BackupsPanel::WriteNote(saves::BackupId id) {
 void BackupsPanel::OpenFolder(saves::BackupId id) {
     const saves::BackupRow backup = backups_.Row(id);
     const wxString folder = platform::JoinPath(backup.backups, backup.stamp);
-    if (!links_.openFolder || !links_.openFolder(folder))
-        wxLogError(_("The folder %s could not be opened."), folder);
+    const platform::Result opened =
+        links_.openFolder ? links_.openFolder(folder) : platform::Result::Failure(wxString());
+    if (!opened)
+        wxLogError("%s",
+                   WithReason(wxString::Format(_("The folder %s could not be opened."), folder),
+                              opened.Words()));
 }
 
 void BackupsPanel::SetKeepNewest(int perSlot) {
@@ -807,32 +587,10 @@ bool BackupsPanel::AgreeToKeepNewest(int perSlot, bool offer) {
         backups_.AmountOf(backups_.BeyondKeepNewest(perSlot));
     if (!offer && beyond.count == 0)
         return true; // nothing goes now: nothing to ask
-    const wxString removes =
-        beyond.count == 0
-            ? wxString(_("Nothing would be removed now."))
-            : wxString::Format(wxPLURAL("This removes %zu backup (%s) of %s now, for good.",
-                                        "This removes %zu backups (%s) of %s now, for good.",
-                                        beyond.count),
-                               beyond.count, SizeText(beyond.bytes), SlotsText(beyond.slots));
-    wxString question;
-    if (offer) {
-        question = wxString::Format(_("There are %zu backups (%s). Keep only the newest %d backups "
-                                      "of each slot, and remove the older ones, now and after "
-                                      "every new backup?"),
-                                    backups_.Count(), SizeText(backups_.TotalBytes()), perSlot);
-    } else {
-        question =
-            wxString::Format(wxPLURAL("Keep only the newest backup of each slot?",
-                                      "Keep only the newest %d backups of each slot?", perSlot),
-                             perSlot);
-    }
-    question += "\n" + removes + "\n" +
-                _("Pinned backups and the newest whole backup of each slot are always kept.");
-    if (offer)
-        question += " " + wxString(_("(The menu of a backup can change this later.)"));
-    return wxMessageBox(question, _("Keep Only the Newest Backups"),
-                        wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
-                        wxGetTopLevelParent(list_)) == wxYES;
+    return wxMessageBox(
+               KeepNewestQuestion(perSlot, beyond, offer, backups_.Count(), backups_.TotalBytes()),
+               _("Keep Only the Newest Backups"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
+               wxGetTopLevelParent(list_)) == wxYES;
 }
 
 void BackupsPanel::AskKeepNewest() {
@@ -894,32 +652,12 @@ void BackupsPanel::AskWhatWaits() {
         KeepNewestChosen(OfferedKeepNewest);
 }
 
-wxString BackupsPanel::DescriptionOf(saves::BackupId id) const {
-    if (!backups_.Has(id))
-        return wxString();
-    const saves::Backup& backup = backups_.Get(id);
-    wxArrayString lines;
-    if (!backup.name.empty())
-        lines.push_back(wxString::FromUTF8(backup.name.data(), backup.name.size()));
-    if (const wxString details = saves::SaveFactsText(backup.facts); !details.empty())
-        lines.push_back(details);
-    const saves::BackupMark* mark = backups_.MarkOf(id);
-    if (mark && mark->pinned)
-        lines.push_back(_("Pinned"));
-    if (mark && !mark->note.empty())
-        lines.push_back(wxString::Format(_("Note: %s"),
-                                         wxString::FromUTF8(mark->note.data(), mark->note.size())));
-    if (backup.slot != 0 && backup.whole == saves::Wholeness::NotWhole)
-        lines.push_back(_("Not a whole save of the game"));
-    return wxJoin(lines, '\n', '\0');
-}
-
 void BackupsPanel::DescribeChosen() {
     // What the list itself is, as the window described it, then the chosen backup.
     wxString description = listDescription_;
     const saves::BackupId chosen = ChosenBackup();
     if (chosen != saves::NoBackup) {
-        wxString about = DescriptionOf(chosen);
+        wxString about = DescriptionOf(backups_, chosen);
         about.Replace("\n", ". ");
         if (!about.empty())
             description += (description.empty() ? "" : ". ") + wxString(_("Chosen: ")) + about;
@@ -935,7 +673,7 @@ void BackupsPanel::OnMotion(wxMouseEvent& event) {
     if (id == tipFor_)
         return;
     tipFor_ = id;
-    const wxString tip = id != saves::NoBackup ? DescriptionOf(id) : listTip_;
+    const wxString tip = id != saves::NoBackup ? DescriptionOf(backups_, id) : listTip_;
     if (tip.empty())
         list_->GetMainWindow()->UnsetToolTip();
     else

@@ -1,9 +1,13 @@
 // The backups list with its Reload, Restore, Delete and Delete All buttons: a view of the backups
-// catalogue, newest first unless the player sorts it by another column.
+// catalogue, newest first unless the player sorts it by another column. Every action on the
+// backups is a command (BackupCommands.h) that its button, its menu item and its key all run.
 #pragma once
 
 #include "core/platform/Clock.h"
+#include "core/platform/Result.h"
 #include "core/saves/BackupCatalogue.h"
+#include "gui/BackupColumns.h"
+#include "gui/BackupCommands.h"
 
 #include <wx/string.h>
 #include <wx/timer.h>
@@ -12,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 class wxButton;
 class wxCommandEvent;
@@ -22,13 +27,6 @@ class wxStaticText;
 class wxWindow;
 class BackupsListModel;
 
-// How the list is ordered: by a column, either way.
-struct BackupsOrder {
-    enum class By { Time, Name, Slot };
-    By by = By::Time;
-    bool ascending = false;
-};
-
 // What the panel needs from outside the list and its buttons.
 struct BackupsPanelLinks {
     std::function<wxString()> userFolder;
@@ -36,17 +34,17 @@ struct BackupsPanelLinks {
     platform::Clock* clock = nullptr;
     // Whether a question may be asked now (not while the game runs in front of the window).
     std::function<bool()> mayAsk;
-    // Opens a folder in the system's file manager; false when it could not.
-    std::function<bool(const wxString& folder)> openFolder;
+    // Opens a folder in the system's file manager; a failure says why.
+    std::function<platform::Result(const wxString& folder)> openFolder;
     // The cap on backups, or whether it was offered, changed: kept in the settings at once.
     std::function<void()> remember;
 };
 
 class BackupsPanel : public saves::CatalogueListener {
 public:
-    // The list's columns (slot, mark, name, stamp) are the frame's to add, for the model's
-    // columns 0, 3, 1 and 2; the panel gives the list its rows. `progress` shows what long work
-    // on the backups has come to, over the list's foot, and is hidden otherwise.
+    // The list's columns are the frame's to add, from BackupColumns(); the panel gives the list
+    // its rows. Each button runs its command. `progress` shows what long work on the backups has
+    // come to, over the list's foot, and is hidden otherwise.
     BackupsPanel(wxDataViewCtrl* list, wxButton* reloadButton, wxButton* restoreButton,
                  wxButton* deleteButton, wxButton* deleteAllButton, wxWindow* progress,
                  wxStaticText* progressText, saves::BackupCatalogue& backups,
@@ -65,18 +63,8 @@ public:
     BackupsOrder Order() const { return order_; }
     void SetOrder(BackupsOrder order);
 
-    // The model's columns.
-    enum Column : unsigned { SlotColumn = 0, NameColumn = 1, StampColumn = 2, MarkColumn = 3 };
-
-    // The menu of a row (a right-click, or the menu key), its items' ids.
-    enum MenuItem : int {
-        MenuRestore = 6100,
-        MenuDelete,
-        MenuPin,
-        MenuNote,
-        MenuOpenFolder,
-        MenuKeepNewest,
-    };
+    // Run `command` as its button, its menu item or its key does: only where it may run now.
+    void Run(BackupCommand command);
 
     // Keep only the newest `perSlot` backups of each slot (0: every backup), as the settings
     // say; and whether the player was once offered that.
@@ -102,22 +90,26 @@ private:
     void Working(const saves::CatalogueWork& work) override;
     void Failed(const wxString& message) override;
 
-    void OnReload(wxCommandEvent& event);
-    void OnRestore(wxCommandEvent& event);
-    void OnDelete(wxCommandEvent& event);
-    void OnDeleteAll(wxCommandEvent& event);
+    // Whether `command` may run now; `asMenuItem`: as an item of a backup's menu, which is off
+    // without a chosen backup where the command needs one (its button tells the player instead).
+    bool MayRun(BackupCommand command, bool asMenuItem) const;
+    wxString LabelOf(BackupCommand command) const;
+    // What each command does.
+    void Restore(saves::BackupId id);
+    void Delete(saves::BackupId id);
+    void DeleteAll();
+    void TogglePin(saves::BackupId id);
+    void WriteNote(saves::BackupId id);
+    void OpenFolder(saves::BackupId id);
+    void AskKeepNewest();
+
+    void BindButton(wxButton* button, BackupCommand command);
     void OnSorted(wxDataViewEvent& event);
     void OnLookTimer(wxTimerEvent& event);
     void OnItemMenu(wxDataViewEvent& event);
     void OnMenu(wxCommandEvent& event);
     void OnMotion(wxMouseEvent& event);
     void ShowMenu(bool atChosenRow = false);
-    void Restore(saves::BackupId id);
-    void Delete(saves::BackupId id);
-    void TogglePin(saves::BackupId id);
-    void WriteNote(saves::BackupId id);
-    void OpenFolder(saves::BackupId id);
-    void AskKeepNewest();
     // The player chose a cap (0: none): it takes effect and is kept in the settings at once.
     void KeepNewestChosen(int perSlot);
     // Tell the player what a cap of `perSlot` removes now and ask; true when nothing would go or
@@ -129,27 +121,22 @@ private:
     // Past the offer's limits, with no cap set and the offer not yet made: offer it (later, from
     // the event loop, and only when a question may be asked).
     void OfferKeepNewestIfDue();
-    // What the player is told of a backup: its name, its details, pin and note.
-    wxString DescriptionOf(saves::BackupId id) const;
     // The list's accessible description: what the list shows, and the chosen backup.
     void DescribeChosen();
-    // The backup the buttons act on, or NoBackup (then the player is told to choose one).
+    // The backup the commands act on, or NoBackup (then the player is told to choose one).
     saves::BackupId ChosenBackup() const;
     void Choose(saves::BackupId id);
     // A chosen backup whose folder is gone: it leaves the list and the player is told.
     bool IsGone(saves::BackupId id);
     saves::BackupId BackupToActOn();
-    // The buttons that would clash with long work are off while it runs.
+    // The buttons whose commands would clash with long work are off while it runs.
     void EnableButtons();
     // The list's tooltip says where backups are kept when that is outside the user-files folder.
     void ShowWhereBackupsAre(const wxString& userFolder);
     void ShowOrder();
 
     wxDataViewCtrl* list_;
-    wxButton* reloadButton_;
-    wxButton* restoreButton_;
-    wxButton* deleteButton_;
-    wxButton* deleteAllButton_;
+    std::vector<std::pair<wxButton*, BackupCommand>> buttons_;
     wxWindow* progress_;
     wxStaticText* progressText_;
     saves::BackupCatalogue& backups_;

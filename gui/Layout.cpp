@@ -1,5 +1,7 @@
 #include "gui/Layout.h"
 
+#include "gui/BackupColumns.h"
+
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 #include <wx/statbox.h>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <numeric>
 
 namespace {
 
@@ -34,18 +37,32 @@ int ListSideRoom(wxWindow* list) {
 
 } // namespace
 
-ListColumns BackupsListColumns(wxWindow* list, int listWidth) {
-    ListColumns columns;
-    columns.slot = list->FromDIP(22);
-    columns.mark = list->FromDIP(18);
-    columns.stamp = list->GetTextExtent("2000-12-28_23-59-59").x + list->FromDIP(12);
-    const int longName = 16 * list->GetCharWidth() + list->FromDIP(8);
-    // The borders, and the room the list keeps beside its columns for its scroll bar.
-    const int inside = listWidth - ListSideRoom(list);
-    columns.name =
-        listWidth > 0 ? std::max(inside - columns.slot - columns.mark - columns.stamp, longName / 2)
-                      : longName;
-    return columns;
+std::vector<int> BackupsListColumnWidths(wxWindow* list, int listWidth) {
+    using Width = BackupColumnRow::Width;
+    std::vector<int> widths;
+    int taken = 0;
+    size_t rest = BackupColumns().size();
+    for (size_t i = 0; i < BackupColumns().size(); ++i) {
+        const BackupColumnRow& column = BackupColumns()[i];
+        int width = 0;
+        if (column.width == Width::Design)
+            width = list->FromDIP(column.designWidth);
+        else if (column.width == Width::WidestStamp)
+            width = list->GetTextExtent("2000-12-28_23-59-59").x + list->FromDIP(12);
+        else
+            rest = i;
+        widths.push_back(width);
+        taken += width;
+    }
+    if (rest < widths.size()) {
+        // A sixteen-character name at least; given the list's width, what the others leave (the
+        // borders, and the room the list keeps beside its columns for its scroll bar, aside).
+        const int longName = 16 * list->GetCharWidth() + list->FromDIP(8);
+        widths[rest] = listWidth > 0
+                           ? std::max(listWidth - ListSideRoom(list) - taken, longName / 2)
+                           : longName;
+    }
+    return widths;
 }
 
 const AboutLayout& AboutBoxLayout() {
@@ -79,7 +96,8 @@ wxSize Needed(const Placement& placement) {
         const int line = control->GetCharHeight();
         const int row = line + control->FromDIP(4);
         const int header = line + control->FromDIP(8);
-        return wxSize(BackupsListColumns(control).Total() + ListSideRoom(control),
+        const std::vector<int> widths = BackupsListColumnWidths(control);
+        return wxSize(std::accumulate(widths.begin(), widths.end(), 0) + ListSideRoom(control),
                       header + ListRows * row + control->FromDIP(4));
     }
     case Grows::Frame:

@@ -48,11 +48,7 @@ constexpr int ListRows = 4;
 // The widths of the backups list's four columns (slot, mark, name, stamp) in the list's font:
 // the stamp as wide as a stamp can be, the name the rest of `listWidth` (at least a name of
 // sixteen characters where `listWidth` is 0: what the list needs).
-struct ListColumns {
-    int slot, mark, name, stamp;
-    int Total() const { return slot + mark + name + stamp; }
-};
-ListColumns BackupsListColumns(wxWindow* list, int listWidth = 0);
+std::vector<int> BackupsListColumnWidths(wxWindow* list, int listWidth = 0);
 
 // Places `placements` (children of one panel) and returns the client size they need. The design
 // is scaled to the panel's DPI; then, wherever a control needs more room, the whole design is

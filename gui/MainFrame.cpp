@@ -9,6 +9,7 @@
 #include "core/settings/FirstRun.h"
 #include "gui/Accessibility.h"
 #include "gui/AutoBackup.h"
+#include "gui/BackupColumns.h"
 #include "gui/BackupsPanel.h"
 #include "gui/CleoSaves.h"
 #include "gui/FolderPicker.h"
@@ -300,16 +301,17 @@ BrimvaleFrame::Controls BrimvaleFrame::CreateControls() {
     // Dark text on the list's own light background, not the panel's white.
     backupsGrid->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT));
     backupsGrid->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
-    // A click on a column's header orders the list by it (the panel does the ordering); a copy
-    // that is no whole save shows a warning sign in a narrow column of its own.
-    backupsGrid->AppendTextColumn(wxEmptyString, BackupsPanel::SlotColumn, wxDATAVIEW_CELL_INERT,
-                                  backupsGrid->FromDIP(22), wxALIGN_CENTER);
-    backupsGrid->AppendBitmapColumn(wxEmptyString, BackupsPanel::MarkColumn, wxDATAVIEW_CELL_INERT,
-                                    backupsGrid->FromDIP(18), wxALIGN_CENTER);
-    backupsGrid->AppendTextColumn(_("Name"), BackupsPanel::NameColumn, wxDATAVIEW_CELL_INERT,
-                                  backupsGrid->FromDIP(126));
-    backupsGrid->AppendTextColumn(_("Backup"), BackupsPanel::StampColumn, wxDATAVIEW_CELL_INERT,
-                                  backupsGrid->FromDIP(122));
+    // The columns of the table, in its order (a click on a column's header orders the list by
+    // it: the panel does the ordering).
+    for (unsigned i = 0; i < BackupColumns().size(); ++i) {
+        const BackupColumnRow& column = BackupColumns()[i];
+        const wxString header = column.header[0] ? wxGetTranslation(column.header) : wxString();
+        const int width = backupsGrid->FromDIP(column.designWidth);
+        if (column.shows == BackupColumnRow::Shows::Picture)
+            backupsGrid->AppendBitmapColumn(header, i, wxDATAVIEW_CELL_INERT, width, column.align);
+        else
+            backupsGrid->AppendTextColumn(header, i, wxDATAVIEW_CELL_INERT, width, column.align);
+    }
 #ifdef wxHAS_GENERIC_DATAVIEWCTRL
     // The toolkit's own list (on Windows) lays out its header and rows only on a size event, and
     // its header would take the panel's white text.
@@ -437,7 +439,11 @@ void BrimvaleFrame::MakeParts(const Controls& c) {
     backupsLinks.mayAsk = [this] {
         return (!game_ || !game_->IsRunning()) && !askingToClose_ && !closing_;
     };
-    backupsLinks.openFolder = options_.openFolder;
+    backupsLinks.openFolder = [this](const wxString& folder) {
+        return options_.openFolder(folder)
+                   ? platform::Result::Success()
+                   : platform::Result::Failure(_("The file manager did not open it."));
+    };
     // The player's answer on the cap is kept at once, not only when the window closes.
     backupsLinks.remember = [this] {
         if (const platform::Result saved = settings::SaveKeepNewest(
@@ -536,9 +542,7 @@ void BrimvaleFrame::LoadSettings() {
     backupDelayInput_->SetValue(static_cast<int>(values.autoBackupDelay));
     priorityInput_->SetValue(static_cast<int>(values.processPriority));
     BackupsOrder order;
-    order.by = values.backupsOrderColumn == "Name"   ? BackupsOrder::By::Name
-               : values.backupsOrderColumn == "Slot" ? BackupsOrder::By::Slot
-                                                     : BackupsOrder::By::Time;
+    order.by = OrderFromSetting(values.backupsOrderColumn);
     order.ascending = values.backupsOrderAscending;
     backupsPanel_->SetOrder(order);
     backupsPanel_->SetKeepNewestOffered(values.keepNewestOffered);
@@ -558,9 +562,7 @@ void BrimvaleFrame::SaveSettings() {
     values.autoBackupDelay = backupDelayInput_->GetValue();
     values.processPriority = priorityInput_->GetValue();
     const BackupsOrder order = backupsPanel_->Order();
-    values.backupsOrderColumn = order.by == BackupsOrder::By::Name   ? "Name"
-                                : order.by == BackupsOrder::By::Slot ? "Slot"
-                                                                     : "Backup";
+    values.backupsOrderColumn = OrderSetting(order.by);
     values.backupsOrderAscending = order.ascending;
     values.keepNewestBackups = backupsPanel_->KeepNewest();
     values.keepNewestOffered = backupsPanel_->KeepNewestOffered();
@@ -587,11 +589,9 @@ void BrimvaleFrame::LayOut() {
     SetClientSize(client);
     // The list's columns: the stamp as wide as a stamp can be, the name the rest.
     if (auto* list = dynamic_cast<wxDataViewCtrl*>(panel->FindWindow(ID_GRID1))) {
-        const ListColumns columns = BackupsListColumns(list, list->GetSize().x);
-        list->GetColumn(0)->SetWidth(columns.slot);
-        list->GetColumn(1)->SetWidth(columns.mark);
-        list->GetColumn(2)->SetWidth(columns.name);
-        list->GetColumn(3)->SetWidth(columns.stamp);
+        const std::vector<int> widths = BackupsListColumnWidths(list, list->GetSize().x);
+        for (unsigned i = 0; i < widths.size() && i < list->GetColumnCount(); ++i)
+            list->GetColumn(i)->SetWidth(widths[i]);
     }
     // The progress of long work on the backups covers the list's last row, as wide as the list.
     if (wxWindow* progress = panel->FindWindow(ID_BACKUPSPROGRESS)) {

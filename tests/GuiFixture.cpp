@@ -241,7 +241,7 @@ wxString FrameTest::ListView::Text(int row, int column) const {
 
 bool FrameTest::ListView::Marked(int row) const {
     wxVariant value;
-    Model()->GetValueByRow(value, static_cast<unsigned>(row), 3);
+    Model()->GetValueByRow(value, static_cast<unsigned>(row), ModelColumnOf(BackupColumn::Mark));
     wxBitmap mark;
     mark << value;
     return mark.IsOk();

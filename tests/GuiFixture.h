@@ -2,6 +2,7 @@
 // messages kept instead of shown, and an event loop to run the window's timers and process events.
 #pragma once
 
+#include "gui/BackupColumns.h"
 #include "gui/MainFrame.h"
 #include "gui/TitleBar.h"
 #include "tests/FakeWorld.h"
@@ -180,9 +181,9 @@ protected:
         int Rows() const;
         // The text of a cell as the list draws it.
         wxString Text(int row, int column) const;
-        wxString Slot(int row) const { return Text(row, 0); }
-        wxString Name(int row) const { return Text(row, 1); }
-        wxString Stamp(int row) const { return Text(row, 2); }
+        wxString Slot(int row) const { return Text(row, ModelColumnOf(BackupColumn::Slot)); }
+        wxString Name(int row) const { return Text(row, ModelColumnOf(BackupColumn::Name)); }
+        wxString Stamp(int row) const { return Text(row, ModelColumnOf(BackupColumn::Stamp)); }
         // The row is marked as no whole save of the game.
         bool Marked(int row) const;
         // Choose a row as a click on it does.
@@ -203,6 +204,8 @@ protected:
     wxPanel* Panel() const;
     // Reload the backups list as the player does, with its button, and wait for it to be read.
     void ReloadList() {
+        // (As a player can: the button is off while the backups are worked on.)
+        WaitForBackups();
         Click(BrimvaleFrame::ID_BITMAPBUTTON3);
         WaitForBackups();
     }

@@ -6,6 +6,7 @@
 
 #include "core/saves/SaveSlots.h"
 #include "gui/Accessibility.h"
+#include "gui/BackupCommands.h"
 #include "gui/BackupsPanel.h"
 #include "gui/ListEvents.h"
 
@@ -31,8 +32,8 @@ protected:
     int RowOf(const wxString& stamp) const { return List().RowOf(stamp); }
     void Choose(const wxString& stamp) { List().ChooseBackup(stamp); }
     // An item of a row's menu, chosen as a click on it sends it.
-    void Menu(int item) {
-        wxCommandEvent chosen(wxEVT_MENU, item);
+    void Menu(BackupCommand command) {
+        wxCommandEvent chosen(wxEVT_MENU, CommandRow(command).id);
         chosen.SetEventObject(List().Control());
         List().Control()->GetEventHandler()->ProcessEvent(chosen);
     }
@@ -47,7 +48,8 @@ protected:
         // over no row at all.
         wxPoint at;
         EXPECT_TRUE(PumpUntil([&] {
-            const wxRect place = list->GetItemRect(item, list->GetColumn(2));
+            const wxRect place =
+                list->GetItemRect(item, list->GetColumn(ModelColumnOf(BackupColumn::Name)));
             at = place.GetPosition() + wxPoint(4, place.GetHeight() / 2);
 #ifdef __WXGTK__
             // The rows get their motion in their own area, below the header.
@@ -75,10 +77,10 @@ TEST_F(BackupMarks, TheRowMenuPinsNotesAndOpensTheChosenBackup) {
         Description().Contains(wxString::FromUTF8("Day 14, 21:37 \xC2\xB7 34.6 % complete")))
         << Description();
 
-    Menu(BackupsPanel::MenuPin);
+    Menu(BackupCommand::Pin);
     EXPECT_TRUE(List().Marked(RowOf("2021-2-27_09-05-07"))) << "a pinned backup shows its pin";
     EXPECT_TRUE(Description().Contains("Pinned")) << Description();
-    { wxTEST_DIALOG(Menu(BackupsPanel::MenuNote), ExpectTextEntry("before the last mission")); }
+    { wxTEST_DIALOG(Menu(BackupCommand::Note), ExpectTextEntry("before the last mission")); }
     EXPECT_TRUE(Description().Contains("Note: before the last mission")) << Description();
     const wxString tip = TooltipOver(RowOf("2021-2-27_09-05-07"));
     EXPECT_EQ(wxString::FromUTF8("Grove Street\nDay 14, 21:37 \xC2\xB7 34.6 % complete\nPinned\n"
@@ -87,24 +89,24 @@ TEST_F(BackupMarks, TheRowMenuPinsNotesAndOpensTheChosenBackup) {
     EXPECT_EQ("other", TooltipOver(RowOf("2021-2-27_09-05-08")));
     // The note box opens with the note there is.
     {
-        wxTEST_DIALOG(Menu(BackupsPanel::MenuNote),
+        wxTEST_DIALOG(Menu(BackupCommand::Note),
                       ExpectTextEntry("", wxID_CANCEL, "before the last mission"));
     }
-    Menu(BackupsPanel::MenuOpenFolder);
+    Menu(BackupCommand::OpenFolder);
     ASSERT_EQ(1u, openedFolders.size());
     EXPECT_EQ(Backups() + "/2021-2-27_09-05-07", openedFolders[0]);
 
     // Pinned, it goes only with the player's word.
     {
-        wxTEST_DIALOG(Menu(BackupsPanel::MenuDelete),
+        wxTEST_DIALOG(Menu(BackupCommand::Delete),
                       ExpectMessageBox("Delete backup",
                                        "This backup is pinned. Delete it all the same?", wxID_NO));
     }
     EXPECT_TRUE(Exists(Backups() + "/2021-2-27_09-05-07"));
     // Unpinned, it goes as any backup.
-    Menu(BackupsPanel::MenuPin);
+    Menu(BackupCommand::Pin);
     EXPECT_FALSE(List().Marked(RowOf("2021-2-27_09-05-07")));
-    Menu(BackupsPanel::MenuDelete);
+    Menu(BackupCommand::Delete);
     WaitForBackups();
     EXPECT_FALSE(Exists(Backups() + "/2021-2-27_09-05-07"));
     EXPECT_TRUE(Errors().empty());
@@ -128,7 +130,7 @@ TEST_F(BackupMarks, DeleteAllAsksWhetherThePinnedBackupsGoToo) {
         ReloadList();
         Choose("2021-2-27_09-05-07");
         if (!List().Marked(RowOf("2021-2-27_09-05-07")))
-            Menu(BackupsPanel::MenuPin);
+            Menu(BackupCommand::Pin);
         {
             wxTEST_DIALOG(Click(BrimvaleFrame::ID_BUTTON5),
                           wxExpectModal<wxMessageDialog>(c.answer));
@@ -207,14 +209,14 @@ TEST_F(BackupMarks, SettingTheCapSaysWhatItRemovesNowAndActsOnlyOnAYes) {
                               "(594.0 KB) of slots 1 and 2 now, for good.\nPinned backups and the "
                               "newest whole backup of each slot are always kept.";
     {
-        wxTEST_DIALOG(Menu(BackupsPanel::MenuKeepNewest), ExpectTextEntry("1", wxID_OK, ""),
+        wxTEST_DIALOG(Menu(BackupCommand::KeepNewest), ExpectTextEntry("1", wxID_OK, ""),
                       ExpectMessageBox("Keep Only the Newest Backups", question, wxID_NO));
     }
     WaitForBackups();
     // No: nothing went, and no cap is set (the box opens empty again).
     EXPECT_EQ(6, List().Rows());
     {
-        wxTEST_DIALOG(Menu(BackupsPanel::MenuKeepNewest), ExpectTextEntry("1", wxID_OK, ""),
+        wxTEST_DIALOG(Menu(BackupCommand::KeepNewest), ExpectTextEntry("1", wxID_OK, ""),
                       ExpectMessageBox("Keep Only the Newest Backups", question, wxID_YES));
     }
     WaitForBackups();
@@ -224,7 +226,7 @@ TEST_F(BackupMarks, SettingTheCapSaysWhatItRemovesNowAndActsOnlyOnAYes) {
     // Kept in the settings at once.
     EXPECT_TRUE(ReadFile(SettingsFile()).find("KeepNewestBackups=1") != std::string::npos);
     // Raised, nothing goes now: nothing to ask.
-    { wxTEST_DIALOG(Menu(BackupsPanel::MenuKeepNewest), ExpectTextEntry("5", wxID_OK, "1")); }
-    { wxTEST_DIALOG(Menu(BackupsPanel::MenuKeepNewest), ExpectTextEntry("", wxID_OK, "5")); }
+    { wxTEST_DIALOG(Menu(BackupCommand::KeepNewest), ExpectTextEntry("5", wxID_OK, "1")); }
+    { wxTEST_DIALOG(Menu(BackupCommand::KeepNewest), ExpectTextEntry("", wxID_OK, "5")); }
     EXPECT_TRUE(Errors().empty());
 }

@@ -515,24 +515,27 @@ TEST_F(BackupsList, NewestFirstAndAClickOnAHeaderSortsByItThenReverses) {
     const std::vector<std::string> newestFirst = {"2025-2-5_09-00-00", "2024-10-29_08-00-00",
                                                   "2024-2-1_00-00-00", "2024-1-2_10-00-00",
                                                   "2024-1-2_09-59-59"};
-    EXPECT_EQ(newestFirst, column(2));
+    const int slot = static_cast<int>(ModelColumnOf(BackupColumn::Slot));
+    const int name = static_cast<int>(ModelColumnOf(BackupColumn::Name));
+    const int stamp = static_cast<int>(ModelColumnOf(BackupColumn::Stamp));
+    EXPECT_EQ(newestFirst, column(stamp));
     // The first row is the one the buttons act on at first.
     EXPECT_EQ("2025-2-5_09-00-00", List().Stamp(List().ChosenRow()));
     Choose("2024-2-1_00-00-00");
 
     struct Click {
-        int column; // the model's: 0 slot, 1 name, 2 stamp
+        int column; // the model's
         int shown;  // the column whose texts are compared
         std::vector<std::string> order;
     };
     const Click clicks[] = {
-        {1, 1, {"alpha", "Bravo", "Charlie", "Delta", "echo"}},
-        {1, 1, {"echo", "Delta", "Charlie", "Bravo", "alpha"}},
-        {0, 0, {"1", "2", "3", "5", "7"}},
-        {0, 0, {"7", "5", "3", "2", "1"}},
-        {2, 2, newestFirst},
-        {2, 2, std::vector<std::string>(newestFirst.rbegin(), newestFirst.rend())},
-        {1, 1, {"alpha", "Bravo", "Charlie", "Delta", "echo"}},
+        {name, name, {"alpha", "Bravo", "Charlie", "Delta", "echo"}},
+        {name, name, {"echo", "Delta", "Charlie", "Bravo", "alpha"}},
+        {slot, slot, {"1", "2", "3", "5", "7"}},
+        {slot, slot, {"7", "5", "3", "2", "1"}},
+        {stamp, stamp, newestFirst},
+        {stamp, stamp, std::vector<std::string>(newestFirst.rbegin(), newestFirst.rend())},
+        {name, name, {"alpha", "Bravo", "Charlie", "Delta", "echo"}},
     };
     for (const Click& click : clicks) {
         ClickHeader(List().Control(), static_cast<unsigned>(click.column));
@@ -552,7 +555,8 @@ TEST_F(BackupsList, NewestFirstAndAClickOnAHeaderSortsByItThenReverses) {
     frame = nullptr;
     MakeFrame();
     RunStartConfig();
-    EXPECT_EQ((std::vector<std::string>{"alpha", "Bravo", "Charlie", "Delta", "echo"}), column(1));
+    EXPECT_EQ((std::vector<std::string>{"alpha", "Bravo", "Charlie", "Delta", "echo"}),
+              column(name));
 }
 
 TEST_F(BackupsList, BackupFolderRemovedFromOutsideLeavesTheList) {
@@ -672,8 +676,8 @@ TEST_F(BackupsList, ABackupWhoseNameChangedTakesItsNewPlaceInTheOrder) {
         Backup(std::string("2021-1-1_00-00-0") + std::to_string(name[0] - 'A'),
                {{"GTASAsf1.b", testing_files::CompleteSave(name, 1)}});
     ReloadList();
-    ClickHeader(List().Control(), 1); // by name, A to Z
-    Choose("2021-1-1_00-00-01");      // Bravo
+    ClickHeader(List().Control(), ModelColumnOf(BackupColumn::Name)); // A to Z
+    Choose("2021-1-1_00-00-01");                                      // Bravo
     // Its copy replaced by another save from outside: read again, it moves to the end.
     WriteFile(Backups() + "/2021-1-1_00-00-01/GTASAsf1.b", testing_files::CompleteSave("Zulu", 2));
     ReloadList();
@@ -691,7 +695,7 @@ TEST_F(BackupsList, TwoNamesChangedAtOnceStillShowInOrder) {
         Backup(std::string("2021-1-1_00-00-0") + std::to_string(i),
                {{"GTASAsf1.b", testing_files::CompleteSave(names[i], 1)}});
     ReloadList();
-    ClickHeader(List().Control(), 1); // by name, A to Z
+    ClickHeader(List().Control(), ModelColumnOf(BackupColumn::Name)); // A to Z
     // Two copies replaced from outside by saves of other names (no whole saves: nothing is
     // checked after), then read again.
     WriteFile(Backups() + "/2021-1-1_00-00-00/GTASAsf1.b", Save("Echo"));

@@ -109,6 +109,52 @@ TEST_F(Keyboard, TabWalksTheControlsFromTheTopAndSpacePressesRun) {
     EXPECT_EQ("Kill GTASA Process", RunButton()->GetLabel());
 }
 
+TEST_F(Keyboard, KeysInTheBackupsListRunTheirCommands) {
+    testing_files::MakeDirs(UserFolder() + "/Backups");
+    for (const char* stamp : {"2021-2-27_09-05-07", "2021-2-28_10-00-00"}) {
+        testing_files::MakeDirs(UserFolder() + "/Backups/" + stamp);
+        testing_files::WriteFile(UserFolder() + "/Backups/" + stamp + "/GTASAsf1.b",
+                                 testing_files::CompleteSave(stamp));
+    }
+    MakeFrame();
+    PickUserFolder(UserFolder());
+    ReloadList();
+    frame->Raise();
+    wxDataViewCtrl* list = List().Control();
+    List().ChooseBackup("2021-2-28_10-00-00");
+    // The keys go where the pointer is (no window manager): over the list, which has the focus.
+    wxUIActionSimulator keyboard;
+    keyboard.MouseMove(list->GetScreenRect().GetPosition() + wxPoint(list->GetSize().x / 2, 8));
+    list->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return FocusedControl(frame) == BrimvaleFrame::ID_GRID1; }));
+    // Ctrl+P pins the chosen backup; F2 writes its note; Delete moves it to the trash (a pinned
+    // one after a question); each as its menu item does.
+    keyboard.Char('P', wxMOD_CONTROL);
+    EXPECT_TRUE(PumpUntil([&] { return List().Marked(List().RowOf("2021-2-28_10-00-00")); }));
+    {
+        wxTEST_DIALOG(
+            {
+                keyboard.Char(WXK_F2);
+                PumpUntil(
+                    [&] { return accessibility::DescriptionOf(list).Contains("Note: mine"); });
+            },
+            ExpectTextEntry("mine", wxID_OK, ""));
+    }
+    {
+        wxTEST_DIALOG(
+            {
+                keyboard.Char(WXK_DELETE);
+                PumpUntil([this] { return List().RowOf("2021-2-28_10-00-00") < 0; });
+            },
+            ExpectMessageBox("Delete backup", "This backup is pinned. Delete it all the same?",
+                             wxID_YES));
+    }
+    WaitForBackups();
+    EXPECT_FALSE(testing_files::Exists(UserFolder() + "/Backups/2021-2-28_10-00-00"));
+    EXPECT_TRUE(testing_files::Exists(UserFolder() + "/Backups/2021-2-27_09-05-07"));
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(Keyboard, AboutLinksReadAsLinksWithTheirText) {
     AboutDialog about(nullptr);
     for (const long id : {AboutDialog::ID_HYPERLINKCTRL1, AboutDialog::ID_HYPERLINKCTRL2,
@@ -138,12 +184,14 @@ TEST_F(Keyboard, BackupsListReadsAsATableOfItsRows) {
     EXPECT_TRUE(role == ATK_ROLE_TABLE || role == ATK_ROLE_TREE_TABLE) << role;
     ASSERT_TRUE(ATK_IS_TABLE(table));
     EXPECT_EQ(2, atk_table_get_n_rows(ATK_TABLE(table)));
-    EXPECT_EQ(4, atk_table_get_n_columns(ATK_TABLE(table)));
+    EXPECT_EQ(static_cast<int>(BackupColumns().size()), atk_table_get_n_columns(ATK_TABLE(table)));
     // Every cell of text reads what the row shows (the slot, the name and the stamp, around the
     // mark's picture), and the chosen row is the selected one.
-    const std::pair<int, int> textColumns[] = {{0, 0}, {2, 1}, {3, 2}}; // shown, the model's
     for (int row = 0; row < 2; ++row) {
-        for (const auto& [shown, column] : textColumns) {
+        for (int column = 0; column < static_cast<int>(BackupColumns().size()); ++column) {
+            if (BackupColumns()[column].shows != BackupColumnRow::Shows::Text)
+                continue;
+            const int shown = column; // the table's order is the list's
             AtkObject* cell = atk_table_ref_at(ATK_TABLE(table), row, shown);
             ASSERT_NE(cell, nullptr);
             const char* text = atk_object_get_name(cell);

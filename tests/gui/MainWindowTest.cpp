@@ -45,21 +45,33 @@ TEST_F(MainWindow, ShowsItsConstructionState) {
     // The slot where a grid's row labels would be, then the name and the stamp; one row is
     // chosen at a time and nothing in it can be edited.
     wxDataViewCtrl* list = List().Control();
-    ASSERT_EQ(4u, list->GetColumnCount());
-    // The slot, the mark of a copy that is no whole save, the name and the stamp; the stamp as
-    // wide as the widest stamp, the name as wide as a long save name.
-    const char* titles[] = {"", "", "Name", "Backup"};
-    for (unsigned column = 0; column < 4; ++column) {
-        EXPECT_EQ(titles[column], list->GetColumn(column)->GetTitle());
-        EXPECT_EQ(wxDATAVIEW_CELL_INERT, list->GetColumn(column)->GetRenderer()->GetMode());
-    }
-    EXPECT_EQ(list->FromDIP(22), list->GetColumn(0)->GetWidth());
-    EXPECT_EQ(list->FromDIP(18), list->GetColumn(1)->GetWidth());
-    EXPECT_GE(list->GetColumn(2)->GetWidth(), list->GetTextExtent("Cut Throat Business").x);
-    EXPECT_GT(list->GetColumn(3)->GetWidth(), list->GetTextExtent("2000-12-28_23-59-59").x);
+    // Every column of the table, in its order: its header, inert cells, its width (the design's,
+    // the widest stamp's, or a long save name's at least).
+    ASSERT_EQ(BackupColumns().size(), list->GetColumnCount());
     int columns = 0;
-    for (unsigned column = 0; column < 4; ++column)
-        columns += list->GetColumn(column)->GetWidth();
+    for (unsigned i = 0; i < list->GetColumnCount(); ++i) {
+        const BackupColumnRow& row = BackupColumns()[i];
+        wxDataViewColumn* column = list->GetColumn(i);
+        EXPECT_EQ(i, column->GetModelColumn());
+        EXPECT_EQ(row.header[0] ? wxGetTranslation(row.header) : wxString(), column->GetTitle());
+        EXPECT_EQ(wxDATAVIEW_CELL_INERT, column->GetRenderer()->GetMode());
+        switch (row.width) {
+        case BackupColumnRow::Width::Design:
+            EXPECT_EQ(list->FromDIP(row.designWidth), column->GetWidth()) << i;
+            break;
+        case BackupColumnRow::Width::WidestStamp:
+            EXPECT_GT(column->GetWidth(), list->GetTextExtent("2000-12-28_23-59-59").x) << i;
+            break;
+        case BackupColumnRow::Width::Rest:
+            EXPECT_GE(column->GetWidth(), list->GetTextExtent("Cut Throat Business").x) << i;
+            break;
+        }
+        columns += column->GetWidth();
+    }
+    // What the player reads over the columns: the slot and the mark have none, then the name and
+    // the stamp.
+    EXPECT_EQ("Name", list->GetColumn(ModelColumnOf(BackupColumn::Name))->GetTitle());
+    EXPECT_EQ("Backup", list->GetColumn(ModelColumnOf(BackupColumn::Stamp))->GetTitle());
     EXPECT_LE(columns, list->GetClientSize().x); // no scrolling sideways
     EXPECT_FALSE(list->HasFlag(wxDV_MULTIPLE));
     EXPECT_FALSE(LargeAddressButton()->IsEnabled());

@@ -1,0 +1,119 @@
+#include "gui/BackupTexts.h"
+
+#include "core/saves/SaveDetails.h"
+
+#include <wx/arrstr.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+
+wxString DescriptionOf(const saves::BackupCatalogue& backups, saves::BackupId id) {
+    if (!backups.Has(id))
+        return wxString();
+    const saves::Backup& backup = backups.Get(id);
+    wxArrayString lines;
+    if (!backup.name.empty())
+        lines.push_back(saves::FromUtf8(backup.name));
+    if (const wxString details = saves::SaveFactsText(backup.facts); !details.empty())
+        lines.push_back(details);
+    const saves::BackupMark* mark = backups.MarkOf(id);
+    if (mark && mark->pinned)
+        lines.push_back(_("Pinned"));
+    if (mark && !mark->note.empty())
+        lines.push_back(wxString::Format(_("Note: %s"), saves::FromUtf8(mark->note)));
+    if (backup.slot != 0 && backup.whole == saves::Wholeness::NotWhole)
+        lines.push_back(_("Not a whole save of the game"));
+    return wxJoin(lines, '\n', '\0');
+}
+
+wxString SizeText(long long bytes) {
+    return wxFileName::GetHumanReadableSize(wxULongLong(static_cast<unsigned long long>(bytes)));
+}
+
+wxString SlotsText(const std::vector<int>& slots) {
+    wxString list;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == slots.size() ? wxString(_(" and ")) : wxString(", ");
+        list += wxString::Format("%d", slots[i]);
+    }
+    return wxString::Format(wxPLURAL("slot %s", "slots %s", slots.size()), list);
+}
+
+namespace {
+
+// Where deleted backups go.
+wxString ToTheTrash(size_t count) {
+#ifdef __WINDOWS__
+    return wxPLURAL("It goes to the Recycle Bin, from where it can be put back.",
+                    "They go to the Recycle Bin, from where they can be put back.", count);
+#else
+    return wxPLURAL("It goes to the trash, from where it can be put back.",
+                    "They go to the trash, from where they can be put back.", count);
+#endif
+}
+
+} // namespace
+
+wxString DeleteAllQuestion(const saves::BackupCatalogue::Amount& all, size_t pinned) {
+    wxString question = wxString::Format(wxPLURAL("Delete the %zu backup (%s)?",
+                                                  "Delete all %zu backups (%s)?", all.count),
+                                         all.count, SizeText(all.bytes)) +
+                        "\n" + ToTheTrash(all.count);
+    if (pinned > 0)
+        question += "\n" + wxString::Format(wxPLURAL("%zu of them is pinned.",
+                                                     "%zu of them are pinned.", pinned),
+                                            pinned);
+    return question;
+}
+
+wxString ForGoodQuestion(const saves::BackupCatalogue::Amount& amount) {
+#ifdef __WINDOWS__
+    const wxString question =
+        wxPLURAL("%zu backup (%s) cannot be moved to the Recycle Bin: its drive has none. Delete "
+                 "it for good?",
+                 "%zu backups (%s) cannot be moved to the Recycle Bin: their drive has none. "
+                 "Delete them for good?",
+                 amount.count);
+#else
+    const wxString question =
+        wxPLURAL("%zu backup (%s) cannot be moved to the trash: its disk has none. Delete it for "
+                 "good?",
+                 "%zu backups (%s) cannot be moved to the trash: their disk has none. Delete "
+                 "them for good?",
+                 amount.count);
+#endif
+    return wxString::Format(question, amount.count, SizeText(amount.bytes));
+}
+
+wxString KeepNewestQuestion(int perSlot, const saves::BackupCatalogue::Amount& beyond, bool offer,
+                            size_t count, long long bytes) {
+    const wxString removes =
+        beyond.count == 0
+            ? wxString(_("Nothing would be removed now."))
+            : wxString::Format(wxPLURAL("This removes %zu backup (%s) of %s now, for good.",
+                                        "This removes %zu backups (%s) of %s now, for good.",
+                                        beyond.count),
+                               beyond.count, SizeText(beyond.bytes), SlotsText(beyond.slots));
+    wxString question =
+        offer ? wxString::Format(_("There are %zu backups (%s). Keep only the newest %d backups "
+                                   "of each slot, and remove the older ones, now and after every "
+                                   "new backup?"),
+                                 count, SizeText(bytes), perSlot)
+              : wxString::Format(wxPLURAL("Keep only the newest backup of each slot?",
+                                          "Keep only the newest %d backups of each slot?", perSlot),
+                                 perSlot);
+    question += "\n" + removes + "\n" +
+                _("Pinned backups and the newest whole backup of each slot are always kept.");
+    if (offer)
+        question += " " + wxString(_("(The menu of a backup can change this later.)"));
+    return question;
+}
+
+wxString KeepNewestItem(int perSlot) {
+    return (perSlot > 0 ? wxString::Format(wxPLURAL("Keep Only the Newest Backup of Each Slot",
+                                                    "Keep Only the Newest %d Backups of Each Slot",
+                                                    perSlot),
+                                           perSlot)
+                        : wxString(_("Keep Only the Newest Backups"))) +
+           wxUniChar(0x2026);
+}
