@@ -7,6 +7,7 @@
 #include <wx/image.h>
 #include <wx/intl.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -78,6 +79,19 @@ bool BrimvaleApp::OnInit() {
     // whether the game may end, at the first message; they are replaced here.
     Bind(wxEVT_QUERY_END_SESSION, &BrimvaleApp::OnSessionMayEnd, this);
     Bind(wxEVT_END_SESSION, &BrimvaleApp::OnSessionEnds, this);
+#ifdef __UNIX__
+    // A request to end from outside (a sign-out, `kill`, Ctrl+C in a terminal) closes as the
+    // system forces it: the settings are kept, the work on the backups is stopped and its
+    // thread joined, the game ended, without a question. (The toolkit calls these from the event
+    // loop, not from the signal.)
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        SetSignalHandler(signal, [](int) {
+            if (wxWindow* frame = wxTheApp ? wxTheApp->GetTopWindow() : nullptr)
+                frame->Close(true);
+            else
+                std::exit(0);
+        });
+#endif
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
@@ -521,6 +522,42 @@ TEST(Program, QuitButtonAndCloseRequestAskThenSaveStopTheGameAndEndWithStatusZer
         EXPECT_NE(std::string::npos,
                   stored.find("GTAInstallFolder=" + std::string(install.fn_str())))
             << stored;
+    }
+}
+
+TEST(Program, ASignalToEndClosesAsTheSystemForcesItKeepingTheSettingsAndEndingTheGame) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDir root;
+        const wxString install = root / "game";
+        testing_files::MakeDirs(install);
+        testing_files::WriteScript(install + "/gta_sa.exe",
+                                   "#!/bin/sh\nsleep 1000 &\necho $! > child.pid\nwait\n");
+        testing_files::MakeDirs(root / "config/Quenlyn's Lab");
+        WriteFile(SettingsFile(root), "FirstRun=0\nProcessPriority=40\nGTAInstallFolder=" +
+                                          std::string(install.fn_str()) + "\n");
+        Program program(root, {});
+        ASSERT_TRUE(program.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
+        ASSERT_TRUE(WaitForWindow("Brimvale Error", testing_events::WaitMs));
+        ASSERT_TRUE(AnswerErrorBoxes());
+        ClickInWindow(FirstWindowNamed("Quenlyn.s Brimvale"), -150, -20); // Run
+        std::string childPid;
+        for (int i = 0; i < 50 && childPid.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            childPid = ReadFile(install + "/child.pid");
+        }
+        ASSERT_FALSE(childPid.empty()) << "the game did not start";
+        const long child = std::atol(childPid.c_str());
+        // No question holds it up: the program ends with status 0, and the game with it.
+        ASSERT_EQ(0, ::kill(program.pid(), signal));
+        const auto status = program.WaitExit(testing_events::WaitMs);
+        ASSERT_TRUE(status.has_value()) << "still running";
+        EXPECT_TRUE(WIFEXITED(*status)) << *status;
+        EXPECT_EQ(0, ExitCode(*status));
+        EXPECT_FALSE(Alive(child));
+        const std::string stored = ReadFile(SettingsFile(root));
+        EXPECT_NE(std::string::npos, stored.find("ProcessPriority=40")) << stored;
+        EXPECT_NE(std::string::npos, stored.find("DeleteCLEOSaves=")) << stored;
     }
 }
 
