@@ -426,22 +426,28 @@ bool BackupCatalogue::IsPinned(BackupId id) const {
     return mark && mark->pinned;
 }
 
-platform::Result BackupCatalogue::SetPinned(BackupId id, bool pinned) {
+platform::Result BackupCatalogue::Mark(
+    BackupId id,
+    const std::function<platform::Result(const std::string& folder, const std::string& stamp)>&
+        change) {
     if (!Has(id))
         return platform::Result::Failure(_("This backup is gone."));
-    const platform::Result kept = marks_.SetPinned(FolderKey(id), store_.Get(id).stamp, pinned);
+    const platform::Result kept = change(FolderKey(id), store_.Get(id).stamp);
     if (kept && store_.Listener())
         store_.Listener()->Changed(id);
     return kept;
 }
 
+platform::Result BackupCatalogue::SetPinned(BackupId id, bool pinned) {
+    return Mark(id, [this, pinned](const std::string& folder, const std::string& stamp) {
+        return marks_.SetPinned(folder, stamp, pinned);
+    });
+}
+
 platform::Result BackupCatalogue::SetNote(BackupId id, const wxString& note) {
-    if (!Has(id))
-        return platform::Result::Failure(_("This backup is gone."));
-    const platform::Result kept = marks_.SetNote(FolderKey(id), store_.Get(id).stamp, note);
-    if (kept && store_.Listener())
-        store_.Listener()->Changed(id);
-    return kept;
+    return Mark(id, [this, &note](const std::string& folder, const std::string& stamp) {
+        return marks_.SetNote(folder, stamp, note);
+    });
 }
 
 void BackupCatalogue::TellMarksFailure(const platform::Result& kept) {

@@ -178,6 +178,10 @@ private:
     // The folders' names as the marks know them (UTF-8).
     const std::string& FolderKey(BackupId id) const;
     void TellMarksFailure(const platform::Result& kept);
+    // What the player says of `id` (its backups folder and stamp), kept: the view hears of it.
+    platform::Result Mark(BackupId id,
+                          const std::function<platform::Result(const std::string& folder,
+                                                               const std::string& stamp)>& change);
     void Remove(std::vector<BackupId> ids, RemovalKind kind, std::vector<BackupId> keepers,
                 RemovalDone done);
     // With a cap on backups: the backups of `slot` (every slot for 0) beyond it are removed.
