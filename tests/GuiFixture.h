@@ -201,6 +201,9 @@ protected:
     ListView List() const;
     wxStaticText* Title() const;
     wxPanel* Panel() const;
+    // Wait until what was posted to `target` (the window when none is given) before now has been
+    // handled: a step the window asks "from the event loop" (CallAfter) has run.
+    bool Settle(wxEvtHandler* target = nullptr);
     // Reload the backups list as the player does, with its button, and wait for it to be read.
     void ReloadList() {
         Click(BrimvaleFrame::ID_BITMAPBUTTON3);
