@@ -11,6 +11,7 @@
 #include "core/platform/ProgramLookout.h"
 #include "core/saves/BackupOps.h"
 #include "core/saves/SaveWatcher.h"
+#include "tests/PumpEvents.h"
 #include "tests/TestCatalogue.h"
 #include "tests/TestFiles.h"
 
@@ -36,6 +37,9 @@
 namespace {
 
 using Steady = std::chrono::steady_clock;
+
+// The longest a reading or a check of the backups may take before the benchmark gives up.
+constexpr int LongestWorkMs = 600000;
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -140,12 +144,20 @@ void BackupsList(const std::vector<int>& counts) {
             testing_files::TestCatalogue catalogue(index);
             const auto start = Steady::now();
             catalogue->Load(user);
-            while (catalogue->IsBusy()) {
-                catalogue.RunPosted();
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (!testing_events::WaitUntil(
+                    [&] {
+                        catalogue.RunPosted();
+                        return !catalogue->IsBusy();
+                    },
+                    LongestWorkMs, 1)) {
+                std::printf("the backups were not listed within %d s\n", LongestWorkMs / 1000);
+                return false;
             }
             *listedMs = MsSince(start);
-            catalogue.WaitUntilIdle(600000);
+            if (!catalogue.WaitUntilIdle(LongestWorkMs)) {
+                std::printf("the copies were not all checked within %d s\n", LongestWorkMs / 1000);
+                return false;
+            }
             *allMs = MsSince(start);
             if (catalogue->Count() != static_cast<size_t>(count))
                 std::printf("wrong count %zu\n", catalogue->Count());
@@ -154,7 +166,8 @@ void BackupsList(const std::vector<int>& counts) {
         double ms = 0, all = 0;
         // First start after this change: no index; the list is shown once read, then every copy
         // is checked on the worker.
-        load(false, false, &ms, &all);
+        if (!load(false, false, &ms, &all))
+            continue;
         std::printf("catalogue, %6d backups, no index (warm cache, the copies share 8 files): "
                     "listed in %.0f ms, all checked (whole or not, and each save's details) in "
                     "%.0f ms\n",
@@ -323,9 +336,8 @@ void GameWatching(int seconds) {
                 game::GameProcess::FollowPollMs, playing);
     bool stopped = false;
     game.Stop([&stopped](bool) { stopped = true; });
-    const auto deadline = Steady::now() + std::chrono::seconds(20);
-    while (!stopped && Steady::now() < deadline)
-        loop.DispatchTimeout(50);
+    if (!testing_events::PumpUntil(loop, [&stopped] { return stopped; }))
+        std::printf("the stand-in game did not stop within %d s\n", testing_events::WaitMs / 1000);
 }
 
 } // namespace

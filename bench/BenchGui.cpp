@@ -66,6 +66,10 @@ double Median(std::vector<double> values) {
 std::string Mode;
 std::vector<std::string> Args;
 
+// The longest one step (a start, a step of the stalls' run) may take before the benchmark gives
+// up on it, with many backups to read.
+constexpr long long LongestStepNs = 600LL * 1000000000LL;
+
 // A flag that turns true once `frame`'s start-up step has run from its one-shot timer.
 std::shared_ptr<bool> StartupRun(BrimvaleFrame* frame) {
     auto run = std::make_shared<bool>(false);
@@ -90,6 +94,12 @@ public:
 
 private:
     void OnIdle(wxIdleEvent& event) {
+        if (NowNs() - begun_ > LongestStepNs) {
+            std::printf("the window was not up with its list filled within %lld s\n",
+                        LongestStepNs / 1000000000LL);
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
         if (!window_->IsShownOnScreen() || (frame_ && !*started_))
             return;
         if (ready_ == 0) {
@@ -120,6 +130,7 @@ private:
         std::fflush(stdout);
         std::_Exit(0);
     }
+    long long begun_ = NowNs();
     long long ready_ = 0;
     long peakKb_ = 0;
     wxWindow* window_;
@@ -156,8 +167,10 @@ Start TimeStart(const char* self, const char* mode, const wxString& home) {
     long long ready = 0, filled = 0;
     long peak = 0;
     double reload = 0;
-    if (got <= 0 || std::sscanf(line, "%lld %ld %lld %lf", &ready, &peak, &filled, &reload) != 4)
+    if (got <= 0 || std::sscanf(line, "%lld %ld %lld %lf", &ready, &peak, &filled, &reload) != 4) {
+        std::printf("a start of %s did not finish: %s\n", mode, line);
         std::exit(1);
+    }
     return {(ready - start) / 1e6, static_cast<double>(peak), (filled - start) / 1e6, reload};
 }
 
@@ -439,8 +452,14 @@ private:
 
     void Notify() override {
         const std::vector<Step> steps = Steps();
-        if (started_ && !steps[at_].over())
-            return;
+        if (started_ && !steps[at_].over()) {
+            if (NowNs() - stepBegun_ <= LongestStepNs)
+                return;
+            std::printf("  %-46s did not end within %lld s\n", steps[at_].what,
+                        LongestStepNs / 1000000000LL);
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
         if (started_) {
             std::printf("  %-46s longest stall %7.1f ms (%u rows after)\n", steps[at_].what,
                         probe_.LongestMs(), Rows());
@@ -455,6 +474,7 @@ private:
         }
         probe_.Begin();
         started_ = true;
+        stepBegun_ = NowNs();
         steps[at_].act();
     }
 
@@ -464,6 +484,7 @@ private:
     StallProbe probe_;
     size_t at_ = 0;
     bool started_ = true;
+    long long stepBegun_ = NowNs();
     unsigned rows_ = 0;
 };
 

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 
 wxGenericAnimationCtrl* AboutLogo(wxWindow* about) {
     for (wxWindow* child : about->GetChildren()) {
@@ -172,9 +173,18 @@ int FrameTest::AutoBackupInterval() {
         }
     } watch;
     frame->Bind(wxEVT_TIMER, &TickWatch::OnTick, &watch, BrimvaleFrame::ID_AUTOBACKUPTIMER);
-    PumpUntil([&watch] { return watch.interval != 0; });
+    EXPECT_TRUE(PumpUntil([&watch] { return watch.interval != 0; }))
+        << "no tick of the auto-backup timer came";
     frame->Unbind(wxEVT_TIMER, &TickWatch::OnTick, &watch, BrimvaleFrame::ID_AUTOBACKUPTIMER);
     return watch.interval;
+}
+
+bool FrameTest::Settle(wxEvtHandler* target) {
+    // What is posted to one handler is handled in the order it was posted. (The mark outlives
+    // a wait that gave up.)
+    auto handled = std::make_shared<bool>(false);
+    (target ? target : frame)->CallAfter([handled] { *handled = true; });
+    return PumpUntil([handled] { return *handled; });
 }
 
 void FrameTest::WriteSettings(const std::string& lines) {

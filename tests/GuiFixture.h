@@ -202,6 +202,9 @@ protected:
     ListView List() const;
     wxStaticText* Title() const;
     wxPanel* Panel() const;
+    // Wait until what was posted to `target` (the window when none is given) before now has been
+    // handled: a step the window asks "from the event loop" (CallAfter) has run.
+    bool Settle(wxEvtHandler* target = nullptr);
     // Reload the backups list as the player does, with its button, and wait for it to be read.
     void ReloadList() {
         // (As a player can: the button is off while the backups are worked on.)

@@ -1,4 +1,5 @@
-// Running a console event loop in a test until something has happened.
+// Waiting in a test until something has happened: with a console event loop running, or, for
+// what other threads and processes do, without one.
 #pragma once
 
 #include <wx/app.h>
@@ -6,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 namespace testing_events {
 
@@ -25,6 +27,20 @@ inline bool PumpUntil(wxEventLoopBase& loop, const std::function<bool()>& condit
         loop.DispatchTimeout(10);
         if (wxTheApp)
             wxTheApp->ProcessPendingEvents();
+    }
+}
+
+// Asks `condition` every `everyMs` until it holds or `timeoutMs` passed, running no event loop;
+// true when it held.
+inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = WaitMs,
+                      int everyMs = 5) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
     }
 }
 

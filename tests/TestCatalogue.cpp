@@ -1,7 +1,8 @@
 #include "tests/TestCatalogue.h"
 
-#include <chrono>
-#include <thread>
+#include "tests/PumpEvents.h"
+
+#include <gtest/gtest.h>
 
 namespace testing_files {
 
@@ -35,15 +36,16 @@ void TestCatalogue::RunPosted() {
 }
 
 bool TestCatalogue::WaitUntilIdle(int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        RunPosted();
-        if (!catalogue_->IsBusy() && catalogue_->Work().kind == saves::CatalogueWork::Kind::None)
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    const bool idle = testing_events::WaitUntil(
+        [this] {
+            RunPosted();
+            return !catalogue_->IsBusy() &&
+                   catalogue_->Work().kind == saves::CatalogueWork::Kind::None;
+        },
+        timeoutMs, 1);
+    if (!idle)
+        ADD_FAILURE() << "the catalogue's long work was not over within " << timeoutMs << " ms";
+    return idle;
 }
 
 bool TestCatalogue::LoadNow(const wxString& userFolder, bool clearLeftovers) {

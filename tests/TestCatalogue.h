@@ -24,8 +24,8 @@ public:
 
     // Run what the worker has handed back so far.
     void RunPosted();
-    // Run what it hands back until no long work is under way (a generous limit); false when the
-    // limit passed first.
+    // Run what it hands back until no long work is under way (a generous limit); false, and a
+    // test failure, when the limit passed first.
     bool WaitUntilIdle(int timeoutMs = 30000);
     // Load the backups of `userFolder` and wait for the reading and the checks.
     bool LoadNow(const wxString& userFolder, bool clearLeftovers = false);

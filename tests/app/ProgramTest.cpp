@@ -8,7 +8,6 @@
 
 #include <X11/Xlib.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +19,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -52,36 +50,40 @@ public:
             ::waitpid(pid_, nullptr, 0);
         }
     }
-    // Whether a window titled `name` is up within `ms`. Under a heavy load the display may
-    // refuse a connection now and then ("Unable to initialize GTK+"): the program is then
-    // started once more, as a player would.
+    // Whether a window titled `name` is up within `ms`; false at once when the program has
+    // ended. Under a heavy load the display may refuse a connection now and then ("Unable to
+    // initialize GTK+"): the program is then started once more, as a player would.
     bool ShowsWindow(const std::string& name, int ms) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         int relaunches = 0;
-        while (std::chrono::steady_clock::now() < end) {
-            if (!WindowsNamed(name).empty())
-                return true;
-            if (WaitExit(0) && relaunches < 2 &&
-                ReadFile(wxString(errors_)).find("Unable to initialize GTK") != std::string::npos) {
-                ++relaunches;
-                Launch();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        bool shown = false;
+        testing_events::WaitUntil(
+            [&] {
+                if (!WindowsNamed(name).empty())
+                    return shown = true;
+                if (!WaitExit(0))
+                    return false;
+                if (relaunches < 2 &&
+                    ReadFile(wxString(errors_)).find("Unable to initialize GTK") !=
+                        std::string::npos) {
+                    ++relaunches;
+                    Launch();
+                    return false;
+                }
+                return true; // ended: nothing more will be shown
+            },
+            ms, 100);
+        return shown;
     }
     // The wait status once the program has ended within `ms`, otherwise nothing.
     std::optional<int> WaitExit(int ms) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!status_) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_)
-                status_ = status;
-            else if (std::chrono::steady_clock::now() > end)
-                break;
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        testing_events::WaitUntil(
+            [this] {
+                int status = 0;
+                if (!status_ && ::waitpid(pid_, &status, WNOHANG) == pid_)
+                    status_ = status;
+                return status_.has_value();
+            },
+            ms, 20);
         return status_;
     }
     pid_t pid() const { return pid_; }
@@ -150,13 +152,7 @@ std::string WindowsNamed(const std::string& name) {
 
 // Whether a window titled `name` is there (`there`), or none is (`!there`), within `ms`.
 bool WaitForWindow(const std::string& name, int ms, bool there = true) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (WindowsNamed(name).empty() != there)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return testing_events::WaitUntil([&] { return WindowsNamed(name).empty() != there; }, ms, 100);
 }
 
 // Answer every box titled "Brimvale Error" with Return and wait until none is left.
@@ -325,7 +321,10 @@ TEST(Program, OtherArgumentsStartNormally) {
         TempDir root;
         WriteNotFirstRun(root);
         Program program(root, args);
-        EXPECT_FALSE(program.WaitExit(1500).has_value()) << args[0] << " ended the program";
+        // Its window is up: the arguments were read and taken for none of the program's own.
+        EXPECT_TRUE(program.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs))
+            << args[0] << " did not start the program";
+        EXPECT_FALSE(program.WaitExit(0).has_value()) << args[0] << " ended the program";
         EXPECT_TRUE(Exists(SettingsFile(root))) << args[0];
     }
 }
@@ -335,13 +334,21 @@ TEST(Program, OtherArgumentsStartNormally) {
 void ExpectSecondInstanceRefused(const TempDir& root) {
     Program second(root, {});
     ASSERT_TRUE(WaitForWindow("Fatal Error", testing_events::WaitMs)) << "no refusal shown";
-    EXPECT_FALSE(second.WaitExit(300).has_value()) << "the refusal must wait for the player";
-    // Dismiss the refusal: the second program then ends abnormally.
-    for (int i = 0; i < 10 && !second.WaitExit(300); ++i)
-        Shell("xdotool search --name 'Fatal Error' 2>/dev/null | while read w; do "
-              "xdotool windowfocus $w key Return 2>/dev/null; done");
-    const auto status = second.WaitExit(testing_events::WaitMs);
-    ASSERT_TRUE(status.has_value());
+    // The refusal is up: the program waits for the player with it.
+    EXPECT_FALSE(second.WaitExit(0).has_value()) << "the refusal must wait for the player";
+    // Dismiss the refusal (pressed again while it stays: a key pressed as a window comes up can
+    // be lost): the second program then ends abnormally.
+    ASSERT_TRUE(testing_events::WaitUntil(
+        [&] {
+            if (second.WaitExit(0))
+                return true;
+            Shell("xdotool search --name 'Fatal Error' 2>/dev/null | while read w; do "
+                  "xdotool windowfocus $w key Return 2>/dev/null; done");
+            return false;
+        },
+        testing_events::WaitMs, 300))
+        << "the second program did not end once its refusal was dismissed";
+    const auto status = second.WaitExit(0);
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGABRT);
 }
 
@@ -350,10 +357,11 @@ TEST(Program, SecondInstanceOfTheSameUserIsRefusedAndSoIsUninstall) {
     WriteNotFirstRun(root);
     Program first(root, {});
     ASSERT_TRUE(first.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
-    ASSERT_FALSE(first.WaitExit(300).has_value());
+    ASSERT_FALSE(first.WaitExit(0).has_value());
 
+    // (The second start has ended: whatever it did to the first is done.)
     ExpectSecondInstanceRefused(root);
-    EXPECT_FALSE(first.WaitExit(200).has_value()) << "the first instance must go on";
+    EXPECT_FALSE(first.WaitExit(0).has_value()) << "the first instance must go on";
 
     // The running instance would write its settings again when it closes: removing them now
     // is refused, with a word on what to do, and changes nothing.
@@ -370,7 +378,7 @@ TEST(Program, SecondInstanceOfTheSameUserIsRefusedAndSoIsUninstall) {
         EXPECT_EQ(before, ReadFile(SettingsFile(root)));
         EXPECT_TRUE(WindowsNamed("Fatal Error").empty());
     }
-    EXPECT_FALSE(first.WaitExit(200).has_value());
+    EXPECT_FALSE(first.WaitExit(0).has_value());
 }
 
 TEST(Program, LockHoldsWhateverLiesAtItsPath) {
@@ -410,21 +418,22 @@ TEST(Program, LockHoldsWhateverLiesAtItsPath) {
             ASSERT_TRUE(first.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
             EXPECT_TRUE(WindowsNamed("Brimvale Error").empty()) << "the first start complained";
             ExpectSecondInstanceRefused(root);
-            EXPECT_FALSE(first.WaitExit(200).has_value()) << "the first instance must go on";
+            EXPECT_FALSE(first.WaitExit(0).has_value()) << "the first instance must go on";
         }
         Shell("chattr -i '" + std::string(path.fn_str()) + "' 2>/dev/null");
     }
 }
 
-TEST(Program, AnotherHomeIsAnotherPlayer) {
-    // The lock lives in the player's home folder; a second player runs an instance of their own.
+TEST(Program, AStartOfTheSameLoginFromAnotherHomeIsRefusedToo) {
+    // The lock is the login's: beside the file in the home folder, a name of the login's own in
+    // the abstract socket space holds it, so a start from another home is refused as well.
     TempDir one, two;
     WriteNotFirstRun(one);
     WriteNotFirstRun(two);
     Program first(one, {});
-    Program second(two, {});
-    EXPECT_FALSE(first.WaitExit(2000).has_value());
-    EXPECT_FALSE(second.WaitExit(100).has_value());
+    ASSERT_TRUE(first.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
+    ExpectSecondInstanceRefused(two);
+    EXPECT_FALSE(first.WaitExit(0).has_value()) << "the first instance must go on";
 }
 
 TEST(Program, LockOfAKilledInstanceDoesNotLockThePlayerOut) {
@@ -437,7 +446,7 @@ TEST(Program, LockOfAKilledInstanceDoesNotLockThePlayerOut) {
     Program next(root, {});
     EXPECT_TRUE(next.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs))
         << "refused after a crash";
-    EXPECT_FALSE(next.WaitExit(500).has_value()) << "refused after a crash";
+    EXPECT_FALSE(next.WaitExit(0).has_value()) << "refused after a crash";
 }
 
 TEST(Program, LockFileNamingALiveProcessDoesNotLockThePlayerOut) {
@@ -450,7 +459,7 @@ TEST(Program, LockFileNamingALiveProcessDoesNotLockThePlayerOut) {
               std::to_string(::getpid()) + "\n");
     Program program(root, {});
     EXPECT_TRUE(program.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
-    EXPECT_FALSE(program.WaitExit(500).has_value());
+    EXPECT_FALSE(program.WaitExit(0).has_value());
 }
 
 TEST(Program, CrashKeepsTheLastSettingsAndTheGreetingComesBack) {
@@ -461,7 +470,8 @@ TEST(Program, CrashKeepsTheLastSettingsAndTheGreetingComesBack) {
         Program program(root, {});
         ASSERT_TRUE(program.ShowsWindow("Hello!", testing_events::WaitMs)) << "start " << start;
         ::kill(program.pid(), SIGKILL);
-        program.WaitExit(testing_events::WaitMs);
+        ASSERT_TRUE(program.WaitExit(testing_events::WaitMs).has_value())
+            << "the killed program was not reaped";
         const std::string stored = ReadFile(SettingsFile(root));
         EXPECT_NE(std::string::npos, stored.find("FirstRun=1")) << stored;
         EXPECT_NE(std::string::npos, stored.find("ProcessPriority=20")) << stored;
@@ -488,11 +498,10 @@ TEST(Program, QuitButtonAndCloseRequestAskThenSaveStopTheGameAndEndWithStatusZer
         const std::string window = FirstWindowNamed("Quenlyn.s Brimvale");
         ClickInWindow(window, -150, -20); // Run, at the bottom on the right
         std::string childPid;
-        for (int i = 0; i < 50 && childPid.empty(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            childPid = ReadFile(install + "/child.pid");
-        }
-        ASSERT_FALSE(childPid.empty()) << "the game did not start";
+        ASSERT_TRUE(testing_events::WaitUntil(
+            [&] { return !(childPid = ReadFile(install + "/child.pid")).empty(); },
+            testing_events::WaitMs, 100))
+            << "the game did not start";
         const long child = std::atol(childPid.c_str());
         ASSERT_TRUE(Alive(child));
 
@@ -588,10 +597,13 @@ TEST(Program, TheGameStartsWithDefaultSignalsWithOrWithoutItsHolder) {
         ASSERT_TRUE(AnswerErrorBoxes());
         ClickInWindow(FirstWindowNamed("Quenlyn.s Brimvale"), -150, -20); // Run
         std::string signals;
-        for (int i = 0; i < 50 && signals.find("SigIgn") == std::string::npos; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            signals = ReadFile(install + "/signals.txt");
-        }
+        EXPECT_TRUE(testing_events::WaitUntil(
+            [&] {
+                signals = ReadFile(install + "/signals.txt");
+                return signals.find("SigIgn") != std::string::npos;
+            },
+            testing_events::WaitMs, 100))
+            << "the game did not start or wrote no signals";
         EXPECT_NE(std::string::npos, signals.find("SigBlk:\t0000000000000000\n")) << signals;
         EXPECT_NE(std::string::npos, signals.find("SigIgn:\t0000000000000000\n")) << signals;
     }
@@ -604,14 +616,19 @@ void DismissErrorBox() {
     ASSERT_TRUE(AnswerErrorBoxes());
 }
 
+// The id written to `file` once the line is whole; 0 when none comes.
 long PidIn(const wxString& file) {
-    for (int i = 0; i < 100; ++i) {
-        const std::string text = ReadFile(file);
-        if (!text.empty() && text.back() == '\n')
-            return std::atol(text.c_str());
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return 0;
+    long pid = 0;
+    testing_events::WaitUntil(
+        [&] {
+            const std::string text = ReadFile(file);
+            if (text.empty() || text.back() != '\n')
+                return false;
+            pid = std::atol(text.c_str());
+            return true;
+        },
+        testing_events::WaitMs, 100);
+    return pid;
 }
 } // namespace
 
@@ -665,9 +682,9 @@ TEST(Program, AGameStartedHereIsTakenBackAfterTheProgramWasKilled) {
         std::sscanf(ReadFile(root / "runtime/brimvale-game").c_str(),
                     "brimvale-game 2 boot %*s holder %ld", &holder);
         ASSERT_GT(holder, 0);
-        for (int i = 0; i < 300 && !HoldsInHand(next.pid(), holder); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(HoldsInHand(next.pid(), holder)) << "the game was not taken back";
+        ASSERT_TRUE(testing_events::WaitUntil([&] { return HoldsInHand(next.pid(), holder); },
+                                              testing_events::WaitMs, 100))
+            << "the game was not taken back";
         const std::string window = FirstWindowNamed("Quenlyn.s Brimvale");
         if (c.close) {
             // A game taken back is the program's own: the close asks before it ends it.
@@ -676,19 +693,18 @@ TEST(Program, AGameStartedHereIsTakenBackAfterTheProgramWasKilled) {
         } else {
             ClickInWindow(window, -150, -20); // Kill
         }
-        for (int i = 0; i < 100 && (Alive(daemon) || Alive(own)); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_FALSE(Alive(daemon));
-        EXPECT_FALSE(Alive(own));
+        EXPECT_TRUE(testing_events::WaitUntil([&] { return !Alive(daemon) && !Alive(own); },
+                                              testing_events::WaitMs, 100))
+            << "still alive: the daemon " << Alive(daemon) << ", the game " << Alive(own);
         if (!c.close) {
             // No second game was started: the stand-in wrote its id once. (The press was
             // taken as Kill: the game has gone.)
             EXPECT_EQ(std::to_string(own) + "\n", ReadFile(install + "/game.pid"));
             // The program lets go of the holder once it has told the game's end (the Kill is
             // no error: no box holds the close up); closing then asks nothing.
-            for (int i = 0; i < 100 && HoldsInHand(next.pid(), holder); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            ASSERT_FALSE(HoldsInHand(next.pid(), holder));
+            ASSERT_TRUE(testing_events::WaitUntil([&] { return !HoldsInHand(next.pid(), holder); },
+                                                  testing_events::WaitMs, 100))
+                << "the holder is still held after the game's end was told";
             RequestClose(window);
         }
         const auto status = next.WaitExit(testing_events::WaitMs);

@@ -179,7 +179,8 @@ TEST_F(BackupMarks, PastAGigabyteTheCapIsOfferedOnceAndTakenOnlyWithAYes) {
         wxTEST_DIALOG(
             {
                 ReloadList();
-                Pump(200); // the offer is asked from the event loop
+                // The offer is asked from the event loop once the list is read.
+                EXPECT_TRUE(Settle(List().Control())) << "the list's posted steps did not run";
             },
             wxExpectModal<wxMessageDialog>(wxID_NO));
     }
@@ -187,9 +188,10 @@ TEST_F(BackupMarks, PastAGigabyteTheCapIsOfferedOnceAndTakenOnlyWithAYes) {
     // closes asks no more).
     EXPECT_TRUE(ReadFile(SettingsFile()).find("KeepNewestOffered=1") != std::string::npos)
         << ReadFile(SettingsFile());
-    // Asked once: a reload asks nothing (an unexpected box would fail the test).
+    // Asked once: a reload asks nothing (an unexpected box would fail the test), once the
+    // step that would ask it has run.
     ReloadList();
-    Pump(200);
+    EXPECT_TRUE(Settle(List().Control())) << "the list's posted steps did not run";
     EXPECT_TRUE(Exists(big));
 }
 

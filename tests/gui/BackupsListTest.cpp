@@ -484,7 +484,8 @@ TEST_F(BackupsList, WhereTheDiskHasNoTrashABackupGoesForGoodOnlyAfterAYes) {
                 {
                     Click(BrimvaleFrame::ID_BUTTON4);
                     WaitForBackups();
-                    Pump(100); // asked from the event loop
+                    // Asked from the event loop once the removal is over.
+                    EXPECT_TRUE(Settle(List().Control())) << "the list's posted steps did not run";
                 },
                 ExpectMessageBox("Delete for good", question, answer));
         }

@@ -65,7 +65,8 @@ protected:
     void PressRun() { Click(BrimvaleFrame::ID_BUTTON2); }
     wxString Label() const { return RunButton()->GetLabel(); }
     long ReadPid(const wxString& file) {
-        PumpUntil([&] { return !ReadFile(Install() + "/" + file).empty(); });
+        EXPECT_TRUE(PumpUntil([&] { return !ReadFile(Install() + "/" + file).empty(); }))
+            << "no id was written to " << file;
         return std::atol(ReadFile(Install() + "/" + file).c_str());
     }
     // Wait, as the player does, for the button to say Run again; the game then counts as ended.
@@ -76,12 +77,6 @@ protected:
     bool Kill() {
         PressRun();
         return PumpUntil([this] { return Label() == RunLabel; });
-    }
-    // Wait until what was posted to the window before now has been handled.
-    bool Settle() {
-        bool handled = false;
-        frame->CallAfter([&handled] { handled = true; });
-        return PumpUntil([&handled] { return handled; });
     }
     // The backups pass a gigabyte (one sparse copy): the offer of a cap is due, and waits while
     // a game runs.

@@ -91,14 +91,16 @@ TEST_F(Keyboard, TabWalksTheControlsFromTheTopAndSpacePressesRun) {
     for (size_t i = 0; i < expected.size(); ++i) {
         const long before = FocusedControl(frame);
         keyboard.Char(WXK_TAB);
-        PumpUntil([&] { return FocusedControl(frame) != before; });
+        EXPECT_TRUE(PumpUntil([&] { return FocusedControl(frame) != before; }))
+            << "Tab did not move the focus on from " << before;
         walked.push_back(FocusedControl(frame));
     }
     EXPECT_EQ(expected, walked);
 
     // Shift+Tab goes back.
     keyboard.Char(WXK_TAB, wxMOD_SHIFT);
-    PumpUntil([&] { return FocusedControl(frame) != first; });
+    EXPECT_TRUE(PumpUntil([&] { return FocusedControl(frame) != first; }))
+        << "Shift+Tab did not move the focus";
     EXPECT_EQ(last, FocusedControl(frame));
 
     // Space presses the focused button: Run starts the game.
@@ -208,7 +210,10 @@ TEST_F(Keyboard, AltAndTheArrowsMoveTheWindowAndEscapeClosesAbout) {
     MakeFrame();
     frame->Raise();
     frame->FindWindow(BrimvaleFrame::ID_BUTTON2)->SetFocus();
-    Pump(200);
+    // The keys go to the window once it is on the screen with the focus on Run.
+    ASSERT_TRUE(PumpUntil([this] {
+        return frame->IsShownOnScreen() && FocusedControl(frame) == BrimvaleFrame::ID_BUTTON2;
+    })) << "Run did not take the focus";
     wxUIActionSimulator keyboard;
     const wxPoint start = frame->GetPosition();
     keyboard.Char(WXK_RIGHT, wxMOD_ALT);

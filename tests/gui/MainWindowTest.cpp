@@ -7,14 +7,71 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dataview.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/filepicker.h>
 #include <wx/spinctrl.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 #include <algorithm>
+#include <map>
 #include <set>
+
+namespace {
+
+// What the desktop puts around `window` for the player: a caption, and a border to resize it by.
+struct SystemFrame {
+    bool caption;
+    bool resizable;
+};
+SystemFrame SystemFrameOf(wxTopLevelWindow* window) {
+#ifdef __WXGTK__
+    // What the window manager is asked to draw (the test display runs none to draw it).
+    GtkWindow* gtkWindow = GTK_WINDOW(window->GetHandle());
+    GdkWMDecoration decorations = GDK_DECOR_ALL;
+    if (!gdk_window_get_decorations(gtk_widget_get_window(GTK_WIDGET(gtkWindow)), &decorations))
+        decorations = GDK_DECOR_ALL; // none asked for: the window manager's own
+    // (With GDK_DECOR_ALL, the other bits name what is left out.)
+    const bool all = (decorations & GDK_DECOR_ALL) != 0;
+    const bool title = ((decorations & GDK_DECOR_TITLE) != 0) != all;
+    return {title, gtk_window_get_resizable(gtkWindow) != 0};
+#else
+    return {window->HasFlag(wxCAPTION), window->HasFlag(wxRESIZE_BORDER)};
+#endif
+}
+
+// The colour `window` shows on the screen at `where`, in its own client coordinates.
+wxColour ColourShownAt(wxWindow* window, const wxPoint& where) {
+#ifdef __WXGTK__
+    // Read from the window on the display itself.
+    const wxPoint inTop =
+        wxGetTopLevelParent(window)->ScreenToClient(window->ClientToScreen(where));
+    GdkWindow* top = gtk_widget_get_window(GTK_WIDGET(wxGetTopLevelParent(window)->GetHandle()));
+    GdkPixbuf* pixel = top ? gdk_pixbuf_get_from_window(top, inTop.x, inTop.y, 1, 1) : nullptr;
+    if (!pixel)
+        return wxColour();
+    const guchar* rgb = gdk_pixbuf_read_pixels(pixel);
+    const wxColour colour(rgb[0], rgb[1], rgb[2]);
+    g_object_unref(pixel);
+    return colour;
+#else
+    wxScreenDC screen;
+    wxBitmap shot(1, 1);
+    wxMemoryDC memory(shot);
+    const wxPoint on = window->ClientToScreen(where);
+    memory.Blit(0, 0, 1, 1, &screen, on.x, on.y);
+    memory.SelectObject(wxNullBitmap);
+    const wxImage image = shot.ConvertToImage();
+    return wxColour(image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0));
+#endif
+}
+
+} // namespace
 
 class MainWindow : public FrameTest {};
 
@@ -22,10 +79,16 @@ TEST_F(MainWindow, ShowsItsConstructionState) {
     MakeFrame();
     EXPECT_EQ("Quenlyn's Brimvale", frame->GetTitle());
     EXPECT_EQ("wxID_ANY", frame->GetName());
-    EXPECT_EQ(TitleBar::NormalStyle, frame->GetWindowStyleFlag());
-    EXPECT_EQ(0x1c00, TitleBar::NormalStyle);
-    EXPECT_EQ(0x9c00, TitleBar::OnTopStyle);
-    EXPECT_EQ(wxColour(0, 128, 192), Panel()->GetBackgroundColour());
+    // No caption and no border to resize it by: the window's own title row stands in for the
+    // caption. Nor does it stay above the others until the player says so.
+    const SystemFrame around = SystemFrameOf(frame);
+    EXPECT_FALSE(around.caption);
+    EXPECT_FALSE(around.resizable);
+    EXPECT_FALSE(StaysOnTop());
+    // The panel is drawn blue, on the screen, where no control covers it.
+    auto bare = [this] { return ColourShownAt(Panel(), wxPoint(5, 40)); };
+    EXPECT_TRUE(PumpUntil([&] { return bare() == wxColour(0, 128, 192); }))
+        << "the panel shows " << bare().GetAsString(wxC2S_HTML_SYNTAX);
     ASSERT_FALSE(frame->GetIcons().IsEmpty());
     EXPECT_EQ(wxSize(48, 48), frame->GetIcons().GetIconByIndex(0).GetSize());
 
@@ -85,73 +148,99 @@ TEST_F(MainWindow, ShowsItsConstructionState) {
 
 TEST_F(MainWindow, ControlsCarryTheirNamesTextsAndTooltips) {
     MakeFrame();
-    struct Case {
-        long id;
-        const char* name;
+    // For every row of the window's table: the text its control shows (nullptr where it shows
+    // none of its own) and its tooltip (nullptr for none); the timers are no windows.
+    struct Expected {
         const char* label;
         const char* tooltip;
+        bool window = true;
     };
-    const Case cases[] = {
-        {BrimvaleFrame::ID_STATICBOX1, "ID_STATICBOX1", "--------> Options <--------", nullptr},
-        {BrimvaleFrame::ID_CHECKBOX1, "ID_CHECKBOX1", "Auto-Backup Save Files",
-         "Backup the saves as soon as you save the game\n(it does not save before the save "
-         "occurs, it is done\nas soon as the game writes it to disk)"},
-        {BrimvaleFrame::ID_CHECKBOX2, "ID_CHECKBOX2", "Delete CLEO saves",
-         "Delete CLEO saves before starting.\nFix some crashing / freezing errors.\n(for example "
-         "the game freezes or crashing when\nyou change the skin with the Skin Selector...)"},
-        {BrimvaleFrame::ID_BUTTON1, "ID_BUTTON1", "Incompatible file!",
-         "Useful if you use memory mods and want to use more\nthan 1024MB of Ram to load HD "
-         "textures."},
-        {BrimvaleFrame::ID_BUTTON2, "ID_BUTTON2", "Run GTA San Andreas",
-         "What will this button do?  >B-)"},
-        {BrimvaleFrame::ID_TEXTCTRL1, "ID_TEXTCTRL1", nullptr,
-         "Where do you have the game installed?"},
-        {BrimvaleFrame::ID_TEXTCTRL2, "ID_TEXTCTRL2", nullptr,
-         "In which folder does the game save its data?\n(you know, the saves, custom music, "
-         "etc...)"},
-        {BrimvaleFrame::ID_STATICTEXT1, "ID_STATICTEXT1", "GTA San Andreas Install Folder",
-         nullptr},
-        {BrimvaleFrame::ID_STATICTEXT2, "ID_STATICTEXT2", "GTA San Andreas User Files", nullptr},
-        {BrimvaleFrame::ID_STATICTEXT3, "ID_STATICTEXT3", "Brimvale v1", nullptr},
-        {BrimvaleFrame::ID_STATICTEXT7, "ID_STATICTEXT7", "Process Priority:", nullptr},
-        {BrimvaleFrame::ID_STATICTEXT4, "ID_STATICTEXT4", "Backup delay:", nullptr},
-        {BrimvaleFrame::ID_SPINCTRL2, "ID_SPINCTRL2", nullptr,
-         "- At higher values the game may can run faster\n   at the expense of system "
-         "stability.\n- Lower values will make the system stable\n   but the game may run slow "
-         "(or crash...)\nRecommended value:  50 (I use it in 75...)"},
-        {BrimvaleFrame::ID_SPINCTRL1, "ID_SPINCTRL1", nullptr,
-         "Backup delay in milliseconds. 1000ms = 1sec.\n- Lower values produce immediate "
-         "backup\n   at the cost of higher CPU consumption.\n- Higher values use less CPU but the "
-         "backup\n   will be delayed.\n(200ms consumes approx. 0.2% on a quadcore CPU)"},
-        {BrimvaleFrame::ID_BUTTON3, "ID_BUTTON3", "Restore",
-         "Restore the selected backup save.\nSelect only one! If you select more than one\nat "
-         "once, only the first selected is restored!\nThe existent save is renamed with the "
-         ".bak\nextension and the old .bak file is deleted!"},
-        {BrimvaleFrame::ID_BUTTON4, "ID_BUTTON4", "Delete",
-         "Select only one!\nIf you select more than one,\nonly the first selected is deleted!"},
-        {BrimvaleFrame::ID_BUTTON5, "ID_BUTTON5", "Delete All",
-         "Delete all backup saves.\nUse carefully, cannot be\nundone..."},
-        {BrimvaleFrame::ID_STATICBITMAP1, "ID_STATICBITMAP1", nullptr,
-         "This only verifies that the folder exists,\nbut not if it is the correct one..."},
-        {BrimvaleFrame::ID_STATICBITMAP2, "ID_STATICBITMAP2", nullptr,
-         "This only verifies that the folder exists,\nbut not if it is the correct one..."},
-        {BrimvaleFrame::ID_BITMAPBUTTON3, "ID_BITMAPBUTTON3", nullptr, "Reload list"},
-        {BrimvaleFrame::ID_BITMAPBUTTON1, "ID_BITMAPBUTTON1", nullptr, nullptr},
-        {BrimvaleFrame::ID_BITMAPBUTTON2, "ID_BITMAPBUTTON2", nullptr, nullptr},
-        {BrimvaleFrame::ID_GRID1, "ID_GRID1", nullptr, nullptr},
-        {BrimvaleFrame::ID_DIRPICKERCTRL1, "ID_DIRPICKERCTRL1", nullptr, nullptr},
-        {BrimvaleFrame::ID_DIRPICKERCTRL2, "ID_DIRPICKERCTRL2", nullptr, nullptr},
-        {BrimvaleFrame::ID_PANEL1, "ID_PANEL1", nullptr, nullptr},
+    const std::map<long, Expected> expected = {
+        {BrimvaleFrame::ID_STATICBOX1, {"--------> Options <--------", nullptr}},
+        {BrimvaleFrame::ID_CHECKBOX1,
+         {"Auto-Backup Save Files",
+          "Backup the saves as soon as you save the game\n(it does not save before the save "
+          "occurs, it is done\nas soon as the game writes it to disk)"}},
+        {BrimvaleFrame::ID_CHECKBOX2,
+         {"Delete CLEO saves",
+          "Delete CLEO saves before starting.\nFix some crashing / freezing errors.\n(for example "
+          "the game freezes or crashing when\nyou change the skin with the Skin Selector...)"}},
+        {BrimvaleFrame::ID_BUTTON1,
+         {"Incompatible file!", "Useful if you use memory mods and want to use more\nthan 1024MB "
+                                "of Ram to load HD textures."}},
+        {BrimvaleFrame::ID_BUTTON2, {"Run GTA San Andreas", "What will this button do?  >B-)"}},
+        {BrimvaleFrame::ID_TEXTCTRL1, {nullptr, "Where do you have the game installed?"}},
+        {BrimvaleFrame::ID_TEXTCTRL2,
+         {nullptr, "In which folder does the game save its data?\n(you know, the saves, custom "
+                   "music, etc...)"}},
+        {BrimvaleFrame::ID_STATICTEXT1, {"GTA San Andreas Install Folder", nullptr}},
+        {BrimvaleFrame::ID_STATICTEXT2, {"GTA San Andreas User Files", nullptr}},
+        {BrimvaleFrame::ID_STATICTEXT3, {"Brimvale v1", nullptr}},
+        {BrimvaleFrame::ID_STATICTEXT7, {"Process Priority:", nullptr}},
+        {BrimvaleFrame::ID_STATICTEXT4, {"Backup delay:", nullptr}},
+        {BrimvaleFrame::ID_SPINCTRL2,
+         {nullptr, "- At higher values the game may can run faster\n   at the expense of system "
+                   "stability.\n- Lower values will make the system stable\n   but the game may "
+                   "run slow (or crash...)\nRecommended value:  50 (I use it in 75...)"}},
+        {BrimvaleFrame::ID_SPINCTRL1,
+         {nullptr, "Backup delay in milliseconds. 1000ms = 1sec.\n- Lower values produce "
+                   "immediate backup\n   at the cost of higher CPU consumption.\n- Higher values "
+                   "use less CPU but the backup\n   will be delayed.\n(200ms consumes approx. "
+                   "0.2% on a quadcore CPU)"}},
+        {BrimvaleFrame::ID_BUTTON3,
+         {"Restore", "Restore the selected backup save.\nSelect only one! If you select more "
+                     "than one\nat once, only the first selected is restored!\nThe existent "
+                     "save is renamed with the .bak\nextension and the old .bak file is "
+                     "deleted!"}},
+        {BrimvaleFrame::ID_BUTTON4,
+         {"Delete", "Select only one!\nIf you select more than one,\nonly the first selected is "
+                    "deleted!"}},
+        {BrimvaleFrame::ID_BUTTON5,
+         {"Delete All", "Delete all backup saves.\nUse carefully, cannot be\nundone..."}},
+        {BrimvaleFrame::ID_STATICBITMAP1,
+         {nullptr, "This only verifies that the folder exists,\nbut not if it is the correct "
+                   "one..."}},
+        {BrimvaleFrame::ID_STATICBITMAP2,
+         {nullptr, "This only verifies that the folder exists,\nbut not if it is the correct "
+                   "one..."}},
+        {BrimvaleFrame::ID_BITMAPBUTTON3, {nullptr, "Reload list"}},
+        {BrimvaleFrame::ID_BITMAPBUTTON1, {nullptr, nullptr}},
+        {BrimvaleFrame::ID_BITMAPBUTTON2, {nullptr, nullptr}},
+        {BrimvaleFrame::ID_GRID1, {nullptr, nullptr}},
+        {BrimvaleFrame::ID_DIRPICKERCTRL1, {nullptr, nullptr}},
+        {BrimvaleFrame::ID_DIRPICKERCTRL2, {nullptr, nullptr}},
+        {BrimvaleFrame::ID_PANEL1, {nullptr, nullptr}},
+        // (Its text, shown only while long work runs, is the work's: see the backups list.)
+        {BrimvaleFrame::ID_BACKUPSPROGRESS, {nullptr, nullptr}},
+        {BrimvaleFrame::ID_STARTCONFIGTIMER, {nullptr, nullptr, false}},
+        {BrimvaleFrame::ID_AUTOBACKUPTIMER, {nullptr, nullptr, false}},
     };
-    for (const Case& c : cases) {
-        wxWindow* window = frame->FindWindow(c.id);
-        ASSERT_NE(window, nullptr) << c.name;
-        EXPECT_EQ(c.name, window->GetName());
-        if (c.label) {
-            EXPECT_EQ(c.label, window->GetLabel()) << c.name;
+    std::set<long> rows;
+    for (const MainControl& row : MainControls()) {
+        rows.insert(row.id);
+        const auto found = expected.find(row.id);
+        if (found == expected.end()) {
+            ADD_FAILURE() << row.name << " is in the window's table, with no texts expected here";
+            continue;
         }
-        EXPECT_EQ(c.tooltip ? wxString(c.tooltip) : wxString(), window->GetToolTipText()) << c.name;
+        const Expected& c = found->second;
+        wxWindow* window = frame->FindWindow(row.id);
+        if (!c.window) {
+            EXPECT_EQ(nullptr, window) << row.name;
+            continue;
+        }
+        ASSERT_NE(window, nullptr) << row.name;
+        if (row.IsPlaced()) {
+            EXPECT_EQ(row.name, window->GetName());
+        }
+        if (c.label) {
+            EXPECT_EQ(c.label, window->GetLabel()) << row.name;
+        }
+        EXPECT_EQ(c.tooltip ? wxString(c.tooltip) : wxString(), window->GetToolTipText())
+            << row.name;
     }
+    for (const auto& [id, c] : expected)
+        EXPECT_EQ(1u, rows.count(id)) << "id " << id << " is expected here but not in the table";
 }
 
 TEST_F(MainWindow, IdsAreAllocatedInOrderAndEveryControlIsOnThePanel) {
@@ -192,14 +281,30 @@ TEST_F(MainWindow, IdsAreAllocatedInOrderAndEveryControlIsOnThePanel) {
 TEST_F(MainWindow, StartUpStepRunsOnceFromTheEventLoop) {
     WriteSettings("FirstRun=0\n");
     frame = new BrimvaleFrame(nullptr);
+    // The ticks of the start-up step's timer, as the window gets them.
+    struct TickWatch {
+        int ticks = 0;
+        wxTimer* timer = nullptr;
+        void OnTick(wxTimerEvent& event) {
+            ++ticks;
+            timer = &event.GetTimer();
+            event.Skip(); // the window's own handler runs too
+        }
+    } watch;
+    frame->Bind(wxEVT_TIMER, &TickWatch::OnTick, &watch, BrimvaleFrame::ID_STARTCONFIGTIMER);
     frame->Show();
     // Before the tick: construction values. After it: the stored settings.
     EXPECT_EQ(50, PriorityInput()->GetValue());
-    ASSERT_TRUE(PumpUntil([this] { return PriorityInput()->GetValue() == 75; }));
-    // Once only: a value changed after the step stays.
+    ASSERT_TRUE(PumpUntil([&] { return watch.ticks > 0 && PriorityInput()->GetValue() == 75; }))
+        << watch.ticks << " ticks";
+    // Once only: no tick is due any more, and a value changed after the step stays once all the
+    // step left to the event loop has run.
+    EXPECT_FALSE(watch.timer->IsRunning()) << "the start-up step's timer ticks again";
     PriorityInput()->SetValue(20);
-    Pump(100);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(20, PriorityInput()->GetValue());
+    EXPECT_EQ(1, watch.ticks);
+    frame->Unbind(wxEVT_TIMER, &TickWatch::OnTick, &watch, BrimvaleFrame::ID_STARTCONFIGTIMER);
     EXPECT_FALSE(frame->IsAutoBackupRunning());
     EXPECT_TRUE(Errors().empty());
 }

@@ -15,6 +15,7 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -67,15 +68,18 @@ protected:
     void SetUp() override {
         FrameTest::SetUp();
         MakeFrame();
-        PumpUntil([this] { return frame->IsShownOnScreen(); });
+        ASSERT_TRUE(PumpUntil([this] { return frame->IsShownOnScreen(); }))
+            << "the window did not come on the screen";
+        // (A moment for the display to give it its place.)
         Pump(100);
         origin = frame->GetPosition();
+        WatchMouse(Panel());
     }
     void TearDown() override {
         // A failed drag must not leave the button down or the mouse held for the next test.
         if (wxGetMouseState().LeftIsDown()) {
             pointer.MouseUp();
-            Pump(100);
+            EXPECT_TRUE(PumpUntil([] { return !wxGetMouseState().LeftIsDown(); }));
         }
         if (frame && Title()->HasCapture())
             Title()->ReleaseMouse();
@@ -86,24 +90,60 @@ protected:
     wxPoint OnTitle() const { return Title()->GetScreenPosition() + wxPoint(100, 15); }
     wxPoint OnPanel() const { return Panel()->ClientToScreen(wxPoint(5, 40)); }
 
+    // Moves the pointer to `where` and waits until the window has handled the move there.
     void MoveTo(const wxPoint& where) {
+        if (wxGetMousePosition() == where)
+            return; // (a move to where the pointer is makes no motion)
         pointer.MouseMove(where);
-        PumpUntil([&] { return wxGetMousePosition() == where; });
-        Pump(20);
+        WaitForMotionAt(where);
+    }
+    void WaitForMotionAt(const wxPoint& where) {
+        EXPECT_TRUE(PumpUntil([&] { return mouse.motionAt == where; }))
+            << "the window had no motion to " << where.x << "," << where.y;
+    }
+    // Works the pointer's buttons with `act` and waits until the window has handled what
+    // `count` counts (`what`).
+    void Handled(const std::function<void()>& act, const int& count, const char* what) {
+        const int before = count;
+        act();
+        EXPECT_TRUE(PumpUntil([&] { return count > before; })) << "the window had no " << what;
     }
     // Presses the left button at `from`, moves the pointer by each of `steps` in turn, checking
     // each time with `check`, and lets go.
     void Drag(const wxPoint& from, const std::vector<wxPoint>& steps,
               const std::function<void(const wxPoint&)>& check) {
         MoveTo(from);
-        pointer.MouseDown();
-        Pump(50);
+        Handled([this] { pointer.MouseDown(); }, mouse.leftDowns, "press");
         for (const wxPoint& step : steps) {
             pointer.MouseMove(from + step);
             check(step);
         }
-        pointer.MouseUp();
-        Pump(50);
+        Handled([this] { pointer.MouseUp(); }, mouse.leftUps, "release");
+    }
+
+    // The mouse events the panel and the controls on it have handled: the last motion (where it
+    // went, on the screen) and the presses and releases.
+    struct MouseSeen {
+        wxPoint motionAt{-1, -1};
+        int leftDowns = 0, leftUps = 0, rightUps = 0;
+    } mouse;
+    void OnMouse(wxMouseEvent& event) {
+        event.Skip(); // the window's own handlers run too
+        if (event.GetEventType() == wxEVT_MOTION)
+            mouse.motionAt =
+                static_cast<wxWindow*>(event.GetEventObject())->ClientToScreen(event.GetPosition());
+        else if (event.GetEventType() == wxEVT_LEFT_DOWN)
+            ++mouse.leftDowns;
+        else if (event.GetEventType() == wxEVT_LEFT_UP)
+            ++mouse.leftUps;
+        else if (event.GetEventType() == wxEVT_RIGHT_UP)
+            ++mouse.rightUps;
+    }
+    void WatchMouse(wxWindow* window) {
+        for (const auto type : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_UP})
+            window->Bind(type, &TitleRow::OnMouse, this);
+        for (wxWindow* child : window->GetChildren())
+            WatchMouse(child);
     }
 
     wxUIActionSimulator pointer;
@@ -117,16 +157,16 @@ TEST_F(TitleRow, DraggingTheTitleMovesTheWindowUnderThePointer) {
                                         {320, 212}, {-180, -150}, {-178, 0}, {0, 0}};
     Drag(OnTitle(), steps, [&](const wxPoint& step) {
         EXPECT_TRUE(Title()->HasCapture());
-        PumpUntil([&] { return frame->GetPosition() == origin + step; });
+        EXPECT_TRUE(PumpUntil([&] { return frame->GetPosition() == origin + step; }))
+            << "the window did not follow the pointer to " << step.x << "," << step.y;
         EXPECT_EQ(origin + step, frame->GetPosition()) << step.x << "," << step.y;
         EXPECT_EQ(grabbed, wxGetMousePosition() - Title()->GetScreenPosition())
             << step.x << "," << step.y;
     });
     EXPECT_TRUE(PumpUntil([this] { return !Title()->HasCapture(); }));
 
-    // Once let go, the pointer moves alone.
+    // Once let go, the pointer moves alone (the window has handled the move).
     MoveTo(OnTitle() + wxPoint(40, 10));
-    Pump(100);
     EXPECT_EQ(origin, frame->GetPosition());
 }
 
@@ -135,10 +175,16 @@ TEST_F(TitleRow, DraggingAnywhereElseLeavesTheWindowInPlace) {
     for (const bool afterTitleDrag : {false, true}) {
         if (afterTitleDrag)
             Drag(OnTitle(), {{30, 30}, {0, 0}}, [this](const wxPoint& step) {
-                PumpUntil([&] { return frame->GetPosition() == origin + step; });
+                EXPECT_TRUE(PumpUntil([&] { return frame->GetPosition() == origin + step; }))
+                    << "the window did not follow the pointer to " << step.x << "," << step.y;
             });
         ASSERT_EQ(origin, frame->GetPosition());
-        Drag(OnPanel(), {{10, 5}, {40, 30}, {200, 150}}, [this](const wxPoint&) { Pump(100); });
+        // Each move is checked once the window has handled it.
+        const wxPoint from = OnPanel();
+        Drag(from, {{10, 5}, {40, 30}, {200, 150}}, [&](const wxPoint& step) {
+            WaitForMotionAt(from + step);
+            EXPECT_EQ(origin, frame->GetPosition()) << step.x << "," << step.y;
+        });
         EXPECT_EQ(origin, frame->GetPosition()) << afterTitleDrag;
         EXPECT_FALSE(Title()->HasCapture()) << afterTitleDrag;
     }
@@ -161,9 +207,8 @@ TEST_F(TitleRow, RightClickOnTheTitleTurnsStayOnTopOnAndOff) {
     };
     for (const Case& c : cases) {
         MoveTo(c.onTitle ? OnTitle() : OnPanel());
-        pointer.MouseClick(wxMOUSE_BTN_RIGHT);
-        PumpUntil([&] { return frame->GetWindowStyleFlag() == c.style; });
-        Pump(100);
+        // Checked once the window has handled the click.
+        Handled([this] { pointer.MouseClick(wxMOUSE_BTN_RIGHT); }, mouse.rightUps, "right-click");
         EXPECT_EQ(c.style, frame->GetWindowStyleFlag()) << c.where;
         EXPECT_EQ(c.onTop, StaysOnTop()) << c.where;
     }
@@ -173,7 +218,8 @@ TEST_F(TitleRow, QuitSavesTheSettingsAndEndsTheProgram) {
     ASSERT_FALSE(testing_files::Exists(SettingsFile()));
     MoveTo(OnTitle());
     pointer.MouseClick(wxMOUSE_BTN_RIGHT); // stay on top, to be kept
-    PumpUntil([this] { return StaysOnTop(); });
+    ASSERT_TRUE(PumpUntil([this] { return StaysOnTop(); }))
+        << "the right-click kept nothing on top";
 
     const wxRect quit = Find<wxBitmapButton>(BrimvaleFrame::ID_BITMAPBUTTON1)->GetScreenRect();
     MoveTo(quit.GetPosition() + quit.GetSize() / 2);
@@ -230,19 +276,37 @@ TEST_F(TitleRow, SavesAreBackedUpWhileTheAboutBoxIsUp) {
     Click(BrimvaleFrame::ID_BUTTON2);
     ASSERT_TRUE(frame->IsAutoBackupRunning());
     // The test program answers every modal dialog without showing it, so the box is shown here
-    // the way a modal one is, with an event loop of its own that a one-shot timer ends.
+    // the way a modal one is, with an event loop of its own, which ends once the backup is there
+    // (or the wait's limit has passed).
+    const wxString backups = UserFolder() + "/Backups";
+    auto backedUp = [&backups] {
+        for (const std::string& name : testing_files::Entries(backups)) {
+            if (testing_files::ReadFile(backups + "/" + name + "/GTASAsf4.b") == "saved meanwhile")
+                return true;
+        }
+        return false;
+    };
+    bool backedUpWhileUp = false;
     size_t backupsWhileUp = 0;
     wxTEST_DIALOG(Click(BrimvaleFrame::ID_BITMAPBUTTON2), ExpectAbout([&](AboutDialog* about) {
                       about->Show();
                       testing_files::WriteFile(UserFolder() + "/GTASAsf4.b", "saved meanwhile");
+                      const auto end = std::chrono::steady_clock::now() +
+                                       std::chrono::milliseconds(testing_events::WaitMs);
                       wxGUIEventLoop loop;
-                      wxTimer end;
-                      end.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
-                      end.StartOnce(600);
+                      wxTimer look;
+                      look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                          backedUpWhileUp = backedUp();
+                          if (backedUpWhileUp || std::chrono::steady_clock::now() >= end)
+                              loop.Exit();
+                      });
+                      look.Start(20);
                       loop.Run();
+                      look.Stop();
+                      backupsWhileUp = testing_files::Entries(backups).size();
                       about->Hide();
-                      backupsWhileUp = testing_files::Entries(UserFolder() + "/Backups").size();
                   }));
+    EXPECT_TRUE(backedUpWhileUp) << "no backup of the save was made while the About box was up";
     EXPECT_EQ(1u, backupsWhileUp);
     EXPECT_TRUE(Errors().empty());
 }

@@ -4,6 +4,7 @@
 #include "core/platform/Folders.h"
 #include "core/saves/BackupIndex.h"
 #include "core/saves/SaveSlots.h"
+#include "tests/PumpEvents.h"
 #include "tests/TestCatalogue.h"
 #include "tests/TestFiles.h"
 
@@ -405,16 +406,14 @@ TEST_F(BackupCatalogueTest, ChangesMadeFromOutsideAreFound) {
 
     ASSERT_TRUE(platform::RemoveFolderTree(Backups() + "/2021-1-2_00-00-00"));
     Backup("2021-1-3_00-00-00", "GTASAsf3.b", TornSave("Put there by hand"));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::map<std::string, Seen> seen;
-    do {
+    EXPECT_TRUE(testing_events::WaitUntil([&] {
         catalogue->LookForOutsideChanges();
         catalogue.WaitUntilIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         catalogue.RunPosted();
         seen = catalogue.Backups();
-    } while (seen.size() != 2 || !seen.count("2021-1-3_00-00-00") ||
-             std::chrono::steady_clock::now() > end);
+        return seen.size() == 2 && seen.count("2021-1-3_00-00-00");
+    })) << "the removal and the addition made from outside were not both found";
     EXPECT_EQ((std::map<std::string, Seen>{
                   {"2021-1-1_00-00-00", {"Stays", "1", W::Whole}},
                   {"2021-1-3_00-00-00", {"Put there by hand", "3", W::NotWhole}}}),
@@ -442,8 +441,9 @@ TEST_F(BackupCatalogueTest, ShutdownStopsLongWorkAtOnceAndLeavesNothingHalfDone)
             steps = 0;
             catalogue->Delete(catalogue->Everything(), nullptr);
         }
-        while (steps < 5)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(
+            testing_events::WaitUntil([&steps] { return steps >= 5; }, testing_events::WaitMs, 1))
+            << "the long work did not begin";
         catalogue->Shutdown();
         // It stopped at the step it was at, long before the work would have ended.
         EXPECT_LT(steps.load(), 20);

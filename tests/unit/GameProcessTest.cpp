@@ -67,10 +67,6 @@ protected:
 
     void TearDown() override { EndGame(); }
 
-    void PumpFor(int ms) {
-        testing_events::PumpUntil(
-            loop_, [] { return false; }, ms);
-    }
     // Runs the event loop until `condition` holds or `timeoutMs` passed; true when it held.
     bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = testing_events::WaitMs) {
         return testing_events::PumpUntil(loop_, condition, timeoutMs);
@@ -105,6 +101,14 @@ protected:
     void NextLook() {
         const int before = probe.checks + probe.refreshes;
         ASSERT_TRUE(PumpUntil([&] { return probe.checks + probe.refreshes > before; }));
+    }
+
+    // Runs the event loop until the game followed has been looked at `looks` more times (its
+    // follow timer's ticks, at each of which the probe notes what the game is made of), or has
+    // ended; false when neither came.
+    bool WaitForLooks(int looks) {
+        const int before = probe.refreshes;
+        return PumpUntil([&] { return probe.refreshes >= before + looks || !game.IsRunning(); });
     }
 
     // Stops a game still running with the real probe and waits for its end, so that no test
@@ -514,6 +518,7 @@ TEST_F(GameProcessTest, StopEndsHelpersThatLeftTheGameAndItsGroup) {
     const wxString program = Script("game.sh", "setsid -f sh -c 'echo $$ > one; exec sleep 1000'\n"
                                                "setsid sh -c 'sleep 1000 & echo $! > two' &\n"
                                                "( (sleep 1000 & echo $! > three) & )\n"
+                                               "echo $$ > own\n"
                                                "sleep 0.3\n"
                                                "exit 0\n");
     ASSERT_TRUE(game.Start(Launch({program})));
@@ -522,8 +527,13 @@ TEST_F(GameProcessTest, StopEndsHelpersThatLeftTheGameAndItsGroup) {
         ASSERT_TRUE(PumpUntil([&] { return !ReadFile(dir / name).empty(); })) << name;
         helpers.push_back(std::make_unique<HeldProcess>(std::stol(ReadFile(dir / name))));
     }
-    // The game's own process has ended; its helpers keep it running.
-    PumpFor(600);
+    // The game's own process has ended, and the game has been looked at since: its helpers keep
+    // it running.
+    ASSERT_TRUE(PumpUntil([&] { return !ReadFile(dir / "own").empty(); }));
+    const long own = std::stol(ReadFile(dir / "own"));
+    ASSERT_TRUE(PumpUntil([&] { return !platform::ProcessIsAlive(own); }))
+        << "the game's own process did not end";
+    ASSERT_TRUE(WaitForLooks(2)) << "the game was not looked at after its own process ended";
     for (const auto& helper : helpers)
         ASSERT_TRUE(helper->Alive());
     EXPECT_TRUE(game.IsRunning());
@@ -710,7 +720,9 @@ TEST_F(GameProcessTest, WinesOwnProcessesOfThePrefixAreKnownByWhatTheyAre) {
         ends.clear();
         for (const Process& p : processes)
             ::unlink(testing_files::Native(dir / p.file).c_str());
-        LaunchSpec launch = Launch({Script("game.sh", "\"$1\"\n" + c.game), dir / c.start});
+        ::unlink(testing_files::Native(dir / "own").c_str());
+        LaunchSpec launch =
+            Launch({Script("game.sh", "echo $$ > own\n\"$1\"\n" + c.game), dir / c.start});
         launch.environment["W"] = dir.path();
         launch.environment["WINEPREFIX"] = prefix;
         launch.wine.prefix = prefix;
@@ -740,8 +752,13 @@ TEST_F(GameProcessTest, WinesOwnProcessesOfThePrefixAreKnownByWhatTheyAre) {
             EXPECT_TRUE(PumpUntil([&] { return !ends.empty(); }));
             EXPECT_FALSE(game.IsRunning());
         } else {
-            // The game's own process has ended; what of it is left keeps it running.
-            PumpFor(800);
+            // The game's own process has ended, and the game has been looked at since: what of
+            // it is left keeps it running.
+            ASSERT_TRUE(PumpUntil([&] { return !ReadFile(dir / "own").empty(); }));
+            const long own = std::stol(ReadFile(dir / "own"));
+            ASSERT_TRUE(PumpUntil([&] { return !platform::ProcessIsAlive(own); }))
+                << "the game's own process did not end";
+            ASSERT_TRUE(WaitForLooks(2)) << "the game was not looked at after its own end";
             EXPECT_TRUE(game.IsRunning());
             EXPECT_TRUE(ends.empty());
         }
@@ -853,8 +870,12 @@ TEST_F(GameProcessTest, AServerStopThatCannotBeRunIsTold) {
     const Case cases[] = {
         {"missing", dir / "no such wineserver", true},
         {"not executable", dir / "not executable", true},
-        // (The server says 1 when none ran: no failure.)
-        {"runs and says no server ran", Script("wineserver", "exit 1\n"), false},
+        // (The server says 1 when none ran: no failure.) It notes its id, for its end to be
+        // awaited.
+        {"runs and says no server ran",
+         Script("wineserver",
+                "echo $$ > '" + testing_files::Native(dir / "server.pid") + "'\nexit 1\n"),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -865,8 +886,16 @@ TEST_F(GameProcessTest, AServerStopThatCannotBeRunIsTold) {
         bool stopped = false;
         game.Stop([&](bool result) { stopped = result; });
         ASSERT_TRUE(PumpUntil([&] { return stopped; }));
-        // The server's end comes through the event loop too.
-        PumpUntil([&] { return !problems.empty(); }, c.told ? testing_events::WaitMs : 500);
+        // The server's end comes through the event loop too: what is told is told once the
+        // toolkit has reaped it.
+        if (c.told) {
+            ASSERT_TRUE(PumpUntil([&] { return !problems.empty(); })) << "nothing was told";
+        } else {
+            ASSERT_TRUE(PumpUntil([&] {
+                const std::string server = ReadFile(dir / "server.pid");
+                return !server.empty() && server.back() == '\n' && !Unreaped(std::stol(server));
+            })) << "the server did not run or was not reaped";
+        }
         ASSERT_EQ(c.told ? 1u : 0u, problems.size());
         if (c.told) {
             EXPECT_NE(wxNOT_FOUND, problems[0].Find(c.server)) << problems[0];
@@ -891,13 +920,12 @@ TEST_F(GameProcessTest, AGameFoundIsFollowedOnlyIfItsIdIsStillItsOwn) {
     platform::ProgramLookout lookout(game::GameProcessNames());
     std::shared_ptr<platform::ProcessInHand> inHand;
     long pid = 0;
-    for (int look = 0; look < 600 && pid != found; ++look) {
+    const bool seen = testing_events::WaitUntil([&] {
         pid = game::FindGameStartedElsewhere(lookout, install, game::LaunchRoute{}, dir / "home",
                                              &inHand);
-        if (pid != found)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_EQ(found, pid);
+        return pid == found;
+    });
+    ASSERT_TRUE(seen) << "the game started elsewhere (" << found << ") was not found: " << pid;
     ASSERT_TRUE(inHand);
 
     EndUnrelated(found);
@@ -938,10 +966,11 @@ TEST_F(GameProcessTest, AHolderEndedFromOutsideIsNoGameErrorAndItsGameIsStillFol
             helpers.push_back(std::make_unique<HeldProcess>(std::stol(ReadFile(dir / name))));
         }
         // Looked at (and so noted) a few times while the holder lives.
-        PumpFor(4 * GameProcess::FollowPollMs);
+        ASSERT_TRUE(WaitForLooks(4)) << "the game was not looked at while its holder lived";
         ASSERT_EQ(0, ::kill(static_cast<pid_t>(holder), SIGKILL));
+        // The toolkit has told the holder's end, and the game has been looked at since.
         ASSERT_TRUE(PumpUntil([&] { return !Unreaped(holder); }));
-        PumpFor(2 * GameProcess::FollowPollMs);
+        ASSERT_TRUE(WaitForLooks(2)) << "the game was not looked at after its holder's end";
         EXPECT_TRUE(game.IsRunning());
         EXPECT_TRUE(ends.empty());
         for (const auto& helper : helpers)
@@ -1028,7 +1057,8 @@ TEST_F(GameProcessTest, AGameStartedHereIsTakenBackByTheNextProgramAsItsOwn) {
         EXPECT_EQ(holder, game.Pid());
         // It is the game: nothing else starts beside it, and it is not taken twice.
         EXPECT_FALSE(game.TakeBack(LaunchSpec{}));
-        PumpFor(2 * GameProcess::FollowPollMs);
+        // Looked at since, it still runs.
+        ASSERT_TRUE(WaitForLooks(2)) << "the game taken back was not looked at";
         EXPECT_TRUE(game.IsRunning());
         if (c.gamePlaysOn) {
             bool stopped = false;

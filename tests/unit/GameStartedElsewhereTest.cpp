@@ -1,17 +1,16 @@
 // Which running program counts as the player's game started elsewhere: real processes named
 // gta_sa.exe, started by Windows paths as Wine shows them, or by paths through links.
 #include "core/game/LaunchRoute.h"
+#include "tests/PumpEvents.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -23,17 +22,18 @@ using testing_files::WriteScript;
 
 namespace {
 
-// Waits, at most 30 s, until process `pid` carries the game's name and, when `shownAs` is
-// given, shows it as the name it was started by. The system gives the new name a moment before
-// the command line, which reads empty in between.
+// Waits until process `pid` carries the game's name and, when `shownAs` is given, shows it as
+// the name it was started by; a test failure when it does not. The system gives the new name a
+// moment before the command line, which reads empty in between.
 void WaitUntilNamedGame(long pid, const std::string& shownAs = std::string()) {
     const std::string proc = "/proc/" + std::to_string(pid);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end &&
-           (testing_files::ReadFile(proc + "/comm") != "gta_sa.exe\n" ||
-            (!shownAs.empty() &&
-             testing_files::ReadFile(proc + "/cmdline").rfind(shownAs + '\0', 0) != 0)))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool named = testing_events::WaitUntil([&] {
+        return testing_files::ReadFile(proc + "/comm") == "gta_sa.exe\n" &&
+               (shownAs.empty() ||
+                testing_files::ReadFile(proc + "/cmdline").rfind(shownAs + '\0', 0) == 0);
+    });
+    EXPECT_TRUE(named) << "process " << pid << " did not become gta_sa.exe"
+                       << (shownAs.empty() ? "" : " shown as " + shownAs);
 }
 
 // A process named gta_sa.exe (a link to sleep by that name) that shows `shownAs` as the name it

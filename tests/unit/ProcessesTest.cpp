@@ -1,5 +1,6 @@
 #include "core/platform/Links.h"
 #include "core/platform/ProcessProbe.h"
+#include "tests/PumpEvents.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -7,14 +8,12 @@
 #include <wx/utils.h>
 
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 using testing_files::MakeDirs;
@@ -166,10 +165,8 @@ TEST(ProcessIsAlive, LiveZombieAndReapedProcesses) {
     if (pid == 0)
         ::_exit(0);
     // Not reaped yet: the process table still has it, as a zombie.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (StateOf(pid) != 'Z' && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ('Z', StateOf(pid));
+    ASSERT_TRUE(testing_events::WaitUntil([pid] { return StateOf(pid) == 'Z'; }))
+        << "the ended child is no zombie: state " << StateOf(pid);
     EXPECT_FALSE(platform::ProcessIsAlive(pid));
 
     ASSERT_EQ(pid, ::waitpid(pid, nullptr, 0));

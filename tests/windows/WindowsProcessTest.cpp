@@ -5,6 +5,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/ProcessProbe.h"
 #include "core/platform/ProgramLookout.h"
+#include "tests/FakeWorld.h"
 #include "tests/PumpEvents.h"
 #include "tests/TestFiles.h"
 #include "tests/TestProcesses.h"
@@ -15,9 +16,7 @@
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -37,17 +36,6 @@ wxString FakeGame() {
         path = "Z:" + path;
     }
     return path;
-}
-
-// Waits (without an event loop) until `condition` holds or `timeoutMs` passed.
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = testing_events::WaitMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 long ReadPid(const wxString& file) {
@@ -90,6 +78,14 @@ protected:
         return testing_events::PumpUntil(loop_, condition, timeoutMs);
     }
 
+    // Runs the event loop until the game followed has been looked at `looks` more times (its
+    // follow timer's ticks, at each of which the probe notes what the game is made of), or has
+    // ended; false when neither came.
+    bool WaitForLooks(int looks) {
+        const int before = probe.refreshes;
+        return PumpUntil([&] { return probe.refreshes >= before + looks || !game.IsRunning(); });
+    }
+
     // Stops the game and waits for the stop's outcome and the end it tells; the outcome.
     bool StopAndWait() {
         bool stopped = false, done = false;
@@ -111,7 +107,7 @@ protected:
     }
 
     TempDir dir;
-    platform::ProcessProbe probe;
+    testing_world::FakeProbe probe; // the system's answers, its looks counted
     platform::SystemClock clock;
     game::GameProcess game{probe, clock};
     std::vector<int> ends;        // exit codes passed to the end handler, in order
@@ -172,8 +168,9 @@ TEST_F(WindowsGameTest, ChildLeftBehindKeepsTheGameRunningUntilKilled) {
     // Ended as soon as its child is there, seen among the game's processes or not: the game's
     // own start, known from its launch, tells that the child is the game's.
     ASSERT_TRUE(testing_processes::KillGroupAndLeader(game.Pid()));
-    ASSERT_TRUE(WaitFor([&] { return !platform::ProcessIsAlive(game.Pid()); }));
-    PumpUntil([] { return false; }, 600);
+    ASSERT_TRUE(testing_events::WaitUntil([&] { return !platform::ProcessIsAlive(game.Pid()); }));
+    // Looked at since, the game still runs.
+    ASSERT_TRUE(WaitForLooks(2)) << "the game was not looked at after its own process ended";
     EXPECT_TRUE(game.IsRunning());
     EXPECT_TRUE(ends.empty());
 
@@ -262,8 +259,9 @@ TEST_F(WindowsGameTest, KillEndsAChildThatOutlivedTheGameAndTheGrandchildItStart
     long child = 0, grandchild = 0;
     ASSERT_TRUE(PumpUntil([&] { return (child = ReadPid(childFile)) > 0; }));
     ASSERT_TRUE(PumpUntil([&] { return (grandchild = ReadPid(grandchildFile)) > 0; }));
-    ASSERT_TRUE(WaitFor([&] { return !platform::ProcessIsAlive(game.Pid()); }));
-    PumpUntil([] { return false; }, 600);
+    ASSERT_TRUE(testing_events::WaitUntil([&] { return !platform::ProcessIsAlive(game.Pid()); }));
+    // Looked at since, the game still runs.
+    ASSERT_TRUE(WaitForLooks(2)) << "the game was not looked at after its own process ended";
     EXPECT_TRUE(game.IsRunning());
     EXPECT_TRUE(ends.empty());
 
@@ -301,7 +299,7 @@ TEST_F(WindowsGameTest, AGameFoundIsHeldOnlyWhileTheProcessFoundRuns) {
         ASSERT_TRUE(other.Hold(pid, platform::ProcessProbe::Holding::Followed, found));
         EXPECT_TRUE(other.IsRunning(pid));
         EXPECT_TRUE(other.Kill(pid));
-        EXPECT_TRUE(WaitFor([&] { return !platform::ProcessIsAlive(pid); }));
+        EXPECT_TRUE(testing_events::WaitUntil([&] { return !platform::ProcessIsAlive(pid); }));
         ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
     }
 }
@@ -318,7 +316,7 @@ TEST_F(WindowsGameTest, AGameStartedHereIsTakenBackByTheNextProgramAsItsOwn) {
         first = firstGame.Pid();
     }
     long child = 0;
-    ASSERT_TRUE(WaitFor([&] { return (child = ReadPid(childFile)) > 0; }));
+    ASSERT_TRUE(testing_events::WaitUntil([&] { return (child = ReadPid(childFile)) > 0; }));
     ASSERT_TRUE(platform::ProcessIsAlive(first));
 
     ASSERT_TRUE(game.TakeBack(game::LaunchSpec{}));
