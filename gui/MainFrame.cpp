@@ -381,7 +381,8 @@ BrimvaleFrame::Controls BrimvaleFrame::CreateControls() {
         wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator, WindowName(ID_BITMAPBUTTON3));
     c.reloadButton->SetToolTip(_("Reload list"));
     // Over the list's foot while long work on the backups runs; placed by LayOut.
-    c.backupsProgress = new wxPanel(panel, ID_BACKUPSPROGRESS);
+    c.backupsProgress = new wxPanel(panel, ID_BACKUPSPROGRESS, wxDefaultPosition, wxDefaultSize,
+                                    wxTAB_TRAVERSAL, WindowName(ID_BACKUPSPROGRESS));
     c.backupsProgress->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK));
     c.backupsProgressText = new wxStaticText(c.backupsProgress, wxID_ANY, wxEmptyString);
     c.backupsProgressText->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
