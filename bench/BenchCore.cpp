@@ -322,7 +322,7 @@ void GameWatching(int seconds) {
                 "core (target under 0.5%%)\n",
                 game::GameProcess::FollowPollMs, playing);
     bool stopped = false;
-    game.Stop([&stopped](bool) { stopped = true; });
+    game.Stop([&stopped](const platform::Result&) { stopped = true; });
     const auto deadline = Steady::now() + std::chrono::seconds(20);
     while (!stopped && Steady::now() < deadline)
         loop.DispatchTimeout(50);

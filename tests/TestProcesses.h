@@ -35,6 +35,16 @@ void KeepDesktopServicesOut();
 // tests/windows/in-own-prefix.sh, where that trash would be the user's).
 wxString RunTrashFolder();
 
+#ifndef __WINDOWS__
+// The data and configuration folders GIO was given for this run (Linux): where the desktop's
+// applications and the list of which opens what (applications/, mimeapps.list) are looked for
+// before the machine's own.
+wxString RunDataFolder();
+wxString RunConfigFolder();
+// The desktop file (its id, "….desktop") GIO opens a folder with now, or empty where none.
+std::string DesktopFolderOpener();
+#endif
+
 // The live (not zombie) descendants of this program, as "pid command" lines.
 std::vector<std::string> LiveDescendants();
 

@@ -91,10 +91,12 @@ std::string RecordPathForNewGame() {
 }
 
 bool ReadRecord(const std::string& path, Record& record) {
-    std::string text;
-    if (path.empty() || !ReadSmallFile(wxString(path.c_str(), wxConvFile), 4096, text))
+    if (path.empty())
         return false;
-    std::istringstream in(text);
+    const SmallFile file = ReadSmallFile(wxString(path.c_str(), wxConvFile), 4096);
+    if (!file.read)
+        return false;
+    std::istringstream in(file.bytes);
     std::string word;
     int version = 0;
     if (!(in >> word >> version) || word != "brimvale-game" || version != 2)

@@ -20,7 +20,12 @@ struct BackupRow {
 };
 
 // Make the backups folder of `userFolder` if it is not there (with the folders above it where
-// backups are kept outside the user-files folder). True when it is there afterwards.
+// backups are kept outside the user-files folder). Success when it is there afterwards;
+// otherwise the system's reason (a file in its place, a folder that may not be written).
+platform::Result EnsureBackupsFolder(const wxString& userFolder);
+
+// The same as a bare yes or no, for the backup before a restore, which tells the failure of its
+// own folder's making instead (core/saves/SafetyBackup.cpp); it goes once that takes the result.
 bool MakeBackupsFolder(const wxString& userFolder);
 
 // True when `name` is a single folder entry name (no separator, not "." or "..").

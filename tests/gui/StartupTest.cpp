@@ -192,7 +192,7 @@ TEST_F(Startup, PickedFolderIsShownAndKeptExactlyAcrossAClose) {
     PickInstallFolder(odd);
     EXPECT_EQ(odd, Find<wxTextCtrl>(BrimvaleFrame::ID_TEXTCTRL1)->GetValue());
     EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP1), wxART_TICK_MARK));
-    EXPECT_FALSE(DeleteCleoSavesBox()->IsEnabled()); // settled at start-up
+    EXPECT_TRUE(DeleteCleoSavesBox()->IsEnabled()); // the folder's controls follow it
 
     PickUserFolder(Root() / "vanished");
     EXPECT_EQ("Select a directory...", Find<wxTextCtrl>(BrimvaleFrame::ID_TEXTCTRL2)->GetValue());
@@ -339,6 +339,8 @@ TEST_F(Startup, CloseWithAGameThatWillNotDieReportsAndStillEnds) {
     frame->Close(); // a second request changes nothing, and asks nothing
     clock->Advance(1000);
     ASSERT_TRUE(PumpUntil([this] { return !exitStatuses.empty(); }));
-    EXPECT_EQ(std::vector<wxString>{"Error Killing the GTASA Process! Aborting..."}, Errors());
+    EXPECT_EQ(std::vector<wxString>{"Error Killing the GTASA Process! Aborting...\nIt was still "
+                                    "running 10 seconds after it was asked to end."},
+              Errors());
     EXPECT_EQ(std::vector<int>{0}, exitStatuses);
 }
