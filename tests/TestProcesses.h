@@ -20,11 +20,11 @@ void BecomeSubreaper();
 // folder (XDG_RUNTIME_DIR) of this run's own. In-process accessibility objects are not
 // affected. Call once, first thing in main.
 //
-// The desktop's trash is this run's own too: on Linux GIO takes the home and data folders from
-// the environment the first time anything in the process asks (GTK's start does) and keeps them
-// for good, while the tests change HOME per test; so GIO is given a home folder of the run's
-// own before anything reads them (the environment is then put back, and the folder removed when
-// the program ends). Whatever a test moves to the trash, in this process, lands in
+// The desktop's trash is this run's own too: on Linux GIO takes the home, data and configuration
+// folders from the environment the first time anything in the process asks (GTK's start does)
+// and keeps them for good, while the tests change HOME per test; so GIO is given a home folder
+// of the run's own before anything reads them (the environment is then put back, and the folder
+// removed when the program ends). Whatever a test moves to the trash, in this process, lands in
 // RunTrashFolder(), never in the user's trash.
 void KeepDesktopServicesOut();
 

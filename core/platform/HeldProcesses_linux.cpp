@@ -27,8 +27,10 @@ int PidfdOpen(long pid) {
     return static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
 }
 
-bool PidfdSignal(int pidfd, int signal) {
-    return ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) == 0;
+Result PidfdSignal(int pidfd, int signal) {
+    if (::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) != 0)
+        return Result::LastSystemFailure();
+    return Result::Success();
 }
 
 bool PidfdEnded(int pidfd) {
