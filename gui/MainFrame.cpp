@@ -485,8 +485,8 @@ void BrimvaleFrame::ConnectParts() {
     largeAddress_->SetOnRecognised([this](exe::Build build) { gameButtons_->ShowBuild(build); });
     // A folder picked (or refused): the controls that need it follow at once.
     installFolderRow_->SetOnPicked([this] { EnableWhatTheFoldersAllow(); });
-    // Another user-files folder: what a run cut short left there is settled, and the list
-    // shows that folder's backups.
+    // Another user-files folder: what a run cut short left there is settled, its backups folder
+    // made, and the list shows that folder's backups.
     userFolderRow_->SetOnPicked([this] {
         EnableWhatTheFoldersAllow();
         const wxString folder = userFolderRow_->Folder();

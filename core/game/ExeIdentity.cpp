@@ -31,9 +31,12 @@ uint32_t ChunkSum(const unsigned char* chunk) {
 platform::Result AddChecksum(const wxString& path, unsigned char* buffer, uint32_t& sum) {
     const wxLogNull quiet; // the reason goes back in the result
     wxFile file;
-    auto failed = [&file] {
-        const auto code = static_cast<unsigned long>(file.GetLastError());
-        return platform::Result::Failure(code, wxSysErrorMsgStr(code));
+    // The system's reason, asked of it (the toolkit's own error code is the C library's on
+    // Windows, which the system's words do not name).
+    auto failed = [&path] {
+        const platform::Result readable = platform::CanRead(path);
+        return readable ? platform::Result::Failure(_("The file could not be read to its end."))
+                        : readable;
     };
     if (!file.Open(path, wxFile::read))
         return failed();

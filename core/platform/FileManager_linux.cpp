@@ -3,6 +3,9 @@
 // managers and `gio open` find it. GIO tells why when there is none.
 #include "core/platform/FileManager.h"
 
+#include <wx/intl.h>
+#include <wx/log.h>
+
 #include <gio/gio.h>
 
 #include <cerrno>
@@ -29,8 +32,8 @@ Result ShowFolder(const wxString& folder) {
     if (launched)
         return Result::Success();
     // GIO's own codes are no errno: its words (the system's reason among them) are what it tells.
-    const Result failure =
-        Result::Failure(error ? wxString::FromUTF8(error->message) : wxString("GIO"));
+    const Result failure = Result::Failure(error ? wxString::FromUTF8(error->message)
+                                                 : _("No program opens folders here."));
     if (error)
         g_error_free(error);
     return failure;

@@ -85,6 +85,10 @@ struct SmallFile {
 };
 SmallFile ReadSmallFile(const wxString& path, size_t limit);
 
+// Whether the file `path` can be opened to be read: success, or the system's reason (it is not
+// there, it is a folder, it is not this user's to read).
+Result CanRead(const wxString& path);
+
 // Delete one file (not a folder).
 Result RemoveFile(const wxString& path);
 

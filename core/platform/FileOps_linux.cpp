@@ -333,6 +333,14 @@ std::vector<unsigned char> ReadFilePart(const wxString& path, long offset, size_
     return bytes;
 }
 
+Result CanRead(const wxString& path) {
+    Fd in(::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (!in.ok() || ::fstat(in.get(), &info) != 0)
+        return Failed();
+    return S_ISDIR(info.st_mode) ? FailedWith(EISDIR) : Result::Success();
+}
+
 SmallFile ReadSmallFile(const wxString& path, size_t limit) {
     SmallFile file;
     Fd in(::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));

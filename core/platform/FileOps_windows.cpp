@@ -339,6 +339,13 @@ Result RemoveFile(const wxString& path) {
     return DeleteEvenReadOnly(path);
 }
 
+Result CanRead(const wxString& path) {
+    // (A folder is opened only with backup semantics: as a file it is refused.)
+    Handle in(::CreateFileW(path.wc_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    return in.ok() ? Result::Success() : Failed();
+}
+
 SmallFile ReadSmallFile(const wxString& path, size_t limit) {
     SmallFile file;
     Handle in(OpenRegularForReading(path));
