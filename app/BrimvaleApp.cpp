@@ -3,6 +3,7 @@
 #include "core/platform/InstanceLock.h"
 #include "core/platform/SettingsPlace.h"
 #include "gui/MainFrame.h"
+#include "gui/Reasons.h"
 
 #include <wx/image.h>
 #include <wx/intl.h>
@@ -27,26 +28,31 @@ bool IsUninstallRequest(int argc, const wxString* argv) {
 }
 
 namespace {
+// A line on the standard error (there may be no display to show a message on).
+void Complain(const wxString& text) {
+    std::fputs(text.utf8_str(), stderr);
+    std::fputs("\n", stderr);
+}
+
 // --uninstall: the exit status.
 int Uninstall() {
     // A running instance writes its settings again when it closes, which would undo the
     // removal: the lock is held while the store goes, so none can start meanwhile either.
     platform::InstanceLock lock(platform::InstanceLockName());
     if (lock.IsAnotherRunning()) {
-        std::fputs(_("Close Brimvale first, then run --uninstall again.").utf8_str(), stderr);
-        std::fputs("\n", stderr);
+        Complain(_("Close Brimvale first, then run --uninstall again."));
         return 1;
     }
-    if (!lock.WhyNotTaken().empty()) {
+    if (const platform::Result& taken = lock.Taken(); !taken) {
         // Nothing tells whether an instance runs: nothing is removed.
-        std::fputs(
-            wxString::Format(_("Can't tell whether Brimvale is running: %s"), lock.WhyNotTaken())
-                .utf8_str(),
-            stderr);
-        std::fputs("\n", stderr);
+        Complain(wxString::Format(_("Can't tell whether Brimvale is running: %s"), taken.Words()));
         return 1;
     }
-    return platform::RemoveSettingsStore() ? 0 : -1;
+    if (const platform::Result removed = platform::RemoveSettingsStore(); !removed) {
+        Complain(WithReason(_("Can't remove the settings!"), removed.Words()));
+        return -1;
+    }
+    return 0;
 }
 } // namespace
 

@@ -335,7 +335,7 @@ void GameWatching(int seconds) {
                 "core (target under 0.5%%)\n",
                 game::GameProcess::FollowPollMs, playing);
     bool stopped = false;
-    game.Stop([&stopped](bool) { stopped = true; });
+    game.Stop([&stopped](const platform::Result&) { stopped = true; });
     if (!testing_events::PumpUntil(loop, [&stopped] { return stopped; }))
         std::printf("the stand-in game did not stop within %d s\n", testing_events::WaitMs / 1000);
 }

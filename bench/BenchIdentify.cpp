@@ -35,8 +35,13 @@ int main() {
 
         start = Clock::now();
         uint32_t sum = 0;
-        exe::AddChecksum(path, buffer, sum);
+        const platform::Result read = exe::AddChecksum(path, buffer, sum);
         sumTimes.push_back(ms(Clock::now() - start));
+        if (!read) {
+            std::printf("the file could not be read: %s\n",
+                        static_cast<const char*>(read.Words().utf8_str()));
+            return 1;
+        }
         if (exe::BuildOfSum(sum) != exe::Build::Unknown)
             std::printf("(unexpectedly recognised)\n");
     }

@@ -3,7 +3,7 @@
 #include "gui/Accessibility.h"
 
 #include <wx/artprov.h>
-#include <wx/filename.h>
+#include <wx/filefn.h>
 #include <wx/filepicker.h>
 #include <wx/statbmp.h>
 #include <wx/textctrl.h>
@@ -37,7 +37,7 @@ void FolderRow::Accept(const wxString& folder) {
 }
 
 void FolderRow::Refresh() {
-    const bool exists = wxFileName::Exists(picker_->GetPath());
+    const bool exists = wxDirExists(picker_->GetPath());
     text_->Clear();
     if (exists) {
         text_->AppendText(picker_->GetPath());

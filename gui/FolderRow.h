@@ -19,7 +19,7 @@ public:
     wxString Folder() const;
     // Take `folder`, known to exist, into the row.
     void Accept(const wxString& folder);
-    // Show the picker's folder if it exists; otherwise empty the row.
+    // Show the picker's folder if it is a folder that exists; otherwise empty the row.
     void Refresh();
 
     // Told after the player picked a folder and the row was refreshed.

@@ -19,7 +19,9 @@ GameButtons::GameButtons(wxButton* runButton, wxSpinCtrl* priorityInput, game::G
       installFolder_(std::move(installFolder)) {
     runButton_->Bind(wxEVT_BUTTON, &GameButtons::OnRun, this);
     game_.SetEndHandler([this](const game::GameEnd& end) { OnGameEnded(end); });
-    game_.SetProblemHandler([](const wxString& text) { wxLogError("%s", text); });
+    game_.SetProblemHandler([](const wxString& what, const platform::Result& why) {
+        wxLogError("%s", WithReason(what, why.Words()));
+    });
     lookTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { LookForGameStartedElsewhere(); });
     lookTimer_.Start(game::LookElsewhereIntervalMs);
 }
@@ -97,11 +99,11 @@ void GameButtons::RunOrKill() {
     if (game_.IsRunning()) {
         // The window goes on while the kill is awaited; the label comes back with the game's
         // end, once the game and everything it started are gone.
-        game_.Stop([this](bool stopped) {
+        game_.Stop([](const platform::Result& stopped) {
             // Still running: the backups go on for as long as it does.
             if (!stopped)
                 wxLogError("%s", WithReason(_("Error killing the GTASA process! Aborting..."),
-                                            game_.StopFailureReason()));
+                                            stopped.Words()));
         });
         return;
     }

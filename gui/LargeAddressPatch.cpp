@@ -30,7 +30,9 @@ void LargeAddressPatch::IdentifyExe() {
     identifiedPath_ = ExePath();
     identified_ = exe::Identify(identifiedPath_);
     if (identified_.build == exe::Build::Unknown) {
-        wxLogError(_("Unknown gta_sa.exe file, can't use LargeAddress on it!"));
+        // (A file that could not be read says why.)
+        wxLogError("%s", WithReason(_("Unknown gta_sa.exe file, can't use LargeAddress on it!"),
+                                    identified_.read.Words()));
         return;
     }
     if (onRecognised_)

@@ -214,9 +214,9 @@ void BrimvaleFrame::TakeInstanceLock() {
     if (instanceLock_->IsAnotherRunning())
         wxLogFatalError(_("Another instance is running. Exiting..."));
     // Where no lock can be had at all the program starts, and says why it may not be alone.
-    if (!instanceLock_->WhyNotTaken().empty())
-        wxLogError("%s", WithReason(_("Can't make sure that only one Brimvale runs."),
-                                    instanceLock_->WhyNotTaken()));
+    if (const platform::Result& taken = instanceLock_->Taken(); !taken)
+        wxLogError("%s",
+                   WithReason(_("Can't make sure that only one Brimvale runs."), taken.Words()));
 }
 
 // The panel and every control on it, in the order of their ids, each at its design place.
@@ -441,9 +441,8 @@ void BrimvaleFrame::MakeParts(const Controls& c) {
         return (!game_ || !game_->IsRunning()) && !askingToClose_ && !closing_;
     };
     backupsLinks.openFolder = [this](const wxString& folder) {
-        return options_.openFolder(folder)
-                   ? platform::Result::Success()
-                   : platform::Result::Failure(_("The file manager did not open it."));
+        return options_.openFolder ? options_.openFolder(folder)
+                                   : platform::Result::Failure(_("No file manager is at hand."));
     };
     // The player's answer on the cap is kept at once, not only when the window closes.
     backupsLinks.remember = [this] {
@@ -486,15 +485,38 @@ void BrimvaleFrame::ConnectParts() {
     });
     // Run's tooltip names the game the executable was recognised as.
     largeAddress_->SetOnRecognised([this](exe::Build build) { gameButtons_->ShowBuild(build); });
-    // Another user-files folder: what a run cut short left there is settled, and the list
-    // shows that folder's backups.
+    // A folder picked (or refused): the controls that need it follow at once.
+    installFolderRow_->SetOnPicked([this] { EnableWhatTheFoldersAllow(); });
+    // Another user-files folder: what a run cut short left there is settled, its backups folder
+    // made, and the list shows that folder's backups.
     userFolderRow_->SetOnPicked([this] {
+        EnableWhatTheFoldersAllow();
         const wxString folder = userFolderRow_->Folder();
-        if (!wxDirExists(folder))
-            return;
-        ReportRecovery(saves::RecoverInterruptedWork(folder));
-        backupsPanel_->Reload();
+        if (wxDirExists(folder))
+            TakeUserFolder(folder, false);
     });
+}
+
+void BrimvaleFrame::EnableWhatTheFoldersAllow() {
+    const bool installThere = wxDirExists(installFolderRow_->Folder());
+    const bool userThere = wxDirExists(userFolderRow_->Folder());
+    deleteCleoSavesBox_->Enable(installThere);
+    priorityInput_->Enable(installThere);
+    FindWindow(ID_GRID1)->Enable(userThere);
+    autoBackupBox_->Enable(userThere);
+}
+
+void BrimvaleFrame::TakeUserFolder(const wxString& folder, bool atStart) {
+    // What a run of the program that was cut short left half-done is finished or undone first.
+    ReportRecovery(saves::RecoverInterruptedWork(folder));
+    // Without its backups folder no backup can be made: the player is told why. The list is read
+    // all the same (backups kept inside a prefix before are still there to show).
+    if (const platform::Result made = saves::EnsureBackupsFolder(folder); !made)
+        wxLogError("%s", WithReason(wxString::Format(_("Can't make the backups folder %s!"),
+                                                     saves::BackupsFolderPath(folder)),
+                                    made.Words()));
+    // At start, what a run cut short left among the backups is cleared as they are read.
+    backupsPanel_->Reload(atStart);
 }
 
 // The start-up step from the event loop once the window is up, and the close.
@@ -621,6 +643,14 @@ void BrimvaleFrame::RunStartup() {
             userFolderRow_->Accept(found.userFolder);
         if (!found.installFolder.empty())
             installFolderRow_->Accept(found.installFolder);
+        // A launcher's file that could not be read may be why the game was not found: each is
+        // told, with why. Where the game was found, they are some other game's business.
+        if (found.installFolder.empty()) {
+            for (const launchers::UnreadFile& unread : found.unreadLauncherFiles)
+                wxLogError("%s", WithReason(wxString::Format(_("Can't read the launcher file %s!"),
+                                                             unread.path),
+                                            unread.why.Words()));
+        }
         // The greetings disabled the window while they were up: the controls are drawn again
         // as they are now (Windows otherwise keeps the check boxes' text in the disabled grey).
         Refresh();
@@ -628,20 +658,9 @@ void BrimvaleFrame::RunStartup() {
 
     const wxString installFolder = installFolderRow_->Folder();
     const wxString userFolder = userFolderRow_->Folder();
-    if (!wxDirExists(installFolder)) {
-        deleteCleoSavesBox_->Disable();
-        priorityInput_->Disable();
-    }
-    if (!wxDirExists(userFolder)) {
-        FindWindow(ID_GRID1)->Disable();
-        autoBackupBox_->Disable();
-    }
-    // What a run of the program that was cut short left half-done is finished or undone first.
+    EnableWhatTheFoldersAllow();
     if (wxDirExists(userFolder))
-        ReportRecovery(saves::RecoverInterruptedWork(userFolder));
-    // A backups folder that cannot be made is no error here: the list is then simply not filled.
-    if (wxDirExists(userFolder) && saves::MakeBackupsFolder(userFolder))
-        backupsPanel_->Reload(true);
+        TakeUserFolder(userFolder, true);
     if (wxDirExists(installFolder) && wxFileName::Exists(game::GameExe(installFolder)))
         largeAddress_->IdentifyExe();
     if (wxDirExists(userFolder))
@@ -671,10 +690,10 @@ void BrimvaleFrame::OnClose(wxCloseEvent& event) {
         return;
     }
     // The window keeps painting while the game is awaited.
-    game_->Stop([this](bool stopped) {
+    game_->Stop([this](const platform::Result& stopped) {
         if (!stopped)
             wxLogError("%s", WithReason(_("Error Killing the GTASA Process! Aborting..."),
-                                        game_->StopFailureReason()));
+                                        stopped.Words()));
         autoBackup_->Finish([this] { FinishClose(); });
     });
 }

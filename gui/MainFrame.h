@@ -3,8 +3,10 @@
 #pragma once
 
 #include "core/platform/Clock.h"
+#include "core/platform/FileManager.h"
 #include "core/platform/ProcessProbe.h"
 #include "core/platform/Resources.h"
+#include "core/platform/Result.h"
 #include "gui/MainControls.h"
 
 #include <wx/frame.h>
@@ -51,10 +53,8 @@ struct FrameOptions {
     bool startAutomatically = true;
     // Called between the items of long work on the backups (a test slows it down with it).
     std::function<void()> backupsPace;
-    // Opens a folder in the system's file manager (a test sees which); false when it could not.
-    std::function<bool(const wxString& folder)> openFolder = [](const wxString& folder) {
-        return wxLaunchDefaultApplication(folder);
-    };
+    // Opens a folder in the system's file manager (a test sees which); a failure says why not.
+    std::function<platform::Result(const wxString& folder)> openFolder = platform::ShowFolder;
     // The name of the lock that keeps a second Brimvale of this user from starting; empty for
     // the program's own (a test gives each window a name of its own, so that runs of the tests
     // side by side never meet).
@@ -107,6 +107,13 @@ private:
 
     void LoadSettings();
     void SaveSettings();
+    // The controls that act on a folder are enabled while it is set and there: the priority and
+    // "Delete CLEO saves" with the install folder, the list and "Auto-Backup Save Files" with
+    // the user-files folder.
+    void EnableWhatTheFoldersAllow();
+    // The user-files folder taken (at start, or picked): what a run cut short left there is
+    // settled, its backups folder made where missing (a failure told), and its backups shown.
+    void TakeUserFolder(const wxString& folder, bool atStart);
     // Every control in its place, fitted to the window's DPI and the system's font.
     void LayOut();
     void OnStartupTimer(wxTimerEvent& event);

@@ -139,10 +139,14 @@ BrimvaleFrame* FrameTest::MakeFrame(BrimvaleFrame::Options options) {
     if (options.instanceLockName.empty())
         options.instanceLockName = wxString::Format("BrimvaleTest%lu_%s", wxGetProcessId(),
                                                     wxFileName(root_.path()).GetFullName());
-    options.openFolder = [this](const wxString& folder) {
-        openedFolders.push_back(folder);
-        return true;
-    };
+    // The folders opened are recorded instead of reaching the desktop's file manager, unless the
+    // test gives a way of its own to open them.
+    auto* const given = options.openFolder.target<platform::Result (*)(const wxString&)>();
+    if (!options.openFolder || (given && *given == &platform::ShowFolder))
+        options.openFolder = [this](const wxString& folder) {
+            openedFolders.push_back(folder);
+            return platform::Result::Success();
+        };
     frame = new BrimvaleFrame(nullptr, std::move(options));
     frame->Show();
     return frame;

@@ -2,6 +2,7 @@
 
 #include "core/platform/ProcTable_linux.h"
 
+#include <gio/gio.h>
 #include <glib.h>
 
 #include <cerrno>
@@ -129,8 +130,9 @@ void RemoveRunHome() {
     ::nftw(RunHomeFolder().c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-// Give GIO a home and data folder of this run's own before anything reads them. Without one the
-// tests' trash would be the user's: the run stops instead.
+// Give GIO a home, data and configuration folder of this run's own before anything reads them.
+// Without one the tests' trash would be the user's, and the program the tests open a folder with
+// the user's file manager: the run stops instead.
 void PinDesktopHome() {
     char name[] = "/tmp/brimvale-home-XXXXXX";
     if (!::mkdtemp(name)) {
@@ -140,29 +142,33 @@ void PinDesktopHome() {
     RunHomeFolder() = name;
     std::atexit(RemoveRunHome);
     const std::string data = RunHomeFolder() + "/.local/share";
-    const char* variables[] = {"HOME", "XDG_DATA_HOME"};
-    std::string before[2];
-    bool had[2];
-    for (int i = 0; i < 2; ++i) {
+    const std::string config = RunHomeFolder() + "/.config";
+    const char* variables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
+    std::string before[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
         const char* value = std::getenv(variables[i]);
         had[i] = value != nullptr;
         before[i] = value ? value : "";
     }
     ::setenv("HOME", RunHomeFolder().c_str(), 1);
     ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     const std::string home = g_get_home_dir();
     const std::string dataHome = g_get_user_data_dir();
-    for (int i = 0; i < 2; ++i) {
+    const std::string configHome = g_get_user_config_dir();
+    for (int i = 0; i < 3; ++i) {
         if (had[i])
             ::setenv(variables[i], before[i].c_str(), 1);
         else
             ::unsetenv(variables[i]);
     }
-    if (home != RunHomeFolder() || dataHome != data) {
+    if (home != RunHomeFolder() || dataHome != data || configHome != config) {
         std::fprintf(stderr,
-                     "GIO read its home (%s) and data folder (%s) before the tests could give "
-                     "it the run's own: the trash would be the user's\n",
-                     home.c_str(), dataHome.c_str());
+                     "GIO read its home (%s), data folder (%s) and configuration folder (%s) "
+                     "before the tests could give it the run's own: the trash and the default "
+                     "applications would be the user's\n",
+                     home.c_str(), dataHome.c_str(), configHome.c_str());
         std::exit(2);
     }
 }
@@ -170,6 +176,24 @@ void PinDesktopHome() {
 
 wxString RunTrashFolder() {
     return wxString::FromUTF8(RunHomeFolder() + "/.local/share/Trash");
+}
+
+wxString RunDataFolder() {
+    return wxString::FromUTF8(RunHomeFolder() + "/.local/share");
+}
+
+wxString RunConfigFolder() {
+    return wxString::FromUTF8(RunHomeFolder() + "/.config");
+}
+
+std::string DesktopFolderOpener() {
+    GAppInfo* opener = g_app_info_get_default_for_type("inode/directory", FALSE);
+    if (!opener)
+        return std::string();
+    const char* id = g_app_info_get_id(opener);
+    const std::string named = id ? id : "";
+    g_object_unref(opener);
+    return named;
 }
 
 void KeepDesktopServicesOut() {

@@ -20,11 +20,11 @@ void BecomeSubreaper();
 // folder (XDG_RUNTIME_DIR) of this run's own. In-process accessibility objects are not
 // affected. Call once, first thing in main.
 //
-// The desktop's trash is this run's own too: on Linux GIO takes the home and data folders from
-// the environment the first time anything in the process asks (GTK's start does) and keeps them
-// for good, while the tests change HOME per test; so GIO is given a home folder of the run's
-// own before anything reads them (the environment is then put back, and the folder removed when
-// the program ends). Whatever a test moves to the trash, in this process, lands in
+// The desktop's trash is this run's own too: on Linux GIO takes the home, data and configuration
+// folders from the environment the first time anything in the process asks (GTK's start does)
+// and keeps them for good, while the tests change HOME per test; so GIO is given a home folder
+// of the run's own before anything reads them (the environment is then put back, and the folder
+// removed when the program ends). Whatever a test moves to the trash, in this process, lands in
 // RunTrashFolder(), never in the user's trash.
 void KeepDesktopServicesOut();
 
@@ -34,6 +34,16 @@ void KeepDesktopServicesOut();
 // what it takes (empty when the program runs outside a prefix and home of its own, made by
 // tests/windows/in-own-prefix.sh, where that trash would be the user's).
 wxString RunTrashFolder();
+
+#ifndef __WINDOWS__
+// The data and configuration folders GIO was given for this run (Linux): where the desktop's
+// applications and the list of which opens what (applications/, mimeapps.list) are looked for
+// before the machine's own.
+wxString RunDataFolder();
+wxString RunConfigFolder();
+// The desktop file (its id, "….desktop") GIO opens a folder with now, or empty where none.
+std::string DesktopFolderOpener();
+#endif
 
 // The live (not zombie) descendants of this program, as "pid command" lines.
 std::vector<std::string> LiveDescendants();

@@ -28,15 +28,24 @@ uint32_t ChunkSum(const unsigned char* chunk) {
 }
 } // namespace
 
-bool AddChecksum(const wxString& path, unsigned char* buffer, uint32_t& sum) {
+platform::Result AddChecksum(const wxString& path, unsigned char* buffer, uint32_t& sum) {
+    const wxLogNull quiet; // the reason goes back in the result
     wxFile file;
+    // The system's reason, asked of it (the toolkit's own error code is the C library's on
+    // Windows, which the system's words do not name).
+    auto failed = [&path] {
+        const platform::Result readable = platform::CanRead(path);
+        return readable ? platform::Result::Failure(_("The file could not be read to its end."))
+                        : readable;
+    };
     if (!file.Open(path, wxFile::read))
-        return false;
+        return failed();
     // Read in large blocks and go through them chunk by chunk; only the chunk that ends the file
     // passes through `buffer`, where it overwrites the start of the chunk before and so keeps
     // that chunk's tail, exactly as reading each chunk into the buffer would. The last 24576
     // bytes of the buffer are never written and so always add zero.
     constexpr size_t BlockSize = 128 * ChunkSize;
+    uint32_t added = 0; // into `sum` only once the whole file was read
     std::vector<unsigned char> block(BlockSize);
     const wxFileOffset length = file.Length();
     wxFileOffset position = 0;
@@ -45,7 +54,9 @@ bool AddChecksum(const wxString& path, unsigned char* buffer, uint32_t& sum) {
         ssize_t got = 0;
         while (got < static_cast<ssize_t>(BlockSize)) {
             const ssize_t more = file.Read(block.data() + got, BlockSize - got);
-            if (more <= 0 || more == wxInvalidOffset)
+            if (more == wxInvalidOffset)
+                return failed();
+            if (more <= 0)
                 break;
             got += more;
         }
@@ -53,19 +64,20 @@ bool AddChecksum(const wxString& path, unsigned char* buffer, uint32_t& sum) {
             break;
         size_t offset = 0;
         for (; offset + ChunkSize <= static_cast<size_t>(got); offset += ChunkSize)
-            sum += ChunkSum(block.data() + offset);
+            added += ChunkSum(block.data() + offset);
         if (offset < static_cast<size_t>(got)) {
             // The last, short chunk: the bytes before it are the previous full chunk's.
             if (offset >= ChunkSize)
                 std::memcpy(buffer, block.data() + offset - ChunkSize, ChunkSize);
             std::memcpy(buffer, block.data() + offset, static_cast<size_t>(got) - offset);
-            sum += ChunkSum(buffer);
+            added += ChunkSum(buffer);
             break;
         }
         std::memcpy(buffer, block.data() + got - ChunkSize, ChunkSize);
         position += got;
     }
-    return true;
+    sum += added;
+    return platform::Result::Success();
 }
 
 Build BuildOfSum(uint32_t sum) {
@@ -108,7 +120,9 @@ Identification Identify(const wxString& path) {
     found.fileIdentity = platform::FileIdentity(path);
     std::vector<unsigned char> buffer(BufferSize, 0);
     uint32_t sum = 0;
-    AddChecksum(path, buffer.data(), sum);
+    found.read = AddChecksum(path, buffer.data(), sum);
+    if (!found.read)
+        return found;
     found.build = BuildOfSum(sum);
     if (found.build != Build::Unknown)
         found.flagByte = ReadFlagByte(path);

@@ -20,9 +20,9 @@ enum class Build { Unknown, Usa10, Eur10 };
 
 // Adds the executable's checksum to `sum`: the file is read in 8192-byte steps into the start
 // of `buffer` (32768 bytes), and after every step all 8192 words of the whole buffer are added.
-// On a short last read the rest of the chunk keeps the bytes of the chunk before. Returns false
-// when the file cannot be opened (the sum is then unchanged).
-bool AddChecksum(const wxString& path, unsigned char* buffer, uint32_t& sum);
+// On a short last read the rest of the chunk keeps the bytes of the chunk before. A failure, in
+// the system's words, when the file cannot be opened or read (the sum is then unchanged).
+platform::Result AddChecksum(const wxString& path, unsigned char* buffer, uint32_t& sum);
 
 // The build that a final sum belongs to; a negative sum (as a signed number) is negated first.
 Build BuildOfSum(uint32_t sum);
@@ -39,6 +39,8 @@ platform::Result WriteFlagByte(const wxString& path, unsigned char value);
 
 // What one look at an executable found.
 struct Identification {
+    // Success when the file could be read; otherwise why not (the build is then Unknown).
+    platform::Result read = platform::Result::Success();
     Build build = Build::Unknown;
     int flagByte = -1;     // the byte at the flag offset, -1 when unreadable or not recognised
     wxString fileIdentity; // to notice later that the file was replaced (see FileIdentity)

@@ -129,7 +129,7 @@ platform::Result GameProcess::Start(const LaunchSpec& launch) {
 
 void GameProcess::ConfirmPriority(long pid, int toolkitPriority) {
     if (const platform::Result set = platform::ConfirmPriority(pid, toolkitPriority); !set)
-        TellProblem(_("The game's priority could not be set.") + "\n" + set.Words());
+        TellProblem(_("The game's priority could not be set."), set);
 }
 
 bool GameProcess::Adopt(long pid, const LaunchSpec& stop,
@@ -172,8 +172,8 @@ void GameProcess::Begin(long pid, Origin origin, const LaunchSpec& launch) {
     stopEnvironment_ = launch.stopEnvironment;
 }
 
-void GameProcess::AnswerStops(bool stopped) {
-    std::vector<std::function<void(bool)>> waiting;
+void GameProcess::AnswerStops(const platform::Result& stopped) {
+    std::vector<std::function<void(const platform::Result&)>> waiting;
     waiting.swap(stopDone_);
     for (const auto& callback : waiting)
         callback(stopped);
@@ -193,7 +193,7 @@ void GameProcess::End() {
     end.exitCode = origin_ == Origin::StartedElsewhere ? 0 : exitCode_;
     // The stop's callbacks first (closing the window ends the program there, before any word
     // about the game it ended); then the end handler, unless a callback started the next game.
-    AnswerStops(true);
+    AnswerStops(platform::Result::Success());
     if (state_ == GameState::Ended && onEnd_)
         onEnd_(end);
 }
@@ -246,18 +246,18 @@ void GameProcess::PollFollow() {
         End();
 }
 
-void GameProcess::Stop(std::function<void(bool)> done) {
+void GameProcess::Stop(std::function<void(const platform::Result&)> done) {
     // A second request while a stop is under way is answered with the same outcome.
     if (done)
         stopDone_.push_back(std::move(done));
     if (IsStopping())
         return;
     if (!IsRunning()) {
-        AnswerStops(true);
+        AnswerStops(platform::Result::Success());
         return;
     }
     state_ = GameState::Stopping;
-    stopFailure_.clear();
+    stopRefused_ = platform::Result::Success();
     stopDeadline_ = clock_.Milliseconds() + StopDeadlineMs;
     KillAndNoteRefusal();
     // The prefix's wine server and what it runs are no children of the game: they are told to
@@ -272,30 +272,44 @@ void GameProcess::KillAndNoteRefusal() {
     // An end that reached nothing of a game still there was refused: why is told if the stop
     // gives up.
     const platform::Result killed = probe_.Kill(pid_);
-    if (!killed && stopFailure_.empty() && probe_.IsRunning(pid_))
-        stopFailure_ = killed.Words();
+    if (!killed && stopRefused_ && probe_.IsRunning(pid_))
+        stopRefused_ = killed;
 }
 
-void GameProcess::TellProblem(const wxString& text) {
+void GameProcess::TellProblem(const wxString& what, const platform::Result& why) {
     if (onProblem_)
-        onProblem_(text);
+        onProblem_(what, why);
 }
 
 void GameProcess::RunStopCommand() {
     const wxString program = stopArgv_.front();
     const wxString failure = _("Can't end the other programs of the game's Wine prefix!");
+    // The toolkit starts a program that is not there, or may not be run, as a process that ends
+    // at once: the system's reason is had only by looking first.
+    if (const platform::Result runnable = platform::CanRun(program); !runnable) {
+        TellProblem(failure,
+                    platform::Result::Failure(runnable.Code(), program + ": " + runnable.Words()));
+        return;
+    }
     auto* process = new wxProcess(nullptr, wxID_ANY);
     std::weak_ptr<bool> alive = alive_;
     process->Bind(wxEVT_END_PROCESS, [this, alive, program, failure](wxProcessEvent& event) {
         event.Skip(); // the toolkit deletes the object after this handler
-        // -1: the program could not be run at all. (The server's own statuses, such as 1 when
-        // no server ran, are no failure of it.)
+        // -1: the program could not be run after all (it went since it was looked at). (The
+        // server's own statuses, such as 1 when no server ran, are no failure of it.)
         if (auto still = alive.lock(); still && *still && event.GetExitCode() == -1)
-            TellProblem(failure + "\n" + wxString::Format(_("%s could not be run."), program));
+            TellProblem(failure, platform::Result::Failure(
+                                     wxString::Format(_("%s could not be run."), program)));
     });
     if (Execute(stopArgv_, wxString(), stopEnvironment_, wxEXEC_ASYNC, process) <= 0) {
+        // (Taken before anything else can leave an error code of its own.)
+        const platform::Result failed = platform::Result::LastSystemFailure();
         delete process;
-        TellProblem(failure + "\n" + wxString::Format(_("%s could not be run."), program));
+        TellProblem(failure, platform::Result::Failure(failed.Code(),
+                                                       program + ": " +
+                                                           (failed.Words().empty()
+                                                                ? _("The system did not start it.")
+                                                                : failed.Words())));
     }
 }
 
@@ -330,7 +344,13 @@ void GameProcess::FinishStopUnsuccessfully() {
     // Still there: it is followed until it ends by itself or another stop takes it.
     state_ = GameState::Running;
     followTimer_.Start(FollowPollMs);
-    AnswerStops(false);
+    // (A refusal without the system's words says no more than that the game is still there.)
+    AnswerStops(!stopRefused_ && !stopRefused_.Words().empty()
+                    ? stopRefused_
+                    : platform::Result::Failure(
+                          wxString::Format(_("It was still running %d seconds after it was asked "
+                                             "to end."),
+                                           static_cast<int>(StopDeadlineMs / 1000))));
 }
 
 } // namespace game

@@ -104,22 +104,20 @@ public:
     // are not passed on.
     void SetEndHandler(std::function<void(const GameEnd&)> handler) { onEnd_ = std::move(handler); }
 
-    // End the game and wait, from the event loop, until nothing of it is left; then
-    // `done(true)`, then the end handler with `byStop` (unless `done` started another game). A
-    // game still there after StopDeadlineMs gives `done(false)` and is running again, followed
-    // until it ends as if no stop had been asked. A stop asked while one is in progress gets the
-    // same outcome.
-    void Stop(std::function<void(bool stopped)> done);
+    // End the game and wait, from the event loop, until nothing of it is left; then `done`
+    // with a success, then the end handler with `byStop` (unless `done` started another game).
+    // A game still there after StopDeadlineMs gives `done` a failure and is running again,
+    // followed until it ends as if no stop had been asked; the failure says why: the system's
+    // reason where it refused the end (a game of another user, say), else that the game was
+    // still there in time. A stop asked while one is in progress gets the same outcome.
+    void Stop(std::function<void(const platform::Result& stopped)> done);
     bool IsStopping() const { return state_ == GameState::Stopping; }
-
-    // Why the last stop that gave up did, where the system refused the end and said why (a
-    // game of another user, say); empty where the game simply did not go in time.
-    const wxString& StopFailureReason() const { return stopFailure_; }
 
     // Told of a failure around a start or a stop that is no failure of the start or the stop
     // itself: the game's priority could not be set, or what ends the prefix's other Wine
-    // processes could not be run. The text says what failed and why.
-    void SetProblemHandler(std::function<void(const wxString&)> handler) {
+    // processes could not be run. `what` says what failed, `why` why, in the system's words.
+    void SetProblemHandler(
+        std::function<void(const wxString& what, const platform::Result& why)> handler) {
         onProblem_ = std::move(handler);
     }
 
@@ -135,7 +133,7 @@ private:
     bool EndKnowable() const { return origin_ != Origin::StartedByToolkit || leaderEnded_; }
     bool Over() const { return EndKnowable() && !probe_.IsRunning(pid_); }
     // Gives each stop waiting for an outcome `stopped`.
-    void AnswerStops(bool stopped);
+    void AnswerStops(const platform::Result& stopped);
     // Leaves the running states: the stop callbacks, then the end handler.
     void End();
     void FinishStopUnsuccessfully();
@@ -147,7 +145,7 @@ private:
     // Runs what ends the prefix's other Wine processes, telling the problem handler when it
     // cannot be run.
     void RunStopCommand();
-    void TellProblem(const wxString& text);
+    void TellProblem(const wxString& what, const platform::Result& why);
 
     platform::ProcessProbe& probe_;
     platform::Clock& clock_;
@@ -159,9 +157,10 @@ private:
     bool leaderEnded_ = false; // the toolkit has told the end of the process it started
     int exitCode_ = 0;         // that process's exit code, told at the end
     std::function<void(const GameEnd&)> onEnd_;
-    std::function<void(const wxString&)> onProblem_;
-    wxString stopFailure_;
-    std::vector<std::function<void(bool)>> stopDone_;
+    std::function<void(const wxString&, const platform::Result&)> onProblem_;
+    // Why the system refused the end during the stop under way, if it did.
+    platform::Result stopRefused_ = platform::Result::Success();
+    std::vector<std::function<void(const platform::Result&)>> stopDone_;
     std::vector<wxString> stopArgv_;
     std::map<wxString, wxString> stopEnvironment_;
     int64_t stopDeadline_ = 0;

@@ -2,8 +2,8 @@
 
 #include "core/game/GameLaunch.h"
 #include "core/game/LauncherGames.h"
-#include "core/game/launchers/Steam.h"
 #include "core/game/WinePrefix.h"
+#include "core/game/launchers/Steam.h"
 #include "core/platform/FileTimes.h"
 #include "core/platform/Links.h"
 #include "core/platform/Paths.h"
@@ -52,7 +52,9 @@ LaunchRoute RouteOfKnown(const launchers::KnownGame& game, const wxString& home)
 // folder inside a prefix a launcher knows, the way that launcher runs its programs there. False
 // when no launcher has it.
 bool LauncherRouteFor(const wxString& installFolder, const wxString& home, LaunchRoute& route) {
-    const std::vector<launchers::KnownGame> known = launchers::KnownGames(home);
+    // (A launcher's file that cannot be read is skipped here, as at every look: the first start
+    // tells it, where it may be why the game was not found.)
+    const std::vector<launchers::KnownGame> known = launchers::KnownGames(home).games;
     for (const launchers::KnownGame& game : known) {
         if (!game.exe.empty() && !game.prefix.empty() &&
             launchers::SameFolder(wxFileName(game.exe).GetPath(), installFolder)) {
@@ -92,7 +94,7 @@ LaunchRoute RouteFor(const wxString& installFolder, const wxString& home) {
         const std::vector<wxString> roots = steam::Roots(home);
         std::vector<std::pair<wxString, wxString>> libraries = {{library, wxString()}};
         for (const wxString& root : roots) {
-            for (const wxString& other : steam::Libraries(root)) {
+            for (const wxString& other : steam::Libraries(root).folders) {
                 auto known =
                     std::find_if(libraries.begin(), libraries.end(),
                                  [&other](const auto& entry) { return entry.first == other; });

@@ -189,9 +189,10 @@ wxString SectionName(const wxString& line, size_t open) {
 // read a line at a time; empty when absent. Names of keys and values are compared without case,
 // as Windows does.
 wxString ReadStringValue(const wxString& regFile, const wxString& key, const wxString& name) {
-    std::string file;
-    if (!platform::ReadSmallFile(regFile, MaxRegistrySize, file))
+    const platform::SmallFile read = platform::ReadSmallFile(regFile, MaxRegistrySize);
+    if (!read.read)
         return wxString();
+    const std::string& file = read.bytes;
     // The section's name as Wine writes it, backslashes doubled.
     wxString section = key;
     section.Replace("\\", "\\\\");

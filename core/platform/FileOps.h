@@ -75,10 +75,19 @@ bool IsTemporaryName(const wxString& name);
 // Never waits on something that is not a file (a pipe in the place of a save).
 std::vector<unsigned char> ReadFilePart(const wxString& path, long offset, size_t most);
 
-// The whole of the regular file `path` when it holds at most `limit` bytes. False for anything
-// else: a missing file, a folder, a pipe or device (never waited on), a larger file, or one that
-// grows past the limit while it is read. `bytes` is changed only on success.
-bool ReadSmallFile(const wxString& path, size_t limit, std::string& bytes);
+// The whole of the regular file `path` when it holds at most `limit` bytes. A failure, with the
+// system's reason or the program's, for anything else: a missing file, a folder, a pipe or device
+// (never waited on), a larger file, or one that grows past the limit while it is read; `bytes`
+// is then empty.
+struct SmallFile {
+    Result read = Result::Success();
+    std::string bytes;
+};
+SmallFile ReadSmallFile(const wxString& path, size_t limit);
+
+// Whether the file `path` can be opened to be read: success, or the system's reason (it is not
+// there, it is a folder, it is not this user's to read).
+Result CanRead(const wxString& path);
 
 // Delete one file (not a folder).
 Result RemoveFile(const wxString& path);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 
 namespace platform {
@@ -20,6 +21,12 @@ namespace {
 
 std::string Native(const wxString& path) {
     return std::string(path.fn_str());
+}
+
+// A file refused for its size.
+Result TooLarge(size_t limit) {
+    return Result::Failure(wxString::Format(_("It is larger than %llu bytes."),
+                                            static_cast<unsigned long long>(limit)));
 }
 
 class Fd {
@@ -326,12 +333,30 @@ std::vector<unsigned char> ReadFilePart(const wxString& path, long offset, size_
     return bytes;
 }
 
-bool ReadSmallFile(const wxString& path, size_t limit, std::string& bytes) {
+Result CanRead(const wxString& path) {
     Fd in(::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
-    if (!in.ok() || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<uintmax_t>(info.st_size) > limit)
-        return false;
+    if (!in.ok() || ::fstat(in.get(), &info) != 0)
+        return Failed();
+    return S_ISDIR(info.st_mode) ? FailedWith(EISDIR) : Result::Success();
+}
+
+SmallFile ReadSmallFile(const wxString& path, size_t limit) {
+    SmallFile file;
+    Fd in(::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (!in.ok() || ::fstat(in.get(), &info) != 0) {
+        file.read = Result::LastSystemFailure();
+        return file;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        file.read = Result::Failure(_("It is no file."));
+        return file;
+    }
+    if (static_cast<uintmax_t>(info.st_size) > limit) {
+        file.read = TooLarge(limit);
+        return file;
+    }
     std::string content;
     content.reserve(static_cast<size_t>(info.st_size));
     char block[65536];
@@ -339,16 +364,20 @@ bool ReadSmallFile(const wxString& path, size_t limit, std::string& bytes) {
         const ssize_t got = ::read(in.get(), block, sizeof block);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0)
-            return false;
+        if (got < 0) {
+            file.read = Result::LastSystemFailure();
+            return file;
+        }
         if (got == 0)
             break;
         content.append(block, static_cast<size_t>(got));
-        if (content.size() > limit)
-            return false;
+        if (content.size() > limit) {
+            file.read = TooLarge(limit);
+            return file;
+        }
     }
-    bytes.swap(content);
-    return true;
+    file.bytes.swap(content);
+    return file;
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 #include "core/platform/WindowsHandle.h"
 
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 
 #include <cstring>
@@ -97,6 +98,12 @@ Result Failed() {
 // A failure with the error code `code` in the system's words.
 Result FailedWith(DWORD code) {
     return Result::Failure(code, wxSysErrorMsgStr(code));
+}
+
+// A file refused for its size.
+Result TooLarge(size_t limit) {
+    return Result::Failure(wxString::Format(_("It is larger than %llu bytes."),
+                                            static_cast<unsigned long long>(limit)));
 }
 
 // Copy all of `in` into the new file `temporary`, with `in`'s times (`kept` is told whether they
@@ -332,26 +339,43 @@ Result RemoveFile(const wxString& path) {
     return DeleteEvenReadOnly(path);
 }
 
-bool ReadSmallFile(const wxString& path, size_t limit, std::string& bytes) {
+Result CanRead(const wxString& path) {
+    // (A folder is opened only with backup semantics: as a file it is refused.)
+    Handle in(::CreateFileW(path.wc_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    return in.ok() ? Result::Success() : Failed();
+}
+
+SmallFile ReadSmallFile(const wxString& path, size_t limit) {
+    SmallFile file;
     Handle in(OpenRegularForReading(path));
     LARGE_INTEGER size{};
-    if (!in.ok() || !::GetFileSizeEx(in.get(), &size) ||
-        static_cast<unsigned long long>(size.QuadPart) > limit)
-        return false;
+    if (!in.ok() || !::GetFileSizeEx(in.get(), &size)) {
+        file.read = Failed();
+        return file;
+    }
+    if (static_cast<unsigned long long>(size.QuadPart) > limit) {
+        file.read = TooLarge(limit);
+        return file;
+    }
     std::string content;
     char block[65536];
     for (;;) {
         DWORD got = 0;
-        if (!::ReadFile(in.get(), block, sizeof block, &got, nullptr))
-            return false;
+        if (!::ReadFile(in.get(), block, sizeof block, &got, nullptr)) {
+            file.read = Failed();
+            return file;
+        }
         if (got == 0)
             break;
         content.append(block, got);
-        if (content.size() > limit)
-            return false;
+        if (content.size() > limit) {
+            file.read = TooLarge(limit);
+            return file;
+        }
     }
-    bytes.swap(content);
-    return true;
+    file.bytes.swap(content);
+    return file;
 }
 
 } // namespace platform

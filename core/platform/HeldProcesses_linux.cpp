@@ -27,8 +27,10 @@ int PidfdOpen(long pid) {
     return static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
 }
 
-bool PidfdSignal(int pidfd, int signal) {
-    return ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) == 0;
+Result PidfdSignal(int pidfd, int signal) {
+    if (::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) != 0)
+        return Result::LastSystemFailure();
+    return Result::Success();
 }
 
 bool PidfdEnded(int pidfd) {
@@ -91,10 +93,12 @@ std::string RecordPathForNewGame() {
 }
 
 bool ReadRecord(const std::string& path, Record& record) {
-    std::string text;
-    if (path.empty() || !ReadSmallFile(wxString(path.c_str(), wxConvFile), 4096, text))
+    if (path.empty())
         return false;
-    std::istringstream in(text);
+    const SmallFile file = ReadSmallFile(wxString(path.c_str(), wxConvFile), 4096);
+    if (!file.read)
+        return false;
+    std::istringstream in(file.bytes);
     std::string word;
     int version = 0;
     if (!(in >> word >> version) || word != "brimvale-game" || version != 2)

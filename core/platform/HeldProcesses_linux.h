@@ -2,6 +2,8 @@
 // in hand by a pidfd, and the record a game's holder leaves for a later Brimvale.
 #pragma once
 
+#include "core/platform/Result.h"
+
 #include <string>
 #include <vector>
 
@@ -28,8 +30,8 @@ namespace held {
 
 // A pidfd of process `pid`, or -1 where the system gives none.
 int PidfdOpen(long pid);
-// Sends `signal` through `pidfd`; on failure errno says why.
-bool PidfdSignal(int pidfd, int signal);
+// Sends `signal` through `pidfd`; a failure says why, in the system's words.
+Result PidfdSignal(int pidfd, int signal);
 // True once the process behind `pidfd` has ended (a zombie counts as ended).
 bool PidfdEnded(int pidfd);
 

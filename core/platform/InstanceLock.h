@@ -3,6 +3,8 @@
 // so a crash or a reboot never leaves a stale lock.
 #pragma once
 
+#include "core/platform/Result.h"
+
 #include <wx/string.h>
 
 #include <memory>
@@ -23,9 +25,10 @@ public:
     // True when another live process of this user holds the lock, whatever lies at the lock's
     // path (a folder, a link, a file this user may not write).
     bool IsAnotherRunning() const { return anotherRunning_; }
-    // Why the lock could not be taken at all (so that nothing tells whether another instance
-    // runs); empty when it is held here or another process holds it.
-    const wxString& WhyNotTaken() const { return whyNotTaken_; }
+    // Success when the lock is held here. Otherwise the system's reason why it could not be
+    // taken at all (so that nothing tells whether another instance runs), or, while another
+    // process holds it (IsAnotherRunning), that this is so.
+    const Result& Taken() const { return taken_; }
     // Let go of the lock now.
     void Release();
 
@@ -33,7 +36,7 @@ private:
     struct Held; // what the system keeps while the lock is ours
     std::unique_ptr<Held> held_;
     bool anotherRunning_ = false;
-    wxString whyNotTaken_;
+    Result taken_ = Result::Success();
 };
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "core/platform/Paths.h"
 
+#include <wx/intl.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -126,12 +127,15 @@ InstanceLock::InstanceLock(const wxString& name) {
     int nameError = 0;
     const Outcome named = LockName(name, held->socket, nameError);
     anotherRunning_ = file == Outcome::HeldElsewhere || named == Outcome::HeldElsewhere;
-    if (anotherRunning_)
+    if (anotherRunning_) {
+        taken_ = Result::Failure(_("Another instance is running."));
         return;
+    }
     if (file != Outcome::Taken && named != Outcome::Taken) {
-        whyNotTaken_ = wxString::FromUTF8(path.c_str()) + ": " + SystemWords(fileError);
+        wxString why = wxString::FromUTF8(path.c_str()) + ": " + SystemWords(fileError);
         if (nameError != 0)
-            whyNotTaken_ += "\n" + SystemWords(nameError);
+            why += "\n" + SystemWords(nameError);
+        taken_ = Result::Failure(static_cast<unsigned long>(fileError), why);
         return;
     }
     if (file == Outcome::Taken) {

@@ -10,6 +10,7 @@
 #include "core/platform/UserPaths.h"
 
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -137,12 +138,15 @@ InstanceLock::InstanceLock(const wxString& name) {
     DWORD mutexError = 0;
     const Outcome named = LockMutex(name, held->mutex, mutexError);
     anotherRunning_ = file == Outcome::HeldElsewhere || named == Outcome::HeldElsewhere;
-    if (anotherRunning_)
+    if (anotherRunning_) {
+        taken_ = Result::Failure(_("Another instance is running."));
         return;
+    }
     if (file != Outcome::Taken && named != Outcome::Taken) {
-        whyNotTaken_ = path + ": " + wxSysErrorMsgStr(fileError);
+        wxString why = path + ": " + wxSysErrorMsgStr(fileError);
         if (mutexError != 0 && mutexError != ERROR_ALREADY_EXISTS)
-            whyNotTaken_ += "\n" + wxSysErrorMsgStr(mutexError);
+            why += "\n" + wxSysErrorMsgStr(mutexError);
+        taken_ = Result::Failure(fileError, why);
         return;
     }
     held_ = std::move(held);

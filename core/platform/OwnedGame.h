@@ -50,6 +50,11 @@ private:
 // nothing is left to do.
 Result ConfirmPriority(long pid, int toolkitPriority);
 
+// Whether the program file `program` (a full path) can be started: success, or the system's
+// reason (it is not there, it is no program, it may not be run). The toolkit's own start tells
+// neither: it starts a process that ends at once.
+Result CanRun(const wxString& program);
+
 // Have the toolkit look again for children of ours that have ended (as when the system tells
 // it one has).
 void RemindOfEndedChildren();

@@ -3,9 +3,13 @@
 #include "core/platform/HeldProcesses_linux.h"
 #include "core/platform/ProcTable_linux.h"
 
+#include <wx/log.h>
+
+#include <cerrno>
 #include <csignal>
 #include <pthread.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -30,6 +34,19 @@ std::string ReaperPath() {
 
 void IgnoreQuietly(int) {}
 } // namespace
+
+Result CanRun(const wxString& program) {
+    const std::string native(program.fn_str());
+    struct stat info {};
+    if (::stat(native.c_str(), &info) != 0)
+        return Result::LastSystemFailure();
+    if (S_ISDIR(info.st_mode))
+        return Result::Failure(EISDIR, wxSysErrorMsgStr(EISDIR));
+    // (Root may run a file only when someone may.)
+    if (::access(native.c_str(), X_OK) != 0)
+        return Result::LastSystemFailure();
+    return Result::Success();
+}
 
 void StartChildrenWithDefaultSignals() {
     struct sigaction now {};

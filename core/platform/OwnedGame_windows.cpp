@@ -2,7 +2,18 @@
 
 #include "core/platform/HeldProcesses_windows.h"
 
+#include <wx/log.h>
+
 namespace platform {
+
+Result CanRun(const wxString& program) {
+    const DWORD attributes = ::GetFileAttributesW(program.wc_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return Result::LastSystemFailure();
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return Result::Failure(ERROR_ACCESS_DENIED, wxSysErrorMsgStr(ERROR_ACCESS_DENIED));
+    return Result::Success();
+}
 
 // Windows has no signals a started program inherits.
 void StartChildrenWithDefaultSignals() {}

@@ -176,23 +176,29 @@ int ExitCodeOf(int status) {
 // reason the first refusal gave, taken as it happened (no process at all: none to reach).
 class KillOutcome {
 public:
-    void Sent(bool sent) {
+    void Sent(const Result& sent) {
         if (sent)
             reached_ = true;
-        else if (refusal_ == 0)
-            refusal_ = errno;
+        else if (refusal_.Ok())
+            refusal_ = sent;
     }
     Result Get() const {
         if (reached_)
             return Result::Success();
-        const int code = refusal_ != 0 ? refusal_ : ESRCH;
-        return Result::Failure(static_cast<unsigned long>(code), wxSysErrorMsgStr(code));
+        return !refusal_.Ok() ? refusal_ : Result::Failure(ESRCH, wxSysErrorMsgStr(ESRCH));
     }
 
 private:
     bool reached_ = false;
-    int refusal_ = 0;
+    Result refusal_ = Result::Success(); // the first signal the system refused, and why
 };
+
+// A signal sent to a number, as the system answered it.
+Result SentByNumber(pid_t pid, int signal) {
+    if (::kill(pid, signal) != 0)
+        return Result::LastSystemFailure();
+    return Result::Success();
+}
 } // namespace
 
 // A game held: its process by a descriptor that names that process only (never a later one
@@ -272,14 +278,13 @@ struct ProcessProbe::State {
         proc_table::Stat stat;
         return proc_table::ReadStat(pid, stat) && stat.start == game.start && stat.Live();
     }
-    static bool Signal(long pid, const Held& game, int signal) {
+    static Result Signal(long pid, const Held& game, int signal) {
+        // A process held that has ended: nothing to reach.
+        if ((game.pidfd >= 0 && game.ended) || (game.pidfd < 0 && !Same(pid, game)))
+            return Result::Failure(ESRCH, wxSysErrorMsgStr(ESRCH));
         if (game.pidfd >= 0)
-            return !game.ended && PidfdSignal(game.pidfd, signal);
-        if (!Same(pid, game)) {
-            errno = ESRCH; // the process held has ended: nothing to reach
-            return false;
-        }
-        return ::kill(static_cast<pid_t>(pid), signal) == 0;
+            return PidfdSignal(game.pidfd, signal);
+        return SentByNumber(static_cast<pid_t>(pid), signal);
     }
     // The process group the game leads (started here as its leader), while anything of it
     // lives: its id cannot go to another group before then.
@@ -509,7 +514,7 @@ Result ProcessProbe::Kill(long pid) {
     }
     // Started here as the leader of its group: the group too, while anything of it lives.
     if (State::GroupLives(pid, *game))
-        outcome.Sent(::kill(static_cast<pid_t>(-pid), SIGKILL) == 0);
+        outcome.Sent(SentByNumber(static_cast<pid_t>(-pid), SIGKILL));
     outcome.Sent(State::Signal(pid, *game, SIGKILL));
     return outcome.Get();
 }

@@ -21,8 +21,9 @@ wxConfigBase* OpenSettingsStore();
 // toolkit's own messages about it are not shown.
 Result FlushSettingsStore(wxConfigBase& store, const std::function<void()>& writes = nullptr);
 
-// Remove the per-user store. A missing store counts as removed.
-bool RemoveSettingsStore();
+// Remove the per-user store. A missing store counts as removed; a failure names the store and
+// says why it stays, in the system's words.
+Result RemoveSettingsStore();
 
 // Where the store is, as the first greeting's first line tells the player.
 wxString SettingsStorePlaceLine();

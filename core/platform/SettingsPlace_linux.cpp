@@ -2,6 +2,7 @@
 #include "core/platform/SettingsPlace.h"
 
 #include "core/platform/FileOps.h"
+#include "core/platform/Folders.h"
 #include "core/platform/UserPaths.h"
 
 #include <wx/fileconf.h>
@@ -31,17 +32,16 @@ wxString SettingsStorePlaceLine() {
                             SettingsFilePath());
 }
 
-bool RemoveSettingsStore() {
+Result RemoveSettingsStore() {
     const wxString local = SettingsFilePath();
     if (!ExistsNoFollow(local))
-        return true;
-    wxLogNull quiet;
-    if (!wxRemoveFile(local))
-        return false;
-    // The vendor's folder goes too when nothing else is left in it; a folder that holds anything
-    // stays as it is.
-    wxFileName::Rmdir(wxFileName(local).GetPath());
-    return true;
+        return Result::Success();
+    if (const Result removed = RemoveFile(local); !removed)
+        return Result::Failure(removed.Code(), local + ": " + removed.Words());
+    // The vendor's folder goes too when nothing else is left in it; one that holds anything
+    // stays as it is, which is no failure of the removal.
+    (void)RemoveFolderIfEmpty(wxFileName(local).GetPath());
+    return Result::Success();
 }
 
 } // namespace platform

@@ -6,6 +6,8 @@
 #include <wx/msw/regconf.h>
 #include <wx/msw/registry.h>
 
+#include <windows.h>
+
 namespace platform {
 
 wxConfigBase* OpenSettingsStore() {
@@ -19,12 +21,15 @@ wxString SettingsStorePlaceLine() {
     return _("The program settings are saved in the Windows registry,");
 }
 
-bool RemoveSettingsStore() {
-    wxRegKey key(wxRegKey::HKCU, "SOFTWARE\\Quenlyn's Lab\\Brimvale");
-    wxLogNull quiet;
-    if (!key.Exists())
-        return true;
-    return key.DeleteSelf();
+Result RemoveSettingsStore() {
+    // The key with everything below it; one that is not there counts as removed.
+    const LSTATUS removed =
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\Quenlyn's Lab\\Brimvale");
+    if (removed == ERROR_SUCCESS || removed == ERROR_FILE_NOT_FOUND)
+        return Result::Success();
+    const auto code = static_cast<unsigned long>(removed);
+    return Result::Failure(code, "HKEY_CURRENT_USER\\Software\\Quenlyn's Lab\\Brimvale: " +
+                                     wxSysErrorMsgStr(code));
 }
 
 } // namespace platform

@@ -23,14 +23,27 @@ using Purpose = platform::TemporaryPurpose;
 
 using platform::Result;
 
-bool MakeBackupsFolder(const wxString& userFolder) {
+Result EnsureBackupsFolder(const wxString& userFolder) {
     const wxString backups = BackupsFolderPath(userFolder);
     if (wxDirExists(backups))
-        return true;
-    wxLogNull quiet; // the caller says what failing means
-    // Backups kept elsewhere may need the folders above theirs made too.
-    return wxFileName::Mkdir(backups, wxS_DIR_DEFAULT,
-                             EarlierBackupsFolderPath(userFolder).empty() ? 0 : wxPATH_MKDIR_FULL);
+        return Result::Success();
+    // Backups kept elsewhere may need the folders above theirs made too, from the top down;
+    // inside the user-files folder only the one.
+    std::vector<wxString> missing = {backups};
+    if (!EarlierBackupsFolderPath(userFolder).empty()) {
+        wxFileName above = wxFileName::DirName(backups);
+        above.RemoveLastDir();
+        while (above.GetDirCount() > 0 && !platform::ExistsNoFollow(above.GetPath())) {
+            missing.push_back(above.GetPath());
+            above.RemoveLastDir();
+        }
+    }
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+        // (Another thread may make it meanwhile: what counts is that it is there.)
+        if (const Result made = platform::MakeFolder(*folder); !made && !wxDirExists(*folder))
+            return made;
+    }
+    return Result::Success();
 }
 
 bool IsPlainEntryName(const wxString& name) {

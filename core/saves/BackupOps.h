@@ -20,8 +20,9 @@ struct BackupRow {
 };
 
 // Make the backups folder of `userFolder` if it is not there (with the folders above it where
-// backups are kept outside the user-files folder). True when it is there afterwards.
-bool MakeBackupsFolder(const wxString& userFolder);
+// backups are kept outside the user-files folder). Success when it is there afterwards;
+// otherwise the system's reason (a file in its place, a folder that may not be written).
+platform::Result EnsureBackupsFolder(const wxString& userFolder);
 
 // True when `name` is a single folder entry name (no separator, not "." or "..").
 bool IsPlainEntryName(const wxString& name);

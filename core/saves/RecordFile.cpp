@@ -148,8 +148,9 @@ std::optional<std::vector<std::vector<std::string>>> ReadRecordFile(const wxStri
                                                                     const RecordKey* key) {
     if (damaged)
         *damaged = false;
-    std::string text;
-    if (!platform::ReadSmallFile(path, MostRecordBytes, text)) {
+    const platform::SmallFile file = platform::ReadSmallFile(path, MostRecordBytes);
+    const std::string& text = file.bytes;
+    if (!file.read) {
         // Nothing there is no damage; anything else that cannot be read as a file is.
         if (damaged)
             *damaged = platform::ExistsNoFollow(path);

@@ -42,8 +42,9 @@ platform::Result KeepSaveBeforeRestore(BackupCatalogue& backups, const wxString&
     if (stamp.empty())
         return failed(_("Every backup folder name of the next minute is taken."));
     const wxString folder = BackupFolderPath(userFolder, stamp);
-    wxLogNull quiet;               // the failure is the caller's to report, in the program's words
-    MakeBackupsFolder(userFolder); // what it cannot make, the folder's own making tells
+    wxLogNull quiet; // the failure is the caller's to report, in the program's words
+    if (const platform::Result backups = EnsureBackupsFolder(userFolder); !backups)
+        return backups;
     if (const platform::Result made = platform::MakeFolder(folder); !made)
         return made;
     const wxString copy = BackupCopyPath(userFolder, stamp, SlotText(slot));

@@ -172,25 +172,20 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
             continue;
         }
         const wxString folder = BackupFolderPath(userFolder, stamp);
-        bool created = false;
-        wxString why;
-        {
-            wxLogNull quiet; // the failure is the caller's to report, in the program's words
-            // A backups folder removed meanwhile is made again.
-            MakeBackupsFolder(userFolder);
-            const platform::Result made = platform::MakeFolder(folder);
-            created = made.Ok();
-            why = made.Words();
-        }
-        if (!created) {
-            fail(why);
+        // A backups folder removed meanwhile is made again; what keeps it from being made is the
+        // reason (the backup's own folder would only say that it has nowhere to go).
+        platform::Result made = EnsureBackupsFolder(userFolder);
+        if (made)
+            made = platform::MakeFolder(folder);
+        if (!made) {
+            fail(made.Words());
             continue;
         }
         const wxString copy = platform::JoinPath(folder, SlotFileName(slotText));
         platform::Result kept = platform::Result::Success();
         const platform::Result copying = platform::CopyFileNoReplace(path, copy, &kept);
         const bool copied = copying.Ok();
-        why = copying.Words();
+        wxString why = copying.Words();
         // The game may have started writing again while the copy was made: such a copy (even
         // one that mixes two saves, under a file time too coarse to move) is thrown away, and
         // the save is taken once it is finished.

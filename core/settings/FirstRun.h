@@ -1,6 +1,8 @@
 // What the first start looks for, and what it tells the player.
 #pragma once
 
+#include "core/game/LauncherGames.h"
+
 #include <wx/string.h>
 
 #include <vector>
@@ -19,10 +21,12 @@ wxString FirstUserFilesCandidate(const wxString& profileFolder);
 
 // The two folders the first start takes: the game's folders as this system finds them
 // (FindGameFolders), then the profile's Documents for a user-files folder still missing. Either
-// may be empty.
+// may be empty. Where launchers' files were read on the way (Wine route), those that are there
+// but could not be read, with why: one of them may have named the game.
 struct FirstRunFolders {
     wxString installFolder;
     wxString userFolder;
+    launchers::UnreadFiles unreadLauncherFiles;
 };
 FirstRunFolders FindFirstRunFolders(const wxString& profileFolder);
 

@@ -4,8 +4,8 @@
 
 #include "core/game/LaunchRoute.h"
 #include "core/game/LauncherGames.h"
-#include "core/game/launchers/Steam.h"
 #include "core/game/WinePrefix.h"
+#include "core/game/launchers/Steam.h"
 #include "core/platform/FileTimes.h"
 #include "core/platform/Links.h"
 #include "core/platform/Paths.h"
@@ -93,13 +93,21 @@ wxDateTime NewestSave(const wxString& userFolder) {
 
 } // namespace
 
-std::vector<FoundGame> FindGames(const wxString& home, const wxString& userName) {
-    std::vector<FoundGame> found;
+GameSearch FindGames(const wxString& home, const wxString& userName) {
+    GameSearch search;
+    std::vector<FoundGame>& found = search.games;
+    auto addUnread = [&search](const launchers::UnreadFiles& unread) {
+        search.unread.insert(search.unread.end(), unread.begin(), unread.end());
+    };
     // Steam: the game in one library, its Proton prefix maybe in another.
     const std::vector<wxString> roots = steam::Roots(home);
     for (const wxString& root : roots) {
-        for (const wxString& library : steam::Libraries(root)) {
-            const wxString install = steam::InstallFolder(library);
+        const steam::LibraryFolders libraries = steam::Libraries(root);
+        addUnread(libraries.unread);
+        for (const wxString& library : libraries.folders) {
+            const steam::GameFolder inLibrary = steam::InstallFolder(library);
+            addUnread(inLibrary.unread);
+            const wxString& install = inLibrary.folder;
             if (!HasGame(install))
                 continue;
             FoundGame game;
@@ -111,7 +119,9 @@ std::vector<FoundGame> FindGames(const wxString& home, const wxString& userName)
         }
     }
     // Wine prefixes and the games the launchers name in them.
-    for (const launchers::KnownGame& known : launchers::KnownGames(home)) {
+    const launchers::Known fromLaunchers = launchers::KnownGames(home);
+    addUnread(fromLaunchers.unread);
+    for (const launchers::KnownGame& known : fromLaunchers.games) {
         const wxString folder = known.exe.empty() ? wxString() : wxFileName(known.exe).GetPath();
         if (!known.prefix.empty()) {
             AddPrefix(found, known.prefix, userName, folder);
@@ -121,7 +131,7 @@ std::vector<FoundGame> FindGames(const wxString& home, const wxString& userName)
             Add(found, game);
         }
     }
-    return found;
+    return search;
 }
 
 FoundGame ChooseGame(const std::vector<FoundGame>& found) {
@@ -141,7 +151,13 @@ FoundGame ChooseGame(const std::vector<FoundGame>& found) {
 }
 
 FirstRunFolders FindGameFolders() {
-    return ChooseGame(FindGames(wxGetHomeDir(), wxGetUserId()));
+    const GameSearch search = FindGames(wxGetHomeDir(), wxGetUserId());
+    const FoundGame chosen = ChooseGame(search.games);
+    FirstRunFolders folders;
+    folders.installFolder = chosen.installFolder;
+    folders.userFolder = chosen.userFolder;
+    folders.unreadLauncherFiles = search.unread;
+    return folders;
 }
 
 } // namespace settings

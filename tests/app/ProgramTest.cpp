@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/utils.h>
 
 #include <X11/Xlib.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -263,7 +266,8 @@ TEST(Program, UninstallRemovesOnlyTheSettingsFileAndOpensNoWindow) {
         {{"--uninstall"}, true, false, 0},
         {{"--uninstall", "--whatever", "more"}, true, false, 0},
         {{"--uninstall"}, false, false, 0},
-        // A store that cannot be removed (here a folder in its place) fails with -1.
+        // A store that cannot be removed (here a folder in its place) fails with -1, and says
+        // why.
         {{"--uninstall"}, false, true, 255},
     };
     for (const Case& c : cases) {
@@ -279,6 +283,13 @@ TEST(Program, UninstallRemovesOnlyTheSettingsFileAndOpensNoWindow) {
             const auto status = program.WaitExit(testing_events::WaitMs);
             ASSERT_TRUE(status.has_value()) << c.args[0];
             EXPECT_EQ(c.exitCode, ExitCode(*status));
+            // A store that stays says so on the standard error, and why; nothing else is said.
+            const std::string said = ReadFile(root / "stderr.txt");
+            const std::string told =
+                c.settingsIsFolder ? "Can't remove the settings!\n" + SettingsFile(root) + ": " +
+                                         std::string(wxSysErrorMsgStr(EISDIR).utf8_str()) + "\n"
+                                   : std::string();
+            EXPECT_EQ(told, said);
             EXPECT_EQ(c.settingsIsFolder, Exists(SettingsFile(root)));
             EXPECT_TRUE(Exists(root / "config/Quenlyn's Lab/other.conf"));
             // The lock it held while it removed the store went with it.

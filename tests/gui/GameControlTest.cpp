@@ -157,7 +157,9 @@ TEST_F(GameControl, OnlyAnEndThePlayerDidNotAskForIsReportedWithItsExitCode) {
              probe->isRunning = nullptr;
              testing_files::WriteFile(release, "");
          },
-         {"Error killing the GTASA process! Aborting...", "An error as occurred!\nExit code: 3"}},
+         {"Error killing the GTASA process! Aborting...\nIt was still running 10 seconds after "
+          "it was asked to end.",
+          "An error as occurred!\nExit code: 3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -370,7 +372,9 @@ TEST_F(GameControl, GameThatCannotBeKilledIsReportedAfterTenSecondsWithoutFreezi
     clock->Advance(100);
     ASSERT_TRUE(PumpUntil([this] { return !Errors().empty(); }));
     EXPECT_GT(probe->checks, checksBefore);
-    EXPECT_EQ(std::vector<wxString>{"Error killing the GTASA process! Aborting..."}, Errors());
+    EXPECT_EQ(std::vector<wxString>{"Error killing the GTASA process! Aborting...\nIt was still "
+                                    "running 10 seconds after it was asked to end."},
+              Errors());
     EXPECT_EQ(KillLabel, Label());
     EXPECT_TRUE(frame->IsGameRunning());
     // The game still runs, so its saves are still backed up.

@@ -10,6 +10,7 @@
 #include <wx/filepicker.h>
 #include <wx/utils.h>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,6 +56,34 @@ protected:
     }
     // The install folder `install` is picked, and its game (a script with `body`) started by
     // someone else (a launcher, a terminal) from there.
+    // The Steam copy: the game in a second library, its Proton prefix and Proton itself (whose
+    // wine server writes how it was called to wineserver.txt) in the first.
+    struct SteamCopy {
+        wxString root, install, compat, proton;
+    };
+    SteamCopy MakeSteamCopy() {
+        SteamCopy steam;
+        steam.root = Home() + "/.local/share/Steam";
+        const wxString library = Root() / "library two";
+        steam.install = library + "/steamapps/common/GTA San Andreas";
+        steam.compat = steam.root + "/steamapps/compatdata/12120";
+        steam.proton = steam.root + "/steamapps/common/Proton 8.0";
+        MakeDirs(steam.install);
+        WriteFile(steam.install + "/gta-sa.exe", std::string("MZ\x90\0", 4));
+        MakePrefix(steam.compat + "/pfx");
+        MakeDirs(steam.proton + "/files/bin");
+        WriteScript(steam.proton + "/proton",
+                    Recorder(std::string((Root() / "proton.txt").fn_str())));
+        WriteScript(steam.proton + "/files/bin/wineserver",
+                    "#!/bin/sh\necho \"$* $WINEPREFIX\" >> \"" +
+                        std::string((Root() / "wineserver.txt").fn_str()) + "\"\n");
+        WriteFile(steam.root + "/steamapps/libraryfolders.vdf",
+                  "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" +
+                      std::string(steam.root.fn_str()) +
+                      "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + std::string(library.fn_str()) +
+                      "\"\n\t}\n}\n");
+        return steam;
+    }
     pid_t StartElsewhere(const wxString& install, const std::string& body) {
         MakeDirs(install);
         WriteScript(install + "/gta_sa.exe", "#!/bin/sh\n" + body);
@@ -70,24 +99,10 @@ protected:
 };
 
 TEST_F(Prefix, SteamCopyStartsThroughProtonAndStopsWithItsWineServer) {
-    // The game in a second library, its Proton prefix and Proton itself in the first.
-    const wxString root = Home() + "/.local/share/Steam";
-    const wxString library = Root() / "library two";
-    const wxString install = library + "/steamapps/common/GTA San Andreas";
-    const wxString compat = root + "/steamapps/compatdata/12120";
-    const wxString proton = root + "/steamapps/common/Proton 8.0";
-    MakeDirs(install);
-    WriteFile(install + "/gta-sa.exe", std::string("MZ\x90\0", 4));
-    MakePrefix(compat + "/pfx");
-    MakeDirs(proton + "/files/bin");
-    WriteScript(proton + "/proton", Recorder(std::string((Root() / "proton.txt").fn_str())));
-    WriteScript(proton + "/files/bin/wineserver",
-                "#!/bin/sh\necho \"$* $WINEPREFIX\" >> \"" +
-                    std::string((Root() / "wineserver.txt").fn_str()) + "\"\n");
-    WriteFile(root + "/steamapps/libraryfolders.vdf",
-              "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" +
-                  std::string(root.fn_str()) + "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" +
-                  std::string(library.fn_str()) + "\"\n\t}\n}\n");
+    const SteamCopy steam = MakeSteamCopy();
+    const wxString& root = steam.root;
+    const wxString& install = steam.install;
+    const wxString& compat = steam.compat;
 
     PickInstallFolder(install);
     Click(BrimvaleFrame::ID_BUTTON2);
@@ -104,6 +119,23 @@ TEST_F(Prefix, SteamCopyStartsThroughProtonAndStopsWithItsWineServer) {
     ASSERT_TRUE(PumpUntil([this] { return !ReadFile(Root() / "wineserver.txt").empty(); }));
     EXPECT_EQ("-k " + std::string((compat + "/pfx").fn_str()) + "\n",
               ReadFile(Root() / "wineserver.txt"));
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(Prefix, AWineServerThatCannotBeRunAfterAStopIsToldWithWhy) {
+    const SteamCopy steam = MakeSteamCopy();
+    PickInstallFolder(steam.install);
+    Click(BrimvaleFrame::ID_BUTTON2);
+    ASSERT_TRUE(PumpUntil([this] { return !ReadFile(Root() / "proton.txt").empty(); }));
+    // Proton's wine server goes while the game runs (Steam updated Proton meanwhile).
+    const wxString server = steam.proton + "/files/bin/wineserver";
+    ASSERT_TRUE(wxRemoveFile(server));
+    Click(BrimvaleFrame::ID_BUTTON2);
+    ASSERT_TRUE(WaitForLabel(RunLabel));
+    ASSERT_TRUE(PumpUntil([this] { return !Errors().empty(); }));
+    EXPECT_EQ(std::vector<wxString>{"Can't end the other programs of the game's Wine prefix!\n" +
+                                    server + ": " + wxSysErrorMsgStr(ENOENT)},
+              Errors());
 }
 
 TEST_F(Prefix, GameInsideAWinePrefixStartsWithThatPrefix) {

@@ -20,8 +20,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using testing_files::Exists;
 using testing_files::ReadFile;
@@ -192,7 +194,7 @@ TEST_F(Startup, PickedFolderIsShownAndKeptExactlyAcrossAClose) {
     PickInstallFolder(odd);
     EXPECT_EQ(odd, Find<wxTextCtrl>(BrimvaleFrame::ID_TEXTCTRL1)->GetValue());
     EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP1), wxART_TICK_MARK));
-    EXPECT_FALSE(DeleteCleoSavesBox()->IsEnabled()); // settled at start-up
+    EXPECT_TRUE(DeleteCleoSavesBox()->IsEnabled()); // the folder's controls follow it
 
     PickUserFolder(Root() / "vanished");
     EXPECT_EQ("Select a directory...", Find<wxTextCtrl>(BrimvaleFrame::ID_TEXTCTRL2)->GetValue());
@@ -339,6 +341,135 @@ TEST_F(Startup, CloseWithAGameThatWillNotDieReportsAndStillEnds) {
     frame->Close(); // a second request changes nothing, and asks nothing
     clock->Advance(1000);
     ASSERT_TRUE(PumpUntil([this] { return !exitStatuses.empty(); }));
-    EXPECT_EQ(std::vector<wxString>{"Error Killing the GTASA Process! Aborting..."}, Errors());
+    EXPECT_EQ(std::vector<wxString>{"Error Killing the GTASA Process! Aborting...\nIt was still "
+                                    "running 10 seconds after it was asked to end."},
+              Errors());
     EXPECT_EQ(std::vector<int>{0}, exitStatuses);
+}
+
+TEST_F(Startup, ControlsFollowTheirFolderAsItIsPickedOrRefused) {
+    WriteSettings("FirstRun=0\n");
+    MakeFrame();
+    RunStartConfig();
+    testing_files::MakeDirs(InstallFolder());
+    testing_files::MakeDirs(UserFolder());
+    struct Row {
+        const char* what;
+        std::function<void(const wxString&)> pick;
+        wxString folder;
+        std::vector<wxWindow*> controls; // those that need the row's folder
+        std::vector<wxWindow*> others;   // those that need the other row's
+    };
+    const std::vector<wxWindow*> installs = {DeleteCleoSavesBox(), PriorityInput()};
+    const std::vector<wxWindow*> users = {List().Control(), AutoBackupBox()};
+    const Row rows[] = {
+        {"the install folder", [this](const wxString& path) { PickInstallFolder(path); },
+         InstallFolder(), installs, users},
+        {"the user-files folder", [this](const wxString& path) { PickUserFolder(path); },
+         UserFolder(), users, installs},
+    };
+    auto enabled = [](const std::vector<wxWindow*>& controls) {
+        std::vector<bool> states;
+        for (wxWindow* control : controls)
+            states.push_back(control->IsEnabled());
+        return states;
+    };
+    const std::vector<bool> off = {false, false}, on = {true, true};
+    EXPECT_EQ(off, enabled(installs));
+    EXPECT_EQ(off, enabled(users));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::vector<bool> othersBefore = enabled(row.others);
+        row.pick(Root() / "missing");
+        EXPECT_EQ(off, enabled(row.controls)) << "a folder that is not there";
+        row.pick(row.folder);
+        EXPECT_EQ(on, enabled(row.controls)) << "the folder picked is there";
+        // A folder picked next that is not there is refused, and its controls with it.
+        row.pick(Root() / "missing");
+        EXPECT_EQ(off, enabled(row.controls)) << "the folder was refused";
+        row.pick(row.folder);
+        EXPECT_EQ(on, enabled(row.controls));
+        EXPECT_EQ(othersBefore, enabled(row.others)) << "the other row's controls changed";
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(Startup, ABackupsFolderThatCannotBeMadeIsToldAtStartAndWhenAFolderIsPicked) {
+    // At start: a file where the stored user-files folder's backups folder belongs.
+    testing_files::MakeDirs(UserFolder());
+    WriteFile(UserFolder() + "/Backups", "not a folder");
+    WriteSettings(Settings());
+    MakeFrame();
+    RunStartConfig();
+    EXPECT_EQ(std::vector<wxString>{"Can't make the backups folder " + UserFolder() +
+                                    "/Backups!\n" + wxSysErrorMsgStr(EEXIST)},
+              Errors());
+    EXPECT_EQ(0, List().Rows());
+    EXPECT_EQ("not a folder", ReadFile(UserFolder() + "/Backups"));
+
+    // Picked: the same for another folder.
+    Errors().clear();
+    const wxString other = Root() / "other";
+    testing_files::MakeDirs(other);
+    WriteFile(other + "/Backups", "not a folder");
+    PickUserFolder(other);
+    EXPECT_EQ(std::vector<wxString>{"Can't make the backups folder " + other + "/Backups!\n" +
+                                    wxSysErrorMsgStr(EEXIST)},
+              Errors());
+
+    // A folder that may not be changed, as root.
+    Errors().clear();
+    const wxString locked = Root() / "locked";
+    testing_files::MakeDirs(locked);
+    ASSERT_ROOT_STEP(testing_files::SetImmutable(locked),
+                     "making a user-files folder unchangeable");
+    PickUserFolder(locked);
+    ASSERT_TRUE(testing_files::SetImmutable(locked, false));
+    EXPECT_EQ(std::vector<wxString>{"Can't make the backups folder " + locked + "/Backups!\n" +
+                                    wxSysErrorMsgStr(EPERM)},
+              Errors());
+    EXPECT_FALSE(Exists(locked + "/Backups"));
+}
+
+TEST_F(Startup, FirstStartTellsTheLauncherFilesItCouldNotReadWhenItFoundNoGame) {
+    const wxString games = Home() + "/.local/share/lutris/games";
+    testing_files::MakeDirs(games);
+    WriteFile(games + "/gta-broken-1.yml", "game:\n  exe: /a: b\n");
+    struct Case {
+        const char* what;
+        bool gameFound; // a good file names the game too
+    };
+    for (const Case& c : {Case{"no game found", false}, Case{"the game found", true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.gameFound) {
+            // The game in a prefix of its own, as another Lutris file names it.
+            const wxString prefix = Home() + "/Games/gta-sa";
+            const wxString game = prefix + "/drive_c/Games/GTA San Andreas";
+            testing_files::MakeDirs(game);
+            WriteFile(game + "/gta_sa.exe", std::string("MZ\x90\0", 4));
+            WriteFile(prefix + "/system.reg", "WINE REGISTRY Version 2\n");
+            WriteFile(games + "/gta-good-2.yml",
+                      "game:\n  exe: " + std::string(game.fn_str()) +
+                          "/gta_sa.exe\n  prefix: " + std::string(prefix.fn_str()) + "\n");
+        }
+        WriteSettings("FirstRun=1\n");
+        MakeFrame();
+        RunFirstStart();
+        if (c.gameFound) {
+            EXPECT_FALSE(
+                Find<wxDirPickerCtrl>(BrimvaleFrame::ID_DIRPICKERCTRL2)->GetPath().empty());
+            // Only the executable is told of (it is no known build): nothing of the file.
+            EXPECT_EQ(
+                std::vector<wxString>{"Unknown gta_sa.exe file, can't use LargeAddress on it!"},
+                Errors());
+        } else {
+            EXPECT_EQ(std::vector<wxString>{"Can't read the launcher file " + games +
+                                            "/gta-broken-1.yml!\nyaml-cpp: error at line 2, "
+                                            "column 10: illegal map value"},
+                      Errors());
+        }
+        delete frame;
+        frame = nullptr;
+        Errors().clear();
+    }
 }

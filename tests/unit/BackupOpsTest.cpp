@@ -4,6 +4,8 @@
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -53,6 +55,45 @@ struct RestoreCase {
 const char* const Stamp = "2021-2-27_09-05-07";
 
 } // namespace
+
+TEST(BackupsFolder, IsMadeWhereMissingAndWhatKeepsItFromBeingMadeIsTold) {
+    TempDir dir;
+    // Inside the user-files folder: the one folder.
+    MakeDirs(dir / "user");
+    ASSERT_TRUE(saves::EnsureBackupsFolder(dir / "user"));
+    EXPECT_TRUE(wxDirExists(dir / "user/Backups"));
+    EXPECT_TRUE(saves::EnsureBackupsFolder(dir / "user")); // there already
+    // A file in its place stays, and says why the folder is not there.
+    MakeDirs(dir / "taken");
+    WriteFile(dir / "taken/Backups", "not a folder");
+#ifdef __WINDOWS__
+    const int exists = 183; // ERROR_ALREADY_EXISTS
+#else
+    const int exists = EEXIST;
+#endif
+    const platform::Result taken = saves::EnsureBackupsFolder(dir / "taken");
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(wxSysErrorMsgStr(exists), taken.Words());
+    EXPECT_EQ("not a folder", ReadFile(dir / "taken/Backups"));
+#ifndef __WINDOWS__
+    // Backups of a Proton prefix, kept outside it: the folders above are made too.
+    testing_files::EnvGuard dataHome("XDG_DATA_HOME");
+    dataHome.Set(dir / "data");
+    const wxString prefixUser = dir / "steamapps/compatdata/12120/pfx/drive_c/users/steamuser/"
+                                      "Documents/GTA San Andreas User Files";
+    MakeDirs(prefixUser);
+    ASSERT_TRUE(saves::EnsureBackupsFolder(prefixUser));
+    EXPECT_TRUE(wxDirExists(dir / "data/Brimvale/Backups/steam-12120"));
+    EXPECT_FALSE(Exists(prefixUser + "/Backups"));
+    // A user-files folder that may not be changed.
+    MakeDirs(dir / "locked");
+    ASSERT_ROOT_STEP(SetImmutable(dir / "locked"), "making a user-files folder unchangeable");
+    const platform::Result locked = saves::EnsureBackupsFolder(dir / "locked");
+    ASSERT_TRUE(SetImmutable(dir / "locked", false));
+    EXPECT_FALSE(locked);
+    EXPECT_EQ(wxSysErrorMsgStr(EPERM), locked.Words());
+#endif
+}
 
 TEST(RestoreBackup, PutsTheCopyInAndKeepsTheReplacedSaveAsBak) {
     const RestoreCase cases[] = {

@@ -6,6 +6,7 @@
 
 #include <wx/log.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -31,7 +32,7 @@ uint32_t Checksum(const wxString& path, uint32_t start = 0, bool* opened = nullp
     std::vector<unsigned char> buffer(Buffer, 0);
     uint32_t sum = start;
     wxLogNull quiet;
-    const bool ok = exe::AddChecksum(path, buffer.data(), sum);
+    const bool ok = exe::AddChecksum(path, buffer.data(), sum).Ok();
     if (opened)
         *opened = ok;
     return sum;
@@ -122,6 +123,31 @@ TEST(ExeIdentity, EmptyAndMissingFilesAreNoBuild) {
     opened = true;
     EXPECT_EQ(0xABCDu, Checksum(dir / "missing.exe", 0xABCDu, &opened));
     EXPECT_FALSE(opened);
+}
+
+TEST(ExeIdentity, AFileThatCannotBeReadSaysWhyAndIsNoBuild) {
+    TempDir dir;
+    testing_files::MakeDirs(dir / "folder.exe");
+    // (Windows refuses to open a folder as a file at all, Linux to read it.)
+#ifdef __WINDOWS__
+    const int folderError = 5; // ERROR_ACCESS_DENIED
+#else
+    const int folderError = EISDIR;
+#endif
+    const std::pair<const char*, int> cases[] = {{"missing.exe", ENOENT},
+                                                 {"folder.exe", folderError}};
+    for (const auto& [name, error] : cases) {
+        SCOPED_TRACE(name);
+        const exe::Identification found = exe::Identify(dir / name);
+        EXPECT_FALSE(found.read);
+        EXPECT_EQ(wxSysErrorMsgStr(error), found.read.Words());
+        EXPECT_EQ(exe::Build::Unknown, found.build);
+        EXPECT_EQ(-1, found.flagByte);
+        // Nothing is added to the sum.
+        EXPECT_EQ(7u, Checksum(dir / name, 7u));
+    }
+    WriteFile(dir / "empty.exe", "");
+    EXPECT_TRUE(exe::Identify(dir / "empty.exe").read);
 }
 
 TEST(ExeIdentity, ReadFlagByteNeedsTheByteToBeThere) {

@@ -120,7 +120,7 @@ protected:
             return;
         const size_t before = ends.size();
         bool finished = false;
-        game.Stop([&](bool) { finished = true; });
+        game.Stop([&](const platform::Result&) { finished = true; });
         EXPECT_TRUE(PumpUntil([&] { return finished && ends.size() > before; }));
     }
 
@@ -221,7 +221,7 @@ TEST_F(GameProcessTest, AnEndComesFromAStopOnlyWhileTheStopIsAwaited) {
              probe.isRunning = [](long) { return true; };
              probe.kill = [](long) { return platform::Result::Failure(wxString()); };
              std::vector<bool> results;
-             game.Stop([&](bool stopped) { results.push_back(stopped); });
+             game.Stop([&](const platform::Result& stopped) { results.push_back(stopped.Ok()); });
              clock.Advance(GameProcess::StopDeadlineMs);
              NextLook();
              ASSERT_EQ(std::vector<bool>{false}, results);
@@ -303,9 +303,9 @@ TEST_F(GameProcessTest, StopRightAfterStartLeavesNothingOfTheGameAlive) {
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         int done = 0;
         bool stopped = false;
-        game.Stop([&](bool result) {
+        game.Stop([&](const platform::Result& result) {
             ++done;
-            stopped = result;
+            stopped = result.Ok();
         });
         ASSERT_TRUE(PumpUntil([&] { return done > 0; }));
         EXPECT_TRUE(stopped);
@@ -333,7 +333,7 @@ TEST_F(GameProcessTest, StopTakesTheChildrenTheGameStarted) {
     const long child = std::stol(ReadFile(dir / "child"));
     ASSERT_TRUE(platform::ProcessIsAlive(child));
     bool stopped = false;
-    game.Stop([&](bool result) { stopped = result; });
+    game.Stop([&](const platform::Result& result) { stopped = result.Ok(); });
     ASSERT_TRUE(PumpUntil([&] { return stopped; }));
     EXPECT_FALSE(platform::ProcessIsAlive(child));
     EXPECT_FALSE(platform::GroupIsAlive(game.Pid()));
@@ -346,7 +346,7 @@ TEST_F(GameProcessTest, GameThatWillNotDieIsGivenUpAtTheDeadline) {
     probe.kill = [](long) { return platform::Result::Success(); }; // "sent", changes nothing
 
     std::vector<bool> results;
-    game.Stop([&](bool stopped) { results.push_back(stopped); });
+    game.Stop([&](const platform::Result& stopped) { results.push_back(stopped.Ok()); });
     EXPECT_TRUE(game.IsStopping());
     EXPECT_GE(probe.kills, 1);
 
@@ -361,7 +361,7 @@ TEST_F(GameProcessTest, GameThatWillNotDieIsGivenUpAtTheDeadline) {
     // signal and sets no new deadline; it is told the first one's outcome.
     const int kills = probe.kills;
     std::vector<bool> second;
-    game.Stop([&](bool stopped) { second.push_back(stopped); });
+    game.Stop([&](const platform::Result& stopped) { second.push_back(stopped.Ok()); });
     EXPECT_EQ(kills, probe.kills);
     EXPECT_TRUE(second.empty());
 
@@ -380,7 +380,7 @@ TEST_F(GameProcessTest, GameThatWillNotDieIsGivenUpAtTheDeadline) {
     probe.isRunning = nullptr;
     probe.kill = nullptr;
     bool stopped = false;
-    game.Stop([&](bool result) { stopped = result; });
+    game.Stop([&](const platform::Result& result) { stopped = result.Ok(); });
     ASSERT_TRUE(PumpUntil([&] { return stopped; }));
     EXPECT_FALSE(game.IsRunning());
     EXPECT_EQ(std::vector<bool>{false}, second);
@@ -396,7 +396,7 @@ TEST_F(GameProcessTest, LateEndOfAnEarlierGameDoesNotReachTheNextOne) {
     probe.isRunning = [](long) { return false; };
     probe.kill = [](long) { return platform::Result::Success(); };
     long second = 0;
-    game.Stop([&](bool stopped) {
+    game.Stop([&](const platform::Result& stopped) {
         EXPECT_TRUE(stopped);
         ASSERT_TRUE(game.Start(Launch({program})));
         second = game.Pid();
@@ -442,7 +442,7 @@ TEST_F(GameProcessTest, EndAfterTheObjectIsGoneIsNotPassedOn) {
 
 TEST_F(GameProcessTest, StopWithoutAGameIsDoneAtOnce) {
     std::vector<bool> results;
-    game.Stop([&](bool stopped) { results.push_back(stopped); });
+    game.Stop([&](const platform::Result& stopped) { results.push_back(stopped.Ok()); });
     EXPECT_EQ(std::vector<bool>{true}, results);
     EXPECT_FALSE(game.IsStopping());
     EXPECT_FALSE(game.IsRunning());
@@ -541,7 +541,7 @@ TEST_F(GameProcessTest, StopEndsHelpersThatLeftTheGameAndItsGroup) {
     EXPECT_TRUE(ends.empty());
 
     bool stopped = false;
-    game.Stop([&](bool result) { stopped = result; });
+    game.Stop([&](const platform::Result& result) { stopped = result.Ok(); });
     EXPECT_EQ(game::GameState::Stopping, game.State());
     ASSERT_TRUE(PumpUntil([&] { return stopped; }));
     for (const auto& helper : helpers)
@@ -594,7 +594,7 @@ TEST_F(GameProcessTest, IdsOfEndedProcessesGivenToOtherProgramsAreNeverSignalled
     EXPECT_TRUE(game.IsRunning());
 
     bool stopped = false;
-    game.Stop([&](bool result) { stopped = result; });
+    game.Stop([&](const platform::Result& result) { stopped = result.Ok(); });
     ASSERT_TRUE(PumpUntil([&] { return stopped; }));
     EXPECT_FALSE(child.Alive());
     EXPECT_TRUE(platform::ProcessIsAlive(unrelated));
@@ -743,7 +743,7 @@ TEST_F(GameProcessTest, WinesOwnProcessesOfThePrefixAreKnownByWhatTheyAre) {
         }
         if (c.stop) {
             bool stopped = false;
-            game.Stop([&](bool result) { stopped = result; });
+            game.Stop([&](const platform::Result& result) { stopped = result.Ok(); });
             ASSERT_TRUE(PumpUntil([&] { return stopped; }));
             EXPECT_TRUE(PumpUntil([&] { return !ends.empty(); }));
             EXPECT_FALSE(game.IsRunning());
@@ -845,37 +845,51 @@ TEST_F(GameProcessTest, AnEndTheSystemRefusesIsToldWithItsReasonWhenTheStopGives
             errno = 0;
             return platform::Result::Failure(EPERM, wxSysErrorMsgStr(EPERM));
         };
-        std::vector<bool> results;
-        game.Stop([&](bool stopped) { results.push_back(stopped); });
+        std::vector<platform::Result> results;
+        game.Stop([&](const platform::Result& stopped) { results.push_back(stopped); });
         EXPECT_TRUE(results.empty());
         clock.Advance(GameProcess::StopDeadlineMs);
         NextLook();
-        EXPECT_EQ(std::vector<bool>{false}, results);
+        ASSERT_EQ(1u, results.size());
+        EXPECT_FALSE(results[0]);
         EXPECT_TRUE(game.IsRunning());
-        EXPECT_EQ(c.refused ? wxSysErrorMsgStr(EPERM) : wxString(), game.StopFailureReason());
+        EXPECT_EQ(c.refused
+                      ? wxSysErrorMsgStr(EPERM)
+                      : wxString("It was still running 10 seconds after it was asked to end."),
+                  results[0].Words());
+        EXPECT_EQ(c.refused ? static_cast<unsigned long>(EPERM) : 0ul, results[0].Code());
         EXPECT_TRUE(ends.empty());
         EndGame();
     }
 }
 
-TEST_F(GameProcessTest, AServerStopThatCannotBeRunIsTold) {
-    std::vector<wxString> problems;
-    game.SetProblemHandler([&](const wxString& text) { problems.push_back(text); });
+TEST_F(GameProcessTest, AServerStopThatCannotBeRunIsToldWithTheSystemsReason) {
+    struct Problem {
+        wxString what;
+        platform::Result why;
+    };
+    std::vector<Problem> problems;
+    game.SetProblemHandler([&](const wxString& what, const platform::Result& why) {
+        problems.push_back({what, why});
+    });
     struct Case {
         const char* what;
         wxString server;
         bool told;
+        int error; // the system's reason, when told
     };
     WriteFile(dir / "not executable", "#!/bin/sh\nexit 0\n");
+    MakeDirs(dir / "a folder");
     const Case cases[] = {
-        {"missing", dir / "no such wineserver", true},
-        {"not executable", dir / "not executable", true},
+        {"missing", dir / "no such wineserver", true, ENOENT},
+        {"not executable", dir / "not executable", true, EACCES},
+        {"a folder", dir / "a folder", true, EISDIR},
         // (The server says 1 when none ran: no failure.) It notes its id, for its end to be
         // awaited.
         {"runs and says no server ran",
          Script("wineserver",
                 "echo $$ > '" + testing_files::Native(dir / "server.pid") + "'\nexit 1\n"),
-         false},
+         false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -884,7 +898,7 @@ TEST_F(GameProcessTest, AServerStopThatCannotBeRunIsTold) {
         launch.stopArgv = {c.server, "-k"};
         ASSERT_TRUE(game.Start(launch));
         bool stopped = false;
-        game.Stop([&](bool result) { stopped = result; });
+        game.Stop([&](const platform::Result& result) { stopped = result.Ok(); });
         ASSERT_TRUE(PumpUntil([&] { return stopped; }));
         // The server's end comes through the event loop too: what is told is told once the
         // toolkit has reaped it.
@@ -898,9 +912,9 @@ TEST_F(GameProcessTest, AServerStopThatCannotBeRunIsTold) {
         }
         ASSERT_EQ(c.told ? 1u : 0u, problems.size());
         if (c.told) {
-            EXPECT_NE(wxNOT_FOUND, problems[0].Find(c.server)) << problems[0];
-            EXPECT_NE(wxNOT_FOUND,
-                      problems[0].Find("Can't end the other programs of the game's Wine prefix!"));
+            EXPECT_EQ("Can't end the other programs of the game's Wine prefix!", problems[0].what);
+            EXPECT_EQ(c.server + ": " + wxSysErrorMsgStr(c.error), problems[0].why.Words());
+            EXPECT_EQ(static_cast<unsigned long>(c.error), problems[0].why.Code());
         }
     }
 }
@@ -977,7 +991,7 @@ TEST_F(GameProcessTest, AHolderEndedFromOutsideIsNoGameErrorAndItsGameIsStillFol
             ASSERT_TRUE(helper->Alive());
         if (c.stop) {
             bool stopped = false;
-            game.Stop([&](bool result) { stopped = result; });
+            game.Stop([&](const platform::Result& result) { stopped = result.Ok(); });
             ASSERT_TRUE(PumpUntil([&] { return stopped; }));
         } else {
             WriteFile(dir / "go", "");
@@ -1062,7 +1076,7 @@ TEST_F(GameProcessTest, AGameStartedHereIsTakenBackByTheNextProgramAsItsOwn) {
         EXPECT_TRUE(game.IsRunning());
         if (c.gamePlaysOn) {
             bool stopped = false;
-            game.Stop([&](bool result) { stopped = result; });
+            game.Stop([&](const platform::Result& result) { stopped = result.Ok(); });
             ASSERT_TRUE(PumpUntil([&] { return stopped; }));
             EXPECT_EQ(std::vector<int>{-9}, ends);
         } else {
@@ -1184,7 +1198,7 @@ TEST_F(GameProcessTest, TheRecordIsKeptAndReadOnlyInAFolderOfThePlayersOwn) {
                 [&] { return ReadFile(command).find("brimvale-reaper") != std::string::npos; }));
             EXPECT_EQ(std::string::npos, ReadFile(command).find("--record")) << ReadFile(command);
             bool stopped = false;
-            second.Stop([&](bool result) { stopped = result; });
+            second.Stop([&](const platform::Result& result) { stopped = result.Ok(); });
             ASSERT_TRUE(PumpUntil([&] { return stopped && !second.IsRunning(); }));
         }
         EXPECT_EQ(recorded, ReadFile(record));
@@ -1194,7 +1208,7 @@ TEST_F(GameProcessTest, TheRecordIsKeptAndReadOnlyInAFolderOfThePlayersOwn) {
         ASSERT_TRUE(later.TakeBack(LaunchSpec{}));
         EXPECT_EQ(holder, later.Pid());
         bool stopped = false;
-        later.Stop([&](bool result) { stopped = result; });
+        later.Stop([&](const platform::Result& result) { stopped = result.Ok(); });
         ASSERT_TRUE(PumpUntil([&] { return stopped && !later.IsRunning(); }));
         EXPECT_TRUE(PumpUntil([&] { return !held.Alive(); }));
         EXPECT_FALSE(Exists(record));
@@ -1261,7 +1275,7 @@ TEST_F(GameProcessTest, AnOldRecordWhoseIdCameToAnotherProcessIsNeverTaken) {
         if (c.taken) {
             EXPECT_EQ(pid, game.Pid());
             bool stopped = false;
-            game.Stop([&](bool result) { stopped = result; });
+            game.Stop([&](const platform::Result& result) { stopped = result.Ok(); });
             ASSERT_TRUE(PumpUntil([&] { return stopped && !game.IsRunning(); }));
             EXPECT_FALSE(process.Alive());
         } else {

@@ -154,10 +154,10 @@ TEST(InstanceLock, OneHolderWhateverLiesAtThePath) {
         ASSERT_TRUE(c.make(home / name));
         auto first = std::make_unique<platform::InstanceLock>(name);
         EXPECT_FALSE(first->IsAnotherRunning());
-        EXPECT_EQ("", first->WhyNotTaken());
+        EXPECT_TRUE(first->Taken()) << first->Taken().Words();
         const platform::InstanceLock second(name);
         EXPECT_TRUE(second.IsAnotherRunning());
-        EXPECT_EQ("", second.WhyNotTaken());
+        EXPECT_FALSE(second.Taken());
         // Let go of, it is free again.
         first->Release();
         const platform::InstanceLock third(name);
@@ -192,7 +192,7 @@ TEST(InstanceLock, ANameAnotherUserHoldsLocksNobodyOutAndWhereNothingHoldsItSays
             const HomeAt at(home.path());
             const platform::InstanceLock lock(name);
             EXPECT_FALSE(lock.IsAnotherRunning());
-            EXPECT_EQ("", lock.WhyNotTaken());
+            EXPECT_TRUE(lock.Taken()) << lock.Taken().Words();
             const platform::InstanceLock second(name);
             EXPECT_TRUE(second.IsAnotherRunning());
         }
@@ -203,9 +203,11 @@ TEST(InstanceLock, ANameAnotherUserHoldsLocksNobodyOutAndWhereNothingHoldsItSays
             const HomeAt at(root / "no such home");
             const platform::InstanceLock lock(name);
             EXPECT_FALSE(lock.IsAnotherRunning());
-            EXPECT_NE(wxNOT_FOUND, lock.WhyNotTaken().Find("no such home")) << lock.WhyNotTaken();
-            EXPECT_NE(wxNOT_FOUND, lock.WhyNotTaken().Find(wxSysErrorMsgStr(ENOENT)))
-                << lock.WhyNotTaken();
+            ASSERT_FALSE(lock.Taken());
+            const wxString why = lock.Taken().Words();
+            EXPECT_NE(wxNOT_FOUND, why.Find("no such home")) << why;
+            EXPECT_NE(wxNOT_FOUND, why.Find(wxSysErrorMsgStr(ENOENT))) << why;
+            EXPECT_EQ(static_cast<unsigned long>(ENOENT), lock.Taken().Code());
         }
     }
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/log.h>
+
+#include <cerrno>
 #include <sys/stat.h>
 
 using steam::KeyValue;
@@ -15,10 +18,10 @@ namespace {
 
 // The one top-level entry of `text`, which must parse.
 KeyValue ParseOne(const std::string& text) {
-    std::vector<KeyValue> top;
-    EXPECT_TRUE(ParseKeyValues(text, top)) << text;
-    EXPECT_EQ(1u, top.size()) << text;
-    return top.empty() ? KeyValue() : top.front();
+    const steam::KeyValues parsed = ParseKeyValues(text);
+    EXPECT_TRUE(parsed.read) << text << ": " << parsed.read.Words();
+    EXPECT_EQ(1u, parsed.top.size()) << text;
+    return parsed.top.empty() ? KeyValue() : parsed.top.front();
 }
 
 const char CurrentLibraryFolders[] = R"("libraryfolders"
@@ -115,8 +118,9 @@ TEST(KeyValues, ReadsAnAppManifestFile) {
 	}
 }
 )");
-    std::vector<KeyValue> top;
-    ASSERT_TRUE(ReadKeyValuesFile(dir / "appmanifest_12120.acf", top));
+    const steam::KeyValues read = ReadKeyValuesFile(dir / "appmanifest_12120.acf");
+    ASSERT_TRUE(read.read) << read.read.Words();
+    const std::vector<KeyValue>& top = read.top;
     ASSERT_EQ(1u, top.size());
     EXPECT_EQ("AppState", top[0].key);
     EXPECT_EQ("12120", top[0].ValueOf("appid"));
@@ -226,9 +230,33 @@ TEST(KeyValues, JunkIsRefused) {
         "a{" + std::string(100000, 'a') + std::string(50000, '{'),
     };
     for (const std::string& text : cases) {
-        std::vector<KeyValue> top(1);
-        EXPECT_FALSE(ParseKeyValues(text, top)) << text.substr(0, 40);
-        EXPECT_TRUE(top.empty()) << text.substr(0, 40);
+        const steam::KeyValues parsed = ParseKeyValues(text);
+        EXPECT_FALSE(parsed.read) << text.substr(0, 40);
+        EXPECT_FALSE(parsed.read.Words().empty()) << text.substr(0, 40);
+        EXPECT_TRUE(parsed.top.empty()) << text.substr(0, 40);
+    }
+}
+
+TEST(KeyValues, ABrokenTextSaysWhatIsWrongAndOnWhichLine) {
+    struct Case {
+        std::string text;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"\"a\"\n{\n\t\"b\"\t\"c\"\n", "Line 4: A block is not closed."},
+        {"\"a\" \"b\"\n}\n", "Line 2: A closing brace has no block to close."},
+        {"\"a\"\n{\n\t\"b\"\n}\n", "Line 4: A key has no value."},
+        {"\"a\" \"b\"\n\"c\" \"unterminated\n",
+         "Line 3: A quoted text or a condition is not closed."},
+        {"\"a\" \"b\"\n{ \"c\" \"d\" }\n", "Line 2: A key is missing."},
+        {"// only a comment\n", "Line 2: It holds no entry."},
+        {"\"a\" \"\xFF\"", "It holds bytes that are no text (control characters, or no UTF-8)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const steam::KeyValues parsed = ParseKeyValues(c.text);
+        EXPECT_FALSE(parsed.read);
+        EXPECT_EQ(c.words, parsed.read.Words());
     }
 }
 
@@ -253,31 +281,37 @@ TEST(KeyValues, NestingIsBoundedOnlyFarBeyondRealFiles) {
     tooDeep += "a b";
     for (int i = 0; i < 100000; ++i)
         tooDeep += "}";
-    std::vector<KeyValue> top;
-    EXPECT_FALSE(ParseKeyValues(tooDeep, top));
+    const steam::KeyValues parsed = ParseKeyValues(tooDeep);
+    EXPECT_FALSE(parsed.read);
+    EXPECT_EQ("Line 1: Blocks nest deeper than 64 levels.", parsed.read.Words());
 }
 
-TEST(KeyValues, FilesThatCannotBeTakenAreRefused) {
+TEST(KeyValues, FilesThatCannotBeTakenAreRefusedWithWhy) {
     TempDir dir;
-    std::vector<KeyValue> top;
-    EXPECT_FALSE(ReadKeyValuesFile(dir / "missing.vdf", top));
-    EXPECT_FALSE(ReadKeyValuesFile(dir.path(), top));
     ASSERT_EQ(0, ::mkfifo(testing_files::Native(dir / "pipe.vdf").c_str(), 0600));
-    EXPECT_FALSE(ReadKeyValuesFile(dir / "pipe.vdf", top)); // returns rather than waiting
-
     WriteFile(dir / "bad.vdf", "\"a\" {");
-    top.resize(1);
-    EXPECT_FALSE(ReadKeyValuesFile(dir / "bad.vdf", top));
-    EXPECT_TRUE(top.empty());
-
     // A valid entry padded with spaces: 4 MiB is taken, one byte more is not.
     const std::string entry = "\"a\" \"b\"";
     const size_t limit = 4u * 1024 * 1024;
     WriteFile(dir / "limit.vdf", entry + std::string(limit - entry.size(), ' '));
-    EXPECT_TRUE(ReadKeyValuesFile(dir / "limit.vdf", top));
-    ASSERT_EQ(1u, top.size());
-    EXPECT_EQ("b", top[0].value);
     WriteFile(dir / "over.vdf", entry + std::string(limit + 1 - entry.size(), ' '));
-    EXPECT_FALSE(ReadKeyValuesFile(dir / "over.vdf", top));
-    EXPECT_TRUE(top.empty());
+    struct Case {
+        wxString path;
+        wxString words; // empty: read
+    };
+    const Case cases[] = {
+        {dir / "missing.vdf", wxSysErrorMsgStr(ENOENT)},
+        {dir.path(), "It is no file."},
+        {dir / "pipe.vdf", "It is no file."}, // returns rather than waiting
+        {dir / "bad.vdf", "Line 1: A block is not closed."},
+        {dir / "limit.vdf", ""},
+        {dir / "over.vdf", "It is larger than 4194304 bytes."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const steam::KeyValues read = ReadKeyValuesFile(c.path);
+        EXPECT_EQ(c.words, read.read.Words());
+        EXPECT_EQ(c.words.empty(), read.read.Ok());
+        EXPECT_EQ(c.words.empty() ? 1u : 0u, read.top.size());
+    }
 }

@@ -3,6 +3,7 @@
 // with their user files, and started as their launcher starts them (prefix, working folder, Wine
 // build or Proton). HOME, the XDG folders, WINEPREFIX, STEAM_DIR and PATH all lead into the home,
 // so nothing of the machine's own launchers is read.
+#include "core/game/LauncherGames.h"
 #include "core/game/LaunchRoute.h"
 #include "core/settings/GameDetection.h"
 #include "tests/TestFiles.h"
@@ -11,6 +12,7 @@
 
 #include <wx/filename.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <functional>
@@ -147,7 +149,8 @@ void RunCases(const std::vector<Case>& cases) {
         const wxString install = Real(expected.install);
         ASSERT_FALSE(install.empty()) << "no game at " << expected.install;
         settings::FoundGame found;
-        const std::vector<settings::FoundGame> games = settings::FindGames(home.home, "player");
+        const std::vector<settings::FoundGame> games =
+            settings::FindGames(home.home, "player").games;
         for (const settings::FoundGame& game : games) {
             if (game.installFolder == install)
                 found = game;
@@ -508,4 +511,59 @@ TEST(LauncherGames, SteamForWindowsInAPrefixStartsTheGameInThatPrefix) {
          }},
     };
     RunCases(cases);
+}
+
+// A launcher's file that is there but broken is skipped, as the launcher's own loader would
+// refuse it, and the search goes on; each is told with its reader's words. A file that is not
+// there, or one that names no game, is no such failure.
+TEST(LauncherGames, BrokenFilesAreSkippedAndNamedWithTheirReadersWords) {
+    Home h(false);
+    const wxString prefix = h.home + "/Games/gta-sa";
+    const wxString game = h.home + "/Games/GTA San Andreas";
+    Home::MakePrefix(prefix);
+    Home::MakeGame(game);
+    const wxString lutris = h.home + "/.local/share/lutris/games";
+    Write(lutris + "/a-broken-1.yml", "game:\n  exe: /a: b\n");
+    Write(lutris + "/b-native-2.yml", "game:\n  path: /usr/bin/true\nrunner: linux\n");
+    Write(lutris + "/c-gta-3.yml",
+          "game:\n  exe: " + Utf8(game) + "/gta_sa.exe\n  prefix: " + Utf8(prefix) + "\n");
+    const wxString bottle = h.home + "/.local/share/bottles/bottles/GTA";
+    Home::MakePrefix(bottle);
+    Write(bottle + "/bottle.yml", "Runner: soda\n- x\n");
+    const wxString heroic = h.home + "/.config/heroic/GamesConfig/aB3dE.json";
+    Write(heroic, R"({"aB3dE": {"winePrefix": "/p",})");
+    const wxString steam = h.home + "/.local/share/Steam";
+    Write(steam + "/steamapps/libraryfolders.vdf", "\"libraryfolders\"\n{\n");
+
+    const settings::GameSearch search = settings::FindGames(h.home, "player");
+    // The game the good file names is found all the same (and the bottle, a prefix without it).
+    ASSERT_EQ(2u, search.games.size());
+    EXPECT_EQ(Real(game), search.games[0].installFolder);
+    EXPECT_EQ("", search.games[1].installFolder);
+    struct Unread {
+        wxString path;
+        wxString why;
+        bool operator==(const Unread& other) const {
+            return path == other.path && why == other.why;
+        }
+    };
+    std::vector<Unread> unread;
+    for (const launchers::UnreadFile& file : search.unread)
+        unread.push_back({file.path, file.why.Words()});
+    const std::vector<Unread> expected = {
+        {steam + "/steamapps/libraryfolders.vdf", "Line 3: A block is not closed."},
+        {lutris + "/a-broken-1.yml", "yaml-cpp: error at line 2, column 10: illegal map value"},
+        {bottle + "/bottle.yml", "yaml-cpp: error at line 2, column 1: end of map not found"},
+        {heroic, "[json.exception.parse_error.101] parse error at line 1, column 31: syntax "
+                 "error while parsing object key - unexpected '}'; expected string literal"},
+    };
+    EXPECT_EQ(expected.size(), unread.size());
+    for (size_t i = 0; i < std::min(expected.size(), unread.size()); ++i) {
+        EXPECT_EQ(expected[i].path, unread[i].path);
+        EXPECT_EQ(expected[i].why, unread[i].why);
+    }
+    // What the launchers know holds them too, in their order.
+    const launchers::Known known = launchers::KnownGames(h.home);
+    ASSERT_EQ(3u, known.unread.size());
+    EXPECT_EQ(lutris + "/a-broken-1.yml", known.unread[0].path);
 }

@@ -5,6 +5,9 @@
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <wx/log.h>
+
+#include <cerrno>
 
 #include <string>
 #include <sys/stat.h>
@@ -68,7 +71,20 @@ Prefixes Simplified(const std::vector<launchers::HeroicGame>& prefixes) {
 
 Prefixes ReadHeroic(const TempDir& dir, const std::string& json) {
     WriteFile(dir / "game.json", json);
-    return Simplified(launchers::ReadHeroicGames(dir / "game.json", "/home/u"));
+    const launchers::HeroicGamesFile read =
+        launchers::ReadHeroicGames(dir / "game.json", "/home/u");
+    EXPECT_TRUE(read.read) << read.read.Words();
+    return Simplified(read.games);
+}
+
+// Why the Heroic file `json` is refused; empty when it is read.
+wxString HeroicRefusal(const TempDir& dir, const std::string& json) {
+    WriteFile(dir / "game.json", json);
+    const launchers::HeroicGamesFile read =
+        launchers::ReadHeroicGames(dir / "game.json", "/home/u");
+    EXPECT_TRUE(read.games.empty());
+    EXPECT_EQ(read.read.Ok(), read.read.Words().empty());
+    return read.read.Words();
 }
 
 } // namespace
@@ -196,8 +212,9 @@ wine:
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(dir / "game.yml", c.yaml);
-        launchers::LutrisGame game;
-        ASSERT_TRUE(launchers::ReadLutrisGame(dir / "game.yml", game));
+        const launchers::LutrisFile read = launchers::ReadLutrisGame(dir / "game.yml");
+        ASSERT_TRUE(read.read) << read.read.Words();
+        const launchers::LutrisGame& game = read.game;
         EXPECT_EQ(wxString::FromUTF8(c.exe), game.exe);
         EXPECT_EQ(wxString::FromUTF8(c.prefix), game.prefix);
         EXPECT_EQ(wxString::FromUTF8(c.workingDir), game.workingDir);
@@ -205,53 +222,70 @@ wine:
     }
 }
 
-TEST(LauncherReadersLutris, NoExeOrJunkIsUnreadableAndLeavesTheResultAlone) {
+TEST(LauncherReadersLutris, NoExeNamesNoGameAndJunkIsRefusedWithWhy) {
     struct Case {
         const char* what;
         std::string yaml;
+        // The loader refuses it, saying why (these words, where given, else any); otherwise the
+        // file is read and names no game.
+        bool refused;
+        const char* why = nullptr;
     };
     const Case cases[] = {
-        {"no exe", "game:\n  prefix: /p\n  working_dir: /w\n"},
-        {"an exe only in other sections", "system:\n  exe: /system.exe\ngame:\n  prefix: /p\n"},
-        {"an empty exe", "game:\n  exe:\n  prefix: /p\n"},
-        {"a null exe", "game:\n  exe: ~\n  prefix: /p\n"},
-        {"an empty quoted exe", "game:\n  exe: \"\"\n"},
-        {"an exe that is a list", "game:\n  exe:\n    - /a.exe\n"},
-        {"an exe that is a mapping", "game:\n  exe:\n    path: /a.exe\n"},
-        {"a game that is a list", "game:\n- exe: /x.exe\n  prefix: /p\n"},
-        {"a game that is text", "game: /x.exe\n"},
-        {"empty file", ""},
-        {"only comments", "# exe: /x.exe\n"},
-        {"binary", std::string("\x7F"
-                               "ELF\x02\x01\x01\0\0\0\ngame:\n  exe: /x.exe\n",
-                               31)},
-        {"a control character", "game:\n  exe: /x\x1B.exe\n"},
-        {"prose", "This is no game file.\ngame:\n  exe: /x.exe\n"},
-        {"a list at the top", "- game:\n    exe: /x.exe\n"},
-        {"an unknown escape", "game:\n  exe: \"C:\\q.exe\"\n"},
-        {"text after a closing quote", "game:\n  exe: \"/a\" b\n"},
-        {"a tab for indentation", "game:\n\texe: /x.exe\n"},
-        {"a colon and space in a plain value", "game:\n  exe: /a: b\n"},
-        {"bytes that are no UTF-8", "game:\n  exe: /home/\xFF.exe\n"},
-        {"a NUL made by an escape", "game:\n  exe: \"/a\\0.exe\"\n"},
-        {"an escaped surrogate", "game:\n  exe: \"/a\\uD800.exe\"\n"},
-        {"a line less indented than the top", "  game:\n    exe: /x.exe\nwine: {}\n"},
-        {"two documents", "game:\n  exe: /x.exe\n---\ngame:\n  exe: /y.exe\n"},
+        {"no exe", "game:\n  prefix: /p\n  working_dir: /w\n", false},
+        {"an exe only in other sections", "system:\n  exe: /system.exe\ngame:\n  prefix: /p\n",
+         false},
+        {"an empty exe", "game:\n  exe:\n  prefix: /p\n", false},
+        {"a null exe", "game:\n  exe: ~\n  prefix: /p\n", false},
+        {"an empty quoted exe", "game:\n  exe: \"\"\n", false},
+        {"an exe that is a list", "game:\n  exe:\n    - /a.exe\n", false},
+        {"an exe that is a mapping", "game:\n  exe:\n    path: /a.exe\n", false},
+        {"a game that is a list", "game:\n- exe: /x.exe\n  prefix: /p\n", false},
+        {"a game that is text", "game: /x.exe\n", false},
+        {"a NUL made by an escape", "game:\n  exe: \"/a\\0.exe\"\n", false},
+        {"empty file", "", true, "It holds no YAML document."},
+        {"only comments", "# exe: /x.exe\n", true, "It holds no YAML document."},
+        {"binary",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\0\0\0\ngame:\n  exe: /x.exe\n",
+                     31),
+         true, "It holds bytes that are no text (control characters, or no UTF-8)."},
+        {"a control character", "game:\n  exe: /x\x1B.exe\n", true,
+         "It holds bytes that are no text (control characters, or no UTF-8)."},
+        {"prose", "This is no game file.\ngame:\n  exe: /x.exe\n", true},
+        {"a list at the top", "- game:\n    exe: /x.exe\n", true, "Its top level is no mapping."},
+        {"an unknown escape", "game:\n  exe: \"C:\\q.exe\"\n", true},
+        {"text after a closing quote", "game:\n  exe: \"/a\" b\n", true},
+        {"a tab for indentation", "game:\n\texe: /x.exe\n", true},
+        {"a colon and space in a plain value", "game:\n  exe: /a: b\n", true,
+         "yaml-cpp: error at line 2, column 10: illegal map value"},
+        {"bytes that are no UTF-8", "game:\n  exe: /home/\xFF.exe\n", true,
+         "It holds bytes that are no text (control characters, or no UTF-8)."},
+        {"an escaped surrogate", "game:\n  exe: \"/a\\uD800.exe\"\n", true},
+        {"a line less indented than the top", "  game:\n    exe: /x.exe\nwine: {}\n", true},
+        {"two documents", "game:\n  exe: /x.exe\n---\ngame:\n  exe: /y.exe\n", true,
+         "It holds 2 YAML documents, not one."},
         {"nesting past the limit",
          "game:\n  exe: /x.exe\n  deep: " + std::string(launchers::DepthLimit - 1, '[') +
-             std::string(launchers::DepthLimit - 1, ']') + "\n"},
+             std::string(launchers::DepthLimit - 1, ']') + "\n",
+         true, "It nests deeper than 64 levels."},
         {"nesting far past the limit",
-         "game:\n  exe: /x.exe\n  deep: " + std::string(200000, '[') + "\n"},
+         "game:\n  exe: /x.exe\n  deep: " + std::string(200000, '[') + "\n", true,
+         "It nests deeper than 64 levels."},
     };
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(dir / "game.yml", c.yaml);
-        launchers::LutrisGame game{"kept exe", "kept prefix", "kept folder", "kept wine"};
-        EXPECT_FALSE(launchers::ReadLutrisGame(dir / "game.yml", game));
-        EXPECT_EQ("kept exe", game.exe);
-        EXPECT_EQ("kept prefix", game.prefix);
-        EXPECT_EQ("kept folder", game.workingDir);
+        const launchers::LutrisFile read = launchers::ReadLutrisGame(dir / "game.yml");
+        EXPECT_EQ(!c.refused, read.read.Ok()) << read.read.Words();
+        EXPECT_EQ(c.refused, !read.read.Words().empty());
+        if (c.why) {
+            EXPECT_EQ(c.why, read.read.Words());
+        }
+        EXPECT_EQ("", read.game.exe);
+        EXPECT_EQ("", read.game.prefix);
+        EXPECT_EQ("", read.game.workingDir);
     }
 }
 
@@ -267,17 +301,22 @@ TEST(LauncherReadersLutris, ReadsRegularFilesUpToOneMebibyteOnly) {
 
     struct Case {
         const char* name;
-        bool read;
+        wxString why; // empty: read
     };
     const Case cases[] = {
-        {"limit.yml", true},    {"link.yml", true},    {"over.yml", false},
-        {"missing.yml", false}, {"folder.yml", false}, {"fifo.yml", false}, // no wait for a writer
+        {"limit.yml", ""},
+        {"link.yml", ""},
+        {"over.yml", "It is larger than 1048576 bytes."},
+        {"missing.yml", wxSysErrorMsgStr(ENOENT)},
+        {"folder.yml", "It is no file."},
+        {"fifo.yml", "It is no file."}, // no wait for a writer
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        launchers::LutrisGame game;
-        EXPECT_EQ(c.read, launchers::ReadLutrisGame(dir / c.name, game));
-        EXPECT_EQ(c.read ? "/x.exe" : "", game.exe);
+        const launchers::LutrisFile read = launchers::ReadLutrisGame(dir / c.name);
+        EXPECT_EQ(c.why.empty(), read.read.Ok());
+        EXPECT_EQ(c.why, read.read.Words());
+        EXPECT_EQ(c.why.empty() ? "/x.exe" : "", read.game.exe);
     }
 }
 
@@ -392,8 +431,15 @@ TEST(LauncherReadersHeroic, InvalidJsonGivesNothing) {
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Prefixes(), ReadHeroic(dir, c.json));
+        EXPECT_NE("", HeroicRefusal(dir, c.json));
     }
+    // The parser's own words, with where it stopped; and what the file is instead.
+    EXPECT_EQ("[json.exception.parse_error.101] parse error at line 2, column 1: syntax error "
+              "while parsing object - unexpected end of input; expected '}'",
+              HeroicRefusal(dir, "{" + game + "\n"));
+    EXPECT_EQ("Its top level is no object.", HeroicRefusal(dir, "[{" + game + "}]"));
+    EXPECT_EQ("It nests deeper than 64 levels.",
+              HeroicRefusal(dir, "{" + game + R"(, "x": )" + NestedArrays(200000) + "}"));
 }
 
 TEST(LauncherReadersHeroic, EveryTruncationOfAFileGivesNothing) {
@@ -403,7 +449,7 @@ TEST(LauncherReadersHeroic, EveryTruncationOfAFileGivesNothing) {
     ASSERT_EQ(2u, ReadHeroic(dir, json).size());
     for (size_t length = 0; length < json.size(); ++length) {
         SCOPED_TRACE(json.substr(0, length));
-        EXPECT_EQ(Prefixes(), ReadHeroic(dir, json.substr(0, length)));
+        EXPECT_NE("", HeroicRefusal(dir, json.substr(0, length)));
     }
 }
 
@@ -417,10 +463,18 @@ TEST(LauncherReadersHeroic, ReadsRegularFilesUpToFourMebibytesOnly) {
     ASSERT_EQ(0, ::mkfifo(Native(dir / "fifo.json").c_str(), 0600));
 
     const Prefixes found = {{"/p", false}};
-    EXPECT_EQ(found, Simplified(launchers::ReadHeroicGames(dir / "limit.json", "/home/u")));
-    for (const char* name : {"over.json", "missing.json", "folder.json", "fifo.json"}) {
+    EXPECT_EQ(found, Simplified(launchers::ReadHeroicGames(dir / "limit.json", "/home/u").games));
+    const std::pair<const char*, wxString> refused[] = {
+        {"over.json", "It is larger than 4194304 bytes."},
+        {"missing.json", wxSysErrorMsgStr(ENOENT)},
+        {"folder.json", "It is no file."},
+        {"fifo.json", "It is no file."},
+    };
+    for (const auto& [name, why] : refused) {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(launchers::ReadHeroicGames(dir / name, "/home/u").empty());
+        const launchers::HeroicGamesFile read = launchers::ReadHeroicGames(dir / name, "/home/u");
+        EXPECT_TRUE(read.games.empty());
+        EXPECT_EQ(why, read.read.Words());
     }
 }
 
@@ -433,6 +487,7 @@ TEST(LauncherReadersHeroic, ReadsTheGamesAddedByHand) {
         const char* what;
         std::string json;
         Added expected;
+        bool refused = false; // no JSON object: refused, saying why
     };
     const Case cases[] = {
         {"Heroic's own shape",
@@ -443,18 +498,20 @@ TEST(LauncherReadersHeroic, ReadsTheGamesAddedByHand) {
              game + "]}",
          {{"x", "/home/u/g/gta_sa.exe"}, {"aB3dE", "/home/u/Games/GTA San Andreas/gta_sa.exe"}}},
         {"no list of games", R"({"games": {"0": )" + game + "}}", {}},
-        {"a list at the top", "[" + game + "]", {}},
-        {"truncated", R"({"games": [)" + game, {}},
+        {"a list at the top", "[" + game + "]", {}, true},
+        {"truncated", R"({"games": [)" + game, {}, true},
     };
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(dir / "library.json", c.json);
         Added found;
-        for (const launchers::HeroicSideloaded& added :
-             launchers::ReadHeroicSideloaded(dir / "library.json", "/home/u"))
+        const launchers::HeroicSideloadedFile read =
+            launchers::ReadHeroicSideloaded(dir / "library.json", "/home/u");
+        for (const launchers::HeroicSideloaded& added : read.games)
             found.emplace_back(added.appName.utf8_str(), added.executable.utf8_str());
         EXPECT_EQ(c.expected, found);
+        EXPECT_EQ(c.refused, !read.read) << read.read.Words();
     }
 }
 
@@ -514,10 +571,11 @@ Windows: win10
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(dir / "bottle.yml", c.yaml);
-        launchers::Bottle read;
-        read.runner = "kept";
-        ASSERT_EQ(c.read, launchers::ReadBottle(dir / "bottle.yml", read));
-        EXPECT_EQ(c.read ? c.runner : "kept", read.runner);
+        const launchers::BottleFile file = launchers::ReadBottle(dir / "bottle.yml");
+        ASSERT_EQ(c.read, file.read.Ok()) << file.read.Words();
+        EXPECT_EQ(c.read, file.read.Words().empty());
+        const launchers::Bottle& read = file.bottle;
+        EXPECT_EQ(c.runner, read.runner);
         Programs programs;
         for (const launchers::BottleProgram& program : read.programs)
             programs.emplace_back(program.path.utf8_str(), program.folder.utf8_str());
@@ -528,19 +586,23 @@ Windows: win10
         const char* what;
         std::string yaml;
         const char* path;
+        const char* why; // empty: read
     };
     const Custom customs[] = {
         {"a folder of the player's", "custom_bottles_path: /mnt/games/Bottles\nnotes: x\n",
-         "/mnt/games/Bottles"},
-        {"under the home folder", "custom_bottles_path: ~/Bottles\n", "/home/u/Bottles"},
-        {"none", "funding_dialog_dismissed_next: true\n", ""},
-        {"null", "custom_bottles_path: null\n", ""},
-        {"no mapping", "- /x\n", ""},
+         "/mnt/games/Bottles", ""},
+        {"under the home folder", "custom_bottles_path: ~/Bottles\n", "/home/u/Bottles", ""},
+        {"none", "funding_dialog_dismissed_next: true\n", "", ""},
+        {"null", "custom_bottles_path: null\n", "", ""},
+        {"no mapping", "- /x\n", "", "Its top level is no mapping."},
     };
     for (const Custom& c : customs) {
         SCOPED_TRACE(c.what);
         WriteFile(dir / "data.yml", c.yaml);
-        EXPECT_EQ(c.path, launchers::ReadBottlesCustomPath(dir / "data.yml", "/home/u"));
+        const launchers::BottlesData data =
+            launchers::ReadBottlesCustomPath(dir / "data.yml", "/home/u");
+        EXPECT_EQ(c.path, data.customPath);
+        EXPECT_EQ(c.why, data.read.Words());
     }
 }
 

@@ -433,3 +433,24 @@ TEST_F(SettingsStoreTest, RemoveStoreRemovesTheFileAndItsFolderWhenEmpty) {
     // With no folder at all.
     EXPECT_TRUE(platform::RemoveSettingsStore());
 }
+
+TEST_F(SettingsStoreTest, AStoreThatCannotBeRemovedSaysWhichAndWhy) {
+    // A folder in the settings file's place; as root, also the file in a folder that may not be
+    // changed.
+    testing_files::MakeDirs(StoreFile() + "/inside");
+    platform::Result removed = platform::RemoveSettingsStore();
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(StoreFile() + ": " + wxSysErrorMsgStr(EISDIR), removed.Words());
+    EXPECT_TRUE(Exists(StoreFile() + "/inside"));
+
+    ASSERT_TRUE(wxFileName::Rmdir(StoreFile(), wxPATH_RMDIR_RECURSIVE));
+    testing_files::WriteFile(StoreFile(), "[x]\n");
+    const wxString folder = wxFileName(StoreFile()).GetPath();
+    ASSERT_ROOT_STEP(testing_files::SetImmutable(folder),
+                     "making the settings folder unchangeable");
+    removed = platform::RemoveSettingsStore();
+    ASSERT_TRUE(testing_files::SetImmutable(folder, false));
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(StoreFile() + ": " + wxSysErrorMsgStr(EPERM), removed.Words());
+    EXPECT_TRUE(Exists(StoreFile()));
+}

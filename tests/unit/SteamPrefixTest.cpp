@@ -284,13 +284,17 @@ TEST_F(SteamPrefix, LibrariesReadBothShapesOfLibraryFoldersEachOnce) {
         const char* what;
         std::string vdf; // none written when empty
         Strings libraries;
+        const char* why; // the file is there but cannot be read: why
     };
     const Case cases[] = {
-        {"today's shape", NestedLibraryFolders(listed), {realRoot, realLibrary2}},
-        {"the old shape", FlatLibraryFolders(listed), {realRoot, realLibrary2}},
-        {"no other library", NestedLibraryFolders({root}), {realRoot}},
-        {"no file", "", {realRoot}},
-        {"unreadable file", "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n", {realRoot}},
+        {"today's shape", NestedLibraryFolders(listed), {realRoot, realLibrary2}, nullptr},
+        {"the old shape", FlatLibraryFolders(listed), {realRoot, realLibrary2}, nullptr},
+        {"no other library", NestedLibraryFolders({root}), {realRoot}, nullptr},
+        {"no file", "", {realRoot}, nullptr},
+        {"unreadable file",
+         "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n",
+         {realRoot},
+         "Line 5: A block is not closed."},
     };
     const wxString vdf = root + "/steamapps/libraryfolders.vdf";
     for (const Case& c : cases) {
@@ -299,18 +303,26 @@ TEST_F(SteamPrefix, LibrariesReadBothShapesOfLibraryFoldersEachOnce) {
             wxRemoveFile(vdf);
         if (!c.vdf.empty())
             WriteFile(vdf, c.vdf);
-        EXPECT_EQ(c.libraries, steam::Libraries(root));
-        // Reached through ~/.steam/steam the same.
-        EXPECT_EQ(c.libraries, steam::Libraries(home + "/.steam/steam"));
+        for (const wxString& through : {root, home + "/.steam/steam"}) {
+            // Reached through ~/.steam/steam the same.
+            const steam::LibraryFolders libraries = steam::Libraries(through);
+            EXPECT_EQ(c.libraries, libraries.folders);
+            ASSERT_EQ(c.why ? 1u : 0u, libraries.unread.size());
+            if (c.why) {
+                EXPECT_EQ(through + "/steamapps/libraryfolders.vdf", libraries.unread[0].path);
+                EXPECT_EQ(c.why, libraries.unread[0].why.Words());
+            }
+        }
     }
-    EXPECT_EQ(Strings{}, steam::Libraries(top / "no-such-root"));
+    EXPECT_EQ(Strings{}, steam::Libraries(top / "no-such-root").folders);
 }
 
 TEST_F(SteamPrefix, InstallFolderIsThePlainFolderTheManifestNames) {
     EXPECT_EQ(library2 + "/steamapps/common/Grand Theft Auto San Andreas",
-              steam::InstallFolder(library2));
-    // The root's library has no manifest of the game.
-    EXPECT_EQ("", steam::InstallFolder(root));
+              steam::InstallFolder(library2).folder);
+    // The root's library has no manifest of the game: none, and nothing unread.
+    EXPECT_EQ("", steam::InstallFolder(root).folder);
+    EXPECT_TRUE(steam::InstallFolder(root).unread.empty());
 
     // Names that would lead out of steamapps/common, each to a folder that exists.
     MakeDirs(library2 + "/steamapps/outside");
@@ -320,8 +332,16 @@ TEST_F(SteamPrefix, InstallFolderIsThePlainFolderTheManifestNames) {
     for (const char* installDir : refused) {
         SCOPED_TRACE(installDir);
         WriteFile(manifest, Manifest(installDir));
-        EXPECT_EQ("", steam::InstallFolder(library2));
+        EXPECT_EQ("", steam::InstallFolder(library2).folder);
+        EXPECT_TRUE(steam::InstallFolder(library2).unread.empty());
     }
+    // A manifest that cannot be read is skipped, with why.
+    WriteFile(manifest, "\"AppState\"\n{\n\t\"installdir\"\n}\n");
+    const steam::GameFolder broken = steam::InstallFolder(library2);
+    EXPECT_EQ("", broken.folder);
+    ASSERT_EQ(1u, broken.unread.size());
+    EXPECT_EQ(manifest, broken.unread[0].path);
+    EXPECT_EQ("Line 4: A key has no value.", broken.unread[0].why.Words());
 }
 
 TEST_F(SteamPrefix, CompatDataNeedsThePrefixInside) {
@@ -363,7 +383,7 @@ TEST_F(SteamPrefix, ProtonForTakesTheBuildConfigInfoNamesElseTheNewest) {
         {"no config_info: the newest in a library", Info::None, false, proton9},
         {"no config_info: the newest in compatibilitytools.d", Info::None, true, geProton},
     };
-    const Strings libraries = steam::Libraries(root);
+    const Strings libraries = steam::Libraries(root).folders;
     const Strings roots = steam::Roots(home);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -687,7 +707,7 @@ TEST_F(SteamPrefix, FindGamesFindsTheSteamCopyAndTheWineCopyWithTheirUserFiles) 
         else
             winePrefixEnv.Unset();
         std::vector<std::pair<wxString, wxString>> found;
-        for (const settings::FoundGame& game : settings::FindGames(c.home, "player"))
+        for (const settings::FoundGame& game : settings::FindGames(c.home, "player").games)
             found.emplace_back(game.installFolder, game.userFolder);
         EXPECT_EQ(expected, found);
     }
@@ -748,7 +768,7 @@ TEST_F(SteamPrefix, ChooseGameTakesTheOneWithTheNewestSave) {
 }
 
 TEST_F(SteamPrefix, ChooseGameAmongTheFoundTakesTheCopyPlayedLast) {
-    const std::vector<settings::FoundGame> found = settings::FindGames(home, "player");
+    const std::vector<settings::FoundGame> found = settings::FindGames(home, "player").games;
     ASSERT_EQ(2u, found.size());
     struct Case {
         const char* what;

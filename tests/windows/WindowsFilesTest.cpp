@@ -1,6 +1,7 @@
 // The file operations the backups rely on, against the system's own calls: copies that never
 // replace and never leave a part behind, moves that never replace, restores while a program
 // holds the save, and folder removal.
+#include "core/platform/FileManager.h"
 #include "core/platform/FileOps.h"
 #include "core/platform/FileTimes.h"
 #include "core/platform/Folders.h"
@@ -385,4 +386,12 @@ TEST(WindowsTrash, ADriveWithoutABinChangesNothing) {
         EXPECT_TRUE(TrashedItemsFrom(backup).empty());
         EXPECT_TRUE(platform::RemoveFolderTree(folder));
     }
+}
+
+TEST(WindowsFileManager, AFolderThatIsNotThereIsNotOpenedAndTheSystemSaysWhy) {
+    TempDir dir;
+    const platform::Result gone = platform::ShowFolder(dir / "gone");
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(static_cast<unsigned long>(ERROR_FILE_NOT_FOUND), gone.Code());
+    EXPECT_EQ(wxSysErrorMsgStr(ERROR_FILE_NOT_FOUND), gone.Words());
 }

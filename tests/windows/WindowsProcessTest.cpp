@@ -69,7 +69,7 @@ protected:
     void TearDown() override {
         if (game.IsRunning()) {
             bool stopped = false;
-            game.Stop([&](bool) { stopped = true; });
+            game.Stop([&](const platform::Result&) { stopped = true; });
             PumpUntil([&] { return stopped; });
         }
     }
@@ -89,8 +89,8 @@ protected:
     // Stops the game and waits for the stop's outcome and the end it tells; the outcome.
     bool StopAndWait() {
         bool stopped = false, done = false;
-        game.Stop([&](bool result) {
-            stopped = result;
+        game.Stop([&](const platform::Result& result) {
+            stopped = result.Ok();
             done = true;
         });
         EXPECT_TRUE(PumpUntil([&] { return done && !ends.empty(); }));
@@ -175,7 +175,7 @@ TEST_F(WindowsGameTest, ChildLeftBehindKeepsTheGameRunningUntilKilled) {
     EXPECT_TRUE(ends.empty());
 
     bool done = false;
-    game.Stop([&](bool) { done = true; });
+    game.Stop([&](const platform::Result&) { done = true; });
     ASSERT_TRUE(PumpUntil([&] { return done && !ends.empty(); }));
     EXPECT_FALSE(platform::ProcessIsAlive(child));
     EXPECT_FALSE(game.IsRunning());
@@ -197,7 +197,7 @@ TEST_F(WindowsGameTest, GameGetsThePriorityClassOfThePlayersScale) {
         ASSERT_TRUE(game.Start(Launch({"wait"}, c.priority)));
         EXPECT_EQ(c.priorityClass, PriorityClassOf(game.Pid()));
         bool done = false;
-        game.Stop([&](bool) { done = true; });
+        game.Stop([&](const platform::Result&) { done = true; });
         ASSERT_TRUE(PumpUntil([&] { return done && !ends.empty(); }));
     }
 }
@@ -207,8 +207,8 @@ TEST_F(WindowsGameTest, GameThatIgnoresPoliteRequestsIsKilledAnyway) {
     const long pid = game.Pid();
     ASSERT_TRUE(platform::ProcessIsAlive(pid));
     bool stopped = false, done = false;
-    game.Stop([&](bool result) {
-        stopped = result;
+    game.Stop([&](const platform::Result& result) {
+        stopped = result.Ok();
         done = true;
     });
     ASSERT_TRUE(PumpUntil([&] { return done; }));

@@ -30,7 +30,7 @@ class WindowsSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(platform::RemoveSettingsStore()); }
     void TearDown() override {
-        platform::RemoveSettingsStore();
+        EXPECT_TRUE(platform::RemoveSettingsStore());
         wxRegKey(wxRegKey::HKLM, MachineKey).DeleteSelf();
     }
 };
@@ -191,7 +191,7 @@ TEST(WindowsInstanceLock, OneHolderPerNameUntilItLetsGo) {
         wxString::Format("BrimvaleInstanceTest%lu_Guard", ::GetCurrentProcessId());
     auto first = std::make_unique<platform::InstanceLock>(name);
     EXPECT_FALSE(first->IsAnotherRunning());
-    EXPECT_EQ("", first->WhyNotTaken());
+    EXPECT_TRUE(first->Taken()) << first->Taken().Words();
     EXPECT_TRUE(platform::InstanceLock(name).IsAnotherRunning());
     EXPECT_FALSE(platform::InstanceLock(name + "Other").IsAnotherRunning());
     first.reset();
@@ -213,7 +213,7 @@ TEST(WindowsInstanceLock, AMutexAnotherUserMadeLocksNobodyOut) {
             ASSERT_TRUE(squatter.made());
             const platform::InstanceLock first(name);
             EXPECT_FALSE(first.IsAnotherRunning());
-            EXPECT_EQ("", first.WhyNotTaken());
+            EXPECT_TRUE(first.Taken()) << first.Taken().Words();
             EXPECT_TRUE(platform::InstanceLock(name).IsAnotherRunning());
         }
         // A file where the program's data folder belongs: no lock file can be made in it.
@@ -223,13 +223,14 @@ TEST(WindowsInstanceLock, AMutexAnotherUserMadeLocksNobodyOut) {
         {
             const platform::InstanceLock first(name);
             EXPECT_FALSE(first.IsAnotherRunning());
-            EXPECT_EQ("", first.WhyNotTaken());
+            EXPECT_TRUE(first.Taken()) << first.Taken().Words();
             EXPECT_TRUE(platform::InstanceLock(name).IsAnotherRunning());
         }
         const MutexMadeByAnotherUser squatter(name, anyoneMayOpen);
         ASSERT_TRUE(squatter.made());
         const platform::InstanceLock lock(name);
         EXPECT_FALSE(lock.IsAnotherRunning());
-        EXPECT_NE(wxNOT_FOUND, lock.WhyNotTaken().Find(root / "data")) << lock.WhyNotTaken();
+        ASSERT_FALSE(lock.Taken());
+        EXPECT_NE(wxNOT_FOUND, lock.Taken().Words().Find(root / "data")) << lock.Taken().Words();
     }
 }

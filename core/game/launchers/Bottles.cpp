@@ -14,22 +14,28 @@ using platform::JoinPath;
 
 namespace launchers {
 
-wxString ReadBottlesCustomPath(const wxString& dataYml, const wxString& home) {
-    YAML::Node root;
+BottlesData ReadBottlesCustomPath(const wxString& dataYml, const wxString& home) {
+    BottlesData data;
+    const YamlFile yaml = LoadYamlMapping(dataYml, BottlesFileLimit);
     wxString path;
-    if (!LoadYamlMapping(dataYml, BottlesFileLimit, root) ||
-        !YamlPath(Child(root, "custom_bottles_path"), path))
-        return wxString();
-    return ExpandHome(path, home);
+    if (!yaml.read)
+        data.read = yaml.read;
+    else if (YamlPath(Child(yaml.root, "custom_bottles_path"), path))
+        data.customPath = ExpandHome(path, home);
+    return data;
 }
 
-bool ReadBottle(const wxString& bottleYml, Bottle& out) {
-    YAML::Node root;
+BottleFile ReadBottle(const wxString& bottleYml) {
+    BottleFile file;
+    const YamlFile yaml = LoadYamlMapping(bottleYml, BottlesFileLimit);
     Bottle read;
-    if (!LoadYamlMapping(bottleYml, BottlesFileLimit, root) ||
-        !YamlPath(Child(root, "Runner"), read.runner))
-        return false;
-    const YAML::Node programs = Child(root, "External_Programs");
+    if (!yaml.read) {
+        file.read = yaml.read;
+        return file;
+    }
+    if (!YamlPath(Child(yaml.root, "Runner"), read.runner))
+        return file;
+    const YAML::Node programs = Child(yaml.root, "External_Programs");
     if (programs.IsMap()) {
         for (const auto& entry : programs) {
             BottleProgram program;
@@ -39,8 +45,8 @@ bool ReadBottle(const wxString& bottleYml, Bottle& out) {
             read.programs.push_back(program);
         }
     }
-    out = read;
-    return true;
+    file.bottle = read;
+    return file;
 }
 
 std::vector<wxString> BottlesPrefixes(const wxString& bottlesFolder) {
@@ -57,34 +63,40 @@ std::vector<wxString> BottlesPrefixes(const wxString& bottlesFolder) {
     return prefixes;
 }
 
-std::vector<KnownGame> BottlesGames(const wxString& home) {
-    std::vector<KnownGame> known;
+Known BottlesGames(const wxString& home) {
+    Known known;
     // Bottles' own folder: natively, and as the Flatpak keeps it.
     std::vector<wxString> bases;
     AddOnce(bases, JoinPath(XdgFolder("XDG_DATA_HOME", home, ".local/share"), "bottles"));
     AddOnce(bases, JoinPath(home, ".var/app/com.usebottles.bottles/data/bottles"));
     for (const wxString& base : bases) {
         std::vector<wxString> folders;
-        const wxString custom = ReadBottlesCustomPath(JoinPath(base, "data.yml"), home);
+        const wxString dataYml = JoinPath(base, "data.yml");
+        const BottlesData data = ReadBottlesCustomPath(dataYml, home);
+        NoteUnread(known.unread, dataYml, data.read);
+        const wxString& custom = data.customPath;
         if (!custom.empty() && wxDirExists(custom))
             folders.push_back(custom);
         AddOnce(folders, JoinPath(base, "bottles"));
         for (const wxString& folder : folders) {
             for (const wxString& prefix : BottlesPrefixes(folder)) {
-                Bottle bottle;
+                const wxString bottleYml = JoinPath(prefix, "bottle.yml");
+                const BottleFile read = ReadBottle(bottleYml);
+                NoteUnread(known.unread, bottleYml, read.read);
+                const Bottle& bottle = read.bottle;
                 KnownGame game;
                 game.prefix = prefix;
-                if (ReadBottle(JoinPath(prefix, "bottle.yml"), bottle) && !bottle.runner.empty() &&
-                    !bottle.runner.StartsWith("sys-") && !bottle.runner.Contains("/"))
+                if (!bottle.runner.empty() && !bottle.runner.StartsWith("sys-") &&
+                    !bottle.runner.Contains("/"))
                     game.wine = ProgramIfThere(
                         JoinPath(JoinPath(base, "runners"), bottle.runner + "/bin/wine"));
-                known.push_back(game);
+                known.games.push_back(game);
                 for (const BottleProgram& program : bottle.programs) {
                     KnownGame added = game;
                     added.exe = ExpandHome(program.path, home);
                     added.workingDir = ExpandHome(program.folder, home);
                     if (added.exe.StartsWith("/"))
-                        known.push_back(added);
+                        known.games.push_back(added);
                 }
             }
         }

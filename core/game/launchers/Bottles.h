@@ -12,8 +12,13 @@ namespace launchers {
 
 // The folder Bottles keeps its bottles in instead of its own when the player chose one:
 // `custom_bottles_path` in Bottles' data.yml (next to its bottles folder), "~" expanded by
-// `home`. Empty when there is none.
-wxString ReadBottlesCustomPath(const wxString& dataYml, const wxString& home);
+// `home`; empty when there is none. A failure, saying why, when the file cannot be read (see
+// Yaml.h).
+struct BottlesData {
+    platform::Result read = platform::Result::Success();
+    wxString customPath;
+};
+BottlesData ReadBottlesCustomPath(const wxString& dataYml, const wxString& home);
 
 // A program added to a bottle from outside it: its executable and the folder it starts in.
 struct BottleProgram {
@@ -27,8 +32,13 @@ struct Bottle {
     wxString runner;
     std::vector<BottleProgram> programs;
 };
-// False, with `out` unchanged, when the file cannot be read or its top level is no mapping.
-bool ReadBottle(const wxString& bottleYml, Bottle& out);
+// A failure, saying why, when the file cannot be read (see Yaml.h); `bottle` is then empty, as
+// it is when the runner is text that no path can be.
+struct BottleFile {
+    platform::Result read = platform::Result::Success();
+    Bottle bottle;
+};
+BottleFile ReadBottle(const wxString& bottleYml);
 
 // The bottles in a Bottles folder (its bottles folder or the custom one): each sub-folder, links
 // to folders included, is a Wine prefix. Full paths sorted by name; hidden folders are left out.
@@ -36,7 +46,7 @@ bool ReadBottle(const wxString& bottleYml, Bottle& out);
 std::vector<wxString> BottlesPrefixes(const wxString& bottlesFolder);
 
 // Every bottle Bottles keeps for `home` (natively and as the Flatpak keeps it), each followed by
-// the programs added to it.
-std::vector<KnownGame> BottlesGames(const wxString& home);
+// the programs added to it, and the files that could not be read.
+Known BottlesGames(const wxString& home);
 
 } // namespace launchers

@@ -13,12 +13,15 @@ using platform::JoinPath;
 
 namespace launchers {
 
-std::vector<HeroicGame> ReadHeroicGames(const wxString& jsonPath, const wxString& home) {
-    Json root;
-    if (!LoadJsonObject(jsonPath, HeroicFileLimit, root))
-        return {};
-    std::vector<HeroicGame> games;
-    for (const auto& [key, settings] : root.items()) {
+HeroicGamesFile ReadHeroicGames(const wxString& jsonPath, const wxString& home) {
+    HeroicGamesFile file;
+    const JsonFile json = LoadJsonObject(jsonPath, HeroicFileLimit);
+    if (!json.read) {
+        file.read = json.read;
+        return file;
+    }
+    std::vector<HeroicGame>& games = file.games;
+    for (const auto& [key, settings] : json.root.items()) {
         HeroicGame game;
         if (!settings.is_object() || !PathFromUtf8(key, game.appName) ||
             !JsonPath(settings, "winePrefix", game.winePrefix) || game.winePrefix.empty())
@@ -40,17 +43,20 @@ std::vector<HeroicGame> ReadHeroicGames(const wxString& jsonPath, const wxString
         }
         games.push_back(game);
     }
-    return games;
+    return file;
 }
 
-std::vector<HeroicSideloaded> ReadHeroicSideloaded(const wxString& jsonPath, const wxString& home) {
-    Json root;
-    if (!LoadJsonObject(jsonPath, HeroicFileLimit, root))
-        return {};
-    const auto list = root.find("games");
-    if (list == root.end() || !list->is_array())
-        return {};
-    std::vector<HeroicSideloaded> games;
+HeroicSideloadedFile ReadHeroicSideloaded(const wxString& jsonPath, const wxString& home) {
+    HeroicSideloadedFile file;
+    const JsonFile json = LoadJsonObject(jsonPath, HeroicFileLimit);
+    if (!json.read) {
+        file.read = json.read;
+        return file;
+    }
+    const auto list = json.root.find("games");
+    if (list == json.root.end() || !list->is_array())
+        return file;
+    std::vector<HeroicSideloaded>& games = file.games;
     for (const Json& entry : *list) {
         if (!entry.is_object())
             continue;
@@ -63,7 +69,7 @@ std::vector<HeroicSideloaded> ReadHeroicSideloaded(const wxString& jsonPath, con
         game.executable = ExpandHome(game.executable, home);
         games.push_back(game);
     }
-    return games;
+    return file;
 }
 
 namespace {
@@ -86,8 +92,8 @@ KnownGame FromHeroic(const HeroicGame& settings) {
 
 } // namespace
 
-std::vector<KnownGame> HeroicGames(const wxString& home) {
-    std::vector<KnownGame> known;
+Known HeroicGames(const wxString& home) {
+    Known known;
     std::vector<wxString> places;
     AddOnce(places, JoinPath(XdgFolder("XDG_CONFIG_HOME", home, ".config"), "heroic"));
     AddOnce(places, JoinPath(home, ".config/heroic"));
@@ -95,11 +101,14 @@ std::vector<KnownGame> HeroicGames(const wxString& home) {
     for (const wxString& place : places) {
         std::vector<HeroicGame> settings;
         for (const wxString& file : FilesIn(JoinPath(place, "GamesConfig"), "*.json")) {
-            for (const HeroicGame& game : ReadHeroicGames(file, home))
-                settings.push_back(game);
+            const HeroicGamesFile read = ReadHeroicGames(file, home);
+            NoteUnread(known.unread, file, read.read);
+            settings.insert(settings.end(), read.games.begin(), read.games.end());
         }
-        for (const HeroicSideloaded& added :
-             ReadHeroicSideloaded(JoinPath(place, "sideload_apps/library.json"), home)) {
+        const wxString library = JoinPath(place, "sideload_apps/library.json");
+        const HeroicSideloadedFile sideloaded = ReadHeroicSideloaded(library, home);
+        NoteUnread(known.unread, library, sideloaded.read);
+        for (const HeroicSideloaded& added : sideloaded.games) {
             if (!added.executable.StartsWith("/"))
                 continue;
             const auto own = std::find_if(settings.begin(), settings.end(), [&](const auto& s) {
@@ -107,10 +116,10 @@ std::vector<KnownGame> HeroicGames(const wxString& home) {
             });
             KnownGame game = own != settings.end() ? FromHeroic(*own) : KnownGame();
             game.exe = added.executable;
-            known.push_back(game);
+            known.games.push_back(game);
         }
         for (const HeroicGame& game : settings)
-            known.push_back(FromHeroic(game));
+            known.games.push_back(FromHeroic(game));
     }
     return known;
 }

@@ -21,8 +21,13 @@ struct HeroicGame {
 
 // Every top-level entry with a non-empty text "winePrefix" in a Heroic game settings file
 // (~/.config/heroic/GamesConfig/<app name>.json), in the file's order; `home` expands "~".
-// Empty when the file cannot be read or is not one JSON object.
-std::vector<HeroicGame> ReadHeroicGames(const wxString& jsonPath, const wxString& home);
+// A failure, saying why, with no games, when the file cannot be read or is not one JSON object
+// (see Json.h).
+struct HeroicGamesFile {
+    platform::Result read = platform::Result::Success();
+    std::vector<HeroicGame> games;
+};
+HeroicGamesFile ReadHeroicGames(const wxString& jsonPath, const wxString& home);
 
 // A game added to Heroic by hand ("sideloaded").
 struct HeroicSideloaded {
@@ -31,11 +36,17 @@ struct HeroicSideloaded {
 };
 
 // The games in Heroic's list of games added by hand (~/.config/heroic/sideload_apps/
-// library.json: {"games": [...]}) with a non-empty executable, in the file's order.
-std::vector<HeroicSideloaded> ReadHeroicSideloaded(const wxString& jsonPath, const wxString& home);
+// library.json: {"games": [...]}) with a non-empty executable, in the file's order. A failure,
+// saying why, with no games, when the file cannot be read or is not one JSON object.
+struct HeroicSideloadedFile {
+    platform::Result read = platform::Result::Success();
+    std::vector<HeroicSideloaded> games;
+};
+HeroicSideloadedFile ReadHeroicSideloaded(const wxString& jsonPath, const wxString& home);
 
 // The games Heroic knows for `home`, for each of its settings folders: those added by hand first
-// (with their own settings where there are any), then every other game's settings.
-std::vector<KnownGame> HeroicGames(const wxString& home);
+// (with their own settings where there are any), then every other game's settings; and the files
+// that could not be read.
+Known HeroicGames(const wxString& home);
 
 } // namespace launchers

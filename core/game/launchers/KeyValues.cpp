@@ -1,9 +1,12 @@
 #include "core/game/launchers/KeyValues.h"
 
+#include "core/game/launchers/LauncherFiles.h"
 #include "core/platform/FileOps.h"
 
+#include <wx/intl.h>
 #include <wx/strconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace steam {
@@ -73,6 +76,12 @@ public:
         return token;
     }
 
+    // The line (from 1) the last token read ends on.
+    int Line() const {
+        return 1 + static_cast<int>(std::count(text_.begin(),
+                                               text_.begin() + std::min(at_, text_.size()), '\n'));
+    }
+
 private:
     void SkipSpaceAndComments() {
         while (at_ < text_.size()) {
@@ -124,17 +133,22 @@ private:
 };
 
 // The entries up to the closing brace of the current block, or up to the end of the text at the
-// top.
-bool ParseEntries(Tokens& tokens, std::vector<KeyValue>& entries, int depth) {
+// top. Empty on success; otherwise what is wrong where the reading stopped.
+wxString ParseEntries(Tokens& tokens, std::vector<KeyValue>& entries, int depth) {
     std::string word;
     for (;;) {
         Token token = tokens.Next(word);
-        if (token == Token::End)
-            return depth == 0 && !entries.empty();
+        if (token == Token::End) {
+            if (depth > 0)
+                return _("A block is not closed.");
+            return entries.empty() ? _("It holds no entry.") : wxString();
+        }
         if (token == Token::Close)
-            return depth > 0;
+            return depth > 0 ? wxString() : _("A closing brace has no block to close.");
+        if (token == Token::Bad)
+            return _("A quoted text or a condition is not closed.");
         if (token != Token::Text)
-            return false;
+            return _("A key is missing.");
         KeyValue entry;
         entry.key = wxString::FromUTF8(word.data(), word.size());
         token = tokens.Next(word);
@@ -146,12 +160,15 @@ bool ParseEntries(Tokens& tokens, std::vector<KeyValue>& entries, int depth) {
                 tokens.Next(word);
         } else if (token == Token::Open) {
             if (depth + 1 > MaxDepth)
-                return false;
+                return wxString::Format(_("Blocks nest deeper than %d levels."), MaxDepth);
             entry.isBlock = true;
-            if (!ParseEntries(tokens, entry.children, depth + 1))
-                return false;
+            if (const wxString wrong = ParseEntries(tokens, entry.children, depth + 1);
+                !wrong.empty())
+                return wrong;
+        } else if (token == Token::Bad) {
+            return _("A quoted text or a condition is not closed.");
         } else {
-            return false;
+            return _("A key has no value.");
         }
         entries.push_back(std::move(entry));
     }
@@ -171,25 +188,32 @@ wxString KeyValue::ValueOf(const wxString& name) const {
     return child && !child->isBlock ? child->value : wxString();
 }
 
-bool ParseKeyValues(const std::string& utf8Text, std::vector<KeyValue>& top) {
-    top.clear();
-    if (HasControlBytes(utf8Text) || !IsUtf8(utf8Text))
-        return false;
+KeyValues ParseKeyValues(const std::string& utf8Text) {
+    KeyValues parsed;
+    if (HasControlBytes(utf8Text) || !IsUtf8(utf8Text)) {
+        parsed.read = platform::Result::Failure(launchers::UncleanTextWords());
+        return parsed;
+    }
     const size_t start = utf8Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     Tokens tokens(utf8Text, start);
     std::vector<KeyValue> entries;
-    if (!ParseEntries(tokens, entries, 0))
-        return false;
-    top.swap(entries);
-    return true;
+    if (const wxString wrong = ParseEntries(tokens, entries, 0); !wrong.empty()) {
+        parsed.read =
+            platform::Result::Failure(wxString::Format(_("Line %d: %s"), tokens.Line(), wrong));
+        return parsed;
+    }
+    parsed.top.swap(entries);
+    return parsed;
 }
 
-bool ReadKeyValuesFile(const wxString& path, std::vector<KeyValue>& top) {
-    top.clear();
-    std::string text;
-    if (!platform::ReadSmallFile(path, MaxFileSize, text))
-        return false;
-    return ParseKeyValues(text, top);
+KeyValues ReadKeyValuesFile(const wxString& path) {
+    const platform::SmallFile file = platform::ReadSmallFile(path, MaxFileSize);
+    if (!file.read) {
+        KeyValues unread;
+        unread.read = file.read;
+        return unread;
+    }
+    return ParseKeyValues(file.bytes);
 }
 
 } // namespace steam

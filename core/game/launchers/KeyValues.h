@@ -2,6 +2,8 @@
 // (steamapps/libraryfolders.vdf) and the manifest of each installed game (appmanifest_<id>.acf).
 #pragma once
 
+#include "core/platform/Result.h"
+
 #include <wx/string.h>
 
 #include <string>
@@ -22,12 +24,20 @@ struct KeyValue {
     wxString ValueOf(const wxString& name) const;
 };
 
-// The entries of a whole text. False, with `top` left empty, for text that is not UTF-8 or holds
-// control bytes, for unbalanced braces, a key without a value, an unterminated string or
-// condition, blocks nested deeper than any real file, and a text without a single entry.
-bool ParseKeyValues(const std::string& utf8Text, std::vector<KeyValue>& top);
+// The entries of a text or a file, or why there are none.
+struct KeyValues {
+    platform::Result read = platform::Result::Success();
+    std::vector<KeyValue> top; // the entries at the top, in file order
+};
 
-// The same for a file; also false when it cannot be read, is no regular file or is over 4 MiB.
-bool ReadKeyValuesFile(const wxString& path, std::vector<KeyValue>& top);
+// The entries of a whole text. A failure, with no entries, for text that is not UTF-8 or holds
+// control bytes, for unbalanced braces, a key without a value, an unterminated string or
+// condition, blocks nested deeper than any real file, and a text without a single entry; it says
+// which, and on which line.
+KeyValues ParseKeyValues(const std::string& utf8Text);
+
+// The same for a file; also a failure, with the system's reason, when it cannot be read, and
+// when it is no regular file or is over 4 MiB.
+KeyValues ReadKeyValuesFile(const wxString& path);
 
 } // namespace steam

@@ -1,10 +1,12 @@
 #include "core/game/launchers/LauncherFiles.h"
 
+#include "core/platform/FileOps.h"
 #include "core/platform/Paths.h"
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/strconv.h>
 #include <wx/utils.h>
 
@@ -60,6 +62,19 @@ bool PathFromUtf8(const std::string& text, wxString& path) {
         return false;
     path = wxString::FromUTF8(text.data(), text.size());
     return text.empty() || !path.empty();
+}
+
+wxString UncleanTextWords() {
+    return _("It holds bytes that are no text (control characters, or no UTF-8).");
+}
+
+void NoteUnread(UnreadFiles& unread, const wxString& path, const platform::Result& why) {
+    if (!why && platform::ExistsNoFollow(path))
+        unread.push_back({path, why});
+}
+
+void AddUnread(UnreadFiles& unread, const UnreadFiles& more) {
+    unread.insert(unread.end(), more.begin(), more.end());
 }
 
 } // namespace launchers

@@ -5,6 +5,9 @@
 // DepthLimit.
 #pragma once
 
+#include "core/game/LauncherGames.h"
+#include "core/platform/Result.h"
+
 #include <wx/string.h>
 
 #include <cstddef>
@@ -41,5 +44,15 @@ bool IsCleanText(const std::string& bytes);
 
 // A value read from a file as a path: false for text that holds a NUL or is no UTF-8.
 bool PathFromUtf8(const std::string& text, wxString& path);
+
+// Why text is refused by IsCleanText, in the player's words.
+wxString UncleanTextWords();
+
+// `path` added to `unread` with `why` when its reading failed and something is there: a file
+// that is not there is none of the launcher's.
+void NoteUnread(UnreadFiles& unread, const wxString& path, const platform::Result& why);
+
+// `more` added to the end of `unread`.
+void AddUnread(UnreadFiles& unread, const UnreadFiles& more);
 
 } // namespace launchers

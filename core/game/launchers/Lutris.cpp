@@ -13,19 +13,22 @@ using platform::JoinPath;
 
 namespace launchers {
 
-bool ReadLutrisGame(const wxString& ymlPath, LutrisGame& out) {
-    YAML::Node root;
-    if (!LoadYamlMapping(ymlPath, LutrisFileLimit, root))
-        return false;
-    const YAML::Node game = Child(root, "game");
+LutrisFile ReadLutrisGame(const wxString& ymlPath) {
+    LutrisFile file;
+    const YamlFile yaml = LoadYamlMapping(ymlPath, LutrisFileLimit);
+    if (!yaml.read) {
+        file.read = yaml.read;
+        return file;
+    }
+    const YAML::Node game = Child(yaml.root, "game");
     LutrisGame read;
     if (!YamlPath(Child(game, "exe"), read.exe) || read.exe.empty() ||
         !YamlPath(Child(game, "prefix"), read.prefix) ||
         !YamlPath(Child(game, "working_dir"), read.workingDir) ||
-        !YamlPath(Child(Child(root, "wine"), "version"), read.wineVersion))
-        return false;
-    out = read;
-    return true;
+        !YamlPath(Child(Child(yaml.root, "wine"), "version"), read.wineVersion))
+        return file;
+    file.game = read;
+    return file;
 }
 
 namespace {
@@ -42,8 +45,8 @@ wxString LutrisSlug(const wxString& file) {
 
 } // namespace
 
-std::vector<KnownGame> LutrisGames(const wxString& home) {
-    std::vector<KnownGame> known;
+Known LutrisGames(const wxString& home) {
+    Known known;
     const wxString dataHome = XdgFolder("XDG_DATA_HOME", home, ".local/share");
     std::vector<wxString> places;
     AddOnce(places, JoinPath(XdgFolder("XDG_CONFIG_HOME", home, ".config"), "lutris/games"));
@@ -52,8 +55,10 @@ std::vector<KnownGame> LutrisGames(const wxString& home) {
     AddOnce(places, JoinPath(home, ".local/share/lutris/games"));
     for (const wxString& place : places) {
         for (const wxString& file : FilesIn(place, "*.yml")) {
-            LutrisGame read;
-            if (!ReadLutrisGame(file, read))
+            const LutrisFile lutris = ReadLutrisGame(file);
+            NoteUnread(known.unread, file, lutris.read);
+            const LutrisGame& read = lutris.game;
+            if (read.exe.empty())
                 continue;
             KnownGame game;
             game.prefix = ExpandHome(read.prefix, home);
@@ -77,7 +82,7 @@ std::vector<KnownGame> LutrisGames(const wxString& home) {
                 !read.wineVersion.Contains("/"))
                 game.wine = ProgramIfThere(JoinPath(JoinPath(dataHome, "lutris/runners/wine"),
                                                     read.wineVersion + "/bin/wine"));
-            known.push_back(game);
+            known.games.push_back(game);
         }
     }
     return known;

@@ -2,6 +2,7 @@
 
 #include "core/game/WinePrefix.h"
 #include "core/game/launchers/KeyValues.h"
+#include "core/game/launchers/LauncherFiles.h"
 #include "core/platform/FileTimes.h"
 #include "core/platform/Links.h"
 #include "core/platform/Paths.h"
@@ -47,13 +48,14 @@ std::vector<wxString> Roots(const wxString& home) {
 
 namespace {
 
-// The library paths `root`'s libraryfolders.vdf names, as written.
-std::vector<wxString> NamedLibraries(const wxString& root) {
+// The library paths `root`'s libraryfolders.vdf names, as written; the file is noted among
+// `unread` when it cannot be read.
+std::vector<wxString> NamedLibraries(const wxString& root, launchers::UnreadFiles& unread) {
     std::vector<wxString> paths;
-    std::vector<KeyValue> top;
-    if (!ReadKeyValuesFile(JoinPath(root, "steamapps/libraryfolders.vdf"), top))
-        return paths;
-    for (const KeyValue& node : top) {
+    const wxString file = JoinPath(root, "steamapps/libraryfolders.vdf");
+    const KeyValues read = ReadKeyValuesFile(file);
+    launchers::NoteUnread(unread, file, read.read);
+    for (const KeyValue& node : read.top) {
         if (!node.isBlock || node.key.CmpNoCase("libraryfolders") != 0)
             continue;
         for (const KeyValue& entry : node.children) {
@@ -69,15 +71,15 @@ std::vector<wxString> NamedLibraries(const wxString& root) {
 
 } // namespace
 
-std::vector<wxString> Libraries(const wxString& root) {
-    std::vector<wxString> libraries;
-    AddOnce(libraries, RealFolder(root));
-    for (const wxString& path : NamedLibraries(root))
-        AddOnce(libraries, RealFolder(path));
+LibraryFolders Libraries(const wxString& root) {
+    LibraryFolders libraries;
+    AddOnce(libraries.folders, RealFolder(root));
+    for (const wxString& path : NamedLibraries(root, libraries.unread))
+        AddOnce(libraries.folders, RealFolder(path));
     return libraries;
 }
 
-std::vector<wxString> WindowsLibraries(const wxString& prefix) {
+LibraryFolders WindowsLibraries(const wxString& prefix) {
     // Where Steam's installer says it put Steam (the user's key, then the machine's: the 32-bit
     // view in a 64-bit prefix, the only one in a 32-bit prefix), then its usual folders.
     struct Entry {
@@ -100,34 +102,36 @@ std::vector<wxString> WindowsLibraries(const wxString& prefix) {
     for (const char* folder : {"drive_c/Program Files (x86)/Steam", "drive_c/Program Files/Steam"})
         AddOnce(roots, RealFolder(JoinPath(prefix, folder)));
 
-    std::vector<wxString> libraries;
+    LibraryFolders libraries;
     for (const wxString& root : roots) {
         if (!wxDirExists(JoinPath(root, "steamapps")))
             continue;
-        AddOnce(libraries, root);
-        for (const wxString& path : NamedLibraries(root))
-            AddOnce(libraries, RealFolder(wineprefix::ToLinuxPath(prefix, path)));
+        AddOnce(libraries.folders, root);
+        for (const wxString& path : NamedLibraries(root, libraries.unread))
+            AddOnce(libraries.folders, RealFolder(wineprefix::ToLinuxPath(prefix, path)));
     }
     return libraries;
 }
 
-wxString InstallFolder(const wxString& library) {
-    std::vector<KeyValue> top;
+GameFolder InstallFolder(const wxString& library) {
+    GameFolder found;
     const wxString manifest =
         JoinPath(library, wxString("steamapps/appmanifest_") + GameAppId + ".acf");
-    if (!ReadKeyValuesFile(manifest, top))
-        return wxString();
-    for (const KeyValue& node : top) {
+    const KeyValues read = ReadKeyValuesFile(manifest);
+    launchers::NoteUnread(found.unread, manifest, read.read);
+    for (const KeyValue& node : read.top) {
         if (!node.isBlock || node.key.CmpNoCase("AppState") != 0)
             continue;
         const wxString folder = node.ValueOf("installdir");
         // A plain folder name in steamapps/common, nothing that leads elsewhere.
         if (folder.empty() || folder.Contains("/") || folder == "." || folder == "..")
-            return wxString();
+            return found;
         const wxString path = JoinPath(JoinPath(library, "steamapps/common"), folder);
-        return wxDirExists(path) ? path : wxString();
+        if (wxDirExists(path))
+            found.folder = path;
+        return found;
     }
-    return wxString();
+    return found;
 }
 
 wxString CompatData(const wxString& library) {

@@ -3,6 +3,8 @@
 #include "core/game/launchers/LauncherFiles.h"
 #include "core/platform/FileOps.h"
 
+#include <wx/intl.h>
+
 #include <yaml-cpp/eventhandler.h>
 
 #include <sstream>
@@ -46,27 +48,41 @@ private:
 
 } // namespace
 
-bool LoadYamlMapping(const wxString& path, size_t limit, YAML::Node& root) {
-    std::string bytes;
-    if (!platform::ReadSmallFile(path, limit, bytes) || !IsCleanText(bytes))
-        return false;
+YamlFile LoadYamlMapping(const wxString& path, size_t limit) {
+    YamlFile file;
+    auto refuse = [&file](const wxString& why) {
+        file.read = platform::Result::Failure(why);
+        return file;
+    };
+    const platform::SmallFile read = platform::ReadSmallFile(path, limit);
+    if (!read.read) {
+        file.read = read.read;
+        return file;
+    }
+    const std::string& bytes = read.bytes;
+    if (!IsCleanText(bytes))
+        return refuse(UncleanTextWords());
     try {
         std::istringstream stream(bytes);
         YAML::Parser parser(stream);
         YamlShape shape;
         while (parser.HandleNextDocument(shape)) {
         }
+        if (shape.documents == 0)
+            return refuse(_("It holds no YAML document."));
         if (shape.documents != 1)
-            return false;
+            return refuse(
+                wxString::Format(_("It holds %d YAML documents, not one."), shape.documents));
         const YAML::Node loaded = YAML::Load(bytes);
         if (!loaded.IsMap())
-            return false;
-        root = loaded;
-        return true;
-    } catch (const YAML::Exception&) {
-        return false;
+            return refuse(_("Its top level is no mapping."));
+        file.root = loaded;
+        return file;
+    } catch (const YAML::Exception& error) {
+        // "yaml-cpp: error at line 3, column 7: illegal map value"
+        return refuse(wxString::FromUTF8(error.what()));
     } catch (const YamlShape::TooDeep&) {
-        return false;
+        return refuse(wxString::Format(_("It nests deeper than %d levels."), DepthLimit));
     }
 }
 

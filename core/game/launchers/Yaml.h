@@ -3,6 +3,8 @@
 // its later value.
 #pragma once
 
+#include "core/platform/Result.h"
+
 #include <wx/string.h>
 
 #include <yaml-cpp/yaml.h>
@@ -11,8 +13,14 @@
 
 namespace launchers {
 
-// The one YAML document of a file whose top level is a mapping; false for anything else.
-bool LoadYamlMapping(const wxString& path, size_t limit, YAML::Node& root);
+// The one YAML document of a file whose top level is a mapping. A failure for anything else,
+// saying why in the player's words: the system's reason the file could not be read, the
+// parser's message (with the line and column), or what the file is instead.
+struct YamlFile {
+    platform::Result read = platform::Result::Success();
+    YAML::Node root;
+};
+YamlFile LoadYamlMapping(const wxString& path, size_t limit);
 
 // The value of `key` in the mapping `map`; a key given twice counts with its later value. An
 // undefined node when there is none (or `map` is no mapping).
