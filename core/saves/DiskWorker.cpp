@@ -6,11 +6,11 @@ DiskWorker::~DiskWorker() {
     Stop();
 }
 
-void DiskWorker::Queue(Job job) {
+void DiskWorker::Queue(Job job, bool lasting) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_)
         return;
-    jobs_.push_back(std::move(job));
+    jobs_.push_back({std::move(job), lasting});
     if (!thread_.joinable())
         thread_ = std::thread([this] { Run(); });
     wake_.notify_one();
@@ -21,10 +21,16 @@ void DiskWorker::Stop(Job last) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!stopping_) {
             stopping_ = true;
-            jobs_.clear();
+            std::deque<Queued> lasting;
+            for (Queued& queued : jobs_) {
+                if (queued.lasting)
+                    lasting.push_back(std::move(queued));
+            }
+            jobs_ = std::move(lasting);
             last_ = std::move(last);
-            // The last job runs on the worker's thread even where nothing ran there before.
-            if (last_ && !thread_.joinable())
+            // What must still run does, on the worker's thread, even where nothing ran there
+            // before.
+            if ((last_ || !jobs_.empty()) && !thread_.joinable())
                 thread_ = std::thread([this] { Run(); });
         }
         wake_.notify_one();
@@ -34,27 +40,29 @@ void DiskWorker::Stop(Job last) {
 }
 
 void DiskWorker::Run() {
+    const std::atomic<bool> goOn{false};
     for (;;) {
         Job job;
+        bool lasting = false;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (stopping_)
-                break;
-            job = std::move(jobs_.front());
+            if (jobs_.empty())
+                break; // stopping, and nothing left that must run
+            job = std::move(jobs_.front().job);
+            lasting = jobs_.front().lasting;
             jobs_.pop_front();
         }
-        job(stopping_);
+        // (After Stop only lasting jobs are left: they run to their end.)
+        job(lasting ? goOn : stopping_);
     }
     Job last;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         last = std::move(last_);
     }
-    if (last) {
-        const std::atomic<bool> goOn{false};
+    if (last)
         last(goOn);
-    }
 }
 
 } // namespace saves
