@@ -266,8 +266,7 @@ BackupId BackupCatalogue::AddMade(const wxString& stamp, int slot, bool whole, b
         return NoBackup;
     backup.whole = whole ? Wholeness::Whole : Wholeness::NotWhole;
     if (whole)
-        backup.facts = FactsOf(ReadSaveDetails(
-            platform::ReadFilePart(CopyIn(folders_[0], backup), 0, WholeSaveReadSize)));
+        backup.facts = FactsOf(ReadSaveDetails(ReadSaveBytes(CopyIn(folders_[0], backup))));
     backup.made = wxGetUTCTimeMillis().GetValue();
     const BackupId id = store_.AddMade(std::move(backup), slot);
     unsaved_ = true;
