@@ -510,10 +510,13 @@ void BackupCatalogue::KeepIndex() {
     backups.reserve(store_.Count());
     store_.ForEach([&backups](BackupId, const Backup& backup) { backups.push_back(backup); });
     unsaved_ = false;
-    worker_.Queue([indexPath = options_.indexPath, folders = folders_,
-                   backups = std::move(backups)](const std::atomic<bool>&) {
-        (void)KeepWhatWasLearned(indexPath, folders, backups); // a cache: failing is no error
-    });
+    // Kept when the worker stops: it may be all that is written of the folder left.
+    worker_.Queue(
+        [indexPath = options_.indexPath, folders = folders_,
+         backups = std::move(backups)](const std::atomic<bool>&) {
+            (void)KeepWhatWasLearned(indexPath, folders, backups); // a cache: failing is no error
+        },
+        true);
 }
 
 void BackupCatalogue::Shutdown() {

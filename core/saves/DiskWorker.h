@@ -23,12 +23,14 @@ public:
     DiskWorker& operator=(const DiskWorker&) = delete;
 
     // Runs `job` on the worker's thread after those queued before it (the thread is started on
-    // the first job). After Stop nothing more runs.
-    void Queue(Job job);
+    // the first job). With `kept` (a write of what was learned), Stop does not drop it. After
+    // Stop nothing more is queued.
+    void Queue(Job job, bool kept = false);
 
-    // The job that runs is asked to stop at its next item, the queued ones are dropped, then
-    // `last` (when given) runs on the worker's thread, and the thread is joined. Safe to call
-    // more than once: only the first call's `last` runs.
+    // The job that runs is asked to stop at its next item, the queued ones are dropped but for
+    // the kept ones, which run in their order, then `last` (when given) runs on the worker's
+    // thread, and the thread is joined. Safe to call more than once: only the first call's
+    // `last` runs.
     void Stop(Job last = nullptr);
 
 private:
@@ -36,7 +38,11 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Job> jobs_;
+    struct Queued {
+        Job job;
+        bool kept = false;
+    };
+    std::deque<Queued> jobs_;
     std::atomic<bool> stopping_{false};
     Job last_;
     std::thread thread_;
