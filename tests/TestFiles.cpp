@@ -328,13 +328,14 @@ std::string Pattern(size_t size) {
     return bytes;
 }
 
-std::string CompleteSave(const std::string& name, unsigned seed) {
-    std::string bytes(202752, '\0');
+std::string CompleteSave(const std::string& name, unsigned seed, size_t size) {
+    std::string bytes(size, '\0');
     uint32_t state = seed * 2654435761u + 7;
     for (size_t i = 0; i + 4 < bytes.size(); ++i) {
         state = state * 1664525u + 1013904223u;
         bytes[i] = static_cast<char>(state >> 24);
     }
+    bytes.replace(0, 5, "BLOCK");
     const std::string field = name.substr(0, 20);
     std::copy(field.begin(), field.end(), bytes.begin() + 9);
     bytes[9 + field.size()] = '\0';
@@ -372,14 +373,22 @@ static void PutFloat(std::string& bytes, size_t at, float value) {
 }
 
 std::string SaveLayout::Bytes() const {
-    std::string bytes(saves::SaveSize, '\0');
-    for (size_t i = 0; i + 4 < bytes.size(); ++i)
+    std::string bytes(size, '\0');
+    const size_t body = size - 4;
+    for (size_t i = 0; i < body; ++i)
         bytes[i] = static_cast<char>((i * 131 + i / 251) & 0x3F);
+    // With padding: the spacing at which `markers` markers, the last one whole, fill the body.
+    const size_t spacing = markers > blocks ? (body - 5) / (markers - 1) : BlockSpacing;
     for (size_t block = 0; block < blocks; ++block) {
-        const size_t at = block * BlockSpacing;
+        const size_t at = block * spacing;
         bytes.replace(at, 5, "BLOCK");
         PutFloat(bytes, at + 5, block == 16 ? made : static_cast<float>(block));
         PutFloat(bytes, at + 9, block == 16 ? total : 187.0f);
+    }
+    // The padding repeats the blocks from the second on: a marker at every `spacing` bytes.
+    if (markers > blocks) {
+        for (size_t i = blocks * spacing; i < body; ++i)
+            bytes[i] = bytes[i - (blocks - 1) * spacing];
     }
     PutLittleEndian(bytes, 5, version);
     bytes.replace(9, 100, std::string(100, '\0'));

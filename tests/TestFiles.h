@@ -72,9 +72,10 @@ bool SetModificationTime(const wxString& path, long long seconds, long ms = 0);
 // `size` bytes that are not all alike, so that a byte at the wrong place shows.
 std::string Pattern(size_t size);
 
-// A whole save of the game's format (202,752 bytes ending with the sum of the bytes before),
-// named `name` (bytes 9 on), its other bytes made from `seed`.
-std::string CompleteSave(const std::string& name, unsigned seed = 1);
+// A whole save: `size` bytes (the game's own size unless a mod's is given) beginning with the
+// first block's marker "BLOCK" and ending with the sum of the bytes before, named `name` (bytes 9
+// on), its other bytes made from `seed`.
+std::string CompleteSave(const std::string& name, unsigned seed = 1, size_t size = 202752);
 
 // A restore of the backup `stamp` from the user-files folder's own backups folder.
 platform::Result
@@ -84,18 +85,23 @@ RestoreFromBackups(const wxString& userFolder, const wxString& stamp, const wxSt
 // `bytes` with the sum of all bytes before the last four, plus `offBy`, in them.
 std::string WithSum(std::string bytes, uint32_t offBy = 0);
 
-// A save made to the game's layout: `blocks` blocks 7,000 bytes apart, each beginning with
-// "BLOCK"; the version id at 5, the name at 9 (a 100-byte field), month, day, hour and minute at
-// 0x89 to 0x8C; the 17th block beginning with progress made and total progress, every other
-// block with numbers of its own (so that the wrong block shows as a wrong completion); the sum
-// of all bytes before the last four in them. The other bytes are below 0x40, so no "BLOCK" comes
-// about by chance.
+// A save made to the game's layout, `size` bytes: `blocks` blocks 7,000 bytes apart, each
+// beginning with "BLOCK"; the version id at 5, the name at 9 (a 100-byte field), month, day, hour
+// and minute at 0x89 to 0x8C; the 17th block beginning with progress made and total progress,
+// every other block with numbers of its own (so that the wrong block shows as a wrong
+// completion); the sum of all bytes before the last four in them. The other bytes are below
+// 0x40, so no "BLOCK" comes about by chance. With `markers` (more than `blocks`), as real saves
+// are: the blocks are closer together, and the padding after them up to the sum repeats the
+// save's bytes from its second block on, markers and all, so that the file holds `markers`
+// markers in all (real saves: 34 and 54).
 struct SaveLayout {
     std::string name = "Grove Street";
     uint32_t version = 0x35DA8175;
     int month = 6, day = 14, hour = 21, minute = 37;
     float made = 64.7f, total = 187;
     size_t blocks = 28;
+    size_t markers = 0; // 0: no padding that repeats the blocks
+    size_t size = 202752;
     uint32_t sumOffBy = 0;
 
     std::string Bytes() const;

@@ -13,8 +13,8 @@ namespace saves {
 
 enum class Wholeness : uint8_t {
     Unknown,  // not checked yet
-    Whole,    // a whole save of the game: its size and its checksum
-    NotWhole, // anything else: another size, a wrong checksum, no file
+    Whole,    // a whole save (IsWholeSave): the first block's marker and the checksum
+    NotWhole, // anything else: no marker, a wrong checksum, a size no save has, no file
 };
 
 // One backup, kept small: a player's catalogue holds tens of thousands.

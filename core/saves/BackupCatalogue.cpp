@@ -266,8 +266,7 @@ BackupId BackupCatalogue::AddMade(const wxString& stamp, int slot, bool whole, b
         return NoBackup;
     backup.whole = whole ? Wholeness::Whole : Wholeness::NotWhole;
     if (whole)
-        backup.facts = FactsOf(ReadSaveDetails(
-            platform::ReadFilePart(CopyIn(folders_[0], backup), 0, WholeSaveReadSize)));
+        backup.facts = FactsOf(ReadSaveDetails(ReadSaveBytes(CopyIn(folders_[0], backup))));
     backup.made = wxGetUTCTimeMillis().GetValue();
     const BackupId id = store_.AddMade(std::move(backup), slot);
     unsaved_ = true;
@@ -517,6 +516,7 @@ void BackupCatalogue::KeepIndex() {
     backups.reserve(store_.Count());
     store_.ForEach([&backups](BackupId, const Backup& backup) { backups.push_back(backup); });
     unsaved_ = false;
+    // Kept when the worker stops: it may be all that is written of the folder left.
     worker_.Queue(
         [indexPath = options_.indexPath, folders = folders_,
          backups = std::move(backups)](const std::atomic<bool>&) {

@@ -17,9 +17,10 @@ namespace saves {
 namespace {
 
 // The second version added what a whole save tells of itself, the third when each backup was
-// made and the seal; a file of an earlier one is read as none, and each copy is checked once
-// more.
-const char Header[] = "brimvale backups index 3";
+// made and the seal; the fourth counts a mod's saves of other sizes as whole, and no longer a
+// file without the first block's marker. A file of an earlier one is read as none, and each copy
+// is checked once more.
+const char Header[] = "brimvale backups index 4";
 const char KeyHeader[] = "brimvale backups index key 1";
 
 bool SmallNumber(const std::string& text, long long least, long long most, long long& value) {

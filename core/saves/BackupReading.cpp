@@ -3,6 +3,7 @@
 #include "core/platform/FileOps.h"
 #include "core/platform/Paths.h"
 #include "core/saves/BackupOps.h"
+#include "core/saves/SaveDetails.h"
 #include "core/saves/SaveSlots.h"
 
 #include <wx/log.h>
@@ -106,20 +107,23 @@ Backup Describe(const platform::Subfolder& folder, const wxString& backups, uint
             return backup;
         }
     }
-    const wxString copy =
-        platform::JoinPath(platform::JoinPath(backups, folder.name), folder.firstEntry);
-    // The name from the first bytes the listing read, or else from the copy itself.
-    backup.name =
-        Utf8(!folder.firstHead.empty() || backup.size <= 0 ? SaveNameFromHead(folder.firstHead)
-                                                           : ReadSaveName(copy));
-    if (backup.slot != 0 && backup.size == SaveSize)
+    // The first bytes the listing read, or else those of the copy itself: its name, and whether
+    // it begins as a save does.
+    std::string head = folder.firstHead;
+    if (head.empty() && backup.size > 0) {
+        const std::vector<unsigned char> read = platform::ReadFilePart(
+            platform::JoinPath(platform::JoinPath(backups, folder.name), folder.firstEntry), 0,
+            SaveNameEnd);
+        head.assign(read.begin(), read.end());
+    }
+    backup.name = Utf8(SaveNameFromHead(head));
+    if (backup.slot != 0 && MayBeWholeSave(backup.size, head))
         backup.whole = Wholeness::Unknown;
     return backup;
 }
 
 void Check(const wxString& backups, Backup& backup) {
-    const SaveDetails details =
-        ReadSaveDetails(platform::ReadFilePart(CopyIn(backups, backup), 0, WholeSaveReadSize));
+    const SaveDetails details = ReadSaveDetails(ReadSaveBytes(CopyIn(backups, backup)));
     backup.whole = details.whole ? Wholeness::Whole : Wholeness::NotWhole;
     backup.facts = FactsOf(details);
 }

@@ -38,7 +38,8 @@ wxString CopyIn(const wxString& backups, const Backup& backup);
 
 // A backup as the folder listing describes it. What `known` (the index's records of its backups
 // folder) holds of an unchanged copy saves reading it; otherwise its first bytes give the name,
-// and whether it is whole is left to check (only a slot's copy of a save's size can be).
+// and whether it is whole is left to check (only a slot's copy that may be a whole save can be:
+// MayBeWholeSave, told by its size and those first bytes).
 Backup Describe(const platform::Subfolder& folder, const wxString& backups, uint8_t index,
                 const std::unordered_map<std::string, IndexRecord>* known);
 

@@ -5,7 +5,6 @@
 #include "core/platform/Paths.h"
 #include "core/platform/Trash.h"
 #include "core/saves/BackupOps.h"
-#include "core/saves/SaveDetails.h"
 #include "core/saves/SaveSlots.h"
 
 #include <wx/log.h>
@@ -71,7 +70,7 @@ RemovalOutcome RemoveBackups(const RemovalRequest& request, const JobControl& co
             continue;
         const wxString copy =
             platform::JoinPath(FolderOf(folders, keeper.key), SlotFileName(SlotText(keeper.slot)));
-        if (!ReadSaveDetails(platform::ReadFilePart(copy, 0, WholeSaveReadSize)).whole) {
+        if (!IsCompleteSave(copy)) {
             unsure.insert(keeper.slot);
             outcome.notWhole.push_back(keeper.key);
         }

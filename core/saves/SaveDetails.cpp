@@ -65,20 +65,22 @@ std::optional<int> ByteIn(std::string_view bytes, size_t at, int lowest, int hig
     return value;
 }
 
-// Where the stats block begins: its marker is the 17th of exactly BlockCount found before the
-// checksum. None when there are more or fewer. The name field is passed over: a name may read
-// "BLOCK" too.
+// Where the stats block begins: at the 17th marker counted from the start. What follows the 28th
+// marker is padding that repeats earlier bytes of the save, markers included, so it is not looked
+// at; fewer than 28 markers make no save of the game's layout. The name field is passed over: a
+// name may read "BLOCK" too.
 std::optional<size_t> StatsBlockAt(std::string_view bytes) {
     const std::string_view body = bytes.substr(0, bytes.size() - 4);
     std::optional<size_t> stats;
     size_t found = 1; // the first block's marker, at 0
-    for (size_t at = body.find(BlockMarker, NameAt + NameFieldSize); at != std::string_view::npos;
+    for (size_t at = body.find(BlockMarker, NameAt + NameFieldSize);
+         at != std::string_view::npos && found < BlockCount;
          at = body.find(BlockMarker, at + BlockMarker.size())) {
         if (found == StatsBlock)
             stats = at;
         ++found;
     }
-    if (found != BlockCount)
+    if (found < BlockCount)
         return std::nullopt;
     return stats;
 }
@@ -101,8 +103,14 @@ std::optional<double> PercentComplete(std::string_view bytes) {
 
 } // namespace
 
+bool MayBeWholeSave(long long size, std::string_view head) {
+    return size >= static_cast<long long>(SmallestSave) &&
+           size <= static_cast<long long>(LargestSave) &&
+           head.substr(0, BlockMarker.size()) == BlockMarker;
+}
+
 bool IsWholeSave(std::string_view bytes) {
-    if (bytes.size() != static_cast<size_t>(SaveSize))
+    if (!MayBeWholeSave(static_cast<long long>(bytes.size()), bytes))
         return false;
     const size_t end = bytes.size() - 4;
     return ByteSum(bytes.substr(0, end)) == LittleEndian32(bytes, end);
@@ -112,8 +120,8 @@ SaveDetails ReadSaveDetails(std::string_view bytes) {
     SaveDetails details;
     details.name = SaveNameFromHead(bytes);
     details.whole = IsWholeSave(bytes);
-    // The offsets below are those of a save that begins with its first block.
-    if (!details.whole || bytes.substr(0, BlockMarker.size()) != BlockMarker)
+    // The offsets below are those of the game's own layout, which only its own size tells.
+    if (!details.whole || bytes.size() != static_cast<size_t>(SaveSize))
         return details;
     details.versionId = LittleEndian32(bytes, VersionAt);
     details.month = ByteIn(bytes, MonthAt, 1, 12);

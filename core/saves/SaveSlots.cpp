@@ -146,9 +146,26 @@ wxString SaveNameFromHead(std::string_view head) {
     return name;
 }
 
+std::vector<unsigned char> ReadSaveBytes(const wxString& path) {
+    // One read of the game's size and a byte more tells most files. Only a longer one that
+    // begins as a save does is read again, to its end.
+    std::vector<unsigned char> bytes =
+        platform::ReadFilePart(path, 0, static_cast<size_t>(SaveSize) + 1);
+    if (bytes.size() <= static_cast<size_t>(SaveSize))
+        return bytes;
+    // Its size is ReadSmallFile's to check; its first bytes are told here.
+    const std::string_view head(reinterpret_cast<const char*>(bytes.data()), SaveNameEnd);
+    if (MayBeWholeSave(LargestSave, head)) {
+        const platform::SmallFile longer = platform::ReadSmallFile(path, LargestSave);
+        if (longer.read)
+            return std::vector<unsigned char>(longer.bytes.begin(), longer.bytes.end());
+    }
+    bytes.resize(SaveNameEnd);
+    return bytes;
+}
+
 bool IsCompleteSave(const wxString& path) {
-    // One byte more than a save, to tell a longer file from a save.
-    const std::vector<unsigned char> bytes = platform::ReadFilePart(path, 0, WholeSaveReadSize);
+    const std::vector<unsigned char> bytes = ReadSaveBytes(path);
     return IsWholeSave(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 

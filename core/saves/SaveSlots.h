@@ -50,10 +50,18 @@ wxDateTime StampTime(const wxString& stamp);
 // The slot text for the slot file names (exact, case-sensitive), otherwise empty.
 wxString SlotFromEntryName(const wxString& name);
 
-// A whole save of the game's own format: SaveSize bytes, the last four of which hold the sum of
-// all the bytes before them (an unsigned 32-bit number, little-endian). The file is read once and
-// checked by IsWholeSave (SaveDetails.h).
+// The size of the game's own saves.
 constexpr long SaveSize = 202752;
+
+// What tells whether the file `path` is a whole save, and what it holds: all of its bytes when it
+// may be one (at most LargestSave bytes, SaveDetails.h), otherwise only its first SaveNameEnd
+// bytes (its name; never a whole save). Empty when it cannot be read.
+std::vector<unsigned char> ReadSaveBytes(const wxString& path);
+
+// The file `path` is a whole save, of the game's own size or a mod's: it begins with the first
+// block's marker, and its last four bytes hold the sum of all the bytes before them (an unsigned
+// 32-bit number, little-endian). Read once (ReadSaveBytes) and checked by IsWholeSave
+// (SaveDetails.h).
 bool IsCompleteSave(const wxString& path);
 
 // The save's name: bytes 9 to 29 of the file, up to the first zero byte or the end of the file,

@@ -130,8 +130,8 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
             continue;
         }
         const wxDateTime seen = files_.ModificationTime(path, nullptr);
-        // A file that is no whole save of the game's format (a save editor's, a mod's, or one
-        // whose writer let go of it half-way) is taken only once it has stayed as it is.
+        // A file that is no whole save (a save editor's, another kind of file, or one whose
+        // writer let go of it half-way) is taken only once it has stayed as it is.
         if (!lastPass && !files_.LooksComplete(path)) {
             if (SameTime(state.settling, seen)) {
                 ++state.steadyTicks;

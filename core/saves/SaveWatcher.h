@@ -30,7 +30,7 @@ public:
     virtual bool IsLink(const wxString& path);
     // The game (or anyone, where the system says so) is still writing the file.
     virtual bool BeingWritten(const wxString& path, long gamePid);
-    // The file is a whole save of the game's own format.
+    // The file is a whole save, of the game's own size or a mod's (IsCompleteSave).
     virtual bool LooksComplete(const wxString& path) { return IsCompleteSave(path); }
     // A digest of the file's bytes, 0 when it cannot be read: tells a save rewritten within one
     // step of a coarse file time (FAT and exFAT keep two seconds) from the one seen before.
@@ -44,7 +44,7 @@ private:
 struct SlotBackup {
     int slot = 0;
     wxString stamp;     // the backup folder the copy went into
-    bool whole = false; // the copy is a whole save of the game
+    bool whole = false; // the copy is a whole save (the game's own size or a mod's)
 };
 
 struct SlotFailure {
@@ -81,10 +81,10 @@ public:
     void StartWatching(const wxString& userFolder);
 
     // One look at every slot of `userFolder`, with the game `gamePid` as their writer.
-    // A save of the game's own format is taken once its writer has let go of it; any other file
-    // once it has also stayed unchanged for two more ticks. The last pass, after the game has
-    // ended, takes every changed save its writer let go of as it is. A save counts as changed
-    // when its time, or (after a change in the folder) its bytes, differ from the save last
+    // A whole save (the game's own size or a mod's) is taken once its writer has let go of it;
+    // any other file once it has also stayed unchanged for two more ticks. The last pass, after the
+    // game has ended, takes every changed save its writer let go of as it is. A save counts as
+    // changed when its time, or (after a change in the folder) its bytes, differ from the save last
     // taken. A save whose bytes are those of its slot's newest backup is taken as backed up
     // without a new backup. A copy is kept only when it has the bytes the save still has once
     // it is made, at the time it had before; otherwise the save is taken again later. Every

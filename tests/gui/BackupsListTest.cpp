@@ -202,6 +202,9 @@ TEST_F(BackupsList, RestoreOfABackupThatIsNoWholeSaveOverAWholeOneAsksFirst) {
         {"a partial backup, answered Yes", whole, partial, wxID_YES, true},
         {"a partial backup over a partial save", "current", partial, 0, true},
         {"a whole backup", whole, testing_files::CompleteSave("older", 3), 0, true},
+        // A mod's saves are whole at other sizes too.
+        {"a mod's whole backup of 227 KB", whole, testing_files::CompleteSave("mod", 4, 227 * 1024),
+         0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

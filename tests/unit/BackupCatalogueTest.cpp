@@ -3,6 +3,7 @@
 #include "core/saves/BackupCatalogue.h"
 #include "core/platform/Folders.h"
 #include "core/saves/BackupIndex.h"
+#include "core/saves/RecordFile.h"
 #include "core/saves/SaveSlots.h"
 #include "tests/PumpEvents.h"
 #include "tests/TestCatalogue.h"
@@ -132,6 +133,15 @@ TEST_F(BackupCatalogueTest, OneBackupPerFolderWithTheNameSlotAndWholenessOfItsFi
     Backup("2021-6-6_10-00-00", "GTASAsf5.b", CompleteSave("Whole"));
     // The size of a whole save is not enough: its checksum is looked at too.
     Backup("2021-7-7_10-00-00", "GTASAsf6.b", TornSave("Torn"));
+    // A mod's save of another size is whole by its marker and sum alone; torn, it is not.
+    Backup("2021-8-8_10-00-00", "GTASAsf7.b", CompleteSave("Mod", 4, 227 * 1024));
+    std::string tornMod = CompleteSave("Mod torn", 5, 197 * 1024);
+    tornMod[1000] = static_cast<char>(tornMod[1000] + 1);
+    Backup("2021-9-9_10-00-00", "GTASAsf2.b", tornMod);
+    // The game's size and the right sum, but not the first block's marker.
+    std::string unmarked = CompleteSave("Unmarked", 6);
+    unmarked[0] = 'b';
+    Backup("2021-10-10_10-00-00", "GTASAsf1.b", testing_files::WithSum(unmarked));
 
     const std::map<std::string, Seen> expected = {
         {"2021-1-1_00-00-00", {"", "", W::NotWhole}},
@@ -142,6 +152,9 @@ TEST_F(BackupCatalogueTest, OneBackupPerFolderWithTheNameSlotAndWholenessOfItsFi
         {"2021-5-5_10-00-00", {"", "3", W::NotWhole}},
         {"2021-6-6_10-00-00", {"Whole", "5", W::Whole}},
         {"2021-7-7_10-00-00", {"Torn", "6", W::NotWhole}},
+        {"2021-8-8_10-00-00", {"Mod", "7", W::Whole}},
+        {"2021-9-9_10-00-00", {"Mod torn", "2", W::NotWhole}},
+        {"2021-10-10_10-00-00", {"Unmarked", "1", W::NotWhole}},
     };
     EXPECT_EQ(expected, Read());
     // Read again, now with what the first run kept: the same.
@@ -214,6 +227,49 @@ TEST_F(BackupCatalogueTest, WhatTheIndexKeepsCountsOnlyForTheCopyItDescribes) {
     EXPECT_EQ(W::NotWhole, seen.at("2021-1-1_00-00-00").whole);
     EXPECT_EQ(W::Whole, seen.at("2021-1-2_00-00-00").whole);
     EXPECT_TRUE(third.Checked());
+}
+
+// An index written before a mod's saves counted as whole says NotWhole for them: it is of an
+// earlier version, read as none, so that each copy is checked once more.
+TEST_F(BackupCatalogueTest, AnIndexOfTheVersionBeforeModsSavesCountedIsCheckedAgain) {
+    Backup("2021-1-1_00-00-00", "GTASAsf1.b", CompleteSave("Mod", 1, 227 * 1024));
+    Backup("2021-1-2_00-00-00", "GTASAsf2.b", CompleteSave("Game", 2));
+    const std::map<std::string, Seen> expected = Read();
+    ASSERT_EQ(W::Whole, expected.at("2021-1-1_00-00-00").whole);
+    // The records as the version before wrote them: the mod's save not whole, sealed with the
+    // program's own key.
+    const std::string written = ReadFile(Index());
+    std::vector<std::string> lines;
+    for (size_t start = written.find('\n') + 1; written.compare(start, 4, "end\t") != 0;) {
+        const size_t end = written.find('\n', start);
+        lines.push_back(written.substr(start, end - start));
+        start = end + 1;
+    }
+    bool turned = false;
+    for (std::string& line : lines) {
+        // Fields: stamp, slot, size, modified, change key, whole, ...
+        std::vector<size_t> starts = {0};
+        for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', tab + 1))
+            starts.push_back(tab + 1);
+        if (starts.size() > 6 && line.substr(0, starts[1] - 1) == saves::Hex("2021-1-1_00-00-00") &&
+            line.compare(starts[5], 2, "1\t") == 0) {
+            line[starts[5]] = '0';
+            turned = true;
+        }
+    }
+    ASSERT_TRUE(turned);
+    const auto keyLines =
+        saves::ReadRecordFile(saves::BackupIndexKeyPath(Index()), "brimvale backups index key 1");
+    ASSERT_TRUE(keyLines && keyLines->size() == 1 && (*keyLines)[0].size() == 1);
+    saves::RecordKey key;
+    ASSERT_TRUE(saves::FromHex((*keyLines)[0][0], key));
+    ASSERT_TRUE(saves::WriteRecordFile(Index(), "brimvale backups index 3", lines, &key));
+
+    EXPECT_TRUE(saves::ReadBackupIndex(Index()).empty());
+    Recorder recorder;
+    EXPECT_EQ(expected, Read(&recorder));
+    EXPECT_TRUE(recorder.Checked());
+    EXPECT_FALSE(saves::ReadBackupIndex(Index()).empty());
 }
 
 TEST_F(BackupCatalogueTest, DamagedIndexIsIgnoredAndWrittenAgain) {

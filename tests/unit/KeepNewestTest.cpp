@@ -108,6 +108,21 @@ TEST_F(KeepNewestTest, ATornSaveNeverCostsTheSlotsLastWholeBackup) {
     }
 }
 
+TEST_F(KeepNewestTest, AModsWholeSavesOfAnotherSizeCountAsTheGamesDo) {
+    // A total conversion writes saves of 227 KB: whole, they count, and the newest one (read
+    // again first, to the end) stays as the slot's good copy.
+    Backup("2021-1-1_10-00-00", 1, CompleteSave("oldest", 1, 227 * 1024), 1);
+    Backup("2021-1-1_11-00-00", 1, CompleteSave("older", 2, 227 * 1024), 2);
+    Backup("2021-1-1_12-00-00", 1, CompleteSave("newest", 3, 227 * 1024), 3);
+    TestCatalogue catalogue(Index());
+    ASSERT_TRUE(catalogue.LoadNow(User()));
+    catalogue->SetKeepNewest(1);
+    ASSERT_TRUE(catalogue.WaitUntilIdle());
+    EXPECT_EQ(std::set<std::string>{"2021-1-1_12-00-00"}, Listed(catalogue));
+    EXPECT_EQ(CompleteSave("newest", 3, 227 * 1024), ReadFile(Copy("2021-1-1_12-00-00", 1)));
+    EXPECT_EQ(std::set<std::string>{"2021-1-1_12-00-00"}, Entries(Backups()));
+}
+
 TEST_F(KeepNewestTest, NewIsWhenABackupWasMadeNeverWhatItsFolderIsNamed) {
     // A folder named for 2099 (a player's, or the clock was wrong once) with an old copy in it.
     Backup("2099-1-1_00-00-00", 1, CompleteSave("from long ago", 1), 0);
@@ -260,7 +275,7 @@ TEST_F(KeepNewestTest, AnIndexNotWrittenByTheProgramIsNotBelieved) {
     for (const saves::RecordKey* key :
          {static_cast<const saves::RecordKey*>(nullptr), &strangers}) {
         SCOPED_TRACE(key ? "another key" : "no seal");
-        ASSERT_TRUE(saves::WriteRecordFile(Index(), "brimvale backups index 3", lines, key));
+        ASSERT_TRUE(saves::WriteRecordFile(Index(), "brimvale backups index 4", lines, key));
         TestCatalogue catalogue(Index());
         ASSERT_TRUE(catalogue.LoadNow(User()));
         EXPECT_EQ(W::NotWhole, catalogue.Backups().at("2021-1-1_10-00-00").whole);

@@ -108,9 +108,8 @@ TEST(SaveDetails, AValueOutOfItsRangeIsLeftOutAndTheOthersStay) {
         {"total not a number", [nan](SaveLayout& s) { s.total = nan; }, Field::Percent},
         {"an endless total", [inf](SaveLayout& s) { s.total = inf; }, Field::Percent},
         {"endless progress", [inf](SaveLayout& s) { s.made = inf; }, Field::Percent},
-        // Which block is the stats block is known only when all of them are found.
+        // Fewer markers than the 28 blocks: no save of the game's layout.
         {"27 blocks", [](SaveLayout& s) { s.blocks = 27; }, Field::Percent},
-        {"29 blocks", [](SaveLayout& s) { s.blocks = 29; }, Field::Percent},
         {"a name reading BLOCK", [](SaveLayout& s) { s.name = "BLOCK"; }, Field::None},
     };
     for (const Case& c : cases) {
@@ -135,67 +134,152 @@ TEST(SaveDetails, AValueOutOfItsRangeIsLeftOutAndTheOthersStay) {
     }
 }
 
-TEST(SaveDetails, OnlyAWholeSaveHasDetails) {
+// Real saves: after the 28 blocks comes padding that repeats earlier bytes of the save, markers
+// and all, up to the game's size. The stats block is still the 17th marker from the start.
+TEST(SaveDetails, TheCompletionOfARealSaveIsReadPastThePaddingThatRepeatsItsBlocks) {
+    struct Case {
+        const char* what;
+        size_t blocks, markers;
+        std::string name;
+        float made, total;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"34 markers, as a real save has", 28, 34, "Grove Street", 64.7f, 187,
+         "Day 14, 21:37 \xC2\xB7 34.6 % complete"},
+        {"54 markers, as another has", 28, 54, "Grove Street", 64.7f, 187,
+         "Day 14, 21:37 \xC2\xB7 34.6 % complete"},
+        {"one marker more than the blocks", 29, 0, "Grove Street", 64.7f, 187,
+         "Day 14, 21:37 \xC2\xB7 34.6 % complete"},
+        {"34 markers and a name reading BLOCK", 28, 34, "BLOCK", 64.7f, 187,
+         "Day 14, 21:37 \xC2\xB7 34.6 % complete"},
+        {"54 markers and the whole game done", 28, 54, "Grove Street", 187, 187,
+         "Day 14, 21:37 \xC2\xB7 100.0 % complete"},
+        // A new game: no completion rather than 0 %.
+        {"34 markers, a new game: 0 of 0", 28, 34, "Grove Street", 0, 0, "Day 14, 21:37"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveLayout layout;
+        layout.blocks = c.blocks;
+        layout.markers = c.markers;
+        layout.name = c.name;
+        layout.made = c.made;
+        layout.total = c.total;
+        const std::string bytes = layout.Bytes();
+        size_t markers = 0;
+        for (size_t at = bytes.find("BLOCK"); at != std::string::npos;
+             at = bytes.find("BLOCK", at + 1))
+            ++markers;
+        // The name counts too where it reads BLOCK.
+        EXPECT_EQ(std::max(c.blocks, c.markers) + (c.name == "BLOCK" ? 1 : 0), markers);
+        const saves::SaveDetails details = saves::ReadSaveDetails(bytes);
+        EXPECT_TRUE(details.whole);
+        EXPECT_EQ(wxString(c.name), details.name);
+        EXPECT_EQ(14, details.day.value_or(-1));
+        EXPECT_EQ(c.total > 0, details.percentComplete.has_value());
+        if (details.percentComplete) {
+            EXPECT_NEAR(100.0 * c.made / c.total, *details.percentComplete, 1e-9);
+        }
+        EXPECT_EQ(Utf8(c.text), saves::SaveDetailsText(details));
+        EXPECT_EQ(Utf8(c.text), saves::SaveFactsText(saves::FactsOf(details)));
+    }
+}
+
+// A whole save is one that begins with the first block's marker and ends with the sum of the
+// bytes before, at the game's own size or a mod's (from SmallestSave to LargestSave). Only the
+// game's own size is read for its details: a mod's save shows its name alone.
+TEST(SaveDetails, AWholeSaveIsTheMarkerAndTheSumAtAnySaneSizeAndOnlyTheGamesOwnTellsMore) {
+    auto layoutOf = [](size_t size, uint32_t sumOffBy = 0) {
+        SaveLayout layout;
+        layout.size = size;
+        layout.sumOffBy = sumOffBy;
+        return layout.Bytes();
+    };
     const std::string save = SaveLayout().Bytes();
-    SaveLayout wrongSum;
-    wrongSum.sumOffBy = 1;
+    auto noMarker = [](std::string bytes) {
+        bytes[0] = 'b';
+        return WithSum(bytes);
+    };
     std::string halfWritten = save;
     std::fill(halfWritten.begin() + halfWritten.size() / 2, halfWritten.end() - 4, '\0');
-    std::string noFirstMarker = save;
-    noFirstMarker[0] = 'b';
-    noFirstMarker = WithSum(noFirstMarker);
+    // The first bytes of a save, the last four of them the sum of those before.
+    auto firstBytes = [&](size_t count) { return WithSum(save.substr(0, count)); };
+    const size_t KB = 1024;
     struct Case {
         const char* what;
         std::string bytes;
         bool whole;
+        bool details; // the version, day, time and completion are shown
     };
     const Case cases[] = {
-        {"a wrong sum", wrongSum.Bytes(), false},
-        {"half written", halfWritten, false},
-        {"cut short by a byte", save.substr(0, save.size() - 1), false},
-        {"only its name", save.substr(0, saves::SaveNameEnd), false},
-        {"a byte longer, its last four the sum before them", WithSum(save + "x"), false},
-        {"no save of the format", noFirstMarker, true},
+        {"the game's size, the right sum", save, true, true},
+        {"the game's size, a wrong sum", layoutOf(saves::SaveSize, 1), false, false},
+        {"half written", halfWritten, false, false},
+        {"a mod's 197 KB, the right sum", layoutOf(197 * KB), true, false},
+        {"a mod's 227 KB, the right sum", layoutOf(227 * KB), true, false},
+        {"a mod's 227 KB, a wrong sum", layoutOf(227 * KB, 1), false, false},
+        {"a byte longer than the game's, its last four the sum before them", WithSum(save + "x"),
+         true, false},
+        {"the game's size and the right sum, no marker", noMarker(save), false, false},
+        {"a mod's 197 KB and the right sum, no marker", noMarker(layoutOf(197 * KB)), false, false},
+        {"the smallest: the first block's fields and the sum", firstBytes(saves::SmallestSave),
+         true, false},
+        {"too short by a byte", firstBytes(saves::SmallestSave - 1), false, false},
+        {"only its name", save.substr(0, saves::SaveNameEnd), false, false},
+        {"cut short by a byte", save.substr(0, save.size() - 1), false, false},
+        {"the largest", layoutOf(saves::LargestSave), true, false},
+        {"over the largest by a byte", layoutOf(saves::LargestSave + 1), false, false},
     };
+    TempDir dir;
     for (const Case& c : cases) {
-        const saves::SaveDetails details = saves::ReadSaveDetails(c.bytes);
         SCOPED_TRACE(c.what);
+        const saves::SaveDetails details = saves::ReadSaveDetails(c.bytes);
         EXPECT_EQ(c.whole, details.whole);
         EXPECT_EQ(c.whole, saves::IsWholeSave(c.bytes));
         EXPECT_EQ("Grove Street", details.name);
-        EXPECT_FALSE(details.versionId || details.month || details.day || details.hour ||
-                     details.minute || details.percentComplete);
-        EXPECT_EQ("", saves::SaveDetailsText(details));
+        EXPECT_EQ(c.details, details.versionId.has_value());
+        EXPECT_EQ(c.details, details.month && details.day && details.hour && details.minute &&
+                                 details.percentComplete);
+        EXPECT_FALSE(!c.details && (details.month || details.day || details.hour ||
+                                    details.minute || details.percentComplete));
+        EXPECT_EQ(c.details ? Utf8("Day 14, 21:37 \xC2\xB7 34.6 % complete") : wxString(),
+                  saves::SaveDetailsText(details));
+
+        // The same file on disk: read far enough to tell, whatever its size.
+        WriteFile(dir / "save", c.bytes);
+        EXPECT_EQ(c.whole, saves::IsCompleteSave(dir / "save"));
+        const saves::SaveDetails read = saves::ReadSaveDetails(saves::ReadSaveBytes(dir / "save"));
+        EXPECT_EQ(c.whole, read.whole);
+        EXPECT_EQ("Grove Street", read.name);
+        EXPECT_EQ(saves::SaveDetailsText(details), saves::SaveDetailsText(read));
     }
     EXPECT_FALSE(saves::ReadSaveDetails(std::string()).whole);
     EXPECT_EQ("", saves::ReadSaveDetails(std::string()).name);
-
-    // The check of a save file on disk is the same one, and reads far enough to see a longer
-    // file.
-    TempDir dir;
-    WriteFile(dir / "whole", save);
+    EXPECT_FALSE(saves::IsCompleteSave(dir / "missing"));
+    EXPECT_TRUE(saves::ReadSaveBytes(dir / "missing").empty());
+    // A longer file whose last four bytes are not the sum.
     WriteFile(dir / "longer", save + "x");
-    WriteFile(dir / "wrong", wrongSum.Bytes());
-    EXPECT_TRUE(saves::IsCompleteSave(dir / "whole"));
     EXPECT_FALSE(saves::IsCompleteSave(dir / "longer"));
-    EXPECT_FALSE(saves::IsCompleteSave(dir / "wrong"));
 }
 
 TEST(SaveDetails, TheSumIsOfEveryByteBeforeTheLastFour) {
     const size_t size = saves::SaveSize;
+    // `bytes` begun with the first block's marker, and the sum put in.
+    auto marked = [](std::string bytes) { return WithSum(bytes.replace(0, 5, "BLOCK")); };
     struct Case {
         const char* what;
         std::string bytes;
         size_t changed; // a byte changed after the sum was put in, or `size` for none
     };
     const Case cases[] = {
-        {"all 0xFF", WithSum(std::string(size, '\xFF')), size},
-        {"all zero", WithSum(std::string(size, '\0')), size},
-        {"bytes of every value", WithSum(testing_files::Pattern(size)), size},
-        {"the first byte changed", WithSum(testing_files::Pattern(size)), 0},
-        {"a byte in the middle changed", WithSum(testing_files::Pattern(size)), size / 2 + 3},
-        {"the last byte summed changed", WithSum(std::string(size, '\xFF')), size - 5},
-        {"a byte of the sum changed", WithSum(testing_files::Pattern(size)), size - 1},
+        {"all 0xFF", marked(std::string(size, '\xFF')), size},
+        {"all zero", marked(std::string(size, '\0')), size},
+        {"bytes of every value", marked(testing_files::Pattern(size)), size},
+        {"the first byte after the marker changed", marked(testing_files::Pattern(size)), 5},
+        {"a byte in the middle changed", marked(testing_files::Pattern(size)), size / 2 + 3},
+        {"the last byte summed changed", marked(std::string(size, '\xFF')), size - 5},
+        {"a byte of the sum changed", marked(testing_files::Pattern(size)), size - 1},
     };
     for (const Case& c : cases) {
         std::string bytes = c.bytes;

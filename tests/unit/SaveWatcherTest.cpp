@@ -235,6 +235,9 @@ TEST_F(SaveWatcherTest, FileOfAnotherKindIsTakenOnceUnchangedForTwoMoreTicks) {
     const std::string cutShort = CompleteSave("cut short", 3).substr(0, 100000);
     const std::string oneTooMany = CompleteSave("one too many", 4) + '\0';
     const std::string small = "first save";
+    const std::string modded = CompleteSave("a mod's", 5, 227 * 1024);
+    std::string tornModded = CompleteSave("a mod's, torn", 6, 197 * 1024);
+    tornModded[1000] ^= 1;
     struct Write {
         int tick; // written just before this tick, with a time of its own
         std::string bytes;
@@ -246,6 +249,8 @@ TEST_F(SaveWatcherTest, FileOfAnotherKindIsTakenOnceUnchangedForTwoMoreTicks) {
     };
     const Case cases[] = {
         {"a whole save, for contrast", {{0, whole}}, 0},
+        {"a mod's whole save of another size", {{0, modded}}, 0},
+        {"a mod's save with a wrong sum", {{0, tornModded}}, 2},
         {"a few bytes", {{0, small}}, 2},
         {"a save cut short", {{0, cutShort}}, 2},
         {"the size of a save with a wrong sum", {{0, wrongSum}}, 2},

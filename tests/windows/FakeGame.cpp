@@ -60,8 +60,8 @@ bool WriteWhole(const std::wstring& path, const std::string& text) {
     return ok;
 }
 
-// A whole save of the game's format: 202,752 bytes, the name from byte 9 on, the last four
-// bytes the sum of all the bytes before.
+// A whole save of the game's format: 202,752 bytes beginning with the first block's marker
+// "BLOCK", the name from byte 9 on, the last four bytes the sum of all the bytes before.
 std::string Save(const std::string& name) {
     std::string bytes(202752, '\0');
     uint32_t state = 12345;
@@ -69,6 +69,7 @@ std::string Save(const std::string& name) {
         state = state * 1664525u + 1013904223u;
         bytes[i] = static_cast<char>(state >> 24);
     }
+    bytes.replace(0, 5, "BLOCK");
     for (size_t i = 0; i <= name.size(); ++i)
         bytes[9 + i] = i < name.size() ? name[i] : '\0';
     uint32_t sum = 0;
