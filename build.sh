@@ -2,9 +2,10 @@
 # Brimvale's two set-up commands on a fresh Debian 12 machine:
 #   ./build.sh run      install what is missing, build the program (only), and start it
 #   ./build.sh test     install what is missing, build, check the install tree and the .deb,
-#                       and run every test (under Xvfb when there is no display), the Windows
-#                       program's through Wine too; every part runs, and the last line sums
-#                       them up ("N passed, N failed")
+#                       and run every test (under Xvfb when there is no display), the Linux
+#                       ones again with AddressSanitizer and UndefinedBehaviorSanitizer and the
+#                       core's with ThreadSanitizer, the Windows program's through Wine too;
+#                       every part runs, and the last line sums them up ("N passed, N failed")
 # and one more:
 #   ./build.sh windows  build the Windows program, build-windows/brimvale.exe, its zip and its
 #                       installer
@@ -19,6 +20,8 @@ cd "$(dirname "$0")"
 program_packages=(build-essential cmake ninja-build pkg-config libwxgtk3.2-dev libgtk-3-dev
                   libglib2.0-dev libyaml-cpp-dev nlohmann-json3-dev)
 test_packages=(libgtest-dev googletest xvfb xauth xdotool e2fsprogs util-linux procps)
+# The runtimes of gcc's sanitizers, for the tests' builds with them (g++ brings them already).
+sanitizer_packages=(libasan8 libubsan1 libtsan2)
 
 # Configures build folder $1 with the options after it: a new folder with Ninja, which compiles
 # the files of all targets side by side (make waits for each library's files before the next's);
@@ -40,9 +43,24 @@ build_program() {
 }
 
 build() {
-    scripts/install-missing.sh "${program_packages[@]}" "${test_packages[@]}"
+    scripts/install-missing.sh "${program_packages[@]}" "${test_packages[@]}" \
+        "${sanitizer_packages[@]}"
     configure build -DBRIMVALE_TESTS=ON
     cmake --build build -j"$(nproc)"
+}
+
+# The tests again in build folders of their own with gcc's sanitizers (every program there,
+# the game's holder and the program the app tests start included; tests/sanitizers/ holds their
+# options and the suppressions for the system's libraries): the whole Linux set with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the core's with ThreadSanitizer.
+build_asan() {
+    configure build-asan -DBRIMVALE_TESTS=ON -DBRIMVALE_SANITIZE=address,undefined
+    cmake --build build-asan -j"$(nproc)" --target brimvale_unit_tests brimvale_gui_tests \
+        brimvale_app_tests
+}
+build_tsan() {
+    configure build-tsan -DBRIMVALE_TESTS=ON -DBRIMVALE_SANITIZE=thread
+    cmake --build build-tsan -j"$(nproc)" --target brimvale_unit_tests
 }
 
 # curl and bzip2 fetch and unpack the toolkit's sources when no prebuilt one is at hand; nsis
@@ -239,6 +257,14 @@ test)
     # What installs and the Debian package, checked by the desktop's own validators and lintian.
     step "the install tree and the Debian package" packaging/check-package.sh "$PWD/build-package"
     run_ctest build "${display[@]}" || true
+    # A sanitizer's report fails its program's test, and the folder's sanitizer_reports test
+    # after all others fails for any report of any program the tests ran.
+    if step "the Linux build with AddressSanitizer and UndefinedBehaviorSanitizer" build_asan; then
+        run_ctest build-asan "${display[@]}" || true
+    fi
+    if step "the core's build with ThreadSanitizer" build_tsan; then
+        run_ctest build-tsan || true
+    fi
     windows=0
     build_windows || windows=$?
     notes=""

@@ -80,8 +80,10 @@ wxSize Needed(const Placement& placement) {
     case Grows::Picture: {
         wxSize best = control->GetBestSize();
         // A text's own extent in its font too: GTK may measure a label with the font it had
-        // before, until the label is first drawn.
-        if (wxDynamicCast(control, wxStaticText)) {
+        // before, until the label is first drawn. (The language's own cast: the toolkit's
+        // wxDynamicCast casts down to the class before it checks it, which is undefined for
+        // any other control.)
+        if (dynamic_cast<wxStaticText*>(control)) {
             wxClientDC dc(control);
             dc.SetFont(control->GetFont());
             best.IncTo(dc.GetMultiLineTextExtent(control->GetLabel()));

@@ -25,8 +25,10 @@ inline bool PumpUntil(wxEventLoopBase& loop, const std::function<bool()>& condit
         if (std::chrono::steady_clock::now() >= end)
             return false;
         loop.DispatchTimeout(10);
-        if (wxTheApp)
-            wxTheApp->ProcessPendingEvents();
+        // The console's application object, as the core's tests have one (wxTheApp would take
+        // it for a window program's, which it is not there).
+        if (wxAppConsole* app = wxAppConsole::GetInstance())
+            app->ProcessPendingEvents();
     }
 }
 
