@@ -398,7 +398,7 @@ void BrimvaleFrame::ArrangeControls() {
         wxWindow* control = row.accessibleName ? panel->FindWindow(row.id) : nullptr;
         if (!control)
             continue;
-        auto* picker = wxDynamicCast(control, wxPickerBase);
+        auto* picker = dynamic_cast<wxPickerBase*>(control);
         accessibility::Describe(
             picker ? picker->GetPickerCtrl() : control, wxGetTranslation(row.accessibleName),
             row.accessibleDescription ? wxGetTranslation(row.accessibleDescription) : wxString());

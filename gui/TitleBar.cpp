@@ -16,7 +16,7 @@ const long TitleBar::OnTopStyle = TitleBar::NormalStyle | wxSTAY_ON_TOP;
 namespace {
 // Where the pointer of a mouse event is on the screen, whichever window the event came to.
 wxPoint PointerOnScreen(wxWindow* title, const wxMouseEvent& event) {
-    wxWindow* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    wxWindow* window = dynamic_cast<wxWindow*>(event.GetEventObject());
     return (window ? window : title)->ClientToScreen(event.GetPosition());
 }
 } // namespace

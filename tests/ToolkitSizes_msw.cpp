@@ -70,7 +70,7 @@ Fit FitOf(wxWindow* control) {
         if (type == BS_GROUPBOX) {
             fit.needed = wxSize(extent.cx, 0);
             fit.what = "the system's text extent of a frame's caption";
-        } else if (wxDynamicCast(control, wxCheckBox)) {
+        } else if (dynamic_cast<wxCheckBox*>(control)) {
             // (Drawn by the toolkit itself where it has a colour of its own, as here.)
             fit.needed = wxSize(::GetSystemMetrics(SM_CXMENUCHECK) + extent.cx, extent.cy);
             fit.what = "the system's check box and the text's extent";

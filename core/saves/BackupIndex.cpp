@@ -29,9 +29,11 @@ bool SmallNumber(const std::string& text, long long least, long long most, long 
 
 std::optional<RecordKey> ReadKey(const wxString& path) {
     const auto lines = ReadRecordFile(path, KeyHeader);
+    if (!lines || lines->size() != 1 || (*lines)[0].size() != 1 ||
+        (*lines)[0][0].size() != 2 * RecordKeyBytes)
+        return std::nullopt;
     std::string key;
-    if (!lines || lines->size() != 1 || (*lines)[0].size() != 1 || !FromHex((*lines)[0][0], key) ||
-        key.size() != RecordKeyBytes)
+    if (!FromHex((*lines)[0][0], key))
         return std::nullopt;
     return key;
 }
