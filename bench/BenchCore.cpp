@@ -23,6 +23,7 @@
 #include <wx/init.h>
 
 #include <wx/file.h>
+#include <wx/filefn.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -373,8 +374,17 @@ void IdleOutsideLook(int count, int seconds) {
                     catalogue->Count());
         return;
     }
+    // The worker writes the index last, after the reading's last step came back.
+    const wxString index = root / "index.txt";
+    while (!wxFileExists(index) && MsSince(loading) < 3600000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const double loaded = MsSince(loading) / 1000.0;
     const int interval = 1500; // the panel's
+    // One look first, unmeasured, as the panel's timer makes them meanwhile (and the worker
+    // lets go of what it read).
+    catalogue->LookForOutsideChanges();
+    std::this_thread::sleep_for(std::chrono::milliseconds(interval));
+    catalogue.RunPosted();
     double server = -1;
     int looks = 0;
     const double share = ShareOfACore(
@@ -493,6 +503,15 @@ int main(int argc, char** argv) {
         IdleTick(seconds);
         for (const int count : {20000, 100000})
             IdleOutsideLook(count, seconds);
+        // What Wine's server takes anyway, for the lines above.
+        double server = -1;
+        ShareOfACore(
+            seconds,
+            [](Steady::time_point end) { std::this_thread::sleep_for(end - Steady::now()); },
+            &server);
+        if (server >= 0)
+            std::printf("idle, nothing looked at for %d s: Wine's server %.3f%%\n", seconds,
+                        server);
 #ifndef __WINDOWS__
         GameWatching(seconds);
 #endif
