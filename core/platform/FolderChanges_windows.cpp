@@ -16,7 +16,7 @@
 // each time; the notices are asked for again at each look.
 //
 // While a notice is open, Windows refuses to rename or move the folders above the one watched
-// (deleting them is still allowed); Explorer says the folder is in use.
+// (deleting them is still allowed), as for every program that watches a folder.
 #include "core/platform/FolderChanges.h"
 
 #include <wx/filename.h>
