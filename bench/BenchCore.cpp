@@ -2,11 +2,16 @@
 //   brimvale_bench_core backups-list           the backups catalogue at 20,000 and 100,000
 //                                              backups: its first reading, with and without
 //                                              its index, a new backup, its memory
-//   brimvale_bench_core idle-tick [seconds]    a watcher tick that finds nothing new, and the
-//                                              game watched with 2,000 other processes about
+//   brimvale_bench_core idle-tick [seconds]    a watcher tick that finds nothing new, the look
+//                                              for changes made from outside at 20,000 and
+//                                              100,000 backups, and the game watched with 2,000
+//                                              other processes about
+// The Windows build (run under Wine by bench/idle-tick) has the watcher's tick and the look for
+// outside changes.
 #include "core/game/GameProcess.h"
 #include "core/game/LaunchRoute.h"
 #include "core/platform/Clock.h"
+#include "core/platform/Folders.h"
 #include "core/platform/ProcessProbe.h"
 #include "core/platform/ProgramLookout.h"
 #include "core/saves/BackupOps.h"
@@ -18,21 +23,29 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 
+#include <wx/file.h>
+#include <wx/filefn.h>
+#include <wx/utils.h>
+
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+#ifdef __WINDOWS__
+#include <windows.h>
+#else
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
-#include <functional>
 #include <malloc.h>
-#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace {
 
@@ -41,21 +54,100 @@ using Steady = std::chrono::steady_clock;
 // The longest a reading or a check of the backups may take before the benchmark gives up.
 constexpr int LongestWorkMs = 600000;
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 double MsSince(Steady::time_point start) {
     return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
 }
 
-// Processor time this program has used, user and system, in seconds.
+// Processor time this program has used, user and system, all its threads, in seconds.
 double CpuSeconds() {
+#ifdef __WINDOWS__
+    FILETIME created, ended, kernel, user;
+    if (!::GetProcessTimes(::GetCurrentProcess(), &created, &ended, &kernel, &user))
+        return 0;
+    auto seconds = [](const FILETIME& time) {
+        return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) |
+                                   time.dwLowDateTime) /
+               1e7;
+    };
+    return seconds(kernel) + seconds(user);
+#else
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+#endif
+}
+
+// Under Wine, the processor time of the prefix's Wine server so far, in seconds, read from its
+// Unix process file, which bench/under-wine.sh names (BRIMVALE_BENCH_SERVER_STAT, with the
+// clock's ticks a second in BRIMVALE_BENCH_CLOCK_TICKS); -1 where none is named. The server does
+// the waiting and the handles of every Windows program of the prefix.
+double WineServerSeconds() {
+    wxString path, ticks;
+    if (!wxGetEnv("BRIMVALE_BENCH_SERVER_STAT", &path) ||
+        !wxGetEnv("BRIMVALE_BENCH_CLOCK_TICKS", &ticks))
+        return -1;
+    // A file of the system's own, whose size says 0: read until its end.
+    wxFile file(path);
+    std::string text;
+    char buffer[1024];
+    ssize_t got = 0;
+    while (file.IsOpened() && (got = file.Read(buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(got));
+    // The fields after the program's name in parentheses: the 12th and 13th are user and system
+    // time.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::vector<std::string> fields;
+    size_t at = close + 1;
+    while (at < text.size()) {
+        const size_t start = text.find_first_not_of(' ', at);
+        if (start == std::string::npos)
+            break;
+        at = text.find(' ', start);
+        fields.push_back(text.substr(start, at == std::string::npos ? at : at - start));
+    }
+    if (fields.size() < 13)
+        return -1;
+    return (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) /
+           std::atof(ticks.utf8_str());
+}
+
+// The processor time the program takes, as a share of one core, while `run` goes on for
+// `seconds` seconds; under Wine the share its server took meanwhile goes to `server` (-1 where
+// it is not known).
+double ShareOfACore(int seconds, const std::function<void(Steady::time_point)>& run,
+                    double* server = nullptr) {
+    const double before = CpuSeconds();
+    const double serverBefore = WineServerSeconds();
+    const auto start = Steady::now();
+    run(start + std::chrono::seconds(seconds));
+    const double wall = MsSince(start) / 1000.0;
+    const double serverAfter = WineServerSeconds();
+    if (server)
+        *server =
+            serverBefore < 0 || serverAfter < 0 ? -1 : 100.0 * (serverAfter - serverBefore) / wall;
+    return 100.0 * (CpuSeconds() - before) / wall;
+}
+
+// What Wine's server took, for a line that ends with the program's own share.
+std::string AndTheServer(double server) {
+    if (server < 0)
+        return "";
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "; Wine's server meanwhile (for every program of the prefix) "
+                  "%.3f%%",
+                  server);
+    return text;
+}
+
+#ifndef __WINDOWS__
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 // The work that cannot be avoided: list the folders and read the name bytes of each one's first
@@ -218,6 +310,8 @@ void BackupsList(const std::vector<int>& counts) {
     }
 }
 
+#endif
+
 void IdleTick(int seconds) {
     testing_files::TempDir root;
     const wxString user = root / "user";
@@ -251,12 +345,82 @@ void IdleTick(int seconds) {
         watcher.Tick(user, 0);
         cpu += CpuSeconds() - before;
         ++count;
-        usleep(200000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     std::printf("%d ticks at 200 ms over %d s: %.4f s of processor time, %.4f%% of one core "
                 "(target under 0.1%%)\n",
                 count, seconds, cpu, 100.0 * cpu / seconds);
 }
+
+// The backups panel's look for changes made from outside (every 1.5 s) while nothing changes,
+// with `count` backups: the processor time of the whole program, the catalogue's worker
+// included, as a share of one core.
+void IdleOutsideLook(int count, int seconds) {
+    testing_files::TempDir root;
+    wxString user = root / "user";
+    const auto filling = Steady::now();
+    // Made already from the Unix side under Wine (bench/under-wine.sh says why).
+    wxString made;
+    if (wxGetEnv("BRIMVALE_BENCH_BACKUPS", &made)) {
+        user = made + wxString::Format("\\%d", count);
+    } else {
+        const wxString backups = user + "/Backups";
+        testing_files::MakeDirs(backups);
+        for (int i = 0; i < count; ++i) {
+            const wxDateTime time(wxLongLong(1600000000000LL + 61000LL * i));
+            const wxString folder = backups + "/" + saves::MakeStamp(time);
+            if (!platform::MakeFolder(folder)) {
+                std::printf("could not make %s\n", static_cast<const char*>(folder.utf8_str()));
+                return;
+            }
+            testing_files::WriteFile(folder + wxString::Format("/GTASAsf%d.b", 1 + i % 8), "save");
+        }
+    }
+    const std::string filled =
+        made.empty() ? wxString::Format("made in %.0f s", MsSince(filling) / 1000.0).ToStdString()
+                     : "made from the Unix side";
+    testing_files::TestCatalogue catalogue(root / "index.txt");
+    const auto loading = Steady::now();
+    catalogue->Load(user);
+    if (!catalogue.WaitUntilIdle(3600000) || catalogue->Count() != static_cast<size_t>(count)) {
+        std::printf("outside look, %d backups: the catalogue read %zu\n", count,
+                    catalogue->Count());
+        return;
+    }
+    // The worker writes the index last, after the reading's last step came back.
+    const wxString index = root / "index.txt";
+    while (!wxFileExists(index) && MsSince(loading) < 3600000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const double loaded = MsSince(loading) / 1000.0;
+    const int interval = 1500; // the panel's
+    // One look first, unmeasured, as the panel's timer makes them meanwhile (and the worker
+    // lets go of what it read).
+    catalogue->LookForOutsideChanges();
+    std::this_thread::sleep_for(std::chrono::milliseconds(interval));
+    catalogue.RunPosted();
+    double server = -1;
+    int looks = 0;
+    const double share = ShareOfACore(
+        seconds,
+        [&](Steady::time_point end) {
+            while (Steady::now() < end) {
+                catalogue->LookForOutsideChanges();
+                ++looks;
+                catalogue.RunPosted();
+                std::this_thread::sleep_for(std::chrono::milliseconds(interval));
+                catalogue.RunPosted();
+            }
+        },
+        &server);
+    if (catalogue->Count() != static_cast<size_t>(count))
+        std::printf("outside look: the catalogue holds %zu afterwards\n", catalogue->Count());
+    std::printf("idle, looking for outside changes every %d ms, %6d backups (%s, read in %.0f s), "
+                "%d looks: %.3f%% of one core (target at most 0.2%%)%s\n",
+                interval, count, filled.c_str(), loaded, looks, share,
+                AndTheServer(server).c_str());
+}
+
+#ifndef __WINDOWS__
 
 // `count` processes that have nothing to do with the game, as on a busy desktop.
 class OtherProcesses {
@@ -282,15 +446,6 @@ public:
 private:
     std::vector<pid_t> pids_;
 };
-
-// The processor time the program takes, as a share of one core, while `run` goes on for
-// `seconds` seconds.
-double ShareOfACore(int seconds, const std::function<void(Steady::time_point)>& run) {
-    const double before = CpuSeconds();
-    const auto start = Steady::now();
-    run(start + std::chrono::seconds(seconds));
-    return 100.0 * (CpuSeconds() - before) / (MsSince(start) / 1000.0);
-}
 
 void GameWatching(int seconds) {
     testing_files::TempDir root;
@@ -339,12 +494,14 @@ void GameWatching(int seconds) {
     if (!testing_events::PumpUntil(loop, [&stopped] { return stopped; }))
         std::printf("the stand-in game did not stop within %d s\n", testing_events::WaitMs / 1000);
 }
+#endif
 
 } // namespace
 
 int main(int argc, char** argv) {
     wxInitializer initializer;
     const std::string mode = argc > 1 ? argv[1] : "";
+#ifndef __WINDOWS__
     if (mode == "backups-list") {
         std::vector<int> counts;
         for (int i = 2; i < argc; ++i)
@@ -352,10 +509,24 @@ int main(int argc, char** argv) {
         BackupsList(counts.empty() ? std::vector<int>{20000, 100000} : counts);
         return 0;
     }
+#endif
     if (mode == "idle-tick") {
         const int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
         IdleTick(seconds);
+        for (const int count : {20000, 100000})
+            IdleOutsideLook(count, seconds);
+        // What Wine's server takes anyway, for the lines above.
+        double server = -1;
+        ShareOfACore(
+            seconds,
+            [](Steady::time_point end) { std::this_thread::sleep_for(end - Steady::now()); },
+            &server);
+        if (server >= 0)
+            std::printf("idle, nothing looked at for %d s: Wine's server %.3f%%\n", seconds,
+                        server);
+#ifndef __WINDOWS__
         GameWatching(seconds);
+#endif
         return 0;
     }
     std::fprintf(stderr, "usage: %s backups-list [count...] | idle-tick [seconds]\n", argv[0]);

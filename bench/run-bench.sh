@@ -2,6 +2,8 @@
 # Builds the benchmarks and runs one of them (under Xvfb when a window is needed and there is no
 # display).
 #   bench/startup | bench/stalls [--cold] [count...] | bench/identify | bench/backups-list | bench/idle-tick [seconds]
+# bench/idle-tick then runs the Windows build's under Wine too, where build-windows/ is configured
+# (./build.sh windows).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -11,7 +13,19 @@ name="$1"
 shift
 case "$name" in
 identify) exec "$top/build/bench/brimvale_bench_identify" ;;
-backups-list | idle-tick) exec "$top/build/bench/brimvale_bench_core" "$name" "$@" ;;
+backups-list) exec "$top/build/bench/brimvale_bench_core" "$name" "$@" ;;
+idle-tick)
+    echo "Linux build:"
+    "$top/build/bench/brimvale_bench_core" "$name" "$@"
+    if [ ! -f "$top/build-windows/CMakeCache.txt" ]; then
+        echo "Windows build: not measured (build it first: ./build.sh windows)"
+        exit 0
+    fi
+    cmake --build "$top/build-windows" -j"$(nproc)" --target brimvale_bench_core >/dev/null
+    echo "Windows build, under Wine:"
+    exec "$top/build.sh" windows-env "$top/bench/under-wine.sh" \
+        "$top/build-windows/bench/brimvale_bench_core.exe" "$name" "$@"
+    ;;
 esac
 if [ -n "${DISPLAY:-}" ]; then
     exec "$top/build/bench/brimvale_bench" "$name" "$@" 2>/dev/null

@@ -115,6 +115,14 @@ struct Watched {
     static void SetTime(const wxString& path, time_t seconds, long ms = 0) {
         ASSERT_TRUE(testing_files::SetModificationTime(path, seconds, ms));
     }
+    // The backups folder removed for good from outside, then the backups panel's next look for
+    // outside changes. (On Windows a folder removed while a watch of it is open stays, its name
+    // taken, until the watch lets go: at that look.)
+    void RemoveBackupsFolder() {
+        (void)platform::RemoveFolderTree(Backups());
+        backups->LookForOutsideChanges();
+        ASSERT_FALSE(Exists(Backups()));
+    }
 
     // One tick; what it copied, as (slot, stamp). The failures it reported go to `failures`.
     Copies Tick(bool lastPass = false, long gamePid = 0) {
@@ -495,7 +503,7 @@ TEST_F(SaveWatcherTest, BackupsFolderRemovedMeanwhileIsMadeAgain) {
     WriteSave(Slot(1), CompleteSave("first", 1), 1600000000);
     EXPECT_EQ((Copies{{1, Second0}}), Tick());
 
-    ASSERT_TRUE(platform::RemoveFolderTree(Backups()));
+    RemoveBackupsFolder();
     WriteSave(Slot(1), CompleteSave("second", 2), 1600000100);
     clock.Advance(1000);
     EXPECT_EQ((Copies{{1, Second1}}), Tick());
@@ -504,7 +512,7 @@ TEST_F(SaveWatcherTest, BackupsFolderRemovedMeanwhileIsMadeAgain) {
     ExpectBackup(Second1, 1, Slot(1));
 
     // Gone again when the next game starts: the save it held has no backup left.
-    ASSERT_TRUE(platform::RemoveFolderTree(Backups()));
+    RemoveBackupsFolder();
     watcher.StartWatching(User());
     clock.Advance(1000);
     EXPECT_EQ((Copies{{1, StampAt(2)}}), Tick());

@@ -2,13 +2,14 @@
 # Runs the command given in a Wine prefix and home of its own, made for it and removed after it,
 # whatever WINEPREFIX and HOME it inherits (never the user's ~/.wine). Status: the command's.
 #   in-own-prefix.sh COMMAND [ARGUMENTS...]
-# The prefix has two drives more for the tests of the Recycle Bin, named in the environment:
-# BRIMVALE_TEST_REMOVABLE_DRIVE (R:, a drive Windows is told is a floppy) and, where the machine
+# The prefix has drives more for the tests of the Recycle Bin and of folder watches, named in the
+# environment: BRIMVALE_TEST_REMOVABLE_DRIVE (R:, a drive Windows is told is a floppy),
+# BRIMVALE_TEST_NETWORK_DRIVE (N:, one it is told is on another computer) and, where the machine
 # has a second Unix file system at hand (/dev/shm), BRIMVALE_TEST_OTHER_FS_DRIVE (S:, a fixed
 # drive on that file system, apart from the home's and so from Wine's trash).
 set -u
 work=$(mktemp -d)
-mkdir -p "$work/home" "$work/removable"
+mkdir -p "$work/home" "$work/removable" "$work/network"
 # No session bus: nothing the tests run starts one of its own (dbus-launch) on the display. The
 # desktop's data folder (Wine's trash, which is its Recycle Bin; its menu entries) in the home.
 export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" WINEPREFIX="$work/wine" \
@@ -35,6 +36,9 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/
 ln -s "$work/removable" "$WINEPREFIX/dosdevices/r:"
 wine reg add 'HKLM\Software\Wine\Drives' /v r: /t REG_SZ /d floppy /f >/dev/null 2>&1
 export BRIMVALE_TEST_REMOVABLE_DRIVE=R:
+ln -s "$work/network" "$WINEPREFIX/dosdevices/n:"
+wine reg add 'HKLM\Software\Wine\Drives' /v n: /t REG_SZ /d network /f >/dev/null 2>&1
+export BRIMVALE_TEST_NETWORK_DRIVE=N:
 if [ -n "$other_fs" ]; then
     ln -s "$other_fs" "$WINEPREFIX/dosdevices/s:"
     wine reg add 'HKLM\Software\Wine\Drives' /v s: /t REG_SZ /d hd /f >/dev/null 2>&1
