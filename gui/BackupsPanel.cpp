@@ -3,6 +3,7 @@
 #include "core/platform/FileOps.h"
 #include "core/platform/Paths.h"
 #include "core/saves/BackupOps.h"
+#include "core/saves/RestorePreview.h"
 #include "core/saves/SafetyBackup.h"
 #include "core/saves/SaveSlots.h"
 #include "gui/Accessibility.h"
@@ -11,6 +12,7 @@
 #include "gui/ListEvents.h"
 #include "gui/PinPicture.h"
 #include "gui/Reasons.h"
+#include "gui/RestoreQuestion.h"
 
 #include <wx/accel.h>
 #include <wx/artprov.h>
@@ -380,14 +382,22 @@ saves::BackupId BackupsPanel::BackupToActOn() {
 
 void BackupsPanel::Restore(saves::BackupId id) {
     const wxString userFolder = links_.userFolder();
-    // A backup that is no whole save of the game replaces a whole save only with the player's
-    // word.
-    if (saves::RestoreWantsAWord(backups_, userFolder, id) &&
-        wxMessageBox(_("This backup is not a whole save of the game: restore it anyway?"),
-                     _("Restore backup"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
-                     wxGetTopLevelParent(list_)) != wxYES)
-        return;
     const wxString slot = backups_.Row(id).slot;
+    // What it would change, read from both files: nothing at all, or something the player may
+    // lose (then the two are shown side by side, and keeping the save is the default).
+    const saves::RestorePreview preview = saves::PreviewRestore(backups_, userFolder, id);
+    if (preview.sameBytes) {
+        wxMessageBox(wxString::Format(_("Slot %s holds this backup's save already: nothing to "
+                                        "change."),
+                                      slot),
+                     _("Restore backup"), wxOK | wxICON_INFORMATION, wxGetTopLevelParent(list_));
+        return;
+    }
+    if (preview.mayLose) {
+        RestoreQuestion ask(wxGetTopLevelParent(list_), preview, slot);
+        if (ask.ShowModal() != wxID_YES)
+            return;
+    }
     const saves::RestoreOutcome restored = saves::RestoreKeepingTheSave(
         backups_, userFolder, id, links_.clock ? links_.clock->Now() : wxDateTime::Now());
     using Step = saves::RestoreOutcome::Step;

@@ -65,14 +65,6 @@ platform::Result KeepSaveBeforeRestore(BackupCatalogue& backups, const wxString&
     return platform::Result::Success();
 }
 
-bool RestoreWantsAWord(const BackupCatalogue& backups, const wxString& userFolder, BackupId id) {
-    if (!backups.Has(id))
-        return false;
-    const wxString copy = backups.CopyPath(id);
-    return !copy.empty() && platform::ExistsNoFollow(copy) && !IsCompleteSave(copy) &&
-           IsCompleteSave(SlotFilePath(userFolder, backups.Row(id).slot));
-}
-
 RestoreOutcome RestoreKeepingTheSave(BackupCatalogue& backups, const wxString& userFolder,
                                      BackupId id, const wxDateTime& now) {
     RestoreOutcome outcome;

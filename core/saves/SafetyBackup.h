@@ -17,11 +17,6 @@ namespace saves {
 platform::Result KeepSaveBeforeRestore(BackupCatalogue& backups, const wxString& userFolder,
                                        int slot, const wxDateTime& now);
 
-// Whether a restore of `id` wants the player's word first: its copy is no whole save of the game
-// (caught half-written, or another kind of file) and would replace a whole one. The copy itself
-// is read: it may have been replaced since it was checked.
-bool RestoreWantsAWord(const BackupCatalogue& backups, const wxString& userFolder, BackupId id);
-
 // What a restore came to.
 struct RestoreOutcome {
     enum class Step {

@@ -3,6 +3,7 @@
 
 #include "core/platform/Folders.h"
 #include "core/saves/BackupOps.h"
+#include "gui/RestoreQuestion.h"
 
 #include <wx/dataview.h>
 #include <wx/dir.h>
@@ -173,11 +174,12 @@ TEST_F(BackupsList, RestorePutsTheBackupInItsSlotAndKeepsTheReplacedSave) {
             WriteFile(User("GTASAsf3.b"), "current");
         if (c.hasBak)
             WriteFile(User("GTASAsf3.bak"), "older");
-        Backup("2021-2-27_09-05-07", {{"GTASAsf3.b", Save("restored")}});
+        const std::string restored = testing_files::CompleteSave("restored", 3);
+        Backup("2021-2-27_09-05-07", {{"GTASAsf3.b", restored}});
         ReloadList();
         Errors().clear();
         Click(BrimvaleFrame::ID_BUTTON3); // no row chosen: the first
-        EXPECT_EQ(Save("restored"), ReadFile(User("GTASAsf3.b")));
+        EXPECT_EQ(restored, ReadFile(User("GTASAsf3.b")));
         if (c.hasSave)
             EXPECT_EQ("current", ReadFile(User("GTASAsf3.bak")));
         else
@@ -187,24 +189,71 @@ TEST_F(BackupsList, RestorePutsTheBackupInItsSlotAndKeepsTheReplacedSave) {
     }
 }
 
-TEST_F(BackupsList, RestoreOfABackupThatIsNoWholeSaveOverAWholeOneAsksFirst) {
+namespace {
+
+// The question before a restore, answered with `answer` once its two sides are seen to show the
+// names of the save in the slot and of the backup.
+class ExpectRestoreQuestion : public wxExpectModalBase<RestoreQuestion, ExpectRestoreQuestion> {
+public:
+    ExpectRestoreQuestion(int answer, wxString now, wxString backup)
+        : answer_(answer), now_(std::move(now)), backup_(std::move(backup)) {}
+
+protected:
+    int OnInvoked(RestoreQuestion* dialog) const override {
+        auto text = [dialog](int id) {
+            auto* label = dynamic_cast<wxStaticText*>(dialog->FindWindow(id));
+            return label ? label->GetLabel() : wxString("(none)");
+        };
+        EXPECT_EQ("Slot 3 now", text(RestoreQuestion::ID_NOWTITLE));
+        EXPECT_EQ("The backup", text(RestoreQuestion::ID_BACKUPTITLE));
+        EXPECT_EQ(now_, text(RestoreQuestion::ID_NOWTEXT));
+        EXPECT_EQ(backup_, text(RestoreQuestion::ID_BACKUPTEXT));
+        // Keeping the save is what Enter and Escape do.
+        auto* keep = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_NO));
+        EXPECT_TRUE(keep && dialog->GetDefaultItem() == keep);
+        EXPECT_EQ(wxID_NO, dialog->GetEscapeId());
+        return answer_;
+    }
+
+private:
+    int answer_;
+    wxString now_, backup_;
+};
+
+} // namespace
+
+TEST_F(BackupsList, ARestoreAsksOnlyWhereSomethingCanBeLostShowingBothSides) {
     const std::string whole = testing_files::CompleteSave("whole", 3);
     const std::string partial = whole.substr(0, 23); // a save caught half-written
+    // Saves of the game's layout, with what of the game each has done.
+    auto done = [](const char* name, float made) {
+        testing_files::SaveLayout layout;
+        layout.name = name;
+        layout.made = made;
+        return layout.Bytes();
+    };
+    const std::string further = done("Further", 100), behind = done("Behind", 64.7f);
     struct Case {
         const char* what;
         std::string current;
         std::string backup;
         int answer; // 0: no question is asked
         bool restored;
+        const char *nowName, *backupName;
     };
     const Case cases[] = {
-        {"a partial backup, answered No", whole, partial, wxID_NO, false},
-        {"a partial backup, answered Yes", whole, partial, wxID_YES, true},
-        {"a partial backup over a partial save", "current", partial, 0, true},
-        {"a whole backup", whole, testing_files::CompleteSave("older", 3), 0, true},
+        {"a partial backup, answered No", whole, partial, wxID_NO, false, "whole", "whole"},
+        {"a partial backup, answered Yes", whole, partial, wxID_YES, true, "whole", "whole"},
+        {"a partial backup over a partial save", "current", partial, wxID_YES, true, "(no name)",
+         "whole"},
+        {"a backup with less of the game done", further, behind, wxID_NO, false, "Further",
+         "Behind"},
+        {"a backup with more of the game done", behind, further, 0, true, "", ""},
+        {"a whole backup whose completion is not known", whole,
+         testing_files::CompleteSave("older", 3), 0, true, "", ""},
         // A mod's saves are whole at other sizes too.
         {"a mod's whole backup of 227 KB", whole, testing_files::CompleteSave("mod", 4, 227 * 1024),
-         0, true},
+         0, true, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -215,10 +264,7 @@ TEST_F(BackupsList, RestoreOfABackupThatIsNoWholeSaveOverAWholeOneAsksFirst) {
         Errors().clear();
         if (c.answer != 0) {
             wxTEST_DIALOG(Click(BrimvaleFrame::ID_BUTTON3),
-                          ExpectMessageBox("Restore backup",
-                                           "This backup is not a whole save of the game: "
-                                           "restore it anyway?",
-                                           c.answer));
+                          ExpectRestoreQuestion(c.answer, c.nowName, c.backupName));
         } else {
             Click(BrimvaleFrame::ID_BUTTON3);
         }
@@ -230,6 +276,20 @@ TEST_F(BackupsList, RestoreOfABackupThatIsNoWholeSaveOverAWholeOneAsksFirst) {
         EXPECT_EQ(c.backup, ReadFile(Backups() + "/2021-2-27_09-05-07/GTASAsf3.b"));
         EXPECT_TRUE(Errors().empty());
     }
+
+    // The backup's bytes in the slot already: nothing changes, and the player is told.
+    ::unlink(User("GTASAsf3.bak").fn_str());
+    WriteFile(User("GTASAsf3.b"), whole);
+    Backup("2021-2-27_09-05-07", {{"GTASAsf3.b", whole}});
+    ReloadList();
+    {
+        wxTEST_DIALOG(Click(BrimvaleFrame::ID_BUTTON3),
+                      ExpectMessageBox("Restore backup",
+                                       "Slot 3 holds this backup's save already: nothing to "
+                                       "change."));
+    }
+    EXPECT_FALSE(Exists(User("GTASAsf3.bak")));
+    EXPECT_EQ(whole, ReadFile(User("GTASAsf3.b")));
 }
 
 TEST_F(BackupsList, RestoreOfABackupWithoutItsCopyLosesNothing) {
@@ -280,8 +340,9 @@ TEST_F(BackupsList, RestoreThatFailsSaysWhyAndChangesNothing) {
         GTEST_SKIP() << "its first case, a user-files folder made unchangeable (chattr +i), needs "
                         "root";
     WriteFile(User("GTASAsf2.b"), "current");
-    Backup("2021-2-27_09-05-07", {{"GTASAsf2.b", Save("Idlewood")}});
-    Backup("2021-2-27_09-05-08", {{"GTASAsf2.b", Save("Ganton")}});
+    // (Whole saves: no question comes before the restore.)
+    Backup("2021-2-27_09-05-07", {{"GTASAsf2.b", testing_files::CompleteSave("Idlewood", 1)}});
+    Backup("2021-2-27_09-05-08", {{"GTASAsf2.b", testing_files::CompleteSave("Ganton", 2)}});
     ReloadList();
     struct Case {
         const char* stamp;
