@@ -324,27 +324,28 @@ BrimvaleFrame::Controls BrimvaleFrame::CreateControls() {
     new wxStaticText(panel, ID_STATICTEXT7, _("Process Priority:"), DesignPosition(ID_STATICTEXT7),
                      DesignSize(ID_STATICTEXT7), 0, WindowName(ID_STATICTEXT7));
 
-    priorityInput_ = new wxSpinCtrl(panel, ID_SPINCTRL2, "50", DesignPosition(ID_SPINCTRL2),
-                                    DesignSize(ID_SPINCTRL2),
-                                    wxSP_HORIZONTAL | wxALIGN_CENTRE_HORIZONTAL | wxBORDER_NONE, 0,
-                                    100, 50, WindowName(ID_SPINCTRL2));
-    priorityInput_->SetValue("50");
-    priorityInput_->SetForegroundColour(wxColour(0, 0, 0));
-    priorityInput_->SetToolTip(
-        _("- At higher values the game may can run faster\n   at the expense "
-          "of system stability.\n- Lower values will make the system stable\n   "
-          "but the game may run slow (or crash...)\nRecommended value:  50 (I "
-          "use it in 75...)"));
-    backupDelayInput_ = new wxSpinCtrl(panel, ID_SPINCTRL1, "4000", DesignPosition(ID_SPINCTRL1),
-                                       DesignSize(ID_SPINCTRL1), wxSP_HORIZONTAL | wxBORDER_NONE, 1,
-                                       600000, 4000, WindowName(ID_SPINCTRL1));
-    backupDelayInput_->SetValue("4000");
-    backupDelayInput_->SetForegroundColour(wxColour(0, 0, 0));
-    backupDelayInput_->SetToolTip(
-        _("Backup delay in milliseconds. 1000ms = 1sec.\n- Lower values "
-          "produce immediate backup\n   at the cost of higher CPU "
-          "consumption.\n- Higher values use less CPU but the backup\n   will "
-          "be delayed.\n(200ms consumes approx. 0.2% on a quadcore CPU)"));
+    // The two numbers: dark digits on their own white, the value and its range as designed.
+    auto number = [&](long id, int least, int most, int value, long style, const wxString& tip) {
+        auto* input = new wxSpinCtrl(panel, id, wxString::Format("%d", value), DesignPosition(id),
+                                     DesignSize(id), style | wxSP_HORIZONTAL | wxBORDER_NONE, least,
+                                     most, value, WindowName(id));
+        input->SetValue(wxString::Format("%d", value));
+        input->SetForegroundColour(wxColour(0, 0, 0));
+        input->SetToolTip(tip);
+        return input;
+    };
+    priorityInput_ =
+        number(ID_SPINCTRL2, 0, 100, 50, wxALIGN_CENTRE_HORIZONTAL,
+               _("- At higher values the game may can run faster\n   at the expense "
+                 "of system stability.\n- Lower values will make the system stable\n   "
+                 "but the game may run slow (or crash...)\nRecommended value:  50 (I "
+                 "use it in 75...)"));
+    backupDelayInput_ =
+        number(ID_SPINCTRL1, 1, 600000, 4000, 0,
+               _("Backup delay in milliseconds. 1000ms = 1sec.\n- Lower values "
+                 "produce immediate backup\n   at the cost of higher CPU "
+                 "consumption.\n- Higher values use less CPU but the backup\n   will "
+                 "be delayed.\n(200ms consumes approx. 0.2% on a quadcore CPU)"));
     new wxStaticText(panel, ID_STATICTEXT4, _("Backup delay:"), DesignPosition(ID_STATICTEXT4),
                      DesignSize(ID_STATICTEXT4), 0, WindowName(ID_STATICTEXT4));
     c.restoreButton =

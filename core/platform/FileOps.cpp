@@ -1,11 +1,13 @@
 // What the file operations share on every system: the names of temporary files.
 #include "core/platform/FileOps.h"
+#include "core/platform/SmallFiles.h"
 
 #include <algorithm>
 #include <atomic>
 #include <iterator>
 
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -99,6 +101,35 @@ bool ParseTemporaryName(const wxString& name, wxString* original, TemporaryPurpo
 
 bool IsTemporaryName(const wxString& name) {
     return ParseTemporaryName(name, nullptr, nullptr, nullptr);
+}
+
+Result TooLarge(size_t limit) {
+    return Result::Failure(wxString::Format(_("It is larger than %llu bytes."),
+                                            static_cast<unsigned long long>(limit)));
+}
+
+SmallFile ReadInBlocks(size_t limit, size_t expected,
+                       const std::function<Block(char*, size_t)>& read) {
+    SmallFile file;
+    std::string content;
+    content.reserve(expected);
+    char block[65536];
+    for (;;) {
+        const Block got = read(block, sizeof block);
+        if (!got.read) {
+            file.read = got.read;
+            return file;
+        }
+        if (got.got == 0)
+            break;
+        content.append(block, got.got);
+        if (content.size() > limit) {
+            file.read = TooLarge(limit);
+            return file;
+        }
+    }
+    file.bytes.swap(content);
+    return file;
 }
 
 } // namespace platform

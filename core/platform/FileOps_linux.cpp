@@ -1,4 +1,5 @@
 #include "core/platform/FileOps.h"
+#include "core/platform/SmallFiles.h"
 
 #include <cerrno>
 #include <climits>
@@ -21,12 +22,6 @@ namespace {
 
 std::string Native(const wxString& path) {
     return std::string(path.fn_str());
-}
-
-// A file refused for its size.
-Result TooLarge(size_t limit) {
-    return Result::Failure(wxString::Format(_("It is larger than %llu bytes."),
-                                            static_cast<unsigned long long>(limit)));
 }
 
 class Fd {
@@ -357,27 +352,18 @@ SmallFile ReadSmallFile(const wxString& path, size_t limit) {
         file.read = TooLarge(limit);
         return file;
     }
-    std::string content;
-    content.reserve(static_cast<size_t>(info.st_size));
-    char block[65536];
-    for (;;) {
-        const ssize_t got = ::read(in.get(), block, sizeof block);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            file.read = Result::LastSystemFailure();
-            return file;
-        }
-        if (got == 0)
-            break;
-        content.append(block, static_cast<size_t>(got));
-        if (content.size() > limit) {
-            file.read = TooLarge(limit);
-            return file;
-        }
-    }
-    file.bytes.swap(content);
-    return file;
+    return ReadInBlocks(limit, static_cast<size_t>(info.st_size), [&in](char* block, size_t size) {
+        Block got;
+        ssize_t read;
+        do
+            read = ::read(in.get(), block, size);
+        while (read < 0 && errno == EINTR);
+        if (read < 0)
+            got.read = Result::LastSystemFailure();
+        else
+            got.got = static_cast<size_t>(read);
+        return got;
+    });
 }
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #include "core/platform/FileOps.h"
+#include "core/platform/SmallFiles.h"
 #include "core/platform/WindowsHandle.h"
 
 #include <wx/filename.h>
@@ -98,12 +99,6 @@ Result Failed() {
 // A failure with the error code `code` in the system's words.
 Result FailedWith(DWORD code) {
     return Result::Failure(code, wxSysErrorMsgStr(code));
-}
-
-// A file refused for its size.
-Result TooLarge(size_t limit) {
-    return Result::Failure(wxString::Format(_("It is larger than %llu bytes."),
-                                            static_cast<unsigned long long>(limit)));
 }
 
 // Copy all of `in` into the new file `temporary`, with `in`'s times (`kept` is told whether they
@@ -358,24 +353,14 @@ SmallFile ReadSmallFile(const wxString& path, size_t limit) {
         file.read = TooLarge(limit);
         return file;
     }
-    std::string content;
-    char block[65536];
-    for (;;) {
-        DWORD got = 0;
-        if (!::ReadFile(in.get(), block, sizeof block, &got, nullptr)) {
-            file.read = Failed();
-            return file;
-        }
-        if (got == 0)
-            break;
-        content.append(block, got);
-        if (content.size() > limit) {
-            file.read = TooLarge(limit);
-            return file;
-        }
-    }
-    file.bytes.swap(content);
-    return file;
+    return ReadInBlocks(limit, static_cast<size_t>(size.QuadPart), [&in](char* block, size_t size) {
+        Block got;
+        DWORD read = 0;
+        if (!::ReadFile(in.get(), block, static_cast<DWORD>(size), &read, nullptr))
+            got.read = Failed();
+        got.got = read;
+        return got;
+    });
 }
 
 } // namespace platform

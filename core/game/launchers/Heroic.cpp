@@ -14,12 +14,11 @@ using platform::JoinPath;
 namespace launchers {
 
 HeroicGamesFile ReadHeroicGames(const wxString& jsonPath, const wxString& home) {
-    HeroicGamesFile file;
     const JsonFile json = LoadJsonObject(jsonPath, HeroicFileLimit);
-    if (!json.read) {
-        file.read = json.read;
+    HeroicGamesFile file;
+    file.read = json.read;
+    if (!file.read)
         return file;
-    }
     std::vector<HeroicGame>& games = file.games;
     for (const auto& [key, settings] : json.root.items()) {
         HeroicGame game;
@@ -47,12 +46,11 @@ HeroicGamesFile ReadHeroicGames(const wxString& jsonPath, const wxString& home) 
 }
 
 HeroicSideloadedFile ReadHeroicSideloaded(const wxString& jsonPath, const wxString& home) {
-    HeroicSideloadedFile file;
     const JsonFile json = LoadJsonObject(jsonPath, HeroicFileLimit);
-    if (!json.read) {
-        file.read = json.read;
+    HeroicSideloadedFile file;
+    file.read = json.read;
+    if (!file.read)
         return file;
-    }
     const auto list = json.root.find("games");
     if (list == json.root.end() || !list->is_array())
         return file;
