@@ -346,13 +346,13 @@ void IdleTick(int seconds) {
     backups.LoadNow(user);
     saves::SaveWatcher watcher(files, clock, *backups);
     watcher.TakeBaseline(user);
-    watcher.Tick(user, 0); // the first tick starts watching the folder
+    watcher.Tick(user, wxString(), 0); // the first tick starts watching the folder
 
     // Ticks as fast as they go, for the cost of one.
     const int ticks = 100000;
     const auto start = Steady::now();
     for (int i = 0; i < ticks; ++i)
-        watcher.Tick(user, 0);
+        watcher.Tick(user, wxString(), 0);
     std::printf("idle watcher tick: %.2f us each (8 slots saved, nothing new)\n",
                 MsSince(start) * 1000.0 / ticks);
 
@@ -363,7 +363,7 @@ void IdleTick(int seconds) {
     int count = 0;
     while (Steady::now() < end) {
         const double before = CpuSeconds();
-        watcher.Tick(user, 0);
+        watcher.Tick(user, wxString(), 0);
         cpu += CpuSeconds() - before;
         ++count;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));

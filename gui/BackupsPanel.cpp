@@ -389,7 +389,8 @@ void BackupsPanel::Restore(saves::BackupId id) {
         return;
     const wxString slot = backups_.Row(id).slot;
     const saves::RestoreOutcome restored = saves::RestoreKeepingTheSave(
-        backups_, userFolder, id, links_.clock ? links_.clock->Now() : wxDateTime::Now());
+        backups_, userFolder, links_.installFolder ? links_.installFolder() : wxString(), id,
+        links_.clock ? links_.clock->Now() : wxDateTime::Now());
     using Step = saves::RestoreOutcome::Step;
     switch (restored.step) {
     case Step::Restored:

@@ -123,6 +123,35 @@ wxString SlotFromEntryName(const wxString& name) {
     return wxString(digit);
 }
 
+wxString CleoSavesFolderPath(const wxString& installFolder) {
+    if (installFolder.empty())
+        return wxString();
+    return JoinPath(JoinPath(installFolder, "cleo"), "cleo_saves");
+}
+
+wxString CleoFileName(const wxString& slot) {
+    long number = 0;
+    if (!slot.ToLong(&number))
+        return wxString();
+    return wxString::Format("cs%ld.sav", number - 1);
+}
+
+wxString CleoFilePath(const wxString& installFolder, const wxString& slot) {
+    const wxString folder = CleoSavesFolderPath(installFolder);
+    return folder.empty() ? wxString() : JoinPath(folder, CleoFileName(slot));
+}
+
+wxString SlotFromCleoName(const wxString& name) {
+    // "cs" + one digit from 0 to SlotCount - 1 + ".sav", checked in place as the slot files are.
+    if (name.length() != 7 || name[0] != 'c' || name[1] != 's' || name[3] != '.' ||
+        name[4] != 's' || name[5] != 'a' || name[6] != 'v')
+        return wxString();
+    const wxUniChar digit = name[2];
+    if (digit < '0' || digit >= '0' + SlotCount)
+        return wxString();
+    return SlotText(static_cast<int>(digit.GetValue() - '0') + 1);
+}
+
 wxString ReadSaveName(const wxString& path) {
     const std::vector<unsigned char> head = platform::ReadFilePart(path, 0, SaveNameEnd);
     return SaveNameFromHead(

@@ -430,15 +430,12 @@ TEST_F(BackupCatalogueTest, WhereADiskHasNoTrashABackupGoesOnlyForGoodAndOnlyWha
     // For good, as the player then agreed: only the copy the program made goes, and a folder
     // with anything else in it stays, listed for what it holds.
     const saves::BackupId two = catalogue->Find(0, "2021-1-2_00-00-00");
-    const bool notesFirst =
-        platform::ReadSubfolder(Backups(), "2021-1-2_00-00-00", 0).firstEntry == "notes.txt";
     const saves::BackupCatalogue::Removal gone = catalogue.RemoveNow(told.noTrash, true);
     EXPECT_EQ(0u, gone.failed);
     EXPECT_FALSE(Exists(Backups() + "/2021-1-1_00-00-00"));
     EXPECT_EQ("the player's", ReadFile(Backups() + "/2021-1-2_00-00-00/notes.txt"));
-    // (Listed first, the player's file stood for the folder: then the copy is none of what the
-    // program was asked to remove.)
-    EXPECT_EQ(!notesFirst, !Exists(Backups() + "/2021-1-2_00-00-00/GTASAsf2.b"));
+    // (The slot's copy stands for the folder whatever is listed first.)
+    EXPECT_FALSE(Exists(Backups() + "/2021-1-2_00-00-00/GTASAsf2.b"));
     EXPECT_EQ(std::set<std::string>{"2021-1-2_00-00-00"}, [&] {
         std::set<std::string> stamps;
         for (const auto& entry : catalogue.Backups())

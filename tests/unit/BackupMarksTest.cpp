@@ -243,7 +243,8 @@ TEST_F(BackupMarksTest, ASaveNoBackupHoldsIsBackedUpBeforeARestoreReplacesIt) {
     ASSERT_TRUE(catalogue.LoadNow(User()));
 
     // Held by no backup: a new one holds its bytes.
-    const platform::Result first = saves::KeepSaveBeforeRestore(*catalogue, User(), 3, now);
+    const platform::Result first =
+        saves::KeepSaveBeforeRestore(*catalogue, User(), wxString(), 3, now);
     ASSERT_TRUE(first) << first.Words();
     const saves::BackupId kept = IdOf(*catalogue, saves::MakeStamp(now).ToStdString());
     ASSERT_NE(saves::NoBackup, kept);
@@ -251,10 +252,10 @@ TEST_F(BackupMarksTest, ASaveNoBackupHoldsIsBackedUpBeforeARestoreReplacesIt) {
     EXPECT_EQ(2u, catalogue->Count());
 
     // Held now: no second backup of the same save.
-    ASSERT_TRUE(saves::KeepSaveBeforeRestore(*catalogue, User(), 3, now));
+    ASSERT_TRUE(saves::KeepSaveBeforeRestore(*catalogue, User(), wxString(), 3, now));
     EXPECT_EQ(2u, catalogue->Count());
     // No save in the slot: nothing to keep.
-    ASSERT_TRUE(saves::KeepSaveBeforeRestore(*catalogue, User(), 4, now));
+    ASSERT_TRUE(saves::KeepSaveBeforeRestore(*catalogue, User(), wxString(), 4, now));
     EXPECT_EQ(2u, catalogue->Count());
 
     // Every name of the next minute taken: it says so, and leaves nothing behind.
@@ -263,7 +264,8 @@ TEST_F(BackupMarksTest, ASaveNoBackupHoldsIsBackedUpBeforeARestoreReplacesIt) {
     for (int ahead = 0; ahead <= 60; ++ahead)
         MakeDirs(Backups() + "/" + saves::MakeStamp(later + wxTimeSpan::Seconds(ahead)));
     const size_t before = Entries(Backups()).size();
-    const platform::Result refused = saves::KeepSaveBeforeRestore(*catalogue, User(), 3, later);
+    const platform::Result refused =
+        saves::KeepSaveBeforeRestore(*catalogue, User(), wxString(), 3, later);
     EXPECT_FALSE(refused);
     EXPECT_FALSE(refused.Words().empty());
     EXPECT_EQ(before, Entries(Backups()).size());

@@ -156,20 +156,12 @@ TEST_F(KeepNewestTest, NewIsWhenABackupWasMadeNeverWhatItsFolderIsNamed) {
 }
 
 TEST_F(KeepNewestTest, OnlyTheCopyItMadeGoesAndEachSlotsCopyCountsOnItsOwn) {
-    // A backup of slot 3 with the player's own files beside its copy (named so that the copy is
-    // what the folder lists first, which makes it the backup of slot 3), and a newer one.
+    // A backup of slot 3 with the player's own files beside its copy (the copy makes it the
+    // backup of slot 3, whatever the folder lists first), and a newer one.
     const std::string mine = "2021-1-1_10-00-00";
     Backup(mine, 3, CompleteSave("old one", 1), 1);
-    for (const char* kind : {".txt", ".png"}) {
-        for (int n = 0;; ++n) {
-            ASSERT_LT(n, 100) << "no name lists after the copy";
-            const wxString file = Backups() + "/" + mine + "/mine-" + std::to_string(n) + kind;
-            WriteFile(file, "the player's own");
-            if (platform::ReadSubfolder(Backups(), mine, 0).firstEntry == "GTASAsf3.b")
-                break;
-            ASSERT_TRUE(wxRemoveFile(file));
-        }
-    }
+    for (const char* kind : {".txt", ".png"})
+        WriteFile(Backups() + "/" + mine + "/mine" + kind, "the player's own");
     const std::set<std::string> players = [&] {
         std::set<std::string> names = Entries(Backups() + "/" + mine);
         names.erase("GTASAsf3.b");
@@ -181,7 +173,7 @@ TEST_F(KeepNewestTest, OnlyTheCopyItMadeGoesAndEachSlotsCopyCountsOnItsOwn) {
     const std::string two = "2021-1-1_10-00-01";
     Backup(two, 1, CompleteSave("slot one", 3), 2);
     Backup(two, 5, CompleteSave("slot five", 4), 2);
-    const int first = platform::ReadSubfolder(Backups(), two, 0).firstEntry == "GTASAsf1.b" ? 1 : 5;
+    const int first = platform::ReadSubfolder(Backups(), two, 0).entry == "GTASAsf1.b" ? 1 : 5;
     const int other = first == 1 ? 5 : 1;
     const std::string otherBytes = ReadFile(Copy(two, other));
     Backup("2021-1-1_12-00-01", first, CompleteSave("newest", 5), 4);

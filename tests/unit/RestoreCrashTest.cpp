@@ -47,6 +47,14 @@ const char* StepName(RestoreStep step) {
     switch (step) {
     case RestoreStep::Copied:
         return "copied";
+    case RestoreStep::CleoMarked:
+        return "CLEO marked";
+    case RestoreStep::CleoKept:
+        return "CLEO kept";
+    case RestoreStep::CleoCopied:
+        return "CLEO copied";
+    case RestoreStep::CleoRestored:
+        return "CLEO restored";
     case RestoreStep::BakAside:
         return "bak aside";
     case RestoreStep::SaveKept:

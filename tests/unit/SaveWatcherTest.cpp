@@ -97,6 +97,8 @@ struct Watched {
     void Reload() { EXPECT_TRUE(backups.LoadNow(User())); }
 
     wxString User() const { return dir.path(); }
+    // The game's install folder (with CLEO only where a test gives it its save folder).
+    wxString Install() const { return game.path(); }
     wxString Backups() const { return saves::BackupsFolderPath(User()); }
     wxString Slot(int slot) const { return saves::SlotFilePath(User(), saves::SlotText(slot)); }
     wxString Folder(const std::string& stamp) const {
@@ -126,7 +128,7 @@ struct Watched {
 
     // One tick; what it copied, as (slot, stamp). The failures it reported go to `failures`.
     Copies Tick(bool lastPass = false, long gamePid = 0) {
-        const saves::TickResult result = watcher.Tick(User(), gamePid, lastPass);
+        const saves::TickResult result = watcher.Tick(User(), Install(), gamePid, lastPass);
         failures.clear();
         for (const saves::SlotFailure& failure : result.newFailures)
             failures.push_back(failure.slot);
@@ -150,6 +152,7 @@ struct Watched {
     }
 
     TempDir dir;
+    TempDir game;
     TempDir data; // the program's own data: the backups' index
     FakeClock clock;
     platform::ProcessProbe probe;
@@ -682,7 +685,7 @@ TEST_F(SaveWatcherTest, ACopyThatFailedItsCheckAndCannotBeRemovedIsTold) {
         return struck = true;
     };
 
-    const saves::TickResult result = watcher.Tick(User(), 0);
+    const saves::TickResult result = watcher.Tick(User(), wxString(), 0);
     ASSERT_TRUE(struck);
     EXPECT_TRUE(result.copied.empty());
     // The player is told where the copy stays, and why.
@@ -987,7 +990,7 @@ TEST_F(SaveWatcherTest, ACopyWhosePermissionBitsAreRefusedIsKeptAndToldOnce) {
                     clock.Advance(1000);
                     WriteSave(Slot(1), CompleteSave("one again", 3), 1600000100);
                 }
-                const saves::TickResult result = watcher.Tick(User(), 0);
+                const saves::TickResult result = watcher.Tick(User(), wxString(), 0);
                 text += std::to_string(result.copied.size()) + "/";
                 for (const saves::SlotFailure& note : result.notKept)
                     text += std::to_string(note.slot) + ": " + std::string(note.why.utf8_str());
