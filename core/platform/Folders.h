@@ -9,18 +9,20 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 
-// How a listing tells the entries of each folder apart, where its caller knows their names: the
-// entry `main` picks stands for the folder, taken over its first entry wherever the folder holds
-// one (the first such in the system's order); and each entry to which `mark` gives a number from
-// 0 to 31 sets that bit of the folder's `marks` (-1: no mark). A folder holding no entry `main`
-// picks is described by its first entry, as without them.
+// How a listing tells the entries of each folder apart, where its caller knows their names (each
+// given as UTF-8 bytes, so that a listing of thousands of folders makes no text of the names it
+// passes over): the entry `main` picks stands for the folder, taken over its first entry
+// wherever the folder holds one (the first such in the system's order); and each entry to which
+// `mark` gives a number from 0 to 31 sets that bit of the folder's `marks` (-1: no mark). A
+// folder holding no entry `main` picks is described by its first entry, as without them.
 struct EntryNames {
-    bool (*main)(const wxString& name) = nullptr;
-    int (*mark)(const wxString& name) = nullptr;
+    bool (*main)(std::string_view name) = nullptr;
+    int (*mark)(std::string_view name) = nullptr;
 };
 
 struct Subfolder {

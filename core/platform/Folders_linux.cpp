@@ -71,11 +71,18 @@ void ReadEntry(int fd, const char* name, size_t headBytes, bool details, Subfold
 // its name, and when `headBytes` is not 0, of a file its size, times and first `headBytes` bytes
 // (with `details` its size and times alone); with `noteTemporaries`, whether temporaries are
 // there too; with `names`, the entry it picks and the marks of the others.
-void ReadFolderEntry(const std::string& path, size_t headBytes, bool noteTemporaries, bool details,
-                     const EntryNames* names, Subfolder& subfolder) {
-    DIR* listing = ::opendir(path.c_str());
-    if (!listing)
+// The folder is `path` in the folder open as `parent` (or AT_FDCWD), opened from there, so that
+// a listing of thousands looks up one name for each rather than its whole path.
+void ReadFolderEntry(int parent, const char* path, size_t headBytes, bool noteTemporaries,
+                     bool details, const EntryNames* names, Subfolder& subfolder) {
+    const int opened = ::openat(parent, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0)
         return;
+    DIR* listing = ::fdopendir(opened);
+    if (!listing) {
+        ::close(opened);
+        return;
+    }
     const int fd = ::dirfd(listing);
     // To know of temporaries, or of what `names` looks for, the listing is read to its end (for
     // a backup, one more call); otherwise it ends at the first entry.
@@ -100,7 +107,7 @@ void ReadFolderEntry(const std::string& path, size_t headBytes, bool noteTempora
                 break;
             continue;
         }
-        const wxString name(entry->d_name, *wxConvFileName);
+        const std::string_view name(entry->d_name);
         if (names->mark) {
             const int mark = names->mark(name);
             if (mark >= 0 && mark < 32)
@@ -109,7 +116,7 @@ void ReadFolderEntry(const std::string& path, size_t headBytes, bool noteTempora
         if (picked)
             continue;
         if (names->main && names->main(name)) {
-            subfolder.entry = name;
+            subfolder.entry = wxString(entry->d_name, *wxConvFileName);
             ReadEntry(fd, entry->d_name, headBytes, details, subfolder);
             picked = true;
         } else if (firstFound.empty()) {
@@ -187,8 +194,7 @@ void ForEachSubfolder(const wxString& folder, size_t headBytes, bool noteTempora
             continue;
         Subfolder subfolder;
         subfolder.name = wxString(entry->d_name, *wxConvFileName);
-        ReadFolderEntry(base + "/" + entry->d_name, headBytes, noteTemporaries, details, names,
-                        subfolder);
+        ReadFolderEntry(fd, entry->d_name, headBytes, noteTemporaries, details, names, subfolder);
         if (!visit(subfolder))
             break;
     }
@@ -199,8 +205,8 @@ Subfolder ReadSubfolder(const wxString& folder, const wxString& name, size_t hea
                         const EntryNames* names) {
     Subfolder subfolder;
     subfolder.name = name;
-    ReadFolderEntry(std::string(folder.fn_str()) + "/" + std::string(name.fn_str()), headBytes,
-                    false, true, names, subfolder);
+    const std::string path = std::string(folder.fn_str()) + "/" + std::string(name.fn_str());
+    ReadFolderEntry(AT_FDCWD, path.c_str(), headBytes, false, true, names, subfolder);
     return subfolder;
 }
 

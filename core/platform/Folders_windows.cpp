@@ -149,7 +149,8 @@ void ReadFolderEntry(const wxString& path, size_t headBytes, bool noteTemporarie
             picked = true;
             return noteTemporaries;
         }
-        const wxString name(inside.cFileName);
+        const wxScopedCharBuffer utf8 = wxString(inside.cFileName).utf8_str();
+        const std::string_view name(utf8.data(), utf8.length());
         if (names->mark) {
             const int mark = names->mark(name);
             if (mark >= 0 && mark < 32)
@@ -158,7 +159,7 @@ void ReadFolderEntry(const wxString& path, size_t headBytes, bool noteTemporarie
         if (picked)
             return true;
         if (names->main && names->main(name)) {
-            subfolder.entry = name;
+            subfolder.entry = inside.cFileName;
             ReadEntry(path, inside, headBytes, details, subfolder);
             picked = true;
         } else if (!haveFirst) {

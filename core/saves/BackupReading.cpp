@@ -85,12 +85,11 @@ wxString CleoCopyIn(const wxString& backups, const Backup& backup) {
 }
 
 namespace {
-bool IsSlotCopy(const wxString& name) {
-    return !SlotFromEntryName(name).empty();
+bool IsSlotCopy(std::string_view name) {
+    return SlotOfEntryName(name) != 0;
 }
-int CleoMark(const wxString& name) {
-    const wxString slot = SlotFromCleoName(name);
-    return slot.empty() ? -1 : static_cast<int>(slot[0].GetValue() - '1');
+int CleoMark(std::string_view name) {
+    return SlotOfCleoName(name) - 1;
 }
 } // namespace
 

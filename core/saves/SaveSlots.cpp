@@ -110,17 +110,37 @@ wxDateTime StampTime(const wxString& stamp) {
         static_cast<wxDateTime::wxDateTime_t>(second));
 }
 
+namespace {
+// `name` as UTF-8 where it is as short as `length` and plain ASCII (as every slot file's and
+// CLEO file's name is); otherwise empty.
+std::string ShortAscii(const wxString& name, size_t length) {
+    std::string bytes;
+    if (name.length() != length)
+        return bytes;
+    for (const wxUniChar c : name) {
+        if (!c.IsAscii())
+            return std::string();
+        bytes += static_cast<char>(c.GetValue());
+    }
+    return bytes;
+}
+} // namespace
+
+int SlotOfEntryName(std::string_view name) {
+    // "GTASAsf" + one digit from 1 to SlotCount + ".b", checked in place: the listing does this
+    // for every entry.
+    constexpr std::string_view prefix = "GTASAsf";
+    if (name.size() != prefix.size() + 3 || name.substr(0, prefix.size()) != prefix)
+        return 0;
+    const char digit = name[prefix.size()];
+    if (digit < '1' || digit > '0' + SlotCount || name.substr(prefix.size() + 1) != ".b")
+        return 0;
+    return digit - '0';
+}
+
 wxString SlotFromEntryName(const wxString& name) {
-    // "GTASAsf" + one digit from 1 to SlotCount + ".b", checked in place: the list does this per
-    // row.
-    static const wxString prefix = "GTASAsf";
-    if (name.length() != prefix.length() + 3 || !name.StartsWith(prefix))
-        return wxString();
-    const wxUniChar digit = name[prefix.length()];
-    if (digit < '1' || digit > '0' + SlotCount || name[prefix.length() + 1] != '.' ||
-        name[prefix.length() + 2] != 'b')
-        return wxString();
-    return wxString(digit);
+    const int slot = SlotOfEntryName(ShortAscii(name, 10));
+    return slot == 0 ? wxString() : SlotText(slot);
 }
 
 wxString CleoSavesFolderPath(const wxString& installFolder) {
@@ -141,15 +161,19 @@ wxString CleoFilePath(const wxString& installFolder, const wxString& slot) {
     return folder.empty() ? wxString() : JoinPath(folder, CleoFileName(slot));
 }
 
-wxString SlotFromCleoName(const wxString& name) {
+int SlotOfCleoName(std::string_view name) {
     // "cs" + one digit from 0 to SlotCount - 1 + ".sav", checked in place as the slot files are.
-    if (name.length() != 7 || name[0] != 'c' || name[1] != 's' || name[3] != '.' ||
-        name[4] != 's' || name[5] != 'a' || name[6] != 'v')
-        return wxString();
-    const wxUniChar digit = name[2];
+    if (name.size() != 7 || name.substr(0, 2) != "cs" || name.substr(3) != ".sav")
+        return 0;
+    const char digit = name[2];
     if (digit < '0' || digit >= '0' + SlotCount)
-        return wxString();
-    return SlotText(static_cast<int>(digit.GetValue() - '0') + 1);
+        return 0;
+    return digit - '0' + 1;
+}
+
+wxString SlotFromCleoName(const wxString& name) {
+    const int slot = SlotOfCleoName(ShortAscii(name, 7));
+    return slot == 0 ? wxString() : SlotText(slot);
 }
 
 wxString ReadSaveName(const wxString& path) {
