@@ -19,10 +19,14 @@ namespace platform {
 // passes over): the entry `main` picks stands for the folder, taken over its first entry
 // wherever the folder holds one (the first such in the system's order); and each entry to which
 // `mark` gives a number from 0 to 31 sets that bit of the folder's `marks` (-1: no mark). A
-// folder holding no entry `main` picks is described by its first entry, as without them.
+// folder holding no entry `main` picks is described by its first entry, as without them. Where
+// `partner` gives the mark that goes with the main entry, the folder's listing ends once both are
+// found (unless temporaries are to be noted), so that a folder of the two costs no more calls
+// than one of a single entry; then later entries' marks are not noted.
 struct EntryNames {
     bool (*main)(std::string_view name) = nullptr;
     int (*mark)(std::string_view name) = nullptr;
+    int (*partner)(std::string_view main) = nullptr;
 };
 
 struct Subfolder {

@@ -88,6 +88,7 @@ void ReadFolderEntry(int parent, const char* path, size_t headBytes, bool noteTe
     // a backup, one more call); otherwise it ends at the first entry.
     const bool wholeListing = noteTemporaries || names;
     bool picked = false;    // the entry is the one that stands for the folder, read already
+    int partner = -1;       // the mark that goes with it
     std::string firstFound; // the first entry, while no picked one is found
     while (const dirent* entry = ::readdir(listing)) {
         if (IsDotEntry(entry->d_name))
@@ -113,15 +114,18 @@ void ReadFolderEntry(int parent, const char* path, size_t headBytes, bool noteTe
             if (mark >= 0 && mark < 32)
                 subfolder.marks |= uint32_t{1} << mark;
         }
-        if (picked)
-            continue;
-        if (names->main && names->main(name)) {
+        if (!picked && names->main && names->main(name)) {
             subfolder.entry = wxString(entry->d_name, *wxConvFileName);
             ReadEntry(fd, entry->d_name, headBytes, details, subfolder);
             picked = true;
-        } else if (firstFound.empty()) {
+            partner = names->partner ? names->partner(name) : -1;
+        } else if (!picked && firstFound.empty()) {
             firstFound = entry->d_name;
         }
+        // The main entry and its partner found: nothing else is looked for.
+        if (picked && !noteTemporaries && partner >= 0 && partner < 32 &&
+            (subfolder.marks >> partner & 1u) != 0)
+            break;
     }
     // No entry was picked: the first one stands for the folder.
     if (!picked && !firstFound.empty()) {

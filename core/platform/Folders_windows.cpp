@@ -156,17 +156,18 @@ void ReadFolderEntry(const wxString& path, size_t headBytes, bool noteTemporarie
             if (mark >= 0 && mark < 32)
                 subfolder.marks |= uint32_t{1} << mark;
         }
-        if (picked)
-            return true;
-        if (names->main && names->main(name)) {
+        if (!picked && names->main && names->main(name)) {
             subfolder.entry = inside.cFileName;
             ReadEntry(path, inside, headBytes, details, subfolder);
             picked = true;
-        } else if (!haveFirst) {
+            partner = names->partner ? names->partner(name) : -1;
+        } else if (!picked && !haveFirst) {
             first = inside;
             haveFirst = true;
         }
-        return true;
+        // The main entry and its partner found: nothing else is looked for.
+        return !(picked && !noteTemporaries && partner >= 0 && partner < 32 &&
+                 (subfolder.marks >> partner & 1u) != 0);
     });
     // No entry was picked: the first one stands for the folder.
     if (!picked && haveFirst) {

@@ -91,10 +91,13 @@ bool IsSlotCopy(std::string_view name) {
 int CleoMark(std::string_view name) {
     return SlotOfCleoName(name) - 1;
 }
+int CleoMarkOfCopy(std::string_view copy) {
+    return SlotOfEntryName(copy) - 1;
+}
 } // namespace
 
 const platform::EntryNames& BackupEntryNames() {
-    static const platform::EntryNames names{IsSlotCopy, CleoMark};
+    static const platform::EntryNames names{IsSlotCopy, CleoMark, CleoMarkOfCopy};
     return names;
 }
 

@@ -39,7 +39,8 @@ wxString CopyIn(const wxString& backups, const Backup& backup);
 wxString CleoCopyIn(const wxString& backups, const Backup& backup);
 
 // How a listing tells a backup folder's entries apart: the slot's copy stands for the backup
-// (whatever the system lists first), and a CLEO file marks its slot's bit (slot - 1).
+// (whatever the system lists first), and a CLEO file marks its slot's bit (slot - 1); the listing
+// of a folder ends once it has found the copy and its own slot's CLEO file.
 const platform::EntryNames& BackupEntryNames();
 
 // A backup as the folder listing (with BackupEntryNames) describes it: its slot from the slot's

@@ -3,6 +3,7 @@
 
 #include "core/platform/Folders.h"
 #include "core/saves/BackupOps.h"
+#include "core/saves/SaveSlots.h"
 
 #include <wx/dataview.h>
 #include <wx/dir.h>
@@ -185,6 +186,21 @@ TEST_F(BackupsList, RestorePutsTheBackupInItsSlotAndKeepsTheReplacedSave) {
         EXPECT_TRUE(Exists(Backups() + "/2021-2-27_09-05-07/GTASAsf3.b"));
         EXPECT_TRUE(Errors().empty());
     }
+}
+
+TEST_F(BackupsList, RestorePutsTheBackupsCleoFileIntoTheChosenGame) {
+    const wxString cleoFolder = saves::CleoSavesFolderPath(InstallFolder());
+    testing_files::MakeDirs(cleoFolder);
+    PickInstallFolder(InstallFolder());
+    WriteFile(User("GTASAsf3.b"), "current");
+    WriteFile(cleoFolder + "/cs2.sav", "current scripts");
+    Backup("2021-2-27_09-05-07", {{"GTASAsf3.b", Save("restored")}, {"cs2.sav", "its scripts"}});
+    ReloadList();
+    Errors().clear();
+    Click(BrimvaleFrame::ID_BUTTON3); // no row chosen: the first
+    EXPECT_EQ(Save("restored"), ReadFile(User("GTASAsf3.b")));
+    EXPECT_EQ("its scripts", ReadFile(cleoFolder + "/cs2.sav"));
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(BackupsList, RestoreOfABackupThatIsNoWholeSaveOverAWholeOneAsksFirst) {
