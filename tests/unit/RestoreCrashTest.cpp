@@ -342,6 +342,52 @@ TEST(RestoreCrash, ACleoFileThatCannotBePutBackIsToldAndTheRestoreUndoneLater) {
               Entries(user));
 }
 
+TEST(RestoreCrash, ARestoreWhoseSaveCannotTakeTheSlotPutsTheCleoFileBack) {
+    // The backup's CLEO file has taken the slot's place when the user-files folder stops taking
+    // changes: the save cannot follow, so the CLEO file from before comes back at once.
+    if (!testing_files::HasRootPowers())
+        GTEST_SKIP() << "making a folder unchangeable needs root";
+    TempDir dir;
+    const wxString user = dir / "user", game = dir / "game";
+    const wxString cleoFolder = saves::CleoSavesFolderPath(game);
+    MakeDirs(user);
+    MakeDirs(cleoFolder);
+    MakeUserFolder(user, true, true);
+    WriteFile(saves::BackupFolderPath(user, Stamp) + "/cs2.sav", RestoredCleo);
+    WriteFile(cleoFolder + "/cs2.sav", OldCleo);
+    // In a child, so that what it leaves is a stale process's for the recovery afterwards.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        bool locked = false;
+        const bool ok = testing_files::RestoreFromBackups(
+                            user, Stamp, "3",
+                            [&](RestoreStep step) {
+                                if (step == RestoreStep::CleoRestored)
+                                    locked = testing_files::SetImmutable(user);
+                            },
+                            game)
+                            .Ok();
+        ::_exit(!locked ? 3 : ok ? 0 : 1);
+    }
+    const int status = Child(pid).Wait();
+    ASSERT_TRUE(testing_files::SetImmutable(user, false));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_EQ(1, WEXITSTATUS(status)) << "the restore did not fail where it should";
+    // Neither file is the backup's.
+    EXPECT_EQ(OldSave, ReadFile(saves::SlotFilePath(user, "3")));
+    EXPECT_EQ(OldCleo, ReadFile(cleoFolder + "/cs2.sav"));
+    EXPECT_EQ(std::set<std::string>{"cs2.sav"}, Entries(cleoFolder));
+    // What the locked folder kept it from clearing, the next start clears.
+    EXPECT_TRUE(saves::RecoverInterruptedWork(user));
+    EXPECT_EQ(OldSave, ReadFile(saves::SlotFilePath(user, "3")));
+    EXPECT_EQ(OldBak, ReadFile(saves::BakFilePath(user, "3")));
+    EXPECT_EQ(OldCleo, ReadFile(cleoFolder + "/cs2.sav"));
+    EXPECT_EQ((std::set<std::string>{"Backups", "GTASAsf1.b", "GTASAsf1.bak", "GTASAsf3.b",
+                                     "GTASAsf3.bak"}),
+              Entries(user));
+}
+
 TEST(RestoreCrash, AStepOfTheRecoveryThatFailsIsToldAndLosesNoSave) {
     // The temporary of the killed restore that may not change: the .bak from before, stepped
     // aside, or the backup's copy waiting for the slot.
