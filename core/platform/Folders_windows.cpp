@@ -134,6 +134,7 @@ void ReadFolderEntry(const wxString& path, size_t headBytes, bool noteTemporarie
                      const EntryNames* names, Subfolder& subfolder) {
     bool picked = false;    // the entry is the one that stands for the folder
     bool haveFirst = false; // the first entry is kept, while none is picked
+    int partner = -1;       // the mark that goes with the picked one
     WIN32_FIND_DATAW first{};
     // A copy being made (or left by a program that stopped half-way) is no backup's file.
     ForEachEntry(path, [&](const WIN32_FIND_DATAW& inside) {

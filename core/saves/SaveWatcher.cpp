@@ -156,8 +156,9 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, const wxString& install
         }
         // The slot's CLEO file, where CLEO keeps its saves: the one written with this save
         // (its time within CleoWithinSeconds of the save's) goes with it once its writer has
-        // let go of it. Where there is none yet, the save waits a little for one written just
-        // after it, then goes alone: an older CLEO file is of an earlier save.
+        // let go of it. Where there is none yet (or its writer still holds it), the save waits
+        // a little for one written just after it, then goes alone: an older CLEO file is of an
+        // earlier save, and one held that long is no file of this save's to keep.
         wxString cleo;
         wxDateTime cleoWritten;
         const wxString cleoFolder = CleoSavesFolderPath(installFolder);
@@ -165,11 +166,8 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, const wxString& install
             const wxString cleoPath = platform::JoinPath(cleoFolder, CleoFileName(slotText));
             bool there = false;
             const wxDateTime written = files_.ModificationTime(cleoPath, &there);
-            if (there && files_.BeingWritten(cleoPath, gamePid)) {
-                pending_ = true;
-                continue;
-            }
-            if (there && WrittenTogether(seen, written)) {
+            const bool held = there && files_.BeingWritten(cleoPath, gamePid);
+            if (!held && there && WrittenTogether(seen, written)) {
                 cleo = cleoPath;
                 cleoWritten = written;
             } else if (!lastPass) {

@@ -99,12 +99,13 @@ public:
     // Where the install folder has CLEO's save folder, the slot's CLEO file (the script state
     // of the save, CleoFileName) is taken in the same look as the save and kept beside its copy,
     // copied and checked as the save is, when it was written with the save: its modification
-    // time within CleoWithinSeconds of the save's, either way, and its writer has let go of it
-    // (until then the save waits too). An older CLEO file is of an earlier save, a much newer
-    // one of none yet: neither is kept. A save found ready with no CLEO file written with it
-    // waits CleoWithinSeconds by the clock for one written just after it, then is taken alone
-    // (the last pass, the game gone, waits for none). A save counts as backed up by its slot's
-    // newest backup only where that keeps the same CLEO file, or none where none goes with it.
+    // time within CleoWithinSeconds of the save's, either way, and its writer has let go of it.
+    // An older CLEO file is of an earlier save, a much newer one of none yet: neither is kept. A
+    // save found ready with no such CLEO file (or one its writer still holds) waits
+    // CleoWithinSeconds by the clock for one written just after it (or let go of), then is
+    // taken alone (the last pass, the game gone, waits for none). A save counts as backed up by its
+    // slot's newest backup only where that keeps the same CLEO file, or none where none goes with
+    // it.
     TickResult Tick(const wxString& userFolder, const wxString& installFolder, long gamePid,
                     bool lastPass = false);
 

@@ -123,6 +123,27 @@ TEST_F(KeepNewestTest, AModsWholeSavesOfAnotherSizeCountAsTheGamesDo) {
     EXPECT_EQ(std::set<std::string>{"2021-1-1_12-00-00"}, Entries(Backups()));
 }
 
+TEST_F(KeepNewestTest, ABackupThatGoesTakesTheCleoFileKeptWithItsCopy) {
+    // Each backup of slot 2 keeps its CLEO file; one of them has a file of the player's too.
+    for (const int hour : {1, 2, 3}) {
+        const std::string stamp = "2021-1-1_1" + std::to_string(hour) + "-00-00";
+        Backup(stamp, 2, CompleteSave("save", hour), hour);
+        WriteFile(Backups() + "/" + stamp + "/cs1.sav", "scripts");
+    }
+    WriteFile(Backups() + "/2021-1-1_12-00-00/mine.txt", "the player's");
+    TestCatalogue catalogue(Index());
+    ASSERT_TRUE(catalogue.LoadNow(User()));
+    catalogue->SetKeepNewest(1);
+    ASSERT_TRUE(catalogue.WaitUntilIdle());
+    // The oldest went whole; of the other only the copy and its CLEO file went, its folder stays
+    // with what else is in it.
+    EXPECT_EQ((std::set<std::string>{"2021-1-1_12-00-00", "2021-1-1_13-00-00"}),
+              Entries(Backups()));
+    EXPECT_EQ(std::set<std::string>{"mine.txt"}, Entries(Backups() + "/2021-1-1_12-00-00"));
+    EXPECT_EQ((std::set<std::string>{"GTASAsf2.b", "cs1.sav"}),
+              Entries(Backups() + "/2021-1-1_13-00-00"));
+}
+
 TEST_F(KeepNewestTest, NewIsWhenABackupWasMadeNeverWhatItsFolderIsNamed) {
     // A folder named for 2099 (a player's, or the clock was wrong once) with an old copy in it.
     Backup("2099-1-1_00-00-00", 1, CompleteSave("from long ago", 1), 0);

@@ -710,6 +710,7 @@ TEST_F(SaveWatcherTest, CleoFileWrittenWithTheSaveIsKeptBesideItsCopyAndNeverASt
         {"none at all", true, None, None, 0, 0, false, wait, false},
         {"one written long after the save", true, None, 0, 60, 0, false, wait, false},
         {"held by its writer a while", true, -3600, 0, 1, 2, false, 2, true},
+        {"held by its writer for good", true, -3600, 0, 1, None, false, wait, false},
         {"an earlier save's, on the last pass", true, -3600, None, 0, 0, true, 0, false},
     };
     for (const Case& c : cases) {
