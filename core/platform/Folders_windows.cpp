@@ -150,7 +150,9 @@ void ReadFolderEntry(const wxString& path, size_t headBytes, bool noteTemporarie
             picked = true;
             return noteTemporaries;
         }
-        const wxScopedCharBuffer utf8 = wxString(inside.cFileName).utf8_str();
+        // (The text outlives its bytes: they may be the text's own, not a copy.)
+        const wxString text(inside.cFileName);
+        const wxScopedCharBuffer utf8 = text.utf8_str();
         const std::string_view name(utf8.data(), utf8.length());
         if (names->mark) {
             const int mark = names->mark(name);

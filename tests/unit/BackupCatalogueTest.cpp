@@ -173,18 +173,22 @@ std::string ListedFirst(const wxString& folder) {
 }
 
 TEST(Folders, TheEntryPickedStandsForTheFolderWhateverTheSystemListsFirst) {
-    // Names picked by their first letter: "m..." stands for the folder, "k..." is marked 3.
+    // "main..." stands for the folder, a name ending in ".k" is marked 3.
     platform::EntryNames names;
-    names.main = [](std::string_view name) { return !name.empty() && name[0] == 'm'; };
-    names.mark = [](std::string_view name) { return !name.empty() && name[0] == 'k' ? 3 : -1; };
+    names.main = [](std::string_view name) { return name.substr(0, 4) == "main"; };
+    names.mark = [](std::string_view name) {
+        return name.size() > 2 && name.substr(name.size() - 2) == ".k" ? 3 : -1;
+    };
     TempDir dir;
     // Folders of a main file and another, until the system has listed each of them first (in
-    // the names' hash order on ext4, by when they were made on tmpfs or by name elsewhere).
+    // the names' hash order on ext4, by when they were made on tmpfs, by name on NTFS: the other
+    // is named to come before or after it).
     std::set<std::string> listedFirst;
     for (int n = 0; n < 200 && listedFirst.size() < 2; ++n) {
         const wxString folder = dir / wxString::Format("folder%d", n);
         MakeDirs(folder);
-        const std::string main = "main" + std::to_string(n), other = "kept" + std::to_string(n);
+        const std::string main = "main" + std::to_string(n),
+                          other = (n % 4 < 2 ? "a" : "z") + std::to_string(n) + ".k";
         for (const std::string& file : n % 2 ? std::vector{main, other} : std::vector{other, main})
             WriteFile(folder + "/" + file, file + " bytes, and more");
         const std::string first = ListedFirst(folder);
