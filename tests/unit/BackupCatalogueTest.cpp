@@ -2,6 +2,7 @@
 // between runs, and how the operations keep it current without a second listing.
 #include "core/saves/BackupCatalogue.h"
 #include "core/platform/Folders.h"
+#include "core/platform/Paths.h"
 #include "core/saves/BackupIndex.h"
 #include "core/saves/RecordFile.h"
 #include "core/saves/SaveSlots.h"
@@ -292,9 +293,11 @@ TEST_F(BackupCatalogueTest, ASaveWithItsCleoFileIsTheSlotsBackupWithCleoStateInE
                 SCOPED_TRACE(backup.stamp);
                 EXPECT_EQ(cleo[backup.stamp], backup.cleo);
                 EXPECT_EQ(cleo[backup.stamp], catalogue->Row(id).cleo);
-                EXPECT_EQ(backup.cleo ? backups + "/" + saves::FromUtf8(backup.stamp) + "/" +
-                                            saves::CleoFileName(saves::SlotText(backup.slot))
-                                      : wxString(),
+                EXPECT_EQ(backup.cleo
+                              ? platform::JoinPath(
+                                    platform::JoinPath(backups, saves::FromUtf8(backup.stamp)),
+                                    saves::CleoFileName(saves::SlotText(backup.slot)))
+                              : wxString(),
                           catalogue->CleoCopyPath(id));
             });
         }
