@@ -1,7 +1,9 @@
 // Benchmarks of the core, without a window:
 //   brimvale_bench_core backups-list           the backups catalogue at 20,000 and 100,000
 //                                              backups: its first reading, with and without
-//                                              its index, a new backup, its memory
+//                                              its index, a new backup, its memory; each
+//                                              count once with the copies alone and once with
+//                                              a CLEO file beside every copy
 //   brimvale_bench_core idle-tick [seconds]    a watcher tick that finds nothing new, the look
 //                                              for changes made from outside at 20,000 and
 //                                              100,000 backups, and the game watched with 2,000
@@ -197,116 +199,135 @@ bool DropCaches() {
     return std::fclose(drop) == 0 && done;
 }
 
+// One first reading of `count` backups, with a CLEO file beside every copy or the copies alone.
+void BackupsListOf(int count, bool cleo) {
+    const char* const kind = cleo ? "with CLEO files" : "copies alone";
+    testing_files::TempDir root;
+    const wxString user = root / "user";
+    const wxString backups = user + "/Backups";
+    testing_files::MakeDirs(backups);
+    // Eight whole saves of the game's layout (28 blocks, the in-game time and completion in
+    // them), one per slot; the backups are second names of them, so that a hundred thousand
+    // backups fit on any disk.
+    std::vector<std::string> saves;
+    for (int slot = 1; slot <= 8; ++slot) {
+        const wxString path = root / wxString::Format("save%d", slot);
+        testing_files::SaveLayout layout;
+        layout.day = slot;
+        layout.made = 20.0f * slot;
+        testing_files::WriteFile(path, layout.Bytes());
+        saves.push_back(std::string(path.fn_str()));
+    }
+    // The script state CLEO keeps of each slot, beside every copy of that slot (second
+    // names too).
+    std::vector<std::string> cleoFiles;
+    for (int slot = 1; slot <= 8; ++slot) {
+        const wxString path = root / wxString::Format("cs%d.sav", slot - 1);
+        testing_files::WriteFile(path, std::string(3000, static_cast<char>('a' + slot)));
+        cleoFiles.push_back(std::string(path.fn_str()));
+    }
+    for (int i = 0; i < count; ++i) {
+        const wxDateTime time(wxLongLong(1600000000000LL + 61000LL * i));
+        const wxString folder = backups + "/" + saves::MakeStamp(time);
+        testing_files::MakeDirs(folder);
+        const std::string copy =
+            std::string(folder.fn_str()) + "/GTASAsf" + std::to_string(1 + i % 8) + ".b";
+        if (::link(saves[i % 8].c_str(), copy.c_str()) != 0)
+            std::printf("could not link %s\n", copy.c_str());
+        const std::string cleoCopy =
+            std::string(folder.fn_str()) + "/cs" + std::to_string(i % 8) + ".sav";
+        if (cleo && ::link(cleoFiles[i % 8].c_str(), cleoCopy.c_str()) != 0)
+            std::printf("could not link %s\n", cleoCopy.c_str());
+    }
+    const std::string listing(backups.fn_str());
+    const wxString index = root / "data/backups-index.txt";
+    // One first reading: the time until the list can be shown, and until every copy is
+    // known whole or not.
+    auto load = [&](bool withIndex, bool cold, double* listedMs, double* allMs) {
+        if (!withIndex)
+            std::remove(std::string(index.fn_str()).c_str());
+        if (cold && !DropCaches())
+            return false;
+        testing_files::TestCatalogue catalogue(index);
+        const auto start = Steady::now();
+        catalogue->Load(user);
+        if (!testing_events::WaitUntil(
+                [&] {
+                    catalogue.RunPosted();
+                    return !catalogue->IsBusy();
+                },
+                LongestWorkMs, 1)) {
+            std::printf("the backups were not listed within %d s\n", LongestWorkMs / 1000);
+            return false;
+        }
+        *listedMs = MsSince(start);
+        if (!catalogue.WaitUntilIdle(LongestWorkMs)) {
+            std::printf("the copies were not all checked within %d s\n", LongestWorkMs / 1000);
+            return false;
+        }
+        *allMs = MsSince(start);
+        if (catalogue->Count() != static_cast<size_t>(count))
+            std::printf("wrong count %zu\n", catalogue->Count());
+        return true;
+    };
+    double ms = 0, all = 0;
+    // First start after this change: no index; the list is shown once read, then every copy
+    // is checked on the worker.
+    if (!load(false, false, &ms, &all))
+        return;
+    std::printf("catalogue, %6d backups, %s, no index (warm cache, the copies share 8 "
+                "files): listed in %.0f ms, all checked (whole or not, and each save's "
+                "details) in %.0f ms\n",
+                count, kind, ms, all);
+    for (const bool cold : {false, true}) {
+        std::vector<double> plain, indexed;
+        for (int run = 0; run < (cold ? 3 : 5); ++run) {
+            if (cold && !DropCaches())
+                break;
+            plain.push_back(PlainListing(listing));
+            if (!load(true, cold, &ms, &all))
+                break;
+            indexed.push_back(ms);
+        }
+        if (indexed.empty()) {
+            std::printf("catalogue, %6d backups, %s, cold cache: not measured (needs root)\n",
+                        count, kind);
+            continue;
+        }
+        std::printf("catalogue, %6d backups, %s, %s cache, median of %zu: with its index "
+                    "%7.1f ms, plain loop %7.1f ms, ratio %.2fx (target at most 1.5x)\n",
+                    count, kind, cold ? "cold" : "warm", indexed.size(), Median(indexed),
+                    Median(plain), Median(indexed) / Median(plain));
+    }
+    // One new backup, and what the catalogue holds in memory per backup.
+    {
+        const size_t before = HeapInUse();
+        testing_files::TestCatalogue catalogue(index);
+        catalogue.LoadNow(user);
+        // What the catalogue holds, once its worker (and the copy it read) is gone.
+        catalogue->Shutdown();
+        const size_t held = HeapInUse() - before;
+        std::vector<double> adds;
+        for (int i = 0; i < 50; ++i) {
+            const wxDateTime time(wxLongLong(1600000000000LL + 61000LL * (count + i)));
+            const wxString stamp = saves::MakeStamp(time);
+            testing_files::MakeDirs(backups + "/" + stamp);
+            ::link(saves[0].c_str(),
+                   std::string((backups + "/" + stamp).fn_str()).append("/GTASAsf1.b").c_str());
+            const auto start = Steady::now();
+            catalogue->AddMade(stamp, 1, true);
+            adds.push_back(MsSince(start));
+        }
+        std::printf("catalogue, %6d backups, %s: one new backup added in %.3f ms (median of "
+                    "50, target under 1 ms); %.0f bytes held per backup (target at most 256)\n",
+                    count, kind, Median(adds), static_cast<double>(held) / count);
+    }
+}
+
 void BackupsList(const std::vector<int>& counts) {
     for (const int count : counts) {
-        testing_files::TempDir root;
-        const wxString user = root / "user";
-        const wxString backups = user + "/Backups";
-        testing_files::MakeDirs(backups);
-        // Eight whole saves of the game's layout (28 blocks, the in-game time and completion in
-        // them), one per slot; the backups are second names of them, so that a hundred thousand
-        // backups fit on any disk.
-        std::vector<std::string> saves;
-        for (int slot = 1; slot <= 8; ++slot) {
-            const wxString path = root / wxString::Format("save%d", slot);
-            testing_files::SaveLayout layout;
-            layout.day = slot;
-            layout.made = 20.0f * slot;
-            testing_files::WriteFile(path, layout.Bytes());
-            saves.push_back(std::string(path.fn_str()));
-        }
-        for (int i = 0; i < count; ++i) {
-            const wxDateTime time(wxLongLong(1600000000000LL + 61000LL * i));
-            const wxString folder = backups + "/" + saves::MakeStamp(time);
-            testing_files::MakeDirs(folder);
-            const std::string copy =
-                std::string(folder.fn_str()) + "/GTASAsf" + std::to_string(1 + i % 8) + ".b";
-            if (::link(saves[i % 8].c_str(), copy.c_str()) != 0)
-                std::printf("could not link %s\n", copy.c_str());
-        }
-        const std::string listing(backups.fn_str());
-        const wxString index = root / "data/backups-index.txt";
-        // One first reading: the time until the list can be shown, and until every copy is
-        // known whole or not.
-        auto load = [&](bool withIndex, bool cold, double* listedMs, double* allMs) {
-            if (!withIndex)
-                std::remove(std::string(index.fn_str()).c_str());
-            if (cold && !DropCaches())
-                return false;
-            testing_files::TestCatalogue catalogue(index);
-            const auto start = Steady::now();
-            catalogue->Load(user);
-            if (!testing_events::WaitUntil(
-                    [&] {
-                        catalogue.RunPosted();
-                        return !catalogue->IsBusy();
-                    },
-                    LongestWorkMs, 1)) {
-                std::printf("the backups were not listed within %d s\n", LongestWorkMs / 1000);
-                return false;
-            }
-            *listedMs = MsSince(start);
-            if (!catalogue.WaitUntilIdle(LongestWorkMs)) {
-                std::printf("the copies were not all checked within %d s\n", LongestWorkMs / 1000);
-                return false;
-            }
-            *allMs = MsSince(start);
-            if (catalogue->Count() != static_cast<size_t>(count))
-                std::printf("wrong count %zu\n", catalogue->Count());
-            return true;
-        };
-        double ms = 0, all = 0;
-        // First start after this change: no index; the list is shown once read, then every copy
-        // is checked on the worker.
-        if (!load(false, false, &ms, &all))
-            continue;
-        std::printf("catalogue, %6d backups, no index (warm cache, the copies share 8 files): "
-                    "listed in %.0f ms, all checked (whole or not, and each save's details) in "
-                    "%.0f ms\n",
-                    count, ms, all);
-        for (const bool cold : {false, true}) {
-            std::vector<double> plain, indexed;
-            for (int run = 0; run < (cold ? 3 : 5); ++run) {
-                if (cold && !DropCaches())
-                    break;
-                plain.push_back(PlainListing(listing));
-                if (!load(true, cold, &ms, &all))
-                    break;
-                indexed.push_back(ms);
-            }
-            if (indexed.empty()) {
-                std::printf("catalogue, %6d backups, cold cache: not measured (needs root)\n",
-                            count);
-                continue;
-            }
-            std::printf("catalogue, %6d backups, %s cache, median of %zu: with its index %7.1f ms, "
-                        "plain loop %7.1f ms, ratio %.2fx (target at most 1.5x)\n",
-                        count, cold ? "cold" : "warm", indexed.size(), Median(indexed),
-                        Median(plain), Median(indexed) / Median(plain));
-        }
-        // One new backup, and what the catalogue holds in memory per backup.
-        {
-            const size_t before = HeapInUse();
-            testing_files::TestCatalogue catalogue(index);
-            catalogue.LoadNow(user);
-            // What the catalogue holds, once its worker (and the copy it read) is gone.
-            catalogue->Shutdown();
-            const size_t held = HeapInUse() - before;
-            std::vector<double> adds;
-            for (int i = 0; i < 50; ++i) {
-                const wxDateTime time(wxLongLong(1600000000000LL + 61000LL * (count + i)));
-                const wxString stamp = saves::MakeStamp(time);
-                testing_files::MakeDirs(backups + "/" + stamp);
-                ::link(saves[0].c_str(),
-                       std::string((backups + "/" + stamp).fn_str()).append("/GTASAsf1.b").c_str());
-                const auto start = Steady::now();
-                catalogue->AddMade(stamp, 1, true);
-                adds.push_back(MsSince(start));
-            }
-            std::printf("catalogue, %6d backups: one new backup added in %.3f ms (median of 50, "
-                        "target under 1 ms); %.0f bytes held per backup (target at most 256)\n",
-                        count, Median(adds), static_cast<double>(held) / count);
-        }
+        for (const bool cleo : {false, true})
+            BackupsListOf(count, cleo);
     }
 }
 
@@ -325,13 +346,13 @@ void IdleTick(int seconds) {
     backups.LoadNow(user);
     saves::SaveWatcher watcher(files, clock, *backups);
     watcher.TakeBaseline(user);
-    watcher.Tick(user, 0); // the first tick starts watching the folder
+    watcher.Tick(user, wxString(), 0); // the first tick starts watching the folder
 
     // Ticks as fast as they go, for the cost of one.
     const int ticks = 100000;
     const auto start = Steady::now();
     for (int i = 0; i < ticks; ++i)
-        watcher.Tick(user, 0);
+        watcher.Tick(user, wxString(), 0);
     std::printf("idle watcher tick: %.2f us each (8 slots saved, nothing new)\n",
                 MsSince(start) * 1000.0 / ticks);
 
@@ -342,7 +363,7 @@ void IdleTick(int seconds) {
     int count = 0;
     while (Steady::now() < end) {
         const double before = CpuSeconds();
-        watcher.Tick(user, 0);
+        watcher.Tick(user, wxString(), 0);
         cpu += CpuSeconds() - before;
         ++count;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -16,9 +16,11 @@ bool ShowDesktopNotification(const wxString& title, const wxString& message) {
 } // namespace
 
 AutoBackup::AutoBackup(wxEvtHandler& owner, int timerId, saves::SaveWatcher& watcher,
-                       std::function<wxString()> userFolder, std::function<long()> gamePid,
+                       std::function<wxString()> userFolder,
+                       std::function<wxString()> installFolder, std::function<long()> gamePid,
                        Notify notify)
-    : watcher_(watcher), userFolder_(std::move(userFolder)), gamePid_(std::move(gamePid)),
+    : watcher_(watcher), userFolder_(std::move(userFolder)),
+      installFolder_(std::move(installFolder)), gamePid_(std::move(gamePid)),
       notify_(notify ? std::move(notify) : Notify(ShowDesktopNotification)),
       timer_(&owner, timerId) {
     owner.Bind(wxEVT_TIMER, &AutoBackup::OnTimer, this, timerId);
@@ -58,7 +60,8 @@ void AutoBackup::Finish(std::function<void()> done) {
 
 void AutoBackup::Tick() {
     const bool lastPass = lastPassLooksLeft_ > 0;
-    const saves::TickResult result = watcher_.Tick(userFolder_(), gamePid_(), lastPass);
+    const saves::TickResult result =
+        watcher_.Tick(userFolder_(), installFolder_(), gamePid_(), lastPass);
     wxString told;
     for (const saves::SlotFailure& failure : result.newFailures) {
         wxLogError("%s", WithReason(wxString::Format(_("Can't backup the save of slot %s!"),

@@ -13,12 +13,13 @@ public:
     // Shows a desktop notification; false where no notification service answers.
     using Notify = std::function<bool(const wxString& title, const wxString& message)>;
 
-    // The ticks are timer events with `timerId`, sent to `owner`. A tick whose backups failed
-    // says so in the window and, for a player in a full-screen game, in one desktop
+    // The ticks are timer events with `timerId`, sent to `owner`; each looks at the saves of
+    // `userFolder` and at the CLEO files of the game in `installFolder`. A tick whose backups
+    // failed says so in the window and, for a player in a full-screen game, in one desktop
     // notification through `notify` (the desktop's own when none is given).
     AutoBackup(wxEvtHandler& owner, int timerId, saves::SaveWatcher& watcher,
-               std::function<wxString()> userFolder, std::function<long()> gamePid,
-               Notify notify = nullptr);
+               std::function<wxString()> userFolder, std::function<wxString()> installFolder,
+               std::function<long()> gamePid, Notify notify = nullptr);
     ~AutoBackup();
 
     // Start ticking every `intervalMs`, unless already ticking.
@@ -39,6 +40,7 @@ private:
 
     saves::SaveWatcher& watcher_;
     std::function<wxString()> userFolder_;
+    std::function<wxString()> installFolder_;
     std::function<long()> gamePid_;
     Notify notify_;
     std::function<void()> finished_;

@@ -15,6 +15,8 @@ wxString DescriptionOf(const saves::BackupCatalogue& backups, saves::BackupId id
         lines.push_back(saves::FromUtf8(backup.name));
     if (const wxString details = saves::SaveFactsText(backup.facts); !details.empty())
         lines.push_back(details);
+    if (backup.slot != 0 && backup.cleo)
+        lines.push_back(_("with CLEO state"));
     const saves::BackupMark* mark = backups.MarkOf(id);
     if (mark && mark->pinned)
         lines.push_back(_("Pinned"));

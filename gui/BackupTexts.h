@@ -8,8 +8,8 @@
 
 #include <vector>
 
-// The save's name, its details, its pin and note, and whether it is no whole save: one line
-// each.
+// The save's name, its details, whether it keeps the slot's CLEO state, its pin and note, and
+// whether it is no whole save: one line each.
 wxString DescriptionOf(const saves::BackupCatalogue& backups, saves::BackupId id);
 
 // "2.3 MB".

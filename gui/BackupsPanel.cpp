@@ -385,7 +385,9 @@ void BackupsPanel::Restore(saves::BackupId id) {
     const wxString slot = backups_.Row(id).slot;
     // What it would change, read from both files: nothing at all, or something the player may
     // lose (then the two are shown side by side, and keeping the save is the default).
-    const saves::RestorePreview preview = saves::PreviewRestore(backups_, userFolder, id);
+    const wxString installFolder = links_.installFolder ? links_.installFolder() : wxString();
+    const saves::RestorePreview preview =
+        saves::PreviewRestore(backups_, userFolder, installFolder, id);
     if (preview.sameBytes) {
         wxMessageBox(wxString::Format(_("Slot %s holds this backup's save already: nothing to "
                                         "change."),
@@ -398,8 +400,9 @@ void BackupsPanel::Restore(saves::BackupId id) {
         if (ask.ShowModal() != wxID_YES)
             return;
     }
-    const saves::RestoreOutcome restored = saves::RestoreKeepingTheSave(
-        backups_, userFolder, id, links_.clock ? links_.clock->Now() : wxDateTime::Now());
+    const saves::RestoreOutcome restored =
+        saves::RestoreKeepingTheSave(backups_, userFolder, installFolder, id,
+                                     links_.clock ? links_.clock->Now() : wxDateTime::Now());
     using Step = saves::RestoreOutcome::Step;
     switch (restored.step) {
     case Step::Restored:

@@ -30,6 +30,8 @@ class BackupsListModel;
 // What the panel needs from outside the list and its buttons.
 struct BackupsPanelLinks {
     std::function<wxString()> userFolder;
+    // The game's install folder, where a restore puts a backup's CLEO file.
+    std::function<wxString()> installFolder;
     // The time a backup made before a restore is stamped with.
     platform::Clock* clock = nullptr;
     // Whether a question may be asked now (not while the game runs in front of the window).

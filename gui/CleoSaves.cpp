@@ -2,19 +2,17 @@
 
 #include "core/platform/FileOps.h"
 #include "core/platform/Folders.h"
-#include "core/platform/Paths.h"
+#include "core/saves/SaveSlots.h"
 #include "gui/Reasons.h"
 
 #include <wx/checkbox.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
 
-using platform::JoinPath;
-
 wxString CleoSavesFolder(const wxString& installFolder) {
     if (installFolder.empty() || !wxDirExists(installFolder))
         return wxString();
-    return JoinPath(JoinPath(installFolder, "cleo"), "cleo_saves");
+    return saves::CleoSavesFolderPath(installFolder);
 }
 
 CleoSaves::CleoSaves(wxCheckBox* box) : box_(box) {}

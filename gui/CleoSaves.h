@@ -1,6 +1,6 @@
 // The "Delete CLEO saves" box: while it is ticked, every press of Run first removes the save
 // folder of the CLEO script extension (`cleo/cleo_saves`) from the install folder, whose old
-// saves make some scripts crash or freeze the game.
+// saves make some scripts crash or freeze the game. The CLEO files kept in backups stay.
 #pragma once
 
 #include <wx/string.h>

@@ -435,6 +435,7 @@ void BrimvaleFrame::MakeParts(const Controls& c) {
     backups_ = std::make_unique<saves::BackupCatalogue>(std::move(backupsOptions));
     BackupsPanelLinks backupsLinks;
     backupsLinks.userFolder = userFolder;
+    backupsLinks.installFolder = installFolder;
     backupsLinks.clock = options_.clock.get();
     // No question is asked while the game runs in front of the window, nor over the question
     // of the close or once the window is closing.
@@ -464,8 +465,8 @@ void BrimvaleFrame::MakeParts(const Controls& c) {
     saveFiles_ = std::make_unique<saves::SaveFileView>(*options_.processes);
     saveWatcher_ = std::make_unique<saves::SaveWatcher>(*saveFiles_, *options_.clock, *backups_);
     autoBackup_ = std::make_unique<AutoBackup>(
-        *this, ID_AUTOBACKUPTIMER, *saveWatcher_, userFolder, [this] { return game_->Pid(); },
-        options_.notify);
+        *this, ID_AUTOBACKUPTIMER, *saveWatcher_, userFolder, installFolder,
+        [this] { return game_->Pid(); }, options_.notify);
 }
 
 // What one part tells, the frame hands on to the others.

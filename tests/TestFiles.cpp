@@ -402,9 +402,10 @@ std::string SaveLayout::Bytes() const {
 
 platform::Result RestoreFromBackups(const wxString& userFolder, const wxString& stamp,
                                     const wxString& slot,
-                                    const std::function<void(saves::RestoreStep)>& afterStep) {
-    return saves::RestoreBackupFrom(saves::BackupsFolderPath(userFolder), userFolder, stamp, slot,
-                                    afterStep);
+                                    const std::function<void(saves::RestoreStep)>& afterStep,
+                                    const wxString& installFolder) {
+    return saves::RestoreBackupFrom(saves::BackupsFolderPath(userFolder), userFolder, installFolder,
+                                    stamp, slot, afterStep);
 }
 
 } // namespace testing_files

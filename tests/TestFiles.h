@@ -77,10 +77,12 @@ std::string Pattern(size_t size);
 // on), its other bytes made from `seed`.
 std::string CompleteSave(const std::string& name, unsigned seed = 1, size_t size = 202752);
 
-// A restore of the backup `stamp` from the user-files folder's own backups folder.
+// A restore of the backup `stamp` from the user-files folder's own backups folder (with its CLEO
+// file into the game of `installFolder`, where given).
 platform::Result
 RestoreFromBackups(const wxString& userFolder, const wxString& stamp, const wxString& slot,
-                   const std::function<void(saves::RestoreStep)>& afterStep = nullptr);
+                   const std::function<void(saves::RestoreStep)>& afterStep = nullptr,
+                   const wxString& installFolder = wxString());
 
 // `bytes` with the sum of all bytes before the last four, plus `offBy`, in them.
 std::string WithSum(std::string bytes, uint32_t offBy = 0);

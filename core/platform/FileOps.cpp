@@ -22,7 +22,8 @@ const struct {
 } PurposeWords[] = {
     {TemporaryPurpose::Copy, "copy"},       {TemporaryPurpose::Patch, "patch"},
     {TemporaryPurpose::Restore, "restore"}, {TemporaryPurpose::OldBakAside, "old"},
-    {TemporaryPurpose::NoBakAside, "none"},
+    {TemporaryPurpose::NoBakAside, "none"}, {TemporaryPurpose::CleoSide, "cleo"},
+    {TemporaryPurpose::CleoKept, "kept"},   {TemporaryPurpose::NoCleoKept, "nocleo"},
 };
 
 wxString WordOf(TemporaryPurpose purpose) {

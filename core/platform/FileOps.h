@@ -39,8 +39,9 @@ Result LinkOrCopyNoReplace(const wxString& from, const wxString& to, Result* kep
 // Rename the file `from` to `to` in one step, replacing what `to` was.
 Result MoveReplacing(const wxString& from, const wxString& to);
 
-// Create an empty file at `path`, failing if anything is there; it is on disk when this returns.
-Result CreateMarker(const wxString& path);
+// Create a file at `path` holding `contents` (none: an empty file), failing if anything is there;
+// it is on disk when this returns, and where it could not be written whole it is not there.
+Result CreateMarker(const wxString& path, const std::string& contents = std::string());
 
 // True when anything is at `path`, a link that leads nowhere included.
 bool ExistsNoFollow(const wxString& path);
@@ -62,6 +63,9 @@ enum class TemporaryPurpose {
     Restore,     // "restore": a backup's save waiting to take its slot
     OldBakAside, // "old": the slot's .bak moved aside during a restore
     NoBakAside,  // "none": marks that the slot had no .bak before a restore
+    CleoSide,    // "cleo": marks that a restore changes the slot's CLEO file too (holds where)
+    CleoKept,    // "kept": the slot's CLEO file under a second name during a restore
+    NoCleoKept,  // "nocleo": marks that the slot had no CLEO file before a restore
 };
 // Take a name TemporaryNameBeside made apart: the name it stands beside, its purpose and the
 // process that made it. False for any other name, one with a word no purpose has included.

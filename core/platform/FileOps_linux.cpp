@@ -247,11 +247,24 @@ Result MoveReplacing(const wxString& from, const wxString& to) {
     return Result::Success();
 }
 
-Result CreateMarker(const wxString& path) {
-    Fd fd(::open(Native(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!fd.ok() || !fd.close())
+Result CreateMarker(const wxString& path, const std::string& contents) {
+    const std::string native = Native(path);
+    Fd fd(::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd.ok())
         return Failed();
-    SyncFolderOf(Native(path));
+    if (!contents.empty() &&
+        (!WriteAll(fd.get(), contents.data(), contents.size()) || ::fdatasync(fd.get()) != 0)) {
+        const Result failed = Failed();
+        fd.close();
+        ::unlink(native.c_str()); // a marker it made itself, that holds less than it should
+        return failed;
+    }
+    if (!fd.close()) {
+        const Result failed = Failed();
+        ::unlink(native.c_str());
+        return failed;
+    }
+    SyncFolderOf(native);
     return Result::Success();
 }
 

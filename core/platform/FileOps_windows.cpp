@@ -238,16 +238,24 @@ Result MoveReplacing(const wxString& from, const wxString& to) {
     return Result::Success();
 }
 
-Result CreateMarker(const wxString& path) {
+Result CreateMarker(const wxString& path, const std::string& contents) {
     Handle marker(CreateNew(path));
     if (!marker.ok())
         return Failed();
-    if (!::FlushFileBuffers(marker.get())) {
+    if ((!contents.empty() &&
+         !WriteAll(marker.get(), contents.data(), static_cast<DWORD>(contents.size()))) ||
+        !::FlushFileBuffers(marker.get())) {
         const Result failed = Failed();
         marker.close();
+        ::DeleteFileW(path.wc_str()); // a marker it made itself, that holds less than it should
         return failed;
     }
-    return marker.close() ? Result::Success() : Failed();
+    if (!marker.close()) {
+        const Result failed = Failed();
+        ::DeleteFileW(path.wc_str());
+        return failed;
+    }
+    return Result::Success();
 }
 
 wxString FileLinkLeadsTo(const wxString& path) {

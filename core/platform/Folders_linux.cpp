@@ -34,26 +34,62 @@ long long ModifiedMsOf(const struct stat& info) {
 
 // The size and times of a regular file.
 void NoteDetails(const struct stat& info, Subfolder& subfolder) {
-    subfolder.firstSize = static_cast<long long>(info.st_size);
-    subfolder.firstModifiedMs = ModifiedMsOf(info);
-    subfolder.firstChangeKey =
+    subfolder.entrySize = static_cast<long long>(info.st_size);
+    subfolder.entryModifiedMs = ModifiedMsOf(info);
+    subfolder.entryChangeKey =
         static_cast<unsigned long long>(info.st_ino) * 1000000007ull ^
         (static_cast<unsigned long long>(info.st_ctim.tv_sec) * 1000000000ull +
          static_cast<unsigned long long>(info.st_ctim.tv_nsec));
 }
 
-// The first entry of the folder `path` (as the listing yields it, temporaries left out): its
-// name, and when `headBytes` is not 0, of a file its size, times and first `headBytes` bytes
-// (with `details` its size and times alone); with `noteTemporaries`, whether temporaries are
-// there too.
-void ReadFirstEntry(const std::string& path, size_t headBytes, bool noteTemporaries, bool details,
-                    Subfolder& subfolder) {
-    DIR* listing = ::opendir(path.c_str());
-    if (!listing)
+// Of the entry `name` of the folder open as `fd`: with `headBytes`, its size, times and first
+// `headBytes` bytes when it is a file; else with `details`, its size and times alone.
+void ReadEntry(int fd, const char* name, size_t headBytes, bool details, Subfolder& subfolder) {
+    if (headBytes == 0) {
+        struct stat info {};
+        if (details && ::fstatat(fd, name, &info, 0) == 0 && S_ISREG(info.st_mode))
+            NoteDetails(info, subfolder);
         return;
+    }
+    // Never waits on something that is not a file (a pipe put in a backup's place).
+    const int file = ::openat(fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat info {};
+    if (file >= 0 && ::fstat(file, &info) == 0 && S_ISREG(info.st_mode)) {
+        NoteDetails(info, subfolder);
+        subfolder.entryHead.resize(headBytes);
+        ssize_t got;
+        do
+            got = ::pread(file, subfolder.entryHead.data(), headBytes, 0);
+        while (got < 0 && errno == EINTR);
+        subfolder.entryHead.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    }
+    if (file >= 0)
+        ::close(file);
+}
+
+// The entry that stands for the folder `path` (as the listing yields it, temporaries left out):
+// its name, and when `headBytes` is not 0, of a file its size, times and first `headBytes` bytes
+// (with `details` its size and times alone); with `noteTemporaries`, whether temporaries are
+// there too; with `names`, the entry it picks and the marks of the others.
+// The folder is `path` in the folder open as `parent` (or AT_FDCWD), opened from there, so that
+// a listing of thousands looks up one name for each rather than its whole path.
+void ReadFolderEntry(int parent, const char* path, size_t headBytes, bool noteTemporaries,
+                     bool details, const EntryNames* names, Subfolder& subfolder) {
+    const int opened = ::openat(parent, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0)
+        return;
+    DIR* listing = ::fdopendir(opened);
+    if (!listing) {
+        ::close(opened);
+        return;
+    }
     const int fd = ::dirfd(listing);
-    // To know of temporaries the listing is read to its end (for a backup of one file, one
-    // more call); otherwise it ends at the first entry.
+    // To know of temporaries, or of what `names` looks for, the listing is read to its end (for
+    // a backup, one more call); otherwise it ends at the first entry.
+    const bool wholeListing = noteTemporaries || names;
+    bool picked = false;    // the entry is the one that stands for the folder, read already
+    int partner = -1;       // the mark that goes with it
+    std::string firstFound; // the first entry, while no picked one is found
     while (const dirent* entry = ::readdir(listing)) {
         if (IsDotEntry(entry->d_name))
             continue;
@@ -62,35 +98,39 @@ void ReadFirstEntry(const std::string& path, size_t headBytes, bool noteTemporar
             subfolder.holdsTemporaries = true;
             continue;
         }
-        if (!subfolder.firstEntry.empty())
-            continue;
-        subfolder.firstEntry = wxString(entry->d_name, *wxConvFileName);
-        if (headBytes == 0 && details) {
-            struct stat info {};
-            if (::fstatat(fd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
-                NoteDetails(info, subfolder);
-        }
-        if (headBytes == 0) {
-            if (!noteTemporaries)
+        if (!names) {
+            if (!subfolder.entry.empty())
+                continue;
+            subfolder.entry = wxString(entry->d_name, *wxConvFileName);
+            ReadEntry(fd, entry->d_name, headBytes, details, subfolder);
+            picked = true;
+            if (!wholeListing)
                 break;
             continue;
         }
-        // Never waits on something that is not a file (a pipe put in a backup's place).
-        const int file = ::openat(fd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        struct stat info {};
-        if (file >= 0 && ::fstat(file, &info) == 0 && S_ISREG(info.st_mode)) {
-            NoteDetails(info, subfolder);
-            subfolder.firstHead.resize(headBytes);
-            ssize_t got;
-            do
-                got = ::pread(file, subfolder.firstHead.data(), headBytes, 0);
-            while (got < 0 && errno == EINTR);
-            subfolder.firstHead.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        const std::string_view name(entry->d_name);
+        if (names->mark) {
+            const int mark = names->mark(name);
+            if (mark >= 0 && mark < 32)
+                subfolder.marks |= uint32_t{1} << mark;
         }
-        if (file >= 0)
-            ::close(file);
-        if (!noteTemporaries)
+        if (!picked && names->main && names->main(name)) {
+            subfolder.entry = wxString(entry->d_name, *wxConvFileName);
+            ReadEntry(fd, entry->d_name, headBytes, details, subfolder);
+            picked = true;
+            partner = names->partner ? names->partner(name) : -1;
+        } else if (!picked && firstFound.empty()) {
+            firstFound = entry->d_name;
+        }
+        // The main entry and its partner found: nothing else is looked for.
+        if (picked && !noteTemporaries && partner >= 0 && partner < 32 &&
+            (subfolder.marks >> partner & 1u) != 0)
             break;
+    }
+    // No entry was picked: the first one stands for the folder.
+    if (!picked && !firstFound.empty()) {
+        subfolder.entry = wxString(firstFound.c_str(), *wxConvFileName);
+        ReadEntry(fd, firstFound.c_str(), headBytes, details, subfolder);
     }
     ::closedir(listing);
 }
@@ -146,7 +186,7 @@ bool RemoveTreeAt(int parent, const char* name, int& firstError) {
 } // namespace
 
 void ForEachSubfolder(const wxString& folder, size_t headBytes, bool noteTemporaries, bool details,
-                      const std::function<bool(Subfolder&)>& visit) {
+                      const std::function<bool(Subfolder&)>& visit, const EntryNames* names) {
     // Straight on the system's listing: this runs over every backup.
     const std::string base(folder.fn_str());
     DIR* listing = ::opendir(base.c_str());
@@ -158,18 +198,19 @@ void ForEachSubfolder(const wxString& folder, size_t headBytes, bool noteTempora
             continue;
         Subfolder subfolder;
         subfolder.name = wxString(entry->d_name, *wxConvFileName);
-        ReadFirstEntry(base + "/" + entry->d_name, headBytes, noteTemporaries, details, subfolder);
+        ReadFolderEntry(fd, entry->d_name, headBytes, noteTemporaries, details, names, subfolder);
         if (!visit(subfolder))
             break;
     }
     ::closedir(listing);
 }
 
-Subfolder ReadSubfolder(const wxString& folder, const wxString& name, size_t headBytes) {
+Subfolder ReadSubfolder(const wxString& folder, const wxString& name, size_t headBytes,
+                        const EntryNames* names) {
     Subfolder subfolder;
     subfolder.name = name;
-    ReadFirstEntry(std::string(folder.fn_str()) + "/" + std::string(name.fn_str()), headBytes,
-                   false, true, subfolder);
+    const std::string path = std::string(folder.fn_str()) + "/" + std::string(name.fn_str());
+    ReadFolderEntry(AT_FDCWD, path.c_str(), headBytes, false, true, names, subfolder);
     return subfolder;
 }
 

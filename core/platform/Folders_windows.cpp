@@ -101,62 +101,104 @@ unsigned long long ChangeKey(const wxString& path, const WIN32_FIND_DATAW& entry
     return key;
 }
 
-// The first entry of the folder `path` (temporaries left out), as ListSubfolders describes it.
-void ReadFirstEntry(const wxString& path, size_t headBytes, bool noteTemporaries, bool details,
-                    Subfolder& subfolder) {
+// Of the entry `inside` of the folder `path`: with `headBytes` or `details`, its size and times
+// when it is a file; with `headBytes`, its first bytes too.
+void ReadEntry(const wxString& path, const WIN32_FIND_DATAW& inside, size_t headBytes, bool details,
+               Subfolder& subfolder) {
+    if ((headBytes > 0 || details) &&
+        !(inside.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
+        subfolder.entrySize =
+            static_cast<long long>(inside.nFileSizeHigh) << 32 | inside.nFileSizeLow;
+        subfolder.entryModifiedMs = MsSince1970(inside.ftLastWriteTime);
+        subfolder.entryChangeKey = ChangeKey(path + L"\\" + inside.cFileName, inside);
+    }
+    if (headBytes > 0 && subfolder.entrySize >= 0) {
+        HANDLE file = ::CreateFileW((path + L"\\" + inside.cFileName).wc_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            subfolder.entryHead.resize(headBytes);
+            DWORD got = 0;
+            if (!::ReadFile(file, subfolder.entryHead.data(), static_cast<DWORD>(headBytes), &got,
+                            nullptr))
+                got = 0;
+            subfolder.entryHead.resize(got);
+            ::CloseHandle(file);
+        }
+    }
+}
+
+// The entry that stands for the folder `path` (temporaries left out), as ForEachSubfolder
+// describes it.
+void ReadFolderEntry(const wxString& path, size_t headBytes, bool noteTemporaries, bool details,
+                     const EntryNames* names, Subfolder& subfolder) {
+    bool picked = false;    // the entry is the one that stands for the folder
+    bool haveFirst = false; // the first entry is kept, while none is picked
+    int partner = -1;       // the mark that goes with the picked one
+    WIN32_FIND_DATAW first{};
     // A copy being made (or left by a program that stopped half-way) is no backup's file.
     ForEachEntry(path, [&](const WIN32_FIND_DATAW& inside) {
         if (IsTemporaryName(inside.cFileName)) {
             subfolder.holdsTemporaries = true;
             return true;
         }
-        if (!subfolder.firstEntry.empty())
+        if (!names) {
+            if (!subfolder.entry.empty())
+                return noteTemporaries;
+            subfolder.entry = inside.cFileName;
+            ReadEntry(path, inside, headBytes, details, subfolder);
+            picked = true;
             return noteTemporaries;
-        subfolder.firstEntry = inside.cFileName;
-        if ((headBytes > 0 || details) &&
-            !(inside.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
-            subfolder.firstSize =
-                static_cast<long long>(inside.nFileSizeHigh) << 32 | inside.nFileSizeLow;
-            subfolder.firstModifiedMs = MsSince1970(inside.ftLastWriteTime);
-            subfolder.firstChangeKey = ChangeKey(path + L"\\" + inside.cFileName, inside);
         }
-        if (headBytes > 0 && subfolder.firstSize >= 0) {
-            HANDLE file = ::CreateFileW((path + L"\\" + inside.cFileName).wc_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (file != INVALID_HANDLE_VALUE) {
-                subfolder.firstHead.resize(headBytes);
-                DWORD got = 0;
-                if (!::ReadFile(file, subfolder.firstHead.data(), static_cast<DWORD>(headBytes),
-                                &got, nullptr))
-                    got = 0;
-                subfolder.firstHead.resize(got);
-                ::CloseHandle(file);
-            }
+        // (The text outlives its bytes: they may be the text's own, not a copy.)
+        const wxString text(inside.cFileName);
+        const wxScopedCharBuffer utf8 = text.utf8_str();
+        const std::string_view name(utf8.data(), utf8.length());
+        if (names->mark) {
+            const int mark = names->mark(name);
+            if (mark >= 0 && mark < 32)
+                subfolder.marks |= uint32_t{1} << mark;
         }
-        return noteTemporaries;
+        if (!picked && names->main && names->main(name)) {
+            subfolder.entry = inside.cFileName;
+            ReadEntry(path, inside, headBytes, details, subfolder);
+            picked = true;
+            partner = names->partner ? names->partner(name) : -1;
+        } else if (!picked && !haveFirst) {
+            first = inside;
+            haveFirst = true;
+        }
+        // The main entry and its partner found: nothing else is looked for.
+        return !(picked && !noteTemporaries && partner >= 0 && partner < 32 &&
+                 (subfolder.marks >> partner & 1u) != 0);
     });
+    // No entry was picked: the first one stands for the folder.
+    if (!picked && haveFirst) {
+        subfolder.entry = first.cFileName;
+        ReadEntry(path, first, headBytes, details, subfolder);
+    }
 }
 
 } // namespace
 
 void ForEachSubfolder(const wxString& folder, size_t headBytes, bool noteTemporaries, bool details,
-                      const std::function<bool(Subfolder&)>& visit) {
+                      const std::function<bool(Subfolder&)>& visit, const EntryNames* names) {
     ForEachEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
         if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             return true;
         Subfolder subfolder;
         subfolder.name = entry.cFileName;
-        ReadFirstEntry(folder + L"\\" + subfolder.name, headBytes, noteTemporaries, details,
-                       subfolder);
+        ReadFolderEntry(folder + L"\\" + subfolder.name, headBytes, noteTemporaries, details, names,
+                        subfolder);
         return visit(subfolder);
     });
 }
 
-Subfolder ReadSubfolder(const wxString& folder, const wxString& name, size_t headBytes) {
+Subfolder ReadSubfolder(const wxString& folder, const wxString& name, size_t headBytes,
+                        const EntryNames* names) {
     Subfolder subfolder;
     subfolder.name = name;
-    ReadFirstEntry(folder + L"\\" + name, headBytes, false, true, subfolder);
+    ReadFolderEntry(folder + L"\\" + name, headBytes, false, true, names, subfolder);
     return subfolder;
 }
 

@@ -24,14 +24,18 @@ struct Backup {
     // The stamp's local date and time as the number yyyymmddhhmmss (2021-2-27_09-05-07 is
     // 20210227090507), which orders backups by time; 0 for a folder of another name.
     long long time = 0;
-    // The copy (the folder's first entry): its size (-1 when there is none or it is no file), its
-    // modification time (the save's, which copies keep) and what changes when it is replaced.
+    // The copy (the slot's copy among the folder's entries; in a folder that holds none, its
+    // first entry): its size (-1 when there is none or it is no file), its modification time
+    // (the save's, which copies keep) and what changes when it is replaced.
     long long size = -1;
     long long modified = 0;
     unsigned long long changeKey = 0;
     uint8_t folder = 0; // which of the user-files folder's backups folders it is in
-    uint8_t slot = 0;   // 1 up to SlotCount; 0 when its first entry is no slot's file
+    uint8_t slot = 0;   // 1 up to SlotCount; 0 when it holds no slot's copy
     Wholeness whole = Wholeness::Unknown;
+    // The slot's CLEO file is kept beside its copy (cs<slot - 1>.sav): the script state of the
+    // save. Told by every listing, so the index does not keep it.
+    bool cleo = false;
     SaveFacts facts; // what a whole save tells of itself (its in-game time, its completion)
     // When the backup was made (milliseconds since 1970), which tells the newest of a slot: what
     // the catalogue recorded when this program made it (never earlier than any backup before,

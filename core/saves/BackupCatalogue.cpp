@@ -258,8 +258,9 @@ void BackupCatalogue::FoundFolders(int generation, std::vector<Backup> found) {
 BackupId BackupCatalogue::AddMade(const wxString& stamp, int slot, bool whole, bool trim) {
     if (folders_.empty())
         return NoBackup;
-    const platform::Subfolder folder = platform::ReadSubfolder(folders_[0], stamp, SaveNameEnd);
-    if (folder.firstEntry.empty())
+    const platform::Subfolder folder =
+        platform::ReadSubfolder(folders_[0], stamp, SaveNameEnd, &BackupEntryNames());
+    if (folder.entry.empty())
         return NoBackup;
     Backup backup = Describe(folder, folders_[0], 0, nullptr);
     if (backup.slot != slot)
@@ -558,6 +559,7 @@ BackupRow BackupCatalogue::Row(BackupId id) const {
     row.name = FromUtf8(backup.name);
     row.slot = backup.slot ? SlotText(backup.slot) : wxString();
     row.whole = backup.whole == Wholeness::Whole;
+    row.cleo = backup.cleo;
     return row;
 }
 
@@ -566,6 +568,11 @@ wxString BackupCatalogue::CopyPath(BackupId id) const {
     if (backup.slot == 0)
         return wxString();
     return CopyIn(folders_[backup.folder], backup);
+}
+
+wxString BackupCatalogue::CleoCopyPath(BackupId id) const {
+    const Backup& backup = store_.Get(id);
+    return CleoCopyIn(folders_[backup.folder], backup);
 }
 
 wxString BackupCatalogue::NewestCopy(int slot) const {

@@ -156,6 +156,8 @@ public:
     BackupRow Row(BackupId id) const;
     // Its slot's copy, or empty when it has no slot.
     wxString CopyPath(BackupId id) const;
+    // The slot's CLEO file it keeps beside its copy, or empty when it keeps none.
+    wxString CleoCopyPath(BackupId id) const;
 
     // The copy of `slot` in its newest backup (by when it was made) of a folder named by a stamp;
     // empty when there is none.

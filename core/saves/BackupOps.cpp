@@ -5,6 +5,7 @@
 #include "core/platform/Folders.h"
 #include "core/platform/Paths.h"
 #include "core/platform/ProcessProbe.h"
+#include "core/saves/Backup.h"
 #include "core/saves/SaveSlots.h"
 
 #include <wx/dir.h>
@@ -51,9 +52,60 @@ bool IsPlainEntryName(const wxString& name) {
            name.find(wxFILE_SEP_PATH) == wxString::npos;
 }
 
-Result RestoreBackupFrom(const wxString& backups, const wxString& userFolder, const wxString& stamp,
-                         const wxString& slot, const std::function<void(RestoreStep)>& afterStep,
-                         Result* kept) {
+bool KeepsTheSameCleo(const wxString& copy, const wxString& slot, const wxString& cleo) {
+    const wxString beside = platform::JoinPath(wxFileName(copy).GetPath(), CleoFileName(slot));
+    const bool keeps = platform::ExistsNoFollow(beside);
+    return cleo.empty() ? !keeps : keeps && platform::SameFileOrBytes(cleo, beside);
+}
+
+namespace {
+
+// What a restore does to a slot's CLEO file, by the names of its temporaries beside it (each
+// empty when there is none): the CLEO file's place, the one from before under a second name,
+// the marker that there was none, and the backup's waiting to take the place.
+struct CleoSide {
+    wxString file;
+    wxString kept;
+    wxString none;
+    wxString incoming;
+};
+
+// Undo what a restore did to the slot's CLEO file (`finished` false: the one from before takes
+// its place again, or where there was none, the slot has none), or, with the restore done, clear
+// its temporaries away. Each step can be taken again after a stop at any point. The first
+// failure is told; where putting the one from before back fails, nothing else is done.
+Result SettleCleoSide(const CleoSide& side, bool finished) {
+    if (!finished) {
+        if (!side.kept.empty() && platform::ExistsNoFollow(side.kept)) {
+            // (Where the place still holds that very file, this changes nothing.)
+            if (const Result back = platform::MoveReplacing(side.kept, side.file); !back)
+                return back;
+        } else if (!side.none.empty() && platform::ExistsNoFollow(side.none) &&
+                   platform::ExistsNoFollow(side.file)) {
+            if (const Result gone = platform::RemoveFile(side.file); !gone)
+                return gone;
+        }
+    }
+    Result result = Result::Success();
+    for (const wxString& temporary : {side.incoming, side.kept, side.none}) {
+        if (!temporary.empty() && platform::ExistsNoFollow(temporary)) {
+            if (const Result removed = platform::RemoveFile(temporary); !removed && result)
+                result = removed;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+wxString CleoFolderFor(const wxString& installFolder) {
+    const wxString folder = CleoSavesFolderPath(installFolder);
+    return !folder.empty() && wxDirExists(wxFileName(folder).GetPath()) ? folder : wxString();
+}
+
+Result RestoreBackupFrom(const wxString& backups, const wxString& userFolder,
+                         const wxString& installFolder, const wxString& stamp, const wxString& slot,
+                         const std::function<void(RestoreStep)>& afterStep, Result* kept) {
     if (!IsPlainEntryName(stamp) || SlotFromEntryName(SlotFileName(slot)).empty())
         return Result::Failure(_("The backup holds no save of a slot."));
     // A restore cut short earlier is finished or undone first, so that this one starts from
@@ -64,76 +116,158 @@ Result RestoreBackupFrom(const wxString& backups, const wxString& userFolder, co
         if (afterStep)
             afterStep(step);
     };
-    const wxString copy =
-        platform::JoinPath(platform::JoinPath(backups, stamp), SlotFileName(slot));
+    const wxString backupFolder = platform::JoinPath(backups, stamp);
+    const wxString copy = platform::JoinPath(backupFolder, SlotFileName(slot));
     // A slot that is a link (to a synced folder, say) is restored into the file it leads to.
     const wxString slotFile = platform::FileLinkLeadsTo(SlotFilePath(userFolder, slot));
     const wxString bakFile = BakFilePath(userFolder, slot);
     if (slotFile.empty())
         return Result::Failure(_("The slot's save cannot be reached."));
+    // The CLEO side, where the game has CLEO: the backup's CLEO file takes the slot's place, or
+    // where the backup keeps none, the slot's goes.
+    const wxString cleoFolder = CleoFolderFor(installFolder);
+    const wxString backupCleo = platform::JoinPath(backupFolder, CleoFileName(slot));
+    const bool withCleo = !cleoFolder.empty() && platform::ExistsNoFollow(backupCleo);
+    CleoSide cleo;
+    cleo.file =
+        cleoFolder.empty() ? wxString() : platform::JoinPath(cleoFolder, CleoFileName(slot));
+    const bool hadCleo = !cleo.file.empty() && platform::ExistsNoFollow(cleo.file);
+    const bool cleoSide = withCleo || hadCleo;
 
     // 1. The restored save, complete and on disk, under a temporary name beside the slot. The
     //    copy refuses a backup copy that is missing, unreadable or no file, before anything is
     //    touched.
     const wxString incoming = platform::TemporaryNameBeside(slotFile, Purpose::Restore);
-    Result copyKept = Result::Success(), bakKept = Result::Success();
+    Result copyKept = Result::Success(), bakKept = Result::Success(), cleoKept = Result::Success();
     if (const Result copied = platform::CopyFileNoReplace(copy, incoming, &copyKept); !copied)
         return platform::ExistsNoFollow(copy) ? copied
                                               : Result::Failure(_("The backup's copy is gone."));
     reached(RestoreStep::Copied);
 
-    // Where a step below fails, what was done is undone. Should the clearing away of the
-    // restored copy fail too, it is a temporary of this process, which the next start clears.
-    // 2. The old .bak steps aside (it is deleted only once the restore has succeeded); when
-    //    there is none, a marker says so, so that an interrupted restore can be undone.
-    const bool hadBak = platform::ExistsNoFollow(bakFile);
-    const wxString aside =
-        platform::TemporaryNameBeside(bakFile, hadBak ? Purpose::OldBakAside : Purpose::NoBakAside);
-    if (const Result asideMade =
-            hadBak ? platform::MoveFileNoReplace(bakFile, aside) : platform::CreateMarker(aside);
-        !asideMade) {
+    // Where a step below fails, what was done is undone, the CLEO side first and the restored
+    // copy last. Where a step of that fails, what follows it stays, so that the next start sees
+    // a restore to undo rather than one to finish. Should the clearing away of a temporary
+    // fail, it is a temporary of this process, which the next start clears. The player is told
+    // the failure that stopped the restore.
+    wxString cleoMarker, aside;
+    bool hadBak = false;
+    auto undo = [&] {
+        if (cleoSide && !cleoMarker.empty()) {
+            if (!SettleCleoSide(cleo, false) || !platform::RemoveFile(cleoMarker))
+                return;
+        }
+        if (!aside.empty()) {
+            const Result back =
+                hadBak ? platform::MoveFileNoReplace(aside, bakFile) : platform::RemoveFile(aside);
+            if (!back)
+                return;
+        }
         (void)platform::RemoveFile(incoming);
+    };
+
+    // 2. The CLEO side: a marker beside the slot says where the slot's CLEO file is (so that
+    //    the next start finds it whatever install folder is chosen then); the slot's CLEO file
+    //    gets a second name (or a marker says there was none); the backup's waits beside it.
+    if (cleoSide) {
+        if (withCleo && !wxDirExists(cleoFolder)) {
+            if (const Result made = platform::MakeFolder(cleoFolder); !made) {
+                undo();
+                return made;
+            }
+        }
+        const wxString marker =
+            platform::TemporaryNameBeside(SlotFilePath(userFolder, slot), Purpose::CleoSide);
+        if (const Result marked = platform::CreateMarker(marker, Utf8(cleoFolder)); !marked) {
+            undo();
+            return marked;
+        }
+        cleoMarker = marker;
+        reached(RestoreStep::CleoMarked);
+        const wxString before = platform::TemporaryNameBeside(
+            cleo.file, hadCleo ? Purpose::CleoKept : Purpose::NoCleoKept);
+        const Result beforeKept = hadCleo ? platform::LinkOrCopyNoReplace(cleo.file, before)
+                                          : platform::CreateMarker(before);
+        if (!beforeKept) {
+            undo();
+            return beforeKept;
+        }
+        (hadCleo ? cleo.kept : cleo.none) = before;
+        reached(RestoreStep::CleoKept);
+        if (withCleo) {
+            const wxString waiting = platform::TemporaryNameBeside(cleo.file, Purpose::Restore);
+            if (const Result copied = platform::CopyFileNoReplace(backupCleo, waiting, &cleoKept);
+                !copied) {
+                undo();
+                return platform::ExistsNoFollow(backupCleo)
+                           ? copied
+                           : Result::Failure(_("The backup's CLEO file is gone."));
+            }
+            cleo.incoming = waiting;
+            reached(RestoreStep::CleoCopied);
+        }
+    }
+
+    // 3. The old .bak steps aside (it is deleted only once the restore has succeeded); when
+    //    there is none, a marker says so, so that an interrupted restore can be undone.
+    hadBak = platform::ExistsNoFollow(bakFile);
+    const wxString bakAside =
+        platform::TemporaryNameBeside(bakFile, hadBak ? Purpose::OldBakAside : Purpose::NoBakAside);
+    if (const Result asideMade = hadBak ? platform::MoveFileNoReplace(bakFile, bakAside)
+                                        : platform::CreateMarker(bakAside);
+        !asideMade) {
+        undo();
         return asideMade;
     }
-    // Undo step 2. Should that fail, the restored copy stays too, so that the next start sees
-    // a restore to undo rather than one to finish (and puts the old .bak back then). The
-    // player is told the failure that stopped the restore.
-    auto putBackAside = [&] {
-        const Result back =
-            hadBak ? platform::MoveFileNoReplace(aside, bakFile) : platform::RemoveFile(aside);
-        if (back)
-            (void)platform::RemoveFile(incoming);
-    };
+    aside = bakAside;
     reached(RestoreStep::BakAside);
 
-    // 3. The current save becomes the .bak as a second name of the same file (or a copy), so
-    //    the slot keeps it until the next step.
+    // 4. The current save becomes the .bak as a second name of the same file (or a copy), so
+    //    the slot keeps it until the last step.
     const bool hadSave = platform::ExistsNoFollow(slotFile);
     if (hadSave) {
         if (const Result saveKept = platform::LinkOrCopyNoReplace(slotFile, bakFile, &bakKept);
             !saveKept) {
-            putBackAside();
+            undo();
             return saveKept;
         }
     }
     reached(RestoreStep::SaveKept);
 
-    // 4. The restored save takes the slot in one step: the slot is never without a save.
+    // 5. The backup's CLEO file takes the slot's place in one step, or the slot's goes where the
+    //    backup keeps none (the one from before keeps its second name until the restore is
+    //    done).
+    if (cleoSide) {
+        const Result placed = withCleo ? platform::MoveReplacing(cleo.incoming, cleo.file)
+                                       : platform::RemoveFile(cleo.file);
+        if (!placed) {
+            if (hadSave)
+                (void)platform::RemoveFile(bakFile);
+            undo();
+            return placed;
+        }
+        reached(RestoreStep::CleoRestored);
+    }
+
+    // 6. The restored save takes the slot in one step: the slot is never without a save. This
+    //    step makes the restore done.
     if (const Result restored = platform::MoveReplacing(incoming, slotFile); !restored) {
         // The .bak is the slot's save under a second name: should it stay, the old .bak cannot
         // take its name back, and the next start undoes the rest.
         if (hadSave)
             (void)platform::RemoveFile(bakFile);
-        putBackAside();
+        undo();
         return restored;
     }
     reached(RestoreStep::Restored);
 
-    // 5. Done: the old .bak (or the marker) goes. One that stays is a temporary of this
+    // 7. Done: the CLEO side's temporaries go, then its marker, then the old .bak (or the
+    //    marker), each only once what comes before it is gone: the old .bak aside is what tells
+    //    the next start that the restore was done. One that stays is a temporary of this
     //    process, which the next start clears (and tells of, should that fail too).
-    (void)platform::RemoveFile(aside);
+    if (!cleoSide || (SettleCleoSide(cleo, true) && platform::RemoveFile(cleoMarker)))
+        (void)platform::RemoveFile(aside);
     if (kept)
-        *kept = copyKept ? bakKept : copyKept;
+        *kept = !copyKept ? copyKept : !bakKept ? bakKept : cleoKept;
     return Result::Success();
 }
 
@@ -179,8 +313,59 @@ void KeepFirstFailure(Result& result, const Result& step) {
         result = step;
 }
 
+// The temporaries of stale processes in `folder`, or a failure where it is there but cannot be
+// listed.
+Result ListStaleTemporaries(const wxString& folder, std::vector<Temporary>& found) {
+    found = StaleTemporaries(folder);
+    if (found.empty() && wxDirExists(folder) && !wxDir(folder).IsOpened())
+        return Result::Failure(wxString::Format(_("The folder %s cannot be read."), folder));
+    return Result::Success();
+}
+
+// Finish (`finished`) or undo what a restore of `slot` that process `pid` left half-done did to
+// the slot's CLEO file, found through the marker `marker` beside the slot; the marker goes last.
+// A failure is told, and then the marker stays, so that the next start settles it again.
+Result RecoverCleoSide(const wxString& marker, const wxString& slot, long pid, bool finished) {
+    const platform::SmallFile read = platform::ReadSmallFile(marker, 64 * 1024);
+    if (!read.read)
+        return read.read;
+    const wxString folder = wxString::FromUTF8(read.bytes.data(), read.bytes.size());
+    // A folder gone since (its CLEO saves deleted before a run) holds nothing to settle.
+    if (!folder.empty() && wxDirExists(folder)) {
+        std::vector<Temporary> temporaries;
+        if (const Result listed = ListStaleTemporaries(folder, temporaries); !listed)
+            return listed;
+        CleoSide cleo;
+        cleo.file = platform::JoinPath(folder, CleoFileName(slot));
+        const wxString name = CleoFileName(slot);
+        std::vector<wxString> copies;
+        for (const Temporary& t : temporaries) {
+            if (t.pid != pid)
+                continue;
+            const wxString path = platform::JoinPath(folder, t.name);
+            if (t.original == name && t.purpose == Purpose::CleoKept)
+                cleo.kept = path;
+            else if (t.original == name && t.purpose == Purpose::NoCleoKept)
+                cleo.none = path;
+            else if (t.original == name && t.purpose == Purpose::Restore)
+                cleo.incoming = path;
+            else if (t.purpose == Purpose::Copy && platform::IsTemporaryName(t.original))
+                copies.push_back(path); // a copy into one of those, cut short
+        }
+        if (const Result settled = SettleCleoSide(cleo, finished); !settled)
+            return settled;
+        for (const wxString& copy : copies) {
+            if (const Result removed = platform::RemoveFile(copy); !removed)
+                return removed;
+        }
+    }
+    return platform::RemoveFile(marker);
+}
+
 // Finish or undo a restore of `slot` that process `pid` left half-done. A failed step is told,
 // and what it leaves is tried again at the next start: nothing that could lose a save follows it.
+// The save's copy still waiting means the restore was not done, and is undone; the old .bak aside
+// with the copy gone, that it was done, and is finished. The slot's CLEO file follows the save.
 Result RecoverRestore(const wxString& userFolder, const wxString& slot, long pid,
                       const std::vector<Temporary>& beside, const std::vector<Temporary>& inSlot) {
     const wxString bakFile = BakFilePath(userFolder, slot);
@@ -188,7 +373,7 @@ Result RecoverRestore(const wxString& userFolder, const wxString& slot, long pid
     const wxString slotFolder = wxFileName(slotFile).GetPath();
     const wxString bakName = wxFileName(bakFile).GetFullName();
     const wxString slotName = wxFileName(slotFile).GetFullName();
-    wxString aside, incoming;
+    wxString aside, incoming, cleoMarker;
     bool hadBak = false;
     for (const Temporary& t : beside) {
         if (t.pid == pid && t.original == bakName &&
@@ -196,12 +381,19 @@ Result RecoverRestore(const wxString& userFolder, const wxString& slot, long pid
             aside = platform::JoinPath(userFolder, t.name);
             hadBak = t.purpose == Purpose::OldBakAside;
         }
+        if (t.pid == pid && t.original == SlotFileName(slot) && t.purpose == Purpose::CleoSide)
+            cleoMarker = platform::JoinPath(userFolder, t.name);
     }
     for (const Temporary& t : inSlot) {
         if (t.pid == pid && t.original == slotName && t.purpose == Purpose::Restore)
             incoming = platform::JoinPath(slotFolder, t.name);
     }
-    if (!aside.empty() && incoming.empty()) {
+    const bool finished = !aside.empty() && incoming.empty();
+    if (!cleoMarker.empty()) {
+        if (const Result settled = RecoverCleoSide(cleoMarker, slot, pid, finished); !settled)
+            return settled;
+    }
+    if (finished) {
         // The restored save had taken the slot: only the clearing up was left.
         return platform::RemoveFile(aside);
     }

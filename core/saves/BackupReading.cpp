@@ -77,6 +77,30 @@ wxString CopyIn(const wxString& backups, const Backup& backup) {
                               SlotFileName(SlotText(backup.slot)));
 }
 
+wxString CleoCopyIn(const wxString& backups, const Backup& backup) {
+    if (!backup.cleo || backup.slot == 0)
+        return wxString();
+    return platform::JoinPath(platform::JoinPath(backups, FromUtf8(backup.stamp)),
+                              CleoFileName(SlotText(backup.slot)));
+}
+
+namespace {
+bool IsSlotCopy(std::string_view name) {
+    return SlotOfEntryName(name) != 0;
+}
+int CleoMark(std::string_view name) {
+    return SlotOfCleoName(name) - 1;
+}
+int CleoMarkOfCopy(std::string_view copy) {
+    return SlotOfEntryName(copy) - 1;
+}
+} // namespace
+
+const platform::EntryNames& BackupEntryNames() {
+    static const platform::EntryNames names{IsSlotCopy, CleoMark, CleoMarkOfCopy};
+    return names;
+}
+
 Backup Describe(const platform::Subfolder& folder, const wxString& backups, uint8_t index,
                 const std::unordered_map<std::string, IndexRecord>* known) {
     Backup backup;
@@ -85,13 +109,15 @@ Backup Describe(const platform::Subfolder& folder, const wxString& backups, uint
     backup.stamp = Utf8(folder.name);
     backup.time = StampNumber(backup.stamp);
     backup.whole = Wholeness::NotWhole;
-    if (folder.firstEntry.empty())
+    if (folder.entry.empty())
         return backup;
-    const wxString slot = SlotFromEntryName(folder.firstEntry);
+    const wxString slot = SlotFromEntryName(folder.entry);
     backup.slot = slot.empty() ? 0 : static_cast<uint8_t>(slot[0].GetValue() - '0');
-    backup.size = folder.firstSize;
-    backup.modified = folder.firstModifiedMs;
-    backup.changeKey = folder.firstChangeKey;
+    // A CLEO file counts only beside its own slot's copy.
+    backup.cleo = backup.slot != 0 && (folder.marks >> (backup.slot - 1) & 1u) != 0;
+    backup.size = folder.entrySize;
+    backup.modified = folder.entryModifiedMs;
+    backup.changeKey = folder.entryChangeKey;
     // Unless the index recorded when it was made: its copy's own time.
     backup.made = backup.size >= 0 ? backup.modified : 0;
     if (known) {
@@ -109,10 +135,10 @@ Backup Describe(const platform::Subfolder& folder, const wxString& backups, uint
     }
     // The first bytes the listing read, or else those of the copy itself: its name, and whether
     // it begins as a save does.
-    std::string head = folder.firstHead;
+    std::string head = folder.entryHead;
     if (head.empty() && backup.size > 0) {
         const std::vector<unsigned char> read = platform::ReadFilePart(
-            platform::JoinPath(platform::JoinPath(backups, folder.name), folder.firstEntry), 0,
+            platform::JoinPath(platform::JoinPath(backups, folder.name), folder.entry), 0,
             SaveNameEnd);
         head.assign(read.begin(), read.end());
     }
@@ -130,7 +156,8 @@ void Check(const wxString& backups, Backup& backup) {
 
 Backup ReadOne(const wxString& backups, uint8_t index, const wxString& name) {
     Backup backup =
-        Describe(platform::ReadSubfolder(backups, name, SaveNameEnd), backups, index, nullptr);
+        Describe(platform::ReadSubfolder(backups, name, SaveNameEnd, &BackupEntryNames()), backups,
+                 index, nullptr);
     if (backup.whole == Wholeness::Unknown)
         Check(backups, backup);
     return backup;
@@ -171,19 +198,21 @@ Reading ReadBackups(const std::vector<wxString>& folders, const wxString& indexP
         const auto* held = known == read.index.end() ? nullptr : &known->second;
         records += held ? held->size() : 0;
         platform::ForEachSubfolder(
-            folders[i], 0, clearLeftovers, true, [&](const platform::Subfolder& folder) {
+            folders[i], 0, clearLeftovers, true,
+            [&](const platform::Subfolder& folder) {
                 if (control.GivenUp())
                     return false;
                 control.Pace();
                 // Only folders with temporaries or nothing in them need a closer look.
-                if (clearLeftovers && (folder.firstEntry.empty() || folder.holdsTemporaries) &&
+                if (clearLeftovers && (folder.entry.empty() || folder.holdsTemporaries) &&
                     ClearLeftoversIn(folders[i], folder.name))
                     return true;
                 read.backups.push_back(Describe(folder, folders[i], static_cast<uint8_t>(i), held));
                 if (due() && reading)
                     reading(read.backups.size());
                 return true;
-            });
+            },
+            &BackupEntryNames());
     }
     if (control.GivenUp())
         return Reading();

@@ -35,11 +35,19 @@ long long StampNumber(const std::string& stamp);
 
 // The slot's copy of `backup`, kept in the backups folder `backups`.
 wxString CopyIn(const wxString& backups, const Backup& backup);
+// The slot's CLEO file that `backup` keeps beside its copy; empty when it keeps none.
+wxString CleoCopyIn(const wxString& backups, const Backup& backup);
 
-// A backup as the folder listing describes it. What `known` (the index's records of its backups
-// folder) holds of an unchanged copy saves reading it; otherwise its first bytes give the name,
-// and whether it is whole is left to check (only a slot's copy that may be a whole save can be:
-// MayBeWholeSave, told by its size and those first bytes).
+// How a listing tells a backup folder's entries apart: the slot's copy stands for the backup
+// (whatever the system lists first), and a CLEO file marks its slot's bit (slot - 1); the listing
+// of a folder ends once it has found the copy and its own slot's CLEO file.
+const platform::EntryNames& BackupEntryNames();
+
+// A backup as the folder listing (with BackupEntryNames) describes it: its slot from the slot's
+// copy, and whether it keeps that slot's CLEO file. What `known` (the index's records of its
+// backups folder) holds of an unchanged copy saves reading it; otherwise its first bytes give the
+// name, and whether it is whole is left to check (only a slot's copy that may be a whole save can
+// be: MayBeWholeSave, told by its size and those first bytes).
 Backup Describe(const platform::Subfolder& folder, const wxString& backups, uint8_t index,
                 const std::unordered_map<std::string, IndexRecord>* known);
 

@@ -22,7 +22,8 @@ constexpr auto ReportEvery = std::chrono::milliseconds(100);
 enum class Fate { Gone, Stayed, NoTrash, Failed };
 
 // Remove the slot's copy of `target` in its folder `folder`, unless it is no longer the copy
-// that was known, and then the folder if nothing else is in it. Gone when the folder went;
+// that was known, with the slot's CLEO file kept beside it (the save's script state, nothing
+// without the save), and then the folder if nothing else is in it. Gone when the folder went;
 // Stayed when it holds something else (or the copy changed); Failed with `why` when the system
 // refused.
 Fate RemoveOwnCopy(const wxString& folder, const RemovalTarget& target, wxString& why) {
@@ -36,6 +37,13 @@ Fate RemoveOwnCopy(const wxString& folder, const RemovalTarget& target, wxString
         if (const platform::Result removed = platform::RemoveFile(copy); !removed) {
             why = removed.Words();
             return Fate::Failed;
+        }
+        const wxString cleo = platform::JoinPath(folder, CleoFileName(SlotText(target.slot)));
+        if (target.cleo && platform::ExistsNoFollow(cleo)) {
+            if (const platform::Result removed = platform::RemoveFile(cleo); !removed) {
+                why = removed.Words();
+                return Fate::Failed;
+            }
         }
     }
     // Whatever else is in it (a file of the player's) keeps the folder.
@@ -54,6 +62,7 @@ RemovalTarget TargetOf(const Backup& backup) {
     target.slot = backup.slot;
     target.size = backup.size;
     target.modified = backup.modified;
+    target.cleo = backup.cleo;
     return target;
 }
 

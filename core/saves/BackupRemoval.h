@@ -20,12 +20,14 @@ struct RemovalTarget {
     uint8_t slot = 0;
     long long size = -1;
     long long modified = 0;
+    bool cleo = false; // the slot's CLEO file is beside its copy
 };
 RemovalTarget TargetOf(const Backup& backup);
 
 enum class RemovalKind {
     ToTrash, // the folder with everything in it, to the desktop's trash
-    ForGood, // the slot's copy this program made, then the folder if nothing else is in it
+    ForGood, // the slot's copy this program made (with the slot's CLEO file beside it), then the
+             // folder if nothing else is in it
 };
 
 struct RemovalRequest {

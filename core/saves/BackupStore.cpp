@@ -154,7 +154,8 @@ void BackupStore::Take(std::vector<Backup> sorted,
                 fresh.whole = known.whole;
                 fresh.facts = known.facts;
             }
-            if (!sameCopy || known.name != fresh.name || known.whole != fresh.whole)
+            if (!sameCopy || known.name != fresh.name || known.whole != fresh.whole ||
+                known.cleo != fresh.cleo)
                 changed.emplace_back(byKey_[at], fresh);
             ++at;
         } else {

@@ -21,15 +21,18 @@ struct SaveSide {
 struct RestorePreview {
     SaveSide inSlot; // the save the restore would replace
     SaveSide backup; // the backup's copy
-    // The backup's bytes are those of the save in the slot already: a restore changes nothing.
+    // The backup's bytes are those of the save in the slot already, and where the game has CLEO,
+    // the slot's CLEO file is the one the backup keeps (or there is none in either): a restore
+    // changes nothing.
     bool sameBytes = false;
     // Something could be lost: a save is in the slot, and the backup (there) is no whole save,
     // or shows less of the game done than the save it would replace.
     bool mayLose = false;
 };
 
-// The preview of a restore of `id` into its slot in `userFolder`. Reads the two files once.
+// The preview of a restore of `id` into its slot in `userFolder` (and its CLEO file into the game
+// of `installFolder`). Reads the two saves once.
 RestorePreview PreviewRestore(const BackupCatalogue& backups, const wxString& userFolder,
-                              BackupId id);
+                              const wxString& installFolder, BackupId id);
 
 } // namespace saves

@@ -14,29 +14,40 @@
 namespace saves {
 namespace {
 
-bool HeldByABackup(const BackupCatalogue& backups, const wxString& save, int slot) {
+// A backup of `slot` holds the save `save` with the CLEO file `cleo` (empty: none): its copy has
+// the save's bytes, and it keeps the same CLEO file beside it, or none where there is none.
+bool HeldByABackup(const BackupCatalogue& backups, const wxString& save, const wxString& cleo,
+                   int slot) {
+    auto holds = [&](const wxString& copy) {
+        return !copy.empty() && platform::SameFileOrBytes(save, copy) &&
+               KeepsTheSameCleo(copy, SlotText(slot), cleo);
+    };
     bool exists = false;
     const wxDateTime written = platform::ModificationTime(save, &exists);
     if (written.IsValid()) {
         // Copies keep the save's time: the copies of that time are the ones to look at.
         for (const BackupId id : backups.CopiesWrittenAt(slot, written.GetValue().GetValue())) {
-            if (platform::SameFileOrBytes(save, backups.CopyPath(id)))
+            if (holds(backups.CopyPath(id)))
                 return true;
         }
     }
-    const wxString newest = backups.NewestCopy(slot);
-    return !newest.empty() && platform::SameFileOrBytes(save, newest);
+    return holds(backups.NewestCopy(slot));
 }
 
 } // namespace
 
 platform::Result KeepSaveBeforeRestore(BackupCatalogue& backups, const wxString& userFolder,
-                                       int slot, const wxDateTime& now) {
+                                       const wxString& installFolder, int slot,
+                                       const wxDateTime& now) {
     auto failed = [](const wxString& reason) { return platform::Result::Failure(reason); };
     const wxString save = SlotFilePath(userFolder, SlotText(slot));
     if (!platform::ExistsNoFollow(save))
         return platform::Result::Success();
-    if (backups.UserFolder() == userFolder && HeldByABackup(backups, save, slot))
+    // The slot's CLEO file as it is now, whatever its time: what the restore replaces.
+    wxString cleo = CleoFilePath(installFolder, SlotText(slot));
+    if (!cleo.empty() && !platform::ExistsNoFollow(cleo))
+        cleo.clear();
+    if (backups.UserFolder() == userFolder && HeldByABackup(backups, save, cleo, slot))
         return platform::Result::Success();
     const wxString stamp = FreeStamp(userFolder, now);
     if (stamp.empty())
@@ -50,8 +61,15 @@ platform::Result KeepSaveBeforeRestore(BackupCatalogue& backups, const wxString&
     const wxString copy = BackupCopyPath(userFolder, stamp, SlotText(slot));
     // The copy must have the save's bytes, or it keeps nothing. (Its time and permission bits
     // are the save's where the file system keeps them; the bytes are what counts.)
-    const platform::Result copied = platform::CopyFileNoReplace(save, copy);
-    if (!copied || !platform::SameFileOrBytes(save, copy)) {
+    platform::Result copied = platform::CopyFileNoReplace(save, copy);
+    bool same = copied && platform::SameFileOrBytes(save, copy);
+    // The CLEO file beside it, copied and checked the same way.
+    if (same && !cleo.empty()) {
+        const wxString cleoCopy = platform::JoinPath(folder, CleoFileName(SlotText(slot)));
+        copied = platform::CopyFileNoReplace(cleo, cleoCopy);
+        same = copied && platform::SameFileOrBytes(cleo, cleoCopy);
+    }
+    if (!same) {
         // A copy that stays behind would be listed as a backup of the save: the player is told.
         const platform::Result removed = platform::RemoveFolderTree(folder);
         wxString reason = copied ? wxString(_("The copy differs from the save.")) : copied.Words();
@@ -66,7 +84,8 @@ platform::Result KeepSaveBeforeRestore(BackupCatalogue& backups, const wxString&
 }
 
 RestoreOutcome RestoreKeepingTheSave(BackupCatalogue& backups, const wxString& userFolder,
-                                     BackupId id, const wxDateTime& now) {
+                                     const wxString& installFolder, BackupId id,
+                                     const wxDateTime& now) {
     RestoreOutcome outcome;
     if (!backups.Has(id)) {
         outcome.step = RestoreOutcome::Step::CopyGone;
@@ -86,14 +105,14 @@ RestoreOutcome RestoreKeepingTheSave(BackupCatalogue& backups, const wxString& u
     // slot's .bak alone would be lost to a second restore.
     const int slot = backups.Get(id).slot;
     if (slot != 0) {
-        outcome.result = KeepSaveBeforeRestore(backups, userFolder, slot, now);
+        outcome.result = KeepSaveBeforeRestore(backups, userFolder, installFolder, slot, now);
         if (!outcome.result) {
             outcome.step = RestoreOutcome::Step::SaveNotKept;
             return outcome;
         }
     }
-    outcome.result = RestoreBackupFrom(backup.backups, userFolder, backup.stamp, backup.slot,
-                                       nullptr, &outcome.kept);
+    outcome.result = RestoreBackupFrom(backup.backups, userFolder, installFolder, backup.stamp,
+                                       backup.slot, nullptr, &outcome.kept);
     outcome.step =
         outcome.result ? RestoreOutcome::Step::Restored : RestoreOutcome::Step::NotRestored;
     return outcome;

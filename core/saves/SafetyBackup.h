@@ -9,13 +9,17 @@
 
 namespace saves {
 
-// When the save of `slot` in `userFolder` is held by no backup of `backups` (none of its
-// slot's copies with the save's time or its newest copy has its bytes), copy it into a new
-// backup stamped `now` (or the next free second within a minute), listed in `backups`. A success
-// when the save is held by a backup afterwards, or there is no save; a failure, with why, when it
-// could not be kept: then nothing was left behind.
+// When the save of `slot` in `userFolder`, with the slot's CLEO file as it is now in the game of
+// `installFolder` (CleoFilePath; or none), is held by no backup of `backups` (none of its slot's
+// copies with the save's time or its newest copy has its bytes and keeps the same CLEO file
+// beside it, or none where there is none), copy both into a new backup stamped `now` (or the
+// next free second within a minute), listed in `backups`: that backup keeps the CLEO file the
+// restore replaces. A success when the save is held by a backup afterwards, or there is no save
+// (a CLEO file of a slot without a save is the state of no save there is: it is not kept); a
+// failure, with why, when it could not be kept: then nothing was left behind.
 platform::Result KeepSaveBeforeRestore(BackupCatalogue& backups, const wxString& userFolder,
-                                       int slot, const wxDateTime& now);
+                                       const wxString& installFolder, int slot,
+                                       const wxDateTime& now);
 
 // What a restore came to.
 struct RestoreOutcome {
@@ -32,11 +36,14 @@ struct RestoreOutcome {
     platform::Result kept = platform::Result::Success();
 };
 
-// Put the backup `id` back into its slot in `userFolder`: first the save it replaces is kept in
-// a backup of its own where no backup holds it (KeepSaveBeforeRestore, stamped `now`), then the
-// restore (RestoreBackupFrom: the replaced save kept as the slot's .bak, all or nothing). No path
-// skips the first step: a save that cannot be kept is not replaced.
+// Put the backup `id` back into its slot in `userFolder`, and its CLEO file into the game of
+// `installFolder` (or, where it keeps none, the slot left without one): first the save and CLEO
+// file it replaces are kept in a backup of their own where no backup holds them
+// (KeepSaveBeforeRestore, stamped `now`), then the restore (RestoreBackupFrom: the replaced save
+// kept as the slot's .bak, both files or neither). No path skips the first step: a save that
+// cannot be kept is not replaced.
 RestoreOutcome RestoreKeepingTheSave(BackupCatalogue& backups, const wxString& userFolder,
-                                     BackupId id, const wxDateTime& now);
+                                     const wxString& installFolder, BackupId id,
+                                     const wxDateTime& now);
 
 } // namespace saves

@@ -110,17 +110,70 @@ wxDateTime StampTime(const wxString& stamp) {
         static_cast<wxDateTime::wxDateTime_t>(second));
 }
 
+namespace {
+// `name` as UTF-8 where it is as short as `length` and plain ASCII (as every slot file's and
+// CLEO file's name is); otherwise empty.
+std::string ShortAscii(const wxString& name, size_t length) {
+    std::string bytes;
+    if (name.length() != length)
+        return bytes;
+    for (const wxUniChar c : name) {
+        if (!c.IsAscii())
+            return std::string();
+        bytes += static_cast<char>(c.GetValue());
+    }
+    return bytes;
+}
+} // namespace
+
+int SlotOfEntryName(std::string_view name) {
+    // "GTASAsf" + one digit from 1 to SlotCount + ".b", checked in place: the listing does this
+    // for every entry.
+    constexpr std::string_view prefix = "GTASAsf";
+    if (name.size() != prefix.size() + 3 || name.substr(0, prefix.size()) != prefix)
+        return 0;
+    const char digit = name[prefix.size()];
+    if (digit < '1' || digit > '0' + SlotCount || name.substr(prefix.size() + 1) != ".b")
+        return 0;
+    return digit - '0';
+}
+
 wxString SlotFromEntryName(const wxString& name) {
-    // "GTASAsf" + one digit from 1 to SlotCount + ".b", checked in place: the list does this per
-    // row.
-    static const wxString prefix = "GTASAsf";
-    if (name.length() != prefix.length() + 3 || !name.StartsWith(prefix))
+    const int slot = SlotOfEntryName(ShortAscii(name, 10));
+    return slot == 0 ? wxString() : SlotText(slot);
+}
+
+wxString CleoSavesFolderPath(const wxString& installFolder) {
+    if (installFolder.empty())
         return wxString();
-    const wxUniChar digit = name[prefix.length()];
-    if (digit < '1' || digit > '0' + SlotCount || name[prefix.length() + 1] != '.' ||
-        name[prefix.length() + 2] != 'b')
+    return JoinPath(JoinPath(installFolder, "cleo"), "cleo_saves");
+}
+
+wxString CleoFileName(const wxString& slot) {
+    long number = 0;
+    if (!slot.ToLong(&number))
         return wxString();
-    return wxString(digit);
+    return wxString::Format("cs%ld.sav", number - 1);
+}
+
+wxString CleoFilePath(const wxString& installFolder, const wxString& slot) {
+    const wxString folder = CleoSavesFolderPath(installFolder);
+    return folder.empty() ? wxString() : JoinPath(folder, CleoFileName(slot));
+}
+
+int SlotOfCleoName(std::string_view name) {
+    // "cs" + one digit from 0 to SlotCount - 1 + ".sav", checked in place as the slot files are.
+    if (name.size() != 7 || name.substr(0, 2) != "cs" || name.substr(3) != ".sav")
+        return 0;
+    const char digit = name[2];
+    if (digit < '0' || digit >= '0' + SlotCount)
+        return 0;
+    return digit - '0' + 1;
+}
+
+wxString SlotFromCleoName(const wxString& name) {
+    const int slot = SlotOfCleoName(ShortAscii(name, 7));
+    return slot == 0 ? wxString() : SlotText(slot);
 }
 
 wxString ReadSaveName(const wxString& path) {

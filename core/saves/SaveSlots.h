@@ -49,6 +49,23 @@ wxDateTime StampTime(const wxString& stamp);
 
 // The slot text for the slot file names (exact, case-sensitive), otherwise empty.
 wxString SlotFromEntryName(const wxString& name);
+// The slot number (1 up to SlotCount) of a slot file's name given as UTF-8, otherwise 0.
+int SlotOfEntryName(std::string_view name);
+
+// The CLEO script extension, the mod players install most, keeps each slot's script state in a
+// save folder of its own inside the install folder, `cleo/cleo_saves`, as cs<slot - 1>.sav (slot
+// 1's is cs0.sav), written when the game saves and loaded with that save. A backup of a slot
+// keeps that file beside the slot's copy, under the same name.
+// The CLEO save folder of `installFolder` (empty when `installFolder` is).
+wxString CleoSavesFolderPath(const wxString& installFolder);
+// "cs2.sav" for slot text "3".
+wxString CleoFileName(const wxString& slot);
+// The CLEO file of `slot` in `installFolder`; empty when `installFolder` is.
+wxString CleoFilePath(const wxString& installFolder, const wxString& slot);
+// The slot text for the CLEO file names (exact, case-sensitive), otherwise empty.
+wxString SlotFromCleoName(const wxString& name);
+// The slot number of a CLEO file's name given as UTF-8, otherwise 0.
+int SlotOfCleoName(std::string_view name);
 
 // The size of the game's own saves.
 constexpr long SaveSize = 202752;

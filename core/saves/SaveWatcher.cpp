@@ -7,6 +7,7 @@
 #include "core/saves/BackupOps.h"
 
 #include <wx/file.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -18,6 +19,14 @@ bool SameTime(const wxDateTime& a, const wxDateTime& b) {
     if (!a.IsValid() || !b.IsValid())
         return a.IsValid() == b.IsValid();
     return a == b;
+}
+
+// A save and a CLEO file modified at these times were written by one save of the game.
+bool WrittenTogether(const wxDateTime& save, const wxDateTime& cleo) {
+    if (!save.IsValid() || !cleo.IsValid())
+        return false;
+    const wxTimeSpan apart = save > cleo ? save - cleo : cleo - save;
+    return apart <= wxTimeSpan::Seconds(SaveWatcher::CleoWithinSeconds);
 }
 } // namespace
 
@@ -97,7 +106,8 @@ void SaveWatcher::StartWatching(const wxString& userFolder) {
     }
 }
 
-TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool lastPass) {
+TickResult SaveWatcher::Tick(const wxString& userFolder, const wxString& installFolder,
+                             long gamePid, bool lastPass) {
     TickResult result;
     // Nothing happened in the folder and no save is waiting: nothing can have changed.
     const bool folderChanged = files_.MaybeChanged(userFolder);
@@ -144,6 +154,34 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
                 continue;
             }
         }
+        // The slot's CLEO file, where CLEO keeps its saves: the one written with this save
+        // (its time within CleoWithinSeconds of the save's) goes with it once its writer has
+        // let go of it. Where there is none yet (or its writer still holds it), the save waits
+        // a little for one written just after it, then goes alone: an older CLEO file is of an
+        // earlier save, and one held that long is no file of this save's to keep.
+        wxString cleo;
+        wxDateTime cleoWritten;
+        const wxString cleoFolder = CleoSavesFolderPath(installFolder);
+        if (!cleoFolder.empty() && wxDirExists(cleoFolder)) {
+            const wxString cleoPath = platform::JoinPath(cleoFolder, CleoFileName(slotText));
+            bool there = false;
+            const wxDateTime written = files_.ModificationTime(cleoPath, &there);
+            const bool held = there && files_.BeingWritten(cleoPath, gamePid);
+            if (!held && there && WrittenTogether(seen, written)) {
+                cleo = cleoPath;
+                cleoWritten = written;
+            } else if (!lastPass) {
+                const wxDateTime now = clock_.Now();
+                if (!SameTime(state.cleoWaitFor, seen) || !state.cleoWaitSince.IsValid()) {
+                    state.cleoWaitFor = seen;
+                    state.cleoWaitSince = now;
+                }
+                if (now - state.cleoWaitSince < wxTimeSpan::Seconds(CleoWithinSeconds)) {
+                    pending_ = true;
+                    continue;
+                }
+            }
+        }
         // A save whose backup failed is tried again at every tick, but reported only once.
         auto fail = [&](const wxString& why) {
             if (!SameTime(state.failed, seen))
@@ -151,11 +189,12 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
             state.failed = seen;
             pending_ = true;
         };
-        // The same bytes as the slot's newest backup (saved again without a change): that
-        // backup holds it already.
+        // The same bytes as the slot's newest backup (saved again without a change), with the
+        // same CLEO file: that backup holds it already.
         const wxString newest =
             backups_.UserFolder() == userFolder ? backups_.NewestCopy(slot) : wxString();
         if (!newest.empty() && platform::SameFileOrBytes(path, newest) &&
+            KeepsTheSameCleo(newest, slotText, cleo) &&
             SameTime(files_.ModificationTime(path, nullptr), seen)) {
             Taken(slot, seen, files_.Digest(newest));
             continue;
@@ -184,14 +223,31 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
         const wxString copy = platform::JoinPath(folder, SlotFileName(slotText));
         platform::Result kept = platform::Result::Success();
         const platform::Result copying = platform::CopyFileNoReplace(path, copy, &kept);
-        const bool copied = copying.Ok();
+        bool copied = copying.Ok();
         wxString why = copying.Words();
-        // The game may have started writing again while the copy was made: such a copy (even
-        // one that mixes two saves, under a file time too coarse to move) is thrown away, and
-        // the save is taken once it is finished.
-        if (copied &&
-            (!SameTime(files_.ModificationTime(path, nullptr), seen) ||
-             files_.BeingWritten(path, gamePid) || !platform::SameFileOrBytes(path, copy))) {
+        // The CLEO file beside it, copied as the save is (never replacing anything).
+        const wxString cleoCopy =
+            cleo.empty() ? wxString() : platform::JoinPath(folder, CleoFileName(slotText));
+        if (copied && !cleo.empty()) {
+            platform::Result cleoKept = platform::Result::Success();
+            const platform::Result cleoCopying =
+                platform::CopyFileNoReplace(cleo, cleoCopy, &cleoKept);
+            copied = cleoCopying.Ok();
+            if (!copied)
+                why = wxString::Format(_("Its CLEO file %s: %s"), cleo, cleoCopying.Words());
+            else if (kept && !cleoKept)
+                kept = cleoKept;
+        }
+        // The game may have started writing again while the copies were made: such a copy
+        // (even one that mixes two saves, under a file time too coarse to move) is thrown away,
+        // and the save is taken once it is finished. The CLEO file is checked the same way.
+        auto changedMeanwhile = [&](const wxString& file, const wxDateTime& time,
+                                    const wxString& itsCopy) {
+            return !SameTime(files_.ModificationTime(file, nullptr), time) ||
+                   files_.BeingWritten(file, gamePid) || !platform::SameFileOrBytes(file, itsCopy);
+        };
+        if (copied && (changedMeanwhile(path, seen, copy) ||
+                       (!cleo.empty() && changedMeanwhile(cleo, cleoWritten, cleoCopy)))) {
             // A copy that stays would be listed as a backup: the player is told where it is.
             if (const platform::Result cleared = platform::RemoveFolderTree(folder); !cleared)
                 fail(wxString::Format(_("A copy that may not be the whole save stays in %s: %s"),
@@ -216,7 +272,7 @@ TickResult SaveWatcher::Tick(const wxString& userFolder, long gamePid, bool last
         const bool whole = files_.LooksComplete(copy);
         if (backups_.UserFolder() == userFolder)
             backups_.AddMade(stamp, slot, whole);
-        result.copied.push_back({slot, stamp, whole});
+        result.copied.push_back({slot, stamp, whole, !cleo.empty()});
     }
     return result;
 }

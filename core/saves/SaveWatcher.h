@@ -45,6 +45,7 @@ struct SlotBackup {
     int slot = 0;
     wxString stamp;     // the backup folder the copy went into
     bool whole = false; // the copy is a whole save (the game's own size or a mod's)
+    bool cleo = false;  // the slot's CLEO file written with the save is kept beside it
 };
 
 struct SlotFailure {
@@ -66,6 +67,10 @@ class SaveWatcher {
 public:
     // How many seconds past the present a backup looks for a free name.
     static constexpr int StampsAhead = saves::StampsAhead;
+    // How far apart a save's and its CLEO file's modification times may be for the two to have
+    // been written by one save of the game; as long, by the watcher's clock, a save found ready
+    // waits for a CLEO file written just after it.
+    static constexpr int CleoWithinSeconds = 5;
 
     // Each backup taken is added to `backups`, and the backups there are what the watcher
     // compares saves with: no backup folder is listed.
@@ -80,7 +85,8 @@ public:
     // keep the save's modification time: a backup of the same time holds it.)
     void StartWatching(const wxString& userFolder);
 
-    // One look at every slot of `userFolder`, with the game `gamePid` as their writer.
+    // One look at every slot of `userFolder`, with the game `gamePid` as their writer, the game
+    // being installed in `installFolder`.
     // A whole save (the game's own size or a mod's) is taken once its writer has let go of it;
     // any other file once it has also stayed unchanged for two more ticks. The last pass, after the
     // game has ended, takes every changed save its writer let go of as it is. A save counts as
@@ -90,7 +96,18 @@ public:
     // it is made, at the time it had before; otherwise the save is taken again later. Every
     // slot that is ready gets its own backup in the same tick: when another backup has this
     // second's name, the next free second is taken.
-    TickResult Tick(const wxString& userFolder, long gamePid, bool lastPass = false);
+    // Where the install folder has CLEO's save folder, the slot's CLEO file (the script state
+    // of the save, CleoFileName) is taken in the same look as the save and kept beside its copy,
+    // copied and checked as the save is, when it was written with the save: its modification
+    // time within CleoWithinSeconds of the save's, either way, and its writer has let go of it.
+    // An older CLEO file is of an earlier save, a much newer one of none yet: neither is kept. A
+    // save found ready with no such CLEO file (or one its writer still holds) waits
+    // CleoWithinSeconds by the clock for one written just after it (or let go of), then is
+    // taken alone (the last pass, the game gone, waits for none). A save counts as backed up by its
+    // slot's newest backup only where that keeps the same CLEO file, or none where none goes with
+    // it.
+    TickResult Tick(const wxString& userFolder, const wxString& installFolder, long gamePid,
+                    bool lastPass = false);
 
     // Whether a save is waiting: for its writer, a steady state or a new stamp.
     bool HasPending() const { return pending_; }
@@ -104,11 +121,13 @@ private:
     BackupCatalogue& backups_;
     // What the watcher knows of one slot's save.
     struct SlotState {
-        wxDateTime seen;         // the save last taken as backed up
-        uint64_t seenDigest = 0; // and its bytes' digest (0: not known)
-        wxDateTime failed;       // the save whose failure was reported
-        wxDateTime settling;     // an unfinished-looking save being watched for change
-        int steadyTicks = 0;     // how many ticks it has stayed as it is
+        wxDateTime seen;          // the save last taken as backed up
+        uint64_t seenDigest = 0;  // and its bytes' digest (0: not known)
+        wxDateTime failed;        // the save whose failure was reported
+        wxDateTime settling;      // an unfinished-looking save being watched for change
+        int steadyTicks = 0;      // how many ticks it has stayed as it is
+        wxDateTime cleoWaitFor;   // the save waiting for a CLEO file written just after it
+        wxDateTime cleoWaitSince; // and since when, by the clock
     };
     SlotState slots_[SlotCount];
     bool pending_ = false;     // a save is waiting for its writer or a new stamp

@@ -112,6 +112,23 @@ TEST_F(BackupMarks, TheRowMenuPinsNotesAndOpensTheChosenBackup) {
     EXPECT_TRUE(Errors().empty());
 }
 
+TEST_F(BackupMarks, ABackupThatKeepsTheSlotsCleoFileSaysSo) {
+    Backup("2021-2-27_09-05-07", 1, SaveLayout().Bytes());
+    WriteFile(Backups() + "/2021-2-27_09-05-07/cs0.sav", "scripts");
+    Backup("2021-2-27_09-05-08", 2, CompleteSave("other"));
+    // A CLEO file of another slot is none of this backup's.
+    WriteFile(Backups() + "/2021-2-27_09-05-08/cs0.sav", "scripts");
+    ReloadList();
+    EXPECT_EQ(wxString::FromUTF8("Grove Street\nDay 14, 21:37 \xC2\xB7 34.6 % complete\n"
+                                 "with CLEO state"),
+              TooltipOver(RowOf("2021-2-27_09-05-07")));
+    EXPECT_EQ("other", TooltipOver(RowOf("2021-2-27_09-05-08")));
+    Choose("2021-2-27_09-05-07");
+    EXPECT_TRUE(Description().Contains("with CLEO state")) << Description();
+    Choose("2021-2-27_09-05-08");
+    EXPECT_FALSE(Description().Contains("with CLEO state")) << Description();
+}
+
 TEST_F(BackupMarks, DeleteAllAsksWhetherThePinnedBackupsGoToo) {
     struct Case {
         const char* what;

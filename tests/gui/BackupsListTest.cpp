@@ -3,6 +3,7 @@
 
 #include "core/platform/Folders.h"
 #include "core/saves/BackupOps.h"
+#include "core/saves/SaveSlots.h"
 #include "gui/RestoreQuestion.h"
 
 #include <wx/dataview.h>
@@ -187,6 +188,30 @@ TEST_F(BackupsList, RestorePutsTheBackupInItsSlotAndKeepsTheReplacedSave) {
         EXPECT_TRUE(Exists(Backups() + "/2021-2-27_09-05-07/GTASAsf3.b"));
         EXPECT_TRUE(Errors().empty());
     }
+}
+
+TEST_F(BackupsList, RestorePutsTheBackupsCleoFileIntoTheChosenGame) {
+    const wxString cleoFolder = saves::CleoSavesFolderPath(InstallFolder());
+    testing_files::MakeDirs(cleoFolder);
+    PickInstallFolder(InstallFolder());
+    WriteFile(User("GTASAsf3.b"), "current");
+    WriteFile(cleoFolder + "/cs2.sav", "current scripts");
+    const std::string restored = testing_files::CompleteSave("restored", 3);
+    Backup("2021-2-27_09-05-07", {{"GTASAsf3.b", restored}, {"cs2.sav", "its scripts"}});
+    ReloadList();
+    Errors().clear();
+    Click(BrimvaleFrame::ID_BUTTON3); // no row chosen: the first
+    EXPECT_EQ(restored, ReadFile(User("GTASAsf3.b")));
+    EXPECT_EQ("its scripts", ReadFile(cleoFolder + "/cs2.sav"));
+    EXPECT_TRUE(Errors().empty());
+
+    // The same save with other scripts beside it: the restore has something to change.
+    WriteFile(cleoFolder + "/cs2.sav", "later scripts");
+    Choose("2021-2-27_09-05-07");
+    Click(BrimvaleFrame::ID_BUTTON3);
+    EXPECT_EQ("its scripts", ReadFile(cleoFolder + "/cs2.sav"));
+    EXPECT_EQ(restored, ReadFile(User("GTASAsf3.b")));
+    EXPECT_TRUE(Errors().empty());
 }
 
 namespace {

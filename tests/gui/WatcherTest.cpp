@@ -95,6 +95,23 @@ TEST_F(Watcher, ChangedSaveIsCopiedOnceIntoANewStampedFolderAndListed) {
     EXPECT_TRUE(Errors().empty());
 }
 
+TEST_F(Watcher, TheCleoFileOfTheInstallFolderIsBackedUpWithItsSave) {
+    const wxString cleo = saves::CleoFilePath(InstallFolder(), "2");
+    testing_files::MakeDirs(saves::CleoSavesFolderPath(InstallFolder()));
+    const std::string save = testing_files::CompleteSave("Grove Street", 2);
+    WriteFile(Slot(2), save);
+    WriteFile(cleo, "the scripts of this save");
+    Touch(Slot(2), 1600000000);
+    Touch(cleo, 1600000001);
+    Tick();
+    const auto backups = BackupsOnDisk();
+    ASSERT_EQ(1u, backups.size());
+    EXPECT_EQ((std::map<wxString, std::string>{{"GTASAsf2.b", save},
+                                               {"cs1.sav", "the scripts of this save"}}),
+              backups.begin()->second);
+    EXPECT_TRUE(Errors().empty());
+}
+
 // Whatever way a save is written, each backup is a whole save or is marked in the list, and a
 // save already backed up with the same bytes makes no new one.
 TEST_F(Watcher, EveryWriterLeavesWholeBackupsOrPlainlyMarkedOnes) {

@@ -2,6 +2,7 @@
 // between runs, and how the operations keep it current without a second listing.
 #include "core/saves/BackupCatalogue.h"
 #include "core/platform/Folders.h"
+#include "core/platform/Paths.h"
 #include "core/saves/BackupIndex.h"
 #include "core/saves/RecordFile.h"
 #include "core/saves/SaveSlots.h"
@@ -10,11 +11,13 @@
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,6 +162,150 @@ TEST_F(BackupCatalogueTest, OneBackupPerFolderWithTheNameSlotAndWholenessOfItsFi
     EXPECT_EQ(expected, Read());
     // Read again, now with what the first run kept: the same.
     EXPECT_EQ(expected, Read());
+}
+
+// The first entry the system lists in the folder `folder` (nothing picked over it).
+std::string ListedFirst(const wxString& folder) {
+    const wxFileName name = wxFileName::DirName(folder);
+    wxFileName parent = name;
+    parent.RemoveLastDir();
+    return std::string(
+        platform::ReadSubfolder(parent.GetPath(), name.GetDirs().Last(), 0).entry.utf8_str());
+}
+
+TEST(Folders, TheEntryPickedStandsForTheFolderWhateverTheSystemListsFirst) {
+    // "main..." stands for the folder, a name ending in ".k" is marked 3.
+    platform::EntryNames names;
+    names.main = [](std::string_view name) { return name.substr(0, 4) == "main"; };
+    names.mark = [](std::string_view name) {
+        return name.size() > 2 && name.substr(name.size() - 2) == ".k" ? 3 : -1;
+    };
+    TempDir dir;
+    // Folders of a main file and another, until the system has listed each of them first (in
+    // the names' hash order on ext4, by when they were made on tmpfs, by name on NTFS: the other
+    // is named to come before or after it).
+    std::set<std::string> listedFirst;
+    for (int n = 0; n < 200 && listedFirst.size() < 2; ++n) {
+        const wxString folder = dir / wxString::Format("folder%d", n);
+        MakeDirs(folder);
+        const std::string main = "main" + std::to_string(n),
+                          other = (n % 4 < 2 ? "a" : "z") + std::to_string(n) + ".k";
+        for (const std::string& file : n % 2 ? std::vector{main, other} : std::vector{other, main})
+            WriteFile(folder + "/" + file, file + " bytes, and more");
+        const std::string first = ListedFirst(folder);
+        listedFirst.insert(first == main ? "main" : "other");
+        SCOPED_TRACE(first);
+        for (const platform::Subfolder& read :
+             {platform::ReadSubfolder(dir.path(), wxString::Format("folder%d", n), 4, &names)}) {
+            EXPECT_EQ(main, std::string(read.entry.utf8_str()));
+            EXPECT_EQ(1u << 3, read.marks);
+            EXPECT_EQ("main", read.entryHead);
+            EXPECT_EQ(static_cast<long long>(main.size() + 16), read.entrySize);
+        }
+    }
+    ASSERT_EQ((std::set<std::string>{"main", "other"}), listedFirst)
+        << "the system listed the main file first every time, or never";
+    // The listing of them all picks alike; a folder of other files alone stands by its first.
+    MakeDirs(dir / "other files");
+    WriteFile(dir / "other files/a", "a");
+    WriteFile(dir / "other files/b", "b");
+    size_t seen = 0;
+    platform::ForEachSubfolder(
+        dir.path(), 0, false, true,
+        [&](platform::Subfolder& folder) {
+            ++seen;
+            if (folder.name == "other files")
+                EXPECT_EQ(ListedFirst(dir / "other files"), std::string(folder.entry.utf8_str()));
+            else
+                EXPECT_TRUE(folder.entry.StartsWith("main")) << folder.entry;
+            return true;
+        },
+        &names);
+    EXPECT_GE(seen, 3u);
+}
+
+TEST_F(BackupCatalogueTest, ASaveWithItsCleoFileIsTheSlotsBackupWithCleoStateInEitherOrder) {
+    // Each slot's copy and its CLEO file, made in both orders: on ext4 the names' hash order
+    // decides what is listed first, on tmpfs (here /dev/shm, where there is one) the order they
+    // were made in.
+    std::vector<wxString> users = {User()};
+#ifndef __WINDOWS__
+    std::string shm = "/dev/shm/brimvale-test-XXXXXX";
+    if (wxDirExists("/dev/shm") && ::mkdtemp(shm.data()))
+        users.push_back(wxString(shm) + "/user");
+    struct Remove {
+        std::string folder;
+        ~Remove() {
+            if (folder.back() != 'X')
+                (void)platform::RemoveFolderTree(wxString(folder));
+        }
+    } removeShm{shm};
+#endif
+    std::set<std::string> listedFirst;
+    for (const wxString& user : users) {
+        SCOPED_TRACE(std::string(user.utf8_str()));
+        const wxString backups = saves::BackupsFolderPath(user);
+        MakeDirs(backups);
+        std::map<std::string, Seen> expected;
+        std::map<std::string, bool> cleo;
+        for (int slot = 1; slot <= saves::SlotCount; ++slot) {
+            const wxString text = saves::SlotText(slot);
+            for (const bool copyFirst : {true, false}) {
+                const std::string stamp =
+                    "2021-1-" + std::to_string(slot) + "_0" + (copyFirst ? "0" : "1") + "-00-00";
+                const wxString folder = backups + "/" + stamp;
+                MakeDirs(folder);
+                const std::vector<wxString> files = {saves::SlotFileName(text),
+                                                     saves::CleoFileName(text)};
+                for (size_t i = 0; i < 2; ++i)
+                    WriteFile(folder + "/" + files[copyFirst ? i : 1 - i],
+                              (copyFirst ? i : 1 - i) == 0
+                                  ? CompleteSave("Slot " + std::string(text.utf8_str()))
+                                  : std::string("scripts"));
+                listedFirst.insert(ListedFirst(folder).substr(0, 2) == "cs" ? "CLEO file" : "copy");
+                expected[stamp] = {"Slot " + std::string(text.utf8_str()),
+                                   std::string(text.utf8_str()), W::Whole};
+                cleo[stamp] = true;
+            }
+        }
+        // The player's file and a CLEO file without a slot's copy: as before, its first entry
+        // stands for it (a backup of no slot, keeping no CLEO state); a CLEO file of another
+        // slot beside a copy is no CLEO state of that copy's.
+        MakeDirs(backups + "/2022-1-1_00-00-00");
+        WriteFile(backups + "/2022-1-1_00-00-00/notes.txt", "123456789Notes");
+        WriteFile(backups + "/2022-1-1_00-00-00/cs2.sav", "123456789Scripts");
+        const std::string first = ListedFirst(backups + "/2022-1-1_00-00-00");
+        expected["2022-1-1_00-00-00"] = {first == "notes.txt" ? "Notes" : "Scripts", "",
+                                         W::NotWhole};
+        cleo["2022-1-1_00-00-00"] = false;
+        MakeDirs(backups + "/2022-1-2_00-00-00");
+        WriteFile(backups + "/2022-1-2_00-00-00/GTASAsf3.b", CompleteSave("Three"));
+        WriteFile(backups + "/2022-1-2_00-00-00/cs0.sav", "scripts of slot 1");
+        expected["2022-1-2_00-00-00"] = {"Three", "3", W::Whole};
+        cleo["2022-1-2_00-00-00"] = false;
+
+        for (const bool again : {false, true}) { // the second time with the index
+            SCOPED_TRACE(again ? "read again" : "read");
+            TestCatalogue catalogue(Index());
+            ASSERT_TRUE(catalogue.LoadNow(user));
+            EXPECT_EQ(expected, catalogue.Backups());
+            catalogue->ForEach([&](saves::BackupId id, const saves::Backup& backup) {
+                SCOPED_TRACE(backup.stamp);
+                EXPECT_EQ(cleo[backup.stamp], backup.cleo);
+                EXPECT_EQ(cleo[backup.stamp], catalogue->Row(id).cleo);
+                EXPECT_EQ(backup.cleo
+                              ? platform::JoinPath(
+                                    platform::JoinPath(backups, saves::FromUtf8(backup.stamp)),
+                                    saves::CleoFileName(saves::SlotText(backup.slot)))
+                              : wxString(),
+                          catalogue->CleoCopyPath(id));
+            });
+        }
+    }
+#ifndef __WINDOWS__
+    // Both orders came about (the test shows nothing where they did not).
+    EXPECT_EQ((std::set<std::string>{"CLEO file", "copy"}), listedFirst);
+#endif
 }
 
 TEST_F(BackupCatalogueTest, MissingBackupsFolderGivesNoBackups) {
@@ -430,15 +577,12 @@ TEST_F(BackupCatalogueTest, WhereADiskHasNoTrashABackupGoesOnlyForGoodAndOnlyWha
     // For good, as the player then agreed: only the copy the program made goes, and a folder
     // with anything else in it stays, listed for what it holds.
     const saves::BackupId two = catalogue->Find(0, "2021-1-2_00-00-00");
-    const bool notesFirst =
-        platform::ReadSubfolder(Backups(), "2021-1-2_00-00-00", 0).firstEntry == "notes.txt";
     const saves::BackupCatalogue::Removal gone = catalogue.RemoveNow(told.noTrash, true);
     EXPECT_EQ(0u, gone.failed);
     EXPECT_FALSE(Exists(Backups() + "/2021-1-1_00-00-00"));
     EXPECT_EQ("the player's", ReadFile(Backups() + "/2021-1-2_00-00-00/notes.txt"));
-    // (Listed first, the player's file stood for the folder: then the copy is none of what the
-    // program was asked to remove.)
-    EXPECT_EQ(!notesFirst, !Exists(Backups() + "/2021-1-2_00-00-00/GTASAsf2.b"));
+    // (The slot's copy stands for the folder whatever is listed first.)
+    EXPECT_FALSE(Exists(Backups() + "/2021-1-2_00-00-00/GTASAsf2.b"));
     EXPECT_EQ(std::set<std::string>{"2021-1-2_00-00-00"}, [&] {
         std::set<std::string> stamps;
         for (const auto& entry : catalogue.Backups())

@@ -2,6 +2,7 @@
 // catalogue and its index, pins and notes kept between runs, the cap on backups per slot, and
 // the backup of a save that a restore is about to replace.
 #include "core/saves/BackupMarks.h"
+#include "core/platform/Folders.h"
 #include "core/saves/BackupCatalogue.h"
 #include "core/saves/BackupIndex.h"
 #include "core/saves/SafetyBackup.h"
@@ -243,7 +244,8 @@ TEST_F(BackupMarksTest, ASaveNoBackupHoldsIsBackedUpBeforeARestoreReplacesIt) {
     ASSERT_TRUE(catalogue.LoadNow(User()));
 
     // Held by no backup: a new one holds its bytes.
-    const platform::Result first = saves::KeepSaveBeforeRestore(*catalogue, User(), 3, now);
+    const platform::Result first =
+        saves::KeepSaveBeforeRestore(*catalogue, User(), wxString(), 3, now);
     ASSERT_TRUE(first) << first.Words();
     const saves::BackupId kept = IdOf(*catalogue, saves::MakeStamp(now).ToStdString());
     ASSERT_NE(saves::NoBackup, kept);
@@ -251,10 +253,10 @@ TEST_F(BackupMarksTest, ASaveNoBackupHoldsIsBackedUpBeforeARestoreReplacesIt) {
     EXPECT_EQ(2u, catalogue->Count());
 
     // Held now: no second backup of the same save.
-    ASSERT_TRUE(saves::KeepSaveBeforeRestore(*catalogue, User(), 3, now));
+    ASSERT_TRUE(saves::KeepSaveBeforeRestore(*catalogue, User(), wxString(), 3, now));
     EXPECT_EQ(2u, catalogue->Count());
     // No save in the slot: nothing to keep.
-    ASSERT_TRUE(saves::KeepSaveBeforeRestore(*catalogue, User(), 4, now));
+    ASSERT_TRUE(saves::KeepSaveBeforeRestore(*catalogue, User(), wxString(), 4, now));
     EXPECT_EQ(2u, catalogue->Count());
 
     // Every name of the next minute taken: it says so, and leaves nothing behind.
@@ -263,10 +265,73 @@ TEST_F(BackupMarksTest, ASaveNoBackupHoldsIsBackedUpBeforeARestoreReplacesIt) {
     for (int ahead = 0; ahead <= 60; ++ahead)
         MakeDirs(Backups() + "/" + saves::MakeStamp(later + wxTimeSpan::Seconds(ahead)));
     const size_t before = Entries(Backups()).size();
-    const platform::Result refused = saves::KeepSaveBeforeRestore(*catalogue, User(), 3, later);
+    const platform::Result refused =
+        saves::KeepSaveBeforeRestore(*catalogue, User(), wxString(), 3, later);
     EXPECT_FALSE(refused);
     EXPECT_FALSE(refused.Words().empty());
     EXPECT_EQ(before, Entries(Backups()).size());
+}
+
+TEST_F(BackupMarksTest, TheBackupBeforeARestoreKeepsTheCleoFileTheRestoreReplaces) {
+    const wxDateTime now(1, wxDateTime::Mar, 2021, 10, 0, 0);
+    const std::string made = saves::MakeStamp(now).ToStdString();
+    const std::string played = CompleteSave("played since");
+    const std::string restored = "2021-1-1_09-00-00", other = "2021-1-1_10-00-00";
+    struct Case {
+        const char* what;
+        const char* inSlot;   // the slot's CLEO file now, nullptr for none
+        bool otherHoldsSave;  // the backup `other` holds the save's bytes
+        const char* besideIt; // and this CLEO file beside it, nullptr for none
+        bool kept;            // a backup of the save is made before the restore
+    };
+    const Case cases[] = {
+        {"held by no backup", "scripts now", false, nullptr, true},
+        {"held with the same CLEO file", "scripts now", true, "scripts now", false},
+        {"held with another CLEO file", "scripts now", true, "other scripts", true},
+        {"held without the CLEO file", "scripts now", true, nullptr, true},
+        {"no CLEO file, held without one", nullptr, true, nullptr, false},
+        {"no CLEO file, held with one", nullptr, true, "other scripts", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)platform::RemoveFolderTree(User());
+        (void)platform::RemoveFolderTree(dir / "data");
+        (void)platform::RemoveFolderTree(dir / "game");
+        MakeDirs(Backups());
+        const wxString game = dir / "game", cleoFolder = saves::CleoSavesFolderPath(game);
+        MakeDirs(cleoFolder);
+        WriteFile(User() + "/GTASAsf3.b", played);
+        if (c.inSlot)
+            WriteFile(cleoFolder + "/cs2.sav", c.inSlot);
+        Backup(restored, 3, CompleteSave("restored"));
+        WriteFile(Backups() + "/" + restored + "/cs2.sav", "restored scripts");
+        Backup(other, 3, c.otherHoldsSave ? played : CompleteSave("other"));
+        if (c.besideIt)
+            WriteFile(Backups() + "/" + other + "/cs2.sav", c.besideIt);
+        TestCatalogue catalogue(Index());
+        ASSERT_TRUE(catalogue.LoadNow(User()));
+
+        const saves::RestoreOutcome outcome =
+            saves::RestoreKeepingTheSave(*catalogue, User(), game, IdOf(*catalogue, restored), now);
+        ASSERT_EQ(saves::RestoreOutcome::Step::Restored, outcome.step) << outcome.result.Words();
+        // Both of the backup's files are in place.
+        EXPECT_EQ(CompleteSave("restored"), ReadFile(User() + "/GTASAsf3.b"));
+        EXPECT_EQ("restored scripts", ReadFile(cleoFolder + "/cs2.sav"));
+        // What they replaced is held by a backup: the one made now, or the one that held both.
+        const saves::BackupId kept = IdOf(*catalogue, made);
+        EXPECT_EQ(c.kept, kept != saves::NoBackup);
+        EXPECT_EQ(c.kept ? 3u : 2u, catalogue->Count());
+        if (kept == saves::NoBackup)
+            continue;
+        EXPECT_EQ(played, ReadFile(catalogue->CopyPath(kept)));
+        EXPECT_EQ(c.inSlot != nullptr, catalogue->Get(kept).cleo);
+        EXPECT_EQ((c.inSlot ? std::set<std::string>{"GTASAsf3.b", "cs2.sav"}
+                            : std::set<std::string>{"GTASAsf3.b"}),
+                  Entries(Backups() + "/" + made));
+        if (c.inSlot) {
+            EXPECT_EQ(c.inSlot, ReadFile(catalogue->CleoCopyPath(kept)));
+        }
+    }
 }
 
 } // namespace

@@ -321,3 +321,65 @@ TEST(RemoveFolderTree, ReportsWhatCannotBeRemovedAndRemovesTheRest) {
     EXPECT_EQ(std::set<std::string>{"stuck"}, Entries(tree));
 }
 #endif
+
+TEST(RestoreBackup, PutsTheSlotsCleoFileBackWithTheSaveOrLeavesTheSlotWithoutOne) {
+    enum class Cleo { Installed, NoSaveFolder, NotInstalled, NoInstallFolder };
+    struct Case {
+        const char* what;
+        Cleo cleo;
+        const char* inBackup; // the backup's CLEO file, nullptr for none
+        const char* inSlot;   // the slot's CLEO file before, nullptr for none
+        const char* after;    // the slot's CLEO file afterwards, nullptr for none
+    };
+    const Case cases[] = {
+        {"the backup's replaces the slot's", Cleo::Installed, "backup's scripts", "slot's scripts",
+         "backup's scripts"},
+        {"the backup's where the slot has none", Cleo::Installed, "backup's scripts", nullptr,
+         "backup's scripts"},
+        {"the backup's where CLEO has no save folder yet", Cleo::NoSaveFolder, "backup's scripts",
+         nullptr, "backup's scripts"},
+        {"a backup without one leaves the slot without one", Cleo::Installed, nullptr,
+         "slot's scripts", nullptr},
+        {"neither has one", Cleo::Installed, nullptr, nullptr, nullptr},
+        {"a game without CLEO gets none", Cleo::NotInstalled, "backup's scripts", nullptr, nullptr},
+        {"no install folder known", Cleo::NoInstallFolder, "backup's scripts", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const wxString user = dir / "user", game = dir / "game";
+        const wxString cleoFolder = saves::CleoSavesFolderPath(game);
+        MakeDirs(saves::BackupFolderPath(user, Stamp));
+        MakeDirs(game);
+        if (c.cleo == Cleo::Installed)
+            MakeDirs(cleoFolder);
+        if (c.cleo == Cleo::NoSaveFolder)
+            MakeDirs(game + "/cleo");
+        WriteFile(saves::BackupCopyPath(user, Stamp, "3"), "backup");
+        if (c.inBackup)
+            WriteFile(saves::BackupFolderPath(user, Stamp) + "/cs2.sav", c.inBackup);
+        WriteFile(saves::SlotFilePath(user, "3"), "current");
+        if (c.inSlot)
+            WriteFile(cleoFolder + "/cs2.sav", c.inSlot);
+
+        ASSERT_TRUE(testing_files::RestoreFromBackups(
+            user, Stamp, "3", nullptr, c.cleo == Cleo::NoInstallFolder ? wxString() : game));
+        EXPECT_EQ("backup", ReadFile(saves::SlotFilePath(user, "3")));
+        EXPECT_EQ("current", ReadFile(saves::BakFilePath(user, "3")));
+        EXPECT_EQ((std::set<std::string>{"Backups", "GTASAsf3.b", "GTASAsf3.bak"}), Entries(user));
+        if (c.after) {
+            EXPECT_EQ(c.after, ReadFile(cleoFolder + "/cs2.sav"));
+        }
+        // Nothing else beside it, no temporary.
+        const bool there = c.cleo == Cleo::Installed || (c.cleo == Cleo::NoSaveFolder && c.after);
+        EXPECT_EQ(there, wxDirExists(cleoFolder));
+        if (there) {
+            EXPECT_EQ((c.after ? std::set<std::string>{"cs2.sav"} : std::set<std::string>{}),
+                      Entries(cleoFolder));
+        }
+        // The backup is as it was.
+        EXPECT_EQ((c.inBackup ? std::set<std::string>{"GTASAsf3.b", "cs2.sav"}
+                              : std::set<std::string>{"GTASAsf3.b"}),
+                  Entries(saves::BackupFolderPath(user, Stamp)));
+    }
+}

@@ -123,6 +123,27 @@ TEST_F(KeepNewestTest, AModsWholeSavesOfAnotherSizeCountAsTheGamesDo) {
     EXPECT_EQ(std::set<std::string>{"2021-1-1_12-00-00"}, Entries(Backups()));
 }
 
+TEST_F(KeepNewestTest, ABackupThatGoesTakesTheCleoFileKeptWithItsCopy) {
+    // Each backup of slot 2 keeps its CLEO file; one of them has a file of the player's too.
+    for (const int hour : {1, 2, 3}) {
+        const std::string stamp = "2021-1-1_1" + std::to_string(hour) + "-00-00";
+        Backup(stamp, 2, CompleteSave("save", hour), hour);
+        WriteFile(Backups() + "/" + stamp + "/cs1.sav", "scripts");
+    }
+    WriteFile(Backups() + "/2021-1-1_12-00-00/mine.txt", "the player's");
+    TestCatalogue catalogue(Index());
+    ASSERT_TRUE(catalogue.LoadNow(User()));
+    catalogue->SetKeepNewest(1);
+    ASSERT_TRUE(catalogue.WaitUntilIdle());
+    // The oldest went whole; of the other only the copy and its CLEO file went, its folder stays
+    // with what else is in it.
+    EXPECT_EQ((std::set<std::string>{"2021-1-1_12-00-00", "2021-1-1_13-00-00"}),
+              Entries(Backups()));
+    EXPECT_EQ(std::set<std::string>{"mine.txt"}, Entries(Backups() + "/2021-1-1_12-00-00"));
+    EXPECT_EQ((std::set<std::string>{"GTASAsf2.b", "cs1.sav"}),
+              Entries(Backups() + "/2021-1-1_13-00-00"));
+}
+
 TEST_F(KeepNewestTest, NewIsWhenABackupWasMadeNeverWhatItsFolderIsNamed) {
     // A folder named for 2099 (a player's, or the clock was wrong once) with an old copy in it.
     Backup("2099-1-1_00-00-00", 1, CompleteSave("from long ago", 1), 0);
@@ -156,20 +177,12 @@ TEST_F(KeepNewestTest, NewIsWhenABackupWasMadeNeverWhatItsFolderIsNamed) {
 }
 
 TEST_F(KeepNewestTest, OnlyTheCopyItMadeGoesAndEachSlotsCopyCountsOnItsOwn) {
-    // A backup of slot 3 with the player's own files beside its copy (named so that the copy is
-    // what the folder lists first, which makes it the backup of slot 3), and a newer one.
+    // A backup of slot 3 with the player's own files beside its copy (the copy makes it the
+    // backup of slot 3, whatever the folder lists first), and a newer one.
     const std::string mine = "2021-1-1_10-00-00";
     Backup(mine, 3, CompleteSave("old one", 1), 1);
-    for (const char* kind : {".txt", ".png"}) {
-        for (int n = 0;; ++n) {
-            ASSERT_LT(n, 100) << "no name lists after the copy";
-            const wxString file = Backups() + "/" + mine + "/mine-" + std::to_string(n) + kind;
-            WriteFile(file, "the player's own");
-            if (platform::ReadSubfolder(Backups(), mine, 0).firstEntry == "GTASAsf3.b")
-                break;
-            ASSERT_TRUE(wxRemoveFile(file));
-        }
-    }
+    for (const char* kind : {".txt", ".png"})
+        WriteFile(Backups() + "/" + mine + "/mine" + kind, "the player's own");
     const std::set<std::string> players = [&] {
         std::set<std::string> names = Entries(Backups() + "/" + mine);
         names.erase("GTASAsf3.b");
@@ -181,7 +194,7 @@ TEST_F(KeepNewestTest, OnlyTheCopyItMadeGoesAndEachSlotsCopyCountsOnItsOwn) {
     const std::string two = "2021-1-1_10-00-01";
     Backup(two, 1, CompleteSave("slot one", 3), 2);
     Backup(two, 5, CompleteSave("slot five", 4), 2);
-    const int first = platform::ReadSubfolder(Backups(), two, 0).firstEntry == "GTASAsf1.b" ? 1 : 5;
+    const int first = platform::ReadSubfolder(Backups(), two, 0).entry == "GTASAsf1.b" ? 1 : 5;
     const int other = first == 1 ? 5 : 1;
     const std::string otherBytes = ReadFile(Copy(two, other));
     Backup("2021-1-1_12-00-01", first, CompleteSave("newest", 5), 4);

@@ -40,13 +40,28 @@ const char* const OldSave = "the save in the slot";
 const char* const OldBak = "the .bak from before";
 const char* const Restored = "the backup's copy";
 
-const RestoreStep AllSteps[] = {RestoreStep::Copied, RestoreStep::BakAside, RestoreStep::SaveKept,
-                                RestoreStep::Restored};
+// The steps of a restore that changes no CLEO file, and of one that does.
+const RestoreStep SaveSteps[] = {RestoreStep::Copied, RestoreStep::BakAside, RestoreStep::SaveKept,
+                                 RestoreStep::Restored};
+const RestoreStep AllSteps[] = {RestoreStep::Copied,       RestoreStep::CleoMarked,
+                                RestoreStep::CleoKept,     RestoreStep::CleoCopied,
+                                RestoreStep::BakAside,     RestoreStep::SaveKept,
+                                RestoreStep::CleoRestored, RestoreStep::Restored};
+const char* const OldCleo = "the slot's CLEO file";
+const char* const RestoredCleo = "the backup's CLEO file";
 
 const char* StepName(RestoreStep step) {
     switch (step) {
     case RestoreStep::Copied:
         return "copied";
+    case RestoreStep::CleoMarked:
+        return "CLEO marked";
+    case RestoreStep::CleoKept:
+        return "CLEO kept";
+    case RestoreStep::CleoCopied:
+        return "CLEO copied";
+    case RestoreStep::CleoRestored:
+        return "CLEO restored";
     case RestoreStep::BakAside:
         return "bak aside";
     case RestoreStep::SaveKept:
@@ -108,18 +123,21 @@ long DeadPid() {
     return pid;
 }
 
-// Restores the backup of slot 3 in a child that kills itself when it reaches `stop`. Returns
-// the child's wait status.
-int RestoreKilledAt(const wxString& user, RestoreStep stop) {
+// Restores the backup of slot 3 (with its CLEO file into the game of `install`, where given) in
+// a child that kills itself when it reaches `stop`. Returns the child's wait status.
+int RestoreKilledAt(const wxString& user, RestoreStep stop, const wxString& install = wxString()) {
     const pid_t pid = ::fork();
     if (pid < 0)
         return -1;
     if (pid == 0) {
-        const bool ok =
-            testing_files::RestoreFromBackups(user, Stamp, "3", [stop](RestoreStep step) {
-                if (step == stop)
-                    ::raise(SIGKILL);
-            }).Ok();
+        const bool ok = testing_files::RestoreFromBackups(
+                            user, Stamp, "3",
+                            [stop](RestoreStep step) {
+                                if (step == stop)
+                                    ::raise(SIGKILL);
+                            },
+                            install)
+                            .Ok();
         ::_exit(ok ? 0 : 1);
     }
     return Child(pid).Wait();
@@ -172,7 +190,7 @@ void MakeUserFolder(const wxString& user, bool save, bool bak) {
 } // namespace
 
 TEST(RestoreCrash, KilledAtAnyStepTheRestoreIsFinishedOrUndoneAtTheNextStart) {
-    for (const RestoreStep step : AllSteps) {
+    for (const RestoreStep step : SaveSteps) {
         for (const bool bak : {true, false}) {
             for (const bool save : {true, false}) {
                 SCOPED_TRACE(std::string("killed after: ") + StepName(step) +
@@ -221,6 +239,153 @@ TEST(RestoreCrash, KilledAtAnyStepTheRestoreIsFinishedOrUndoneAtTheNextStart) {
             }
         }
     }
+}
+
+TEST(RestoreCrash, KilledAtAnyStepTheSaveAndItsCleoFileAreBothRestoredOrBothAsBefore) {
+    struct Case {
+        const char* what;
+        bool inBackup; // the backup keeps a CLEO file
+        bool inSlot;   // the slot has one before the restore
+    };
+    const Case cases[] = {
+        {"the backup's CLEO file over the slot's", true, true},
+        {"the backup's CLEO file where the slot has none", true, false},
+        {"a backup without one, the slot's goes", false, true},
+    };
+    for (const Case& c : cases) {
+        for (const RestoreStep step : AllSteps) {
+            if (step == RestoreStep::CleoCopied && !c.inBackup)
+                continue; // (nothing to copy)
+            SCOPED_TRACE(std::string(c.what) + ", killed after: " + StepName(step));
+            TempDir dir;
+            const wxString user = dir / "user", game = dir / "game";
+            const wxString cleoFolder = saves::CleoSavesFolderPath(game);
+            MakeDirs(user);
+            MakeDirs(cleoFolder);
+            MakeUserFolder(user, true, true);
+            if (c.inBackup)
+                WriteFile(saves::BackupFolderPath(user, Stamp) + "/cs2.sav", RestoredCleo);
+            if (c.inSlot)
+                WriteFile(cleoFolder + "/cs2.sav", OldCleo);
+            WriteFile(cleoFolder + "/cs0.sav", "slot one's scripts");
+            const auto backupBefore = Snapshot(saves::BackupFolderPath(user, Stamp));
+
+            ASSERT_TRUE(KilledBySigkill(RestoreKilledAt(user, step, game)))
+                << "the restore was not cut short";
+            EXPECT_TRUE(HoldsATemporary(user));
+
+            // The next start knows where the CLEO file is whatever the install folder is then.
+            EXPECT_TRUE(saves::RecoverInterruptedWork(user));
+
+            std::set<std::string> cleoExpected = {"cs0.sav"};
+            const bool finished = ReadFile(saves::SlotFilePath(user, "3")) == Restored;
+            if (finished) {
+                EXPECT_EQ(OldSave, ReadFile(saves::BakFilePath(user, "3")));
+                if (c.inBackup) {
+                    EXPECT_EQ(RestoredCleo, ReadFile(cleoFolder + "/cs2.sav"));
+                    cleoExpected.insert("cs2.sav");
+                }
+            } else {
+                EXPECT_EQ(OldSave, ReadFile(saves::SlotFilePath(user, "3")));
+                EXPECT_EQ(OldBak, ReadFile(saves::BakFilePath(user, "3")));
+                if (c.inSlot) {
+                    EXPECT_EQ(OldCleo, ReadFile(cleoFolder + "/cs2.sav"));
+                    cleoExpected.insert("cs2.sav");
+                }
+            }
+            // Only the last step makes the restore done.
+            EXPECT_EQ(step == RestoreStep::Restored, finished);
+            // No temporary is left on either side, and nothing else changed.
+            EXPECT_EQ((std::set<std::string>{"Backups", "GTASAsf1.b", "GTASAsf1.bak", "GTASAsf3.b",
+                                             "GTASAsf3.bak"}),
+                      Entries(user));
+            EXPECT_EQ(cleoExpected, Entries(cleoFolder));
+            EXPECT_EQ("slot one's scripts", ReadFile(cleoFolder + "/cs0.sav"));
+            EXPECT_EQ(backupBefore, Snapshot(saves::BackupFolderPath(user, Stamp)));
+        }
+    }
+}
+
+TEST(RestoreCrash, ACleoFileThatCannotBePutBackIsToldAndTheRestoreUndoneLater) {
+    // Killed once the backup's CLEO file had taken the slot's place, before the save had: the
+    // one from before cannot come back while the CLEO folder may not change.
+    TempDir dir;
+    const wxString user = dir / "user", game = dir / "game";
+    const wxString cleoFolder = saves::CleoSavesFolderPath(game);
+    MakeDirs(user);
+    MakeDirs(cleoFolder);
+    MakeUserFolder(user, true, true);
+    WriteFile(saves::BackupFolderPath(user, Stamp) + "/cs2.sav", RestoredCleo);
+    WriteFile(cleoFolder + "/cs2.sav", OldCleo);
+    ASSERT_TRUE(KilledBySigkill(RestoreKilledAt(user, RestoreStep::CleoRestored, game)));
+    ASSERT_EQ(RestoredCleo, ReadFile(cleoFolder + "/cs2.sav"));
+    ASSERT_ROOT_STEP(testing_files::SetImmutable(cleoFolder),
+                     "making the CLEO folder unchangeable");
+
+    const platform::Result recovered = saves::RecoverInterruptedWork(user);
+    EXPECT_FALSE(recovered);
+    EXPECT_EQ(static_cast<unsigned long>(EPERM), recovered.Code());
+    // Nothing of the save side was undone meanwhile, and no restore begins.
+    const auto left = Snapshot(user);
+    EXPECT_TRUE(HoldsATemporary(user));
+    EXPECT_FALSE(testing_files::RestoreFromBackups(user, Stamp, "3", nullptr, game));
+    EXPECT_EQ(left, Snapshot(user));
+
+    ASSERT_TRUE(testing_files::SetImmutable(cleoFolder, false));
+    EXPECT_TRUE(saves::RecoverInterruptedWork(user));
+    EXPECT_EQ(OldSave, ReadFile(saves::SlotFilePath(user, "3")));
+    EXPECT_EQ(OldBak, ReadFile(saves::BakFilePath(user, "3")));
+    EXPECT_EQ(OldCleo, ReadFile(cleoFolder + "/cs2.sav"));
+    EXPECT_EQ(std::set<std::string>{"cs2.sav"}, Entries(cleoFolder));
+    EXPECT_EQ((std::set<std::string>{"Backups", "GTASAsf1.b", "GTASAsf1.bak", "GTASAsf3.b",
+                                     "GTASAsf3.bak"}),
+              Entries(user));
+}
+
+TEST(RestoreCrash, ARestoreWhoseSaveCannotTakeTheSlotPutsTheCleoFileBack) {
+    // The backup's CLEO file has taken the slot's place when the user-files folder stops taking
+    // changes: the save cannot follow, so the CLEO file from before comes back at once.
+    if (!testing_files::HasRootPowers())
+        GTEST_SKIP() << "making a folder unchangeable needs root";
+    TempDir dir;
+    const wxString user = dir / "user", game = dir / "game";
+    const wxString cleoFolder = saves::CleoSavesFolderPath(game);
+    MakeDirs(user);
+    MakeDirs(cleoFolder);
+    MakeUserFolder(user, true, true);
+    WriteFile(saves::BackupFolderPath(user, Stamp) + "/cs2.sav", RestoredCleo);
+    WriteFile(cleoFolder + "/cs2.sav", OldCleo);
+    // In a child, so that what it leaves is a stale process's for the recovery afterwards.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        bool locked = false;
+        const bool ok = testing_files::RestoreFromBackups(
+                            user, Stamp, "3",
+                            [&](RestoreStep step) {
+                                if (step == RestoreStep::CleoRestored)
+                                    locked = testing_files::SetImmutable(user);
+                            },
+                            game)
+                            .Ok();
+        ::_exit(!locked ? 3 : ok ? 0 : 1);
+    }
+    const int status = Child(pid).Wait();
+    ASSERT_TRUE(testing_files::SetImmutable(user, false));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_EQ(1, WEXITSTATUS(status)) << "the restore did not fail where it should";
+    // Neither file is the backup's.
+    EXPECT_EQ(OldSave, ReadFile(saves::SlotFilePath(user, "3")));
+    EXPECT_EQ(OldCleo, ReadFile(cleoFolder + "/cs2.sav"));
+    EXPECT_EQ(std::set<std::string>{"cs2.sav"}, Entries(cleoFolder));
+    // What the locked folder kept it from clearing, the next start clears.
+    EXPECT_TRUE(saves::RecoverInterruptedWork(user));
+    EXPECT_EQ(OldSave, ReadFile(saves::SlotFilePath(user, "3")));
+    EXPECT_EQ(OldBak, ReadFile(saves::BakFilePath(user, "3")));
+    EXPECT_EQ(OldCleo, ReadFile(cleoFolder + "/cs2.sav"));
+    EXPECT_EQ((std::set<std::string>{"Backups", "GTASAsf1.b", "GTASAsf1.bak", "GTASAsf3.b",
+                                     "GTASAsf3.bak"}),
+              Entries(user));
 }
 
 TEST(RestoreCrash, AStepOfTheRecoveryThatFailsIsToldAndLosesNoSave) {
@@ -352,7 +517,7 @@ TEST(RestoreCrash, SlotThatIsALinkIsRestoredIntoTheFileItLeadsTo) {
 
 TEST(RestoreCrash, RecoveryLeavesARestoreThatIsStillRunningAlone) {
     // A restore by this very process, or by another instance of the program that is running.
-    for (const RestoreStep step : AllSteps) {
+    for (const RestoreStep step : SaveSteps) {
         for (const bool otherProcess : {false, true}) {
             SCOPED_TRACE(std::string("paused after: ") + StepName(step) +
                          (otherProcess ? ", in another process" : ", in this process"));

@@ -97,6 +97,13 @@ struct Watched {
     void Reload() { EXPECT_TRUE(backups.LoadNow(User())); }
 
     wxString User() const { return dir.path(); }
+    // The game's install folder (with CLEO only where a test gives it its save folder).
+    wxString Install() const { return game.path(); }
+    wxString CleoFolder() const { return saves::CleoSavesFolderPath(Install()); }
+    wxString Cleo(int slot) const { return saves::CleoFilePath(Install(), saves::SlotText(slot)); }
+    wxString CleoCopy(const std::string& stamp, int slot) const {
+        return Folder(stamp) + "/" + saves::CleoFileName(saves::SlotText(slot));
+    }
     wxString Backups() const { return saves::BackupsFolderPath(User()); }
     wxString Slot(int slot) const { return saves::SlotFilePath(User(), saves::SlotText(slot)); }
     wxString Folder(const std::string& stamp) const {
@@ -126,7 +133,7 @@ struct Watched {
 
     // One tick; what it copied, as (slot, stamp). The failures it reported go to `failures`.
     Copies Tick(bool lastPass = false, long gamePid = 0) {
-        const saves::TickResult result = watcher.Tick(User(), gamePid, lastPass);
+        const saves::TickResult result = watcher.Tick(User(), Install(), gamePid, lastPass);
         failures.clear();
         for (const saves::SlotFailure& failure : result.newFailures)
             failures.push_back(failure.slot);
@@ -150,6 +157,7 @@ struct Watched {
     }
 
     TempDir dir;
+    TempDir game;
     TempDir data; // the program's own data: the backups' index
     FakeClock clock;
     platform::ProcessProbe probe;
@@ -614,12 +622,16 @@ TEST_F(SaveWatcherTest, SaveRewrittenDuringTheCopyIsNotKept) {
     struct Case {
         const char* name;
         Strike strike;
+        bool cleo; // it befalls the slot's CLEO file, written with the save
     };
     const Case cases[] = {
-        {"its writer is back at it", Strike::WriterBack},
-        {"written again", Strike::NewTime},
+        {"its writer is back at it", Strike::WriterBack, false},
+        {"written again", Strike::NewTime, false},
         // A file time too coarse to move: the copy mixes two saves, its bytes tell.
-        {"rewritten in place within the same file time", Strike::SameTime},
+        {"rewritten in place within the same file time", Strike::SameTime, false},
+        {"its CLEO file's writer is back at it", Strike::WriterBack, true},
+        {"its CLEO file written again", Strike::NewTime, true},
+        {"its CLEO file rewritten in place within the same file time", Strike::SameTime, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -627,20 +639,30 @@ TEST_F(SaveWatcherTest, SaveRewrittenDuringTheCopyIsNotKept) {
         w.WriteSave(w.Slot(4), CompleteSave("old", 1), 1600000000);
         w.watcher.TakeBaseline(w.User());
         w.WriteSave(w.Slot(4), CompleteSave("new", 2), 1600000100);
+        if (c.cleo) {
+            MakeDirs(w.CleoFolder());
+            w.WriteSave(w.Cleo(4), "scripts as saved", 1600000101);
+        }
+        const wxString struckFile = c.cleo ? w.Cleo(4) : w.Slot(4);
+        const wxString struckCopy = c.cleo ? w.CleoCopy(Second0, 4) : w.Copy(Second0, 4);
         // It happens once, just when the first copy is in place.
         bool struck = false;
         auto strikes = [&](const wxString& path) {
-            if (struck || path != w.Slot(4) || !Exists(w.Copy(Second0, 4)))
+            if (struck || path != struckFile || !Exists(struckCopy))
                 return false;
             return struck = true;
         };
         if (c.strike == Strike::WriterBack) {
             w.view.beingWritten = strikes;
         } else {
-            const time_t time = c.strike == Strike::NewTime ? 1600000200 : 1600000100;
+            const time_t time = c.strike == Strike::NewTime ? 1600000102 : 1600000101;
             w.view.beforeTime = [&, time](const wxString& path) {
-                if (strikes(path))
-                    w.WriteSave(w.Slot(4), CompleteSave("newer", 3), time);
+                if (!strikes(path))
+                    return;
+                if (c.cleo)
+                    w.WriteSave(w.Cleo(4), "scripts as saved again", time);
+                else
+                    w.WriteSave(w.Slot(4), CompleteSave("newer", 3), time + 100);
             };
         }
 
@@ -651,8 +673,113 @@ TEST_F(SaveWatcherTest, SaveRewrittenDuringTheCopyIsNotKept) {
 
         w.clock.Advance(1000);
         EXPECT_EQ((Copies{{4, Second1}}), w.Tick());
-        w.ExpectBackup(Second1, 4, w.Slot(4));
+        if (c.cleo) {
+            EXPECT_EQ((std::set<std::string>{"GTASAsf4.b", "cs3.sav"}), Entries(w.Folder(Second1)));
+            EXPECT_EQ(ReadFile(w.Slot(4)), ReadFile(w.Copy(Second1, 4)));
+            EXPECT_EQ(ReadFile(w.Cleo(4)), ReadFile(w.CleoCopy(Second1, 4)));
+        } else {
+            w.ExpectBackup(Second1, 4, w.Slot(4));
+        }
     }
+}
+
+TEST_F(SaveWatcherTest, CleoFileWrittenWithTheSaveIsKeptBesideItsCopyAndNeverAStaleOne) {
+    // The game saves slot 3 just before the first look; where CLEO keeps its saves, cs2.sav is
+    // written a little before or after the save, or not at all (an old one stays). The watcher
+    // looks once a second.
+    const time_t saved = 1600000000;
+    constexpr int None = 1000000; // no such write
+    struct Case {
+        const char* name;
+        bool cleoInstalled;
+        int oldCleo;   // an earlier save's CLEO file there before, its time from `saved`
+        int writtenAt; // the tick before which the game writes its CLEO file
+        int cleoTime;  // that file's time from `saved`
+        int heldUntil; // its writer holds it before this tick
+        bool lastPass; // the game has ended: the watcher's last pass, at the first look
+        int copiedAt;
+        bool kept; // the CLEO file written with the save is beside the copy
+    };
+    const int wait = saves::SaveWatcher::CleoWithinSeconds;
+    const Case cases[] = {
+        {"no CLEO", false, None, None, 0, 0, false, 0, false},
+        {"written a little before the save", true, -3600, 0, -2, 0, false, 0, true},
+        {"written a little after the save", true, -3600, 1, 2, 0, false, 1, true},
+        {"written the next second, the first there is", true, None, 1, 1, 0, false, 1, true},
+        {"an earlier save's left as it was", true, -3600, None, 0, 0, false, wait, false},
+        {"none at all", true, None, None, 0, 0, false, wait, false},
+        {"one written long after the save", true, None, 0, 60, 0, false, wait, false},
+        {"held by its writer a while", true, -3600, 0, 1, 2, false, 2, true},
+        {"held by its writer for good", true, -3600, 0, 1, None, false, wait, false},
+        {"an earlier save's, on the last pass", true, -3600, None, 0, 0, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Watched w;
+        if (c.cleoInstalled)
+            MakeDirs(w.CleoFolder());
+        if (c.oldCleo != None)
+            w.WriteSave(w.Cleo(3), "an earlier save's scripts", saved + c.oldCleo);
+        w.watcher.TakeBaseline(w.User());
+        w.WriteSave(w.Slot(3), CompleteSave("saved", 1), saved);
+        int tick = 0;
+        w.view.beingWritten = [&](const wxString& path) {
+            return path == w.Cleo(3) && tick < c.heldUntil;
+        };
+        const std::string written = "the scripts of this save";
+        for (; tick <= c.copiedAt; ++tick) {
+            SCOPED_TRACE(tick);
+            if (tick == c.writtenAt)
+                w.WriteSave(w.Cleo(3), written, saved + c.cleoTime);
+            saves::TickResult result = w.watcher.Tick(w.User(), w.Install(), 0, c.lastPass);
+            EXPECT_TRUE(result.newFailures.empty());
+            if (tick < c.copiedAt) {
+                EXPECT_TRUE(result.copied.empty());
+                EXPECT_TRUE(w.watcher.HasPending());
+            } else {
+                ASSERT_EQ(1u, result.copied.size());
+                EXPECT_EQ(c.kept, result.copied[0].cleo);
+            }
+            w.clock.Advance(1000);
+        }
+        const std::string stamp = StampAt(c.copiedAt);
+        EXPECT_EQ(std::set<std::string>{stamp}, Entries(w.Backups()));
+        EXPECT_EQ((c.kept ? std::set<std::string>{"GTASAsf3.b", "cs2.sav"}
+                          : std::set<std::string>{"GTASAsf3.b"}),
+                  Entries(w.Folder(stamp)));
+        EXPECT_EQ(ReadFile(w.Slot(3)), ReadFile(w.Copy(stamp, 3)));
+        if (c.kept) {
+            // As written with the save, its time kept.
+            EXPECT_EQ(written, ReadFile(w.CleoCopy(stamp, 3)));
+            EXPECT_EQ(platform::ModificationTime(w.Cleo(3)),
+                      platform::ModificationTime(w.CleoCopy(stamp, 3)));
+        }
+        // The catalogue knows it keeps one.
+        const saves::BackupId id = w.backups->Find(0, stamp);
+        ASSERT_NE(saves::NoBackup, id);
+        EXPECT_EQ(3, w.backups->Get(id).slot);
+        EXPECT_EQ(c.kept, w.backups->Get(id).cleo);
+        // Nothing more is taken of that save.
+        EXPECT_TRUE(w.watcher.Tick(w.User(), w.Install(), 0).copied.empty());
+    }
+}
+
+TEST_F(SaveWatcherTest, ASaveHeldByItsNewestBackupIsBackedUpAgainWhenItsCleoFileDiffers) {
+    MakeDirs(CleoFolder());
+    const time_t saved = 1600000000;
+    WriteSave(Slot(2), CompleteSave("two", 1), saved);
+    WriteSave(Cleo(2), "first scripts", saved);
+    EXPECT_EQ((Copies{{2, Second0}}), Tick());
+    clock.Advance(1000);
+    // Saved again with the same bytes: held by that backup as long as its CLEO file is too.
+    WriteSave(Slot(2), CompleteSave("two", 1), saved + 10);
+    WriteSave(Cleo(2), "first scripts", saved + 10);
+    EXPECT_EQ(Copies{}, Tick());
+    clock.Advance(1000);
+    WriteSave(Slot(2), CompleteSave("two", 1), saved + 20);
+    WriteSave(Cleo(2), "other scripts", saved + 20);
+    EXPECT_EQ((Copies{{2, StampAt(2)}}), Tick());
+    EXPECT_EQ("other scripts", ReadFile(CleoCopy(StampAt(2), 2)));
 }
 
 TEST_F(SaveWatcherTest, ACopyThatFailedItsCheckAndCannotBeRemovedIsTold) {
@@ -682,7 +809,7 @@ TEST_F(SaveWatcherTest, ACopyThatFailedItsCheckAndCannotBeRemovedIsTold) {
         return struck = true;
     };
 
-    const saves::TickResult result = watcher.Tick(User(), 0);
+    const saves::TickResult result = watcher.Tick(User(), wxString(), 0);
     ASSERT_TRUE(struck);
     EXPECT_TRUE(result.copied.empty());
     // The player is told where the copy stays, and why.
@@ -987,7 +1114,7 @@ TEST_F(SaveWatcherTest, ACopyWhosePermissionBitsAreRefusedIsKeptAndToldOnce) {
                     clock.Advance(1000);
                     WriteSave(Slot(1), CompleteSave("one again", 3), 1600000100);
                 }
-                const saves::TickResult result = watcher.Tick(User(), 0);
+                const saves::TickResult result = watcher.Tick(User(), wxString(), 0);
                 text += std::to_string(result.copied.size()) + "/";
                 for (const saves::SlotFailure& note : result.notKept)
                     text += std::to_string(note.slot) + ": " + std::string(note.why.utf8_str());

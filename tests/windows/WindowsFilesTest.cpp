@@ -236,7 +236,7 @@ TEST(WindowsFiles, ListsFoldersWithTheirFirstEntryAndReadsTimesToTheMillisecond)
     WriteFile(dir / "a file", "not a folder");
     std::set<std::string> listed;
     for (const platform::Subfolder& folder : platform::ListSubfolders(dir.path()))
-        listed.insert(std::string((folder.name + "=" + folder.firstEntry).utf8_str()));
+        listed.insert(std::string((folder.name + "=" + folder.entry).utf8_str()));
     EXPECT_EQ((std::set<std::string>{"2021-1-1_00-00-00=GTASAsf4.b", "empty="}), listed);
     EXPECT_TRUE(platform::ListSubfolders(dir / "missing").empty());
 
