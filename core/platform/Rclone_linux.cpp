@@ -207,7 +207,7 @@ Result RunRclone(const RcloneRun& run, std::string* output) {
     int status = 0;
     char buffer[65536];
 
-    // Reads what is there on `fd`; false once it is closed at the other end.
+    // Reads what is there on `fd` now, and closes it once the other end has closed.
     auto readFrom = [&](Descriptor& fd, bool isOutput) {
         for (;;) {
             const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);

@@ -157,7 +157,7 @@ public:
         const wxString downloaded =
             platform::TemporaryNameBeside(localFile, platform::TemporaryPurpose::Copy);
         Result fetched =
-            Run({"copyto", "--ignore-times", "--", At(path), downloaded}, TransferMs(1 << 30));
+            Run({"copyto", "--ignore-times", "--", At(path), downloaded}, TransferMs(16 << 20));
         if (fetched)
             fetched = platform::CopyFileNoReplace(downloaded, localFile);
         if (platform::ExistsNoFollow(downloaded))
@@ -189,8 +189,10 @@ public:
         for (const nlohmann::json& entry : entries) {
             const auto name = entry.find("Path");
             const auto size = entry.find("Size");
-            if (!entry.is_object() || name == entry.end() || !name->is_string())
+            if (!entry.is_object() || name == entry.end() || !name->is_string()) {
+                files->clear();
                 return Unreadable(_("rclone's listing could not be read."));
+            }
             const wxString relative = wxString::FromUTF8(name->get<std::string>());
             if (relative.EndsWith(rcloneTemporaryEnding))
                 continue;
