@@ -2,17 +2,20 @@
 # Builds the benchmarks and runs one of them (under Xvfb when a window is needed and there is no
 # display).
 #   bench/startup | bench/stalls [--cold] [count...] | bench/identify | bench/backups-list | bench/idle-tick [seconds]
+#   | bench/rclone-put [count]
 # bench/idle-tick then runs the Windows build's under Wine too, where build-windows/ is configured
 # (./build.sh windows).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$top/build" -j"$(nproc)" \
-    --target brimvale_bench brimvale_bench_core brimvale_bench_identify >/dev/null
+    --target brimvale_bench brimvale_bench_core brimvale_bench_identify brimvale_bench_rclone \
+    >/dev/null
 name="$1"
 shift
 case "$name" in
 identify) exec "$top/build/bench/brimvale_bench_identify" ;;
+rclone-put) exec "$top/build/bench/brimvale_bench_rclone" "$@" ;;
 backups-list) exec "$top/build/bench/brimvale_bench_core" "$name" "$@" ;;
 idle-tick)
     echo "Linux build:"
