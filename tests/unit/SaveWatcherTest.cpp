@@ -388,7 +388,11 @@ TEST_F(SaveWatcherTest, LastPassLooksUpToAMinuteAheadForAFreeStampThenSaysSo) {
         Copies copied;
         std::vector<int> failures; // the slots reported: no free name for them
     };
-    const std::vector<int> all = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::vector<int> all; // every slot's save
+    for (int slot = 1; slot <= saves::SlotCount; ++slot)
+        all.push_back(slot);
+    const std::vector<int> firstFour(all.begin(), all.begin() + 4),
+        others(all.begin() + 4, all.end());
     auto run = [](int from, std::vector<int> slots) {
         Copies copies;
         for (int slot : slots)
@@ -397,16 +401,13 @@ TEST_F(SaveWatcherTest, LastPassLooksUpToAMinuteAheadForAFreeStampThenSaysSo) {
     };
     const int ahead = saves::SaveWatcher::StampsAhead;
     const Case cases[] = {
-        {"eight saves, no second taken", 0, all, run(0, all), {}},
+        {"every slot's save, no second taken", 0, all, run(0, all), {}},
         {"this second taken", 1, {5}, {{5, Second1}}, {}},
         {"the next minute taken too", ahead, {5}, {{5, StampAt(ahead)}}, {}},
         {"a second more taken", ahead + 1, {5}, {}, {5}},
-        {"eight saves, this second taken", 1, all, run(1, all), {}},
-        {"eight saves, all but four seconds taken",
-         ahead - 3,
-         all,
-         run(ahead - 3, {1, 2, 3, 4}),
-         {5, 6, 7, 8}},
+        {"every slot's save, this second taken", 1, all, run(1, all), {}},
+        {"every slot's save, all but four seconds taken", ahead - 3, all, run(ahead - 3, firstFour),
+         others},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
