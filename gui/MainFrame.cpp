@@ -10,6 +10,7 @@
 #include "gui/Accessibility.h"
 #include "gui/AutoBackup.h"
 #include "gui/BackupColumns.h"
+#include "gui/BackupTexts.h"
 #include "gui/BackupsPanel.h"
 #include "gui/CleoSaves.h"
 #include "gui/FolderPicker.h"
@@ -19,6 +20,7 @@
 #include "gui/Layout.h"
 #include "gui/MessageBoxes.h"
 #include "gui/Reasons.h"
+#include "gui/StatusLine.h"
 #include "gui/TitleBar.h"
 
 #include "core/platform/Paths.h"
@@ -112,7 +114,7 @@ std::vector<long> MainTabOrder() {
 }
 
 wxSize MainDesignClient() {
-    return wxSize(490, 290);
+    return wxSize(490, 324);
 }
 
 wxBEGIN_EVENT_TABLE(BrimvaleFrame, wxFrame) wxEND_EVENT_TABLE()
@@ -182,6 +184,7 @@ struct BrimvaleFrame::Controls {
     wxButton* deleteAllButton;
     wxPanel* backupsProgress;
     wxStaticText* backupsProgressText;
+    wxStaticText* statusLine;
 };
 
 BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options)
@@ -388,6 +391,10 @@ BrimvaleFrame::Controls BrimvaleFrame::CreateControls() {
     c.backupsProgressText = new wxStaticText(c.backupsProgress, wxID_ANY, wxEmptyString);
     c.backupsProgressText->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
     c.backupsList = backupsGrid;
+    // What was done last, below everything; its text wraps within its two lines.
+    c.statusLine =
+        new wxStaticText(panel, ID_STATUSLINE, wxEmptyString, DesignPosition(ID_STATUSLINE),
+                         DesignSize(ID_STATUSLINE), wxST_NO_AUTORESIZE, WindowName(ID_STATUSLINE));
     return c;
 }
 
@@ -420,6 +427,7 @@ void BrimvaleFrame::ArrangeControls() {
 
 // The parts, each with its controls and what it works with.
 void BrimvaleFrame::MakeParts(const Controls& c) {
+    statusLine_ = std::make_unique<StatusLine>(c.statusLine);
     titleBar_ =
         std::make_unique<TitleBar>(this, c.title, c.quitButton, c.aboutButton, options_.images);
     installFolderRow_ = std::make_unique<FolderRow>(c.installFolderPicker, c.installFolderText,
@@ -452,6 +460,7 @@ void BrimvaleFrame::MakeParts(const Controls& c) {
             !saved)
             wxLogError("%s", WithReason(_("Can't save the settings!"), saved.Words()));
     };
+    backupsLinks.tell = [this](const wxString& message) { statusLine_->Tell(message); };
     backupsPanel_ = std::make_unique<BackupsPanel>(
         c.backupsList, c.reloadButton, c.restoreButton, c.deleteButton, c.deleteAllButton,
         c.backupsProgress, c.backupsProgressText, *backups_, std::move(backupsLinks));
@@ -484,6 +493,9 @@ void BrimvaleFrame::ConnectParts() {
         autoBackup_->Finish();
         backupsPanel_->AskWhatWaits();
     });
+    // A pass of the auto-backup that failed is told in the window's line too.
+    autoBackup_->SetOnFailed(
+        [this](const std::vector<int>& slots) { statusLine_->Tell(PassFailedText(slots)); });
     // Run's tooltip names the game the executable was recognised as.
     largeAddress_->SetOnRecognised([this](exe::Build build) { gameButtons_->ShowBuild(build); });
     // A folder picked (or refused): the controls that need it follow at once.
@@ -609,6 +621,9 @@ void BrimvaleFrame::LayOut() {
             placements.push_back({control, row.design, row.grows});
     }
     const wxSize client = FitLayout(panel, placements, MainDesignClient());
+    // The list's three buttons share their row evenly, whichever of them needed more room.
+    ShareEvenly({panel->FindWindow(ID_BUTTON3), panel->FindWindow(ID_BUTTON4),
+                 panel->FindWindow(ID_BUTTON5)});
     panel->SetSize(client);
     SetClientSize(client);
     // The list's columns: the stamp as wide as a stamp can be, the name the rest.

@@ -12,6 +12,7 @@
 #include <wx/statbox.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -119,6 +120,34 @@ TEST_F(Layout, EveryTextFitsNothingOverlapsAndAllLiesInside) {
         EXPECT_LE(size.x, 1366);
         EXPECT_LE(size.y, 768);
     }
+}
+
+// The list's three buttons share their row evenly (to a pixel of rounding), whichever of them
+// needs more room at this scale, and the window's line holds two lines of its text.
+TEST_F(Layout, TheListsButtonsShareTheirRowEvenlyAndTheLineHoldsTwoLines) {
+    MakeFrame();
+    Pump(100);
+    SCOPED_TRACE("scale " + std::to_string(TextScale(frame)));
+    std::vector<wxWindow*> row;
+    for (long id :
+         {BrimvaleFrame::ID_BUTTON3, BrimvaleFrame::ID_BUTTON4, BrimvaleFrame::ID_BUTTON5})
+        row.push_back(frame->FindWindow(id));
+    int least = INT_MAX, most = 0;
+    for (size_t i = 0; i < row.size(); ++i) {
+        least = std::min(least, row[i]->GetSize().x);
+        most = std::max(most, row[i]->GetSize().x);
+        if (i > 0) {
+            EXPECT_EQ(row[i - 1]->GetRect().GetRight() + 1, row[i]->GetRect().x)
+                << NameOf(row[i]) << " does not follow " << NameOf(row[i - 1]);
+        }
+    }
+    EXPECT_LE(most - least, 1) << "widths from " << least << " to " << most;
+    // The longest kind of message there is, wrapped in the line's width.
+    auto* line = Find<wxStaticText>(BrimvaleFrame::ID_STATUSLINE);
+    line->SetLabelText("Slot 8 now holds \"Los Santos Forum Sta\" (in-game Day 31, 23:59); the "
+                       "save it replaced is in a backup of its own.");
+    Pump(50);
+    ExpectRoomForAllItShows(line);
 }
 
 // The title row's two icons at the display's size: the About one as large as the quit one, and

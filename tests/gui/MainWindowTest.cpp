@@ -212,6 +212,8 @@ TEST_F(MainWindow, ControlsCarryTheirNamesTextsAndTooltips) {
         {BrimvaleFrame::ID_PANEL1, {nullptr, nullptr}},
         // (Its text, shown only while long work runs, is the work's: see the backups list.)
         {BrimvaleFrame::ID_BACKUPSPROGRESS, {nullptr, nullptr}},
+        // Empty until something was done (see the tests of what the window tells).
+        {BrimvaleFrame::ID_STATUSLINE, {"", nullptr}},
         {BrimvaleFrame::ID_STARTCONFIGTIMER, {nullptr, nullptr, false}},
         {BrimvaleFrame::ID_AUTOBACKUPTIMER, {nullptr, nullptr, false}},
     };
