@@ -10,6 +10,7 @@
 #include "gui/BackupTexts.h"
 #include "gui/BackupsListModel.h"
 #include "gui/ListEvents.h"
+#include "gui/MarkPictures.h"
 #include "gui/PinPicture.h"
 #include "gui/Reasons.h"
 #include "gui/RestoreQuestion.h"
@@ -36,8 +37,9 @@ BackupsPanel::BackupsPanel(wxDataViewCtrl* list, wxButton* reloadButton, wxButto
     : list_(list), progress_(progress), progressText_(progressText), backups_(backups),
       model_(new BackupsListModel(
           backups,
-          wxArtProvider::GetBitmap(wxART_WARNING, wxART_LIST, list->FromDIP(wxSize(16, 16))),
-          PinPicture(list->FromDIP(wxSize(16, 16))))),
+          WarningMark(TextPictureSide(list))
+              .GetBitmap(list->FromDIP(wxSize(TextPictureSide(list), TextPictureSide(list)))),
+          PinPicture(list->FromDIP(wxSize(TextPictureSide(list), TextPictureSide(list)))))),
       links_(std::move(links)), lookTimer_(list) {
     list_->AssociateModel(model_);
     model_->DecRef(); // the list holds it from here on

@@ -1,6 +1,7 @@
 #include "gui/Layout.h"
 
 #include "gui/BackupColumns.h"
+#include "gui/MarkPictures.h"
 
 #include <wx/dcclient.h>
 #include <wx/settings.h>
@@ -47,6 +48,8 @@ std::vector<int> BackupsListColumnWidths(wxWindow* list, int listWidth) {
         int width = 0;
         if (column.width == Width::Design)
             width = list->FromDIP(column.designWidth);
+        else if (column.width == Width::Picture)
+            width = list->FromDIP(std::max(column.designWidth, TextPictureSide(list) + 2));
         else if (column.width == Width::WidestStamp)
             width = list->GetTextExtent("2000-12-28_23-59-59").x + list->FromDIP(12);
         else

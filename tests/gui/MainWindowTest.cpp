@@ -125,6 +125,9 @@ TEST_F(MainWindow, ShowsItsConstructionState) {
         case BackupColumnRow::Width::WidestStamp:
             EXPECT_GT(column->GetWidth(), list->GetTextExtent("2000-12-28_23-59-59").x) << i;
             break;
+        case BackupColumnRow::Width::Picture:
+            EXPECT_GE(column->GetWidth(), list->FromDIP(row.designWidth)) << i;
+            break;
         case BackupColumnRow::Width::Rest:
             EXPECT_GE(column->GetWidth(), list->GetTextExtent("Cut Throat Business").x) << i;
             break;
