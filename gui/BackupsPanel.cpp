@@ -16,7 +16,6 @@
 #include "gui/RestoreQuestion.h"
 
 #include <wx/accel.h>
-#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/dataview.h>
 #include <wx/filefn.h>
