@@ -8,7 +8,6 @@
 
 #include <gtk/gtk.h>
 
-#include <algorithm>
 #include <string>
 
 void BoxAtTextSize(wxCheckBox* box) {
@@ -21,9 +20,10 @@ void BoxAtTextSize(wxCheckBox* box) {
     if (side <= 14)
         return; // the theme's own size is as large
     GtkCssProvider* sheet = gtk_css_provider_new();
-    const std::string css =
-        "check { min-width: " + std::to_string(side) + "px; min-height: " + std::to_string(side) +
-        "px; -gtk-icon-transform: scale(" + std::to_string(std::max(1.0, side / 14.0)) + "); }";
+    // (The tick inside keeps the theme's size: scaled with -gtk-icon-transform it blurred and,
+    // at a text scale of 2, covered the box.)
+    const std::string css = "check { min-width: " + std::to_string(side) +
+                            "px; min-height: " + std::to_string(side) + "px; }";
     gtk_css_provider_load_from_data(sheet, css.c_str(), -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(sheet),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
