@@ -14,6 +14,10 @@ void Describe(wxWindow* window, const wxString& name, const wxString& descriptio
 // Make `window` read as a link named `text` that leads to `url`.
 void DescribeLink(wxWindow* window, const wxString& text, const wxString& url);
 
+// Have assistive technology read `message` out now, the new text of `window`, a line of the
+// window that tells what was done (where the focus is makes no difference).
+void Announce(wxWindow* window, const wxString& message);
+
 // The description assistive technology reads for `window`; empty where there is no way in.
 wxString DescriptionOf(wxWindow* window);
 

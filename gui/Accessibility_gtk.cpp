@@ -35,6 +35,21 @@ void DescribeLink(wxWindow* window, const wxString& text, const wxString& url) {
         atk_object_set_role(accessible, ATK_ROLE_LINK);
 }
 
+void Announce(wxWindow* window, const wxString& message) {
+    AtkObject* accessible = AccessibleOf(window);
+    if (!accessible)
+        return;
+    // A screen reader reads a notification when it comes into sight, wherever the focus is (a
+    // label's new text it reads only while the label has the focus, which a label never has).
+    atk_object_set_role(accessible, ATK_ROLE_NOTIFICATION);
+    atk_object_set_name(accessible, message.utf8_str());
+    auto* widget = static_cast<GtkWidget*>(window->GetHandle());
+    if (widget && gtk_widget_get_mapped(widget)) {
+        gtk_widget_hide(widget);
+        gtk_widget_show(widget);
+    }
+}
+
 wxString DescriptionOf(wxWindow* window) {
     AtkObject* accessible = AccessibleOf(window);
     const char* description = accessible ? atk_object_get_description(accessible) : nullptr;

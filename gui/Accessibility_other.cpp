@@ -10,6 +10,8 @@ void Describe(wxWindow*, const wxString&, const wxString&) {}
 
 void DescribeLink(wxWindow*, const wxString&, const wxString&) {}
 
+void Announce(wxWindow*, const wxString&) {}
+
 wxString DescriptionOf(wxWindow*) {
     return wxString();
 }

@@ -78,6 +78,12 @@ void AutoBackup::Tick() {
     // service answers, the window's message is all there is.
     if (!told.empty())
         notify_(_("Brimvale: a save was not backed up"), told);
+    if (onFailed_ && !result.newFailures.empty()) {
+        std::vector<int> slots;
+        for (const saves::SlotFailure& failure : result.newFailures)
+            slots.push_back(failure.slot);
+        onFailed_(slots);
+    }
     for (const saves::SlotFailure& note : result.notKept)
         wxLogWarning("%s", WithReason(wxString::Format(_("The backup of slot %s holds the save's "
                                                          "bytes, but not its file time or "

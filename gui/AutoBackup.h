@@ -7,6 +7,7 @@
 #include <wx/timer.h>
 
 #include <functional>
+#include <vector>
 
 class AutoBackup {
 public:
@@ -29,6 +30,10 @@ public:
     // is called (at once when nothing was ticking).
     void Finish(std::function<void()> done = nullptr);
     bool IsRunning() const { return timer_.IsRunning(); }
+    // Told the slots whose backups failed in a tick, after the window's message of each.
+    void SetOnFailed(std::function<void(const std::vector<int>& slots)> onFailed) {
+        onFailed_ = std::move(onFailed);
+    }
 
     // How long the last pass waits for a save still held open, and how often it looks.
     static constexpr int LastPassLooks = 20;
@@ -44,6 +49,7 @@ private:
     std::function<long()> gamePid_;
     Notify notify_;
     std::function<void()> finished_;
+    std::function<void(const std::vector<int>& slots)> onFailed_;
     int lastPassLooksLeft_ = 0; // above zero while the last pass waits
     wxTimer timer_;
 };

@@ -12,8 +12,8 @@ const std::vector<BackupColumnRow>& BackupColumns() {
     static const std::vector<BackupColumnRow> columns = {
         {BackupColumn::Slot, "", Shows::Text, Width::Design, 22, wxALIGN_CENTER, true, By::Slot,
          "Slot"},
-        {BackupColumn::Mark, "", Shows::Picture, Width::Design, 18, wxALIGN_CENTER, false, By::Time,
-         ""},
+        {BackupColumn::Mark, "", Shows::Picture, Width::Picture, 18, wxALIGN_CENTER, false,
+         By::Time, ""},
         {BackupColumn::Name, wxTRANSLATE("Name"), Shows::Text, Width::Rest, 126, wxALIGN_LEFT, true,
          By::Name, "Name"},
         {BackupColumn::Stamp, wxTRANSLATE("Backup"), Shows::Text, Width::WidestStamp, 122,

@@ -22,9 +22,10 @@ struct BackupColumnRow {
     BackupColumn column;
     const char* header; // marked for translation (wxTRANSLATE); empty: none
     enum class Shows { Text, Picture } shows;
-    // Its width: as in the design at 96 DPI, as wide as the widest stamp, or what is left of
-    // the list's width.
-    enum class Width { Design, WidestStamp, Rest } width;
+    // Its width: as in the design at 96 DPI, as wide as the widest stamp, what is left of the
+    // list's width, or the design's or more for a picture as large as the list's text
+    // (MarkPictures.h) with the design's margin.
+    enum class Width { Design, WidestStamp, Rest, Picture } width;
     int designWidth;
     wxAlignment align;
     // What a click on its header orders by, and how the settings keep that order; none for a

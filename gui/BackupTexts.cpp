@@ -1,6 +1,7 @@
 #include "gui/BackupTexts.h"
 
 #include "core/saves/SaveDetails.h"
+#include "core/saves/SaveSlots.h"
 
 #include <wx/arrstr.h>
 #include <wx/filename.h>
@@ -118,4 +119,86 @@ wxString KeepNewestItem(int perSlot) {
                                            perSlot)
                         : wxString(_("Keep Only the Newest Backups"))) +
            wxUniChar(0x2026);
+}
+
+wxString InGameTimeText(const saves::SaveFacts& facts) {
+    saves::SaveFacts when = facts;
+    when.permille = -1;
+    return saves::SaveFactsText(when);
+}
+
+namespace {
+
+// "slot 2 ("Ryder", in-game Day 18, 20:46)": a backup as the window's line names it.
+wxString BackupText(const saves::Backup& backup) {
+    wxArrayString about;
+    if (!backup.name.empty())
+        about.push_back(wxString::Format(_("\"%s\""), saves::FromUtf8(backup.name)));
+    if (const wxString when = InGameTimeText(backup.facts); !when.empty())
+        about.push_back(wxString::Format(_("in-game %s"), when));
+    const wxString slot = wxString::Format(_("slot %s"), saves::SlotText(backup.slot));
+    wxString told = slot;
+    for (size_t i = 0; i < about.size(); ++i)
+        told += (i == 0 ? " (" : ", ") + about[i];
+    return about.empty() ? told : told + ")";
+}
+
+} // namespace
+
+wxString RestoredText(const saves::Backup& backup, bool replaced) {
+    wxString now = wxString::Format(_("Slot %s now holds"), saves::SlotText(backup.slot));
+    if (!backup.name.empty())
+        now += " " + wxString::Format(_("\"%s\""), saves::FromUtf8(backup.name));
+    else
+        now += " " + wxString::Format(_("the backup of %s"), saves::FromUtf8(backup.stamp));
+    if (const wxString when = InGameTimeText(backup.facts); !when.empty())
+        now += " (" + wxString::Format(_("in-game %s"), when) + ")";
+    if (replaced)
+        now += _("; the save it replaced is in a backup of its own.");
+    else
+        now += ".";
+    return now;
+}
+
+wxString DeletedText(const saves::Backup& backup, bool toTrash) {
+#ifdef __WINDOWS__
+    const wxString what = toTrash ? _("Moved the backup of %s to the Recycle Bin.")
+                                  : _("Deleted the backup of %s for good.");
+#else
+    const wxString what = toTrash ? _("Moved the backup of %s to the trash.")
+                                  : _("Deleted the backup of %s for good.");
+#endif
+    return wxString::Format(what, BackupText(backup));
+}
+
+wxString DeletedManyText(size_t count, bool toTrash) {
+#ifdef __WINDOWS__
+    const wxString what =
+        toTrash ? wxPLURAL("Moved %zu backup to the Recycle Bin.",
+                           "Moved %zu backups to the Recycle Bin.", count)
+                : wxPLURAL("Deleted %zu backup for good.", "Deleted %zu backups for good.", count);
+#else
+    const wxString what =
+        toTrash
+            ? wxPLURAL("Moved %zu backup to the trash.", "Moved %zu backups to the trash.", count)
+            : wxPLURAL("Deleted %zu backup for good.", "Deleted %zu backups for good.", count);
+#endif
+    return wxString::Format(what, count);
+}
+
+wxString CapRemovedText(size_t count, int perSlot) {
+    return wxString::Format(wxPLURAL("Removed %zu old backup", "Removed %zu old backups", count),
+                            count) +
+           ": " +
+           wxString::Format(wxPLURAL("only the newest backup of each slot is kept.",
+                                     "only the newest %d backups of each slot are kept.", perSlot),
+                            perSlot);
+}
+
+wxString PassFailedText(const std::vector<int>& slots) {
+    return wxString::Format(_("The backup of %s failed."), SlotsText(slots));
+}
+
+wxString NewBackupAboveText(const saves::Backup& backup) {
+    return wxString::Format(_("New backup of %s, above the rows shown."), BackupText(backup));
 }

@@ -10,12 +10,12 @@
 #include "gui/BackupTexts.h"
 #include "gui/BackupsListModel.h"
 #include "gui/ListEvents.h"
+#include "gui/MarkPictures.h"
 #include "gui/PinPicture.h"
 #include "gui/Reasons.h"
 #include "gui/RestoreQuestion.h"
 
 #include <wx/accel.h>
-#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/dataview.h>
 #include <wx/filefn.h>
@@ -36,8 +36,9 @@ BackupsPanel::BackupsPanel(wxDataViewCtrl* list, wxButton* reloadButton, wxButto
     : list_(list), progress_(progress), progressText_(progressText), backups_(backups),
       model_(new BackupsListModel(
           backups,
-          wxArtProvider::GetBitmap(wxART_WARNING, wxART_LIST, list->FromDIP(wxSize(16, 16))),
-          PinPicture(list->FromDIP(wxSize(16, 16))))),
+          WarningMark(TextPictureSide(list))
+              .GetBitmap(list->FromDIP(wxSize(TextPictureSide(list), TextPictureSide(list)))),
+          PinPicture(list->FromDIP(wxSize(TextPictureSide(list), TextPictureSide(list)))))),
       links_(std::move(links)), lookTimer_(list) {
     list_->AssociateModel(model_);
     model_->DecRef(); // the list holds it from here on
@@ -255,7 +256,13 @@ void BackupsPanel::Reset() {
 
 void BackupsPanel::Added(saves::BackupId id) {
     const saves::BackupId chosen = ChosenBackup();
+    // The row at the top of the rows in sight, before the new one takes its place.
+    const wxDataViewItem top = list_->GetTopItem();
+    const int topRow = top.IsOk() ? static_cast<int>(model_->GetRow(top)) : 0;
     model_->Add(id);
+    // Above the rows in sight it would go unseen: the window's line tells of it.
+    if (model_->RowOf(id) < topRow)
+        Tell(NewBackupAboveText(backups_.Get(id)));
     if (chosen != saves::NoBackup)
         Choose(chosen);
     else if (chooseFirst_ && model_->Count() == 1)
@@ -400,27 +407,32 @@ void BackupsPanel::Restore(saves::BackupId id) {
         if (ask.ShowModal() != wxID_YES)
             return;
     }
+    const saves::Backup restoring = backups_.Get(id);
     const saves::RestoreOutcome restored =
         saves::RestoreKeepingTheSave(backups_, userFolder, installFolder, id,
                                      links_.clock ? links_.clock->Now() : wxDateTime::Now());
     using Step = saves::RestoreOutcome::Step;
     switch (restored.step) {
     case Step::Restored:
+        Tell(RestoredText(restoring, preview.inSlot.present));
         if (!restored.kept)
             wxLogWarning("%s", WithReason(_("The save was restored, but not with the backup's "
                                             "file time or permissions."),
                                           restored.kept.Words()));
         break;
-    case Step::SaveNotKept:
-        wxLogError("%s", WithReason(wxString::Format(_("The save in slot %s could not be backed "
-                                                       "up first, so it was not replaced."),
-                                                     slot),
-                                    restored.result.Words()));
+    case Step::SaveNotKept: {
+        const wxString failure = wxString::Format(_("The save in slot %s could not be backed up "
+                                                    "first, so it was not replaced."),
+                                                  slot);
+        wxLogError("%s", WithReason(failure, restored.result.Words()));
+        Tell(failure);
         break;
+    }
     case Step::CopyGone:
     case Step::NotRestored:
         wxLogError("%s",
                    WithReason(_("Error restoring this save backup!"), restored.result.Words()));
+        Tell(wxString::Format(_("Slot %s was not restored: it holds what it held before."), slot));
         break;
     }
 }
@@ -439,12 +451,15 @@ void BackupsPanel::Delete(saves::BackupId id) {
                          slot.GetString(), backup.stamp);
     deleting_ = id;
     std::weak_ptr<bool> alive = alive_;
-    backups_.Delete({id}, [this, alive, failure](const saves::BackupCatalogue::Removal& removal) {
-        if (const auto still = alive.lock(); still && *still) {
-            deleting_ = saves::NoBackup;
-            Removed(removal, failure);
-        }
-    });
+    const saves::Backup going = backups_.Get(id);
+    backups_.Delete(
+        {id}, [this, alive, failure, going](const saves::BackupCatalogue::Removal& removal) {
+            if (const auto still = alive.lock(); still && *still) {
+                deleting_ = saves::NoBackup;
+                Removed(removal, failure,
+                        [going](size_t, bool toTrash) { return DeletedText(going, toTrash); });
+            }
+        });
     EnableButtons();
 }
 
@@ -476,22 +491,33 @@ void BackupsPanel::DeleteAll() {
     backups_.Delete(backups_.Everything(keepPinned),
                     [this, alive](const saves::BackupCatalogue::Removal& removal) {
                         if (const auto still = alive.lock(); still && *still)
-                            Removed(removal, _("Some backups could not be deleted!"));
+                            Removed(removal, _("Some backups could not be deleted!"),
+                                    DeletedManyText);
                     });
     EnableButtons();
 }
 
-void BackupsPanel::Removed(const saves::BackupCatalogue::Removal& removal,
-                           const wxString& failure) {
-    if (removal.failed > 0)
+void BackupsPanel::Tell(const wxString& message) const {
+    if (links_.tell)
+        links_.tell(message);
+}
+
+void BackupsPanel::Removed(const saves::BackupCatalogue::Removal& removal, const wxString& failure,
+                           const ToldOfRemoval& told) {
+    if (removal.removed > 0)
+        Tell(told(removal.removed, true));
+    if (removal.failed > 0) {
         wxLogError("%s", WithReason(failure, removal.why));
+        if (removal.removed == 0)
+            Tell(wxString(failure).BeforeFirst('\n'));
+    }
     if (removal.noTrash.empty())
         return;
     // A disk without a trash (a stick, a share): they stay until the player says they go for
     // good. Asked from the event loop, not from inside the catalogue's step.
     std::vector<saves::BackupId> ids = removal.noTrash;
     std::weak_ptr<bool> alive = alive_;
-    list_->CallAfter([this, alive, ids, failure] {
+    list_->CallAfter([this, alive, ids, failure, told] {
         const auto still = alive.lock();
         if (!still || !*still)
             return;
@@ -502,18 +528,30 @@ void BackupsPanel::Removed(const saves::BackupCatalogue::Removal& removal,
         if (wxMessageBox(question, _("Delete for good"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
                          wxGetTopLevelParent(list_)) != wxYES)
             return;
-        backups_.DeleteForGood(ids,
-                               [alive, failure](const saves::BackupCatalogue::Removal& removal) {
-                                   const auto still = alive.lock();
-                                   if (still && *still && removal.failed > 0)
-                                       wxLogError("%s", WithReason(failure, removal.why));
-                               });
+        backups_.DeleteForGood(
+            ids, [this, alive, failure, told](const saves::BackupCatalogue::Removal& removal) {
+                const auto still = alive.lock();
+                if (!still || !*still)
+                    return;
+                if (removal.removed > 0)
+                    Tell(told(removal.removed, false));
+                if (removal.failed > 0) {
+                    wxLogError("%s", WithReason(failure, removal.why));
+                    if (removal.removed == 0)
+                        Tell(wxString(failure).BeforeFirst('\n'));
+                }
+            });
         EnableButtons();
     });
 }
 
 void BackupsPanel::Failed(const wxString& message) {
     wxLogError("%s", message);
+    Tell(message.BeforeFirst('\n'));
+}
+
+void BackupsPanel::Trimmed(size_t removed) {
+    Tell(CapRemovedText(removed, backups_.KeepNewest()));
 }
 
 void BackupsPanel::OnItemMenu(wxDataViewEvent& event) {

@@ -40,6 +40,8 @@ struct BackupsPanelLinks {
     std::function<platform::Result(const wxString& folder)> openFolder;
     // The cap on backups, or whether it was offered, changed: kept in the settings at once.
     std::function<void()> remember;
+    // Tells the player what was done (the window's line of it).
+    std::function<void(const wxString& message)> tell;
 };
 
 class BackupsPanel : public saves::CatalogueListener {
@@ -91,6 +93,7 @@ private:
     void Changed(saves::BackupId id) override;
     void Working(const saves::CatalogueWork& work) override;
     void Failed(const wxString& message) override;
+    void Trimmed(size_t removed) override;
 
     // Whether `command` may run now; `asMenuItem`: as an item of a backup's menu, which is off
     // without a chosen backup where the command needs one (its button tells the player instead).
@@ -119,7 +122,12 @@ private:
     bool AgreeToKeepNewest(int perSlot, bool offer);
     // What a removal the player asked for came to: the failures told, and the backups whose disk
     // has no trash removed for good if the player says so.
-    void Removed(const saves::BackupCatalogue::Removal& removal, const wxString& failure);
+    // `told` says what went (how many, and whether to the trash).
+    using ToldOfRemoval = std::function<wxString(size_t removed, bool toTrash)>;
+    void Removed(const saves::BackupCatalogue::Removal& removal, const wxString& failure,
+                 const ToldOfRemoval& told);
+    // Tell the player what was done, in the window's line of it.
+    void Tell(const wxString& message) const;
     // Past the offer's limits, with no cap set and the offer not yet made: offer it (later, from
     // the event loop, and only when a question may be asked).
     void OfferKeepNewestIfDue();

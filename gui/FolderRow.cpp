@@ -1,18 +1,12 @@
 #include "gui/FolderRow.h"
 
 #include "gui/Accessibility.h"
+#include "gui/MarkPictures.h"
 
-#include <wx/artprov.h>
 #include <wx/filefn.h>
 #include <wx/filepicker.h>
 #include <wx/statbmp.h>
 #include <wx/textctrl.h>
-
-namespace {
-wxBitmap Mark(const wxArtID& id) {
-    return wxArtProvider::GetBitmap(id, wxART_OTHER, wxSize(16, 16));
-}
-} // namespace
 
 FolderRow::FolderRow(wxDirPickerCtrl* picker, wxTextCtrl* text, wxStaticBitmap* mark)
     : picker_(picker), text_(text), mark_(mark) {
@@ -21,7 +15,9 @@ FolderRow::FolderRow(wxDirPickerCtrl* picker, wxTextCtrl* text, wxStaticBitmap* 
 }
 
 void FolderRow::ShowFound(bool found) {
-    mark_->SetBitmap(Mark(found ? wxART_TICK_MARK : wxART_CROSS_MARK));
+    // As large as the text of the row.
+    const int side = TextPictureSide(mark_);
+    mark_->SetBitmap(found ? TickMark(side) : CrossMark(side));
     accessibility::Describe(mark_, found ? _("folder found") : _("folder not found"));
 }
 

@@ -1,6 +1,7 @@
 #include "gui/Layout.h"
 
 #include "gui/BackupColumns.h"
+#include "gui/MarkPictures.h"
 
 #include <wx/dcclient.h>
 #include <wx/settings.h>
@@ -47,6 +48,8 @@ std::vector<int> BackupsListColumnWidths(wxWindow* list, int listWidth) {
         int width = 0;
         if (column.width == Width::Design)
             width = list->FromDIP(column.designWidth);
+        else if (column.width == Width::Picture)
+            width = list->FromDIP(std::max(column.designWidth, TextPictureSide(list) + 2));
         else if (column.width == Width::WidestStamp)
             width = list->GetTextExtent("2000-12-28_23-59-59").x + list->FromDIP(12);
         else
@@ -101,6 +104,12 @@ wxSize Needed(const Placement& placement) {
         const std::vector<int> widths = BackupsListColumnWidths(control);
         return wxSize(std::accumulate(widths.begin(), widths.end(), 0) + ListSideRoom(control),
                       header + ListRows * row + control->FromDIP(4));
+    }
+    case Grows::Lines: {
+        // Two lines of its own font, as a wrapped text shows them.
+        wxClientDC dc(control);
+        dc.SetFont(control->GetFont());
+        return wxSize(0, dc.GetMultiLineTextExtent("Ag\nAg").y);
     }
     case Grows::Frame:
         break;
@@ -192,6 +201,33 @@ wxSize FitLayout(wxWindow* panel, const std::vector<Placement>& placements, wxSi
     for (size_t i = 0; i < placements.size(); ++i)
         placements[i].control->SetSize(rects[i]);
     return client;
+}
+
+void ShareEvenly(const std::vector<wxWindow*>& row) {
+    if (row.empty())
+        return;
+    const int left = row.front()->GetRect().x;
+    const int span = row.back()->GetRect().GetRight() + 1 - left;
+    const int count = static_cast<int>(row.size());
+    std::vector<int> needs;
+    for (wxWindow* control : row)
+        needs.push_back(control->GetBestSize().x);
+    const int most = *std::max_element(needs.begin(), needs.end());
+    const int total = std::accumulate(needs.begin(), needs.end(), 0);
+    const bool even = most * count <= span;
+    const int share = even ? span / count : std::max(0, span - total) / count;
+    int extra = even ? span - share * count : std::max(0, span - total) - share * count;
+    int x = left;
+    for (int i = 0; i < count; ++i) {
+        int width = (even ? share : needs[i] + share) + (extra > 0 ? 1 : 0);
+        extra = std::max(0, extra - 1);
+        // The last one ends where the row ended.
+        if (i == count - 1)
+            width = std::max(width, left + span - x);
+        const wxRect place = row[i]->GetRect();
+        row[i]->SetSize(x, place.y, width, place.height);
+        x += width;
+    }
 }
 
 wxSize FitCentredRows(wxWindow* window, const std::vector<std::vector<Placement>>& rows,

@@ -34,6 +34,8 @@ enum class Grows {
     Height,  // its line of text, in height (a text field, whose text scrolls)
     Rows,    // a list: its header and `ListRows` rows, in height
     Frame,   // a frame round other controls: its caption, above them
+    Lines,   // a line that tells what was done: two lines of its text in height (the text
+             // wraps within the width as designed, whatever it says)
 };
 
 struct Placement {
@@ -57,6 +59,11 @@ std::vector<int> BackupsListColumnWidths(wxWindow* list, int listWidth = 0);
 // the gaps stay as designed. At 96
 // DPI with a font that fits the design, every control keeps its designed place and size.
 wxSize FitLayout(wxWindow* panel, const std::vector<Placement>& placements, wxSize designClient);
+
+// Gives the controls of `row` (side by side, left to right) equal shares of the width they
+// cover together, where each then still has the room it needs; otherwise each gets what it needs
+// and an equal share of what is left. They keep their left and right ends and their heights.
+void ShareEvenly(const std::vector<wxWindow*>& row);
 
 // Places a layout of rows one above the other, each in the middle of the window (the About
 // box's), and returns the client size they need. Each row is fitted on its own as FitLayout

@@ -54,6 +54,7 @@
     ROW(20, ID_BUTTON3,        At(208, 144, 89, 20),  Grows::Both,    150,   nullptr, nullptr) /* Restore */ \
     ROW(21, ID_BUTTON4,        At(297, 144, 88, 20),  Grows::Both,    160,   nullptr, nullptr) /* Delete */ \
     ROW(22, ID_BUTTON5,        At(385, 144, 89, 20),  Grows::Both,    170,   nullptr, nullptr) /* Delete All */ \
+    ROW(30, ID_STATUSLINE,     At(16, 284, 458, 34),  Grows::Lines,   NoTab, nullptr, nullptr) /* what was done last, read out */ \
     ROW(26, ID_PANEL1,         Unplaced,              Grows::Both,    NoTab, nullptr, nullptr) /* the panel all of them are on */ \
     ROW(27, ID_STARTCONFIGTIMER, Unplaced,            Grows::Both,    NoTab, nullptr, nullptr) /* the one-shot start-up step */ \
     ROW(28, ID_AUTOBACKUPTIMER, Unplaced,             Grows::Both,    NoTab, nullptr, nullptr) /* each tick lets the save watcher look */ \

@@ -10,15 +10,19 @@
 #include "gui/Accessibility.h"
 #include "gui/AutoBackup.h"
 #include "gui/BackupColumns.h"
+#include "gui/BackupTexts.h"
 #include "gui/BackupsPanel.h"
+#include "gui/CheckBoxes.h"
 #include "gui/CleoSaves.h"
 #include "gui/FolderPicker.h"
 #include "gui/FolderRow.h"
 #include "gui/GameButtons.h"
 #include "gui/LargeAddressPatch.h"
 #include "gui/Layout.h"
+#include "gui/MarkPictures.h"
 #include "gui/MessageBoxes.h"
 #include "gui/Reasons.h"
+#include "gui/StatusLine.h"
 #include "gui/TitleBar.h"
 
 #include "core/platform/Paths.h"
@@ -112,7 +116,7 @@ std::vector<long> MainTabOrder() {
 }
 
 wxSize MainDesignClient() {
-    return wxSize(490, 290);
+    return wxSize(490, 324);
 }
 
 wxBEGIN_EVENT_TABLE(BrimvaleFrame, wxFrame) wxEND_EVENT_TABLE()
@@ -120,10 +124,6 @@ wxBEGIN_EVENT_TABLE(BrimvaleFrame, wxFrame) wxEND_EVENT_TABLE()
 namespace {
 
 const wxColour PanelBlue(0, 128, 192);
-
-wxBitmap MarkBitmap(const wxArtID& id) {
-    return wxArtProvider::GetBitmap(id, wxART_OTHER, wxSize(16, 16));
-}
 
 wxIcon ApplicationIcon(const platform::ResourceSource& images) {
     platform::ResourceBytes bytes;
@@ -182,6 +182,7 @@ struct BrimvaleFrame::Controls {
     wxButton* deleteAllButton;
     wxPanel* backupsProgress;
     wxStaticText* backupsProgressText;
+    wxStaticText* statusLine;
 };
 
 BrimvaleFrame::BrimvaleFrame(wxWindow* parent, Options options)
@@ -233,6 +234,7 @@ BrimvaleFrame::Controls BrimvaleFrame::CreateControls() {
                                     DesignPosition(ID_CHECKBOX1), DesignSize(ID_CHECKBOX1), 0,
                                     wxDefaultValidator, WindowName(ID_CHECKBOX1));
     autoBackupBox_->SetValue(false);
+    BoxAtTextSize(autoBackupBox_);
     autoBackupBox_->SetToolTip(
         _("Backup the saves as soon as you save the game\n(it does not save "
           "before the save occurs, it is done\nas soon as the game writes it to "
@@ -241,6 +243,7 @@ BrimvaleFrame::Controls BrimvaleFrame::CreateControls() {
         new wxCheckBox(panel, ID_CHECKBOX2, _("Delete CLEO saves"), DesignPosition(ID_CHECKBOX2),
                        DesignSize(ID_CHECKBOX2), 0, wxDefaultValidator, WindowName(ID_CHECKBOX2));
     deleteCleoSavesBox_->SetValue(false);
+    BoxAtTextSize(deleteCleoSavesBox_);
     deleteCleoSavesBox_->SetToolTip(
         _("Delete CLEO saves before starting.\nFix some crashing / freezing "
           "errors.\n(for example the game freezes or crashing when\nyou change "
@@ -279,14 +282,14 @@ BrimvaleFrame::Controls BrimvaleFrame::CreateControls() {
     new wxStaticText(panel, ID_STATICTEXT2, _("GTA San Andreas User Files"),
                      DesignPosition(ID_STATICTEXT2), DesignSize(ID_STATICTEXT2), wxALIGN_CENTRE,
                      WindowName(ID_STATICTEXT2));
-    c.quitButton =
-        new wxBitmapButton(panel, ID_BITMAPBUTTON1, QuitIcon(), DesignPosition(ID_BITMAPBUTTON1),
-                           DesignSize(ID_BITMAPBUTTON1), wxBU_AUTODRAW | wxBORDER_NONE,
-                           wxDefaultValidator, WindowName(ID_BITMAPBUTTON1));
-    c.aboutButton =
-        new wxBitmapButton(panel, ID_BITMAPBUTTON2, AboutIcon(), DesignPosition(ID_BITMAPBUTTON2),
-                           DesignSize(ID_BITMAPBUTTON2), wxBU_AUTODRAW | wxBORDER_NONE,
-                           wxDefaultValidator, WindowName(ID_BITMAPBUTTON2));
+    c.quitButton = new wxBitmapButton(panel, ID_BITMAPBUTTON1, QuitIcon(TextPictureSide(panel)),
+                                      DesignPosition(ID_BITMAPBUTTON1),
+                                      DesignSize(ID_BITMAPBUTTON1), wxBU_AUTODRAW | wxBORDER_NONE,
+                                      wxDefaultValidator, WindowName(ID_BITMAPBUTTON1));
+    c.aboutButton = new wxBitmapButton(panel, ID_BITMAPBUTTON2, AboutIcon(TextPictureSide(panel)),
+                                       DesignPosition(ID_BITMAPBUTTON2),
+                                       DesignSize(ID_BITMAPBUTTON2), wxBU_AUTODRAW | wxBORDER_NONE,
+                                       wxDefaultValidator, WindowName(ID_BITMAPBUTTON2));
     c.title =
         new wxStaticText(panel, ID_STATICTEXT3, _("Brimvale v1"), DesignPosition(ID_STATICTEXT3),
                          DesignSize(ID_STATICTEXT3), wxALIGN_CENTRE, WindowName(ID_STATICTEXT3));
@@ -366,18 +369,25 @@ BrimvaleFrame::Controls BrimvaleFrame::CreateControls() {
                      DesignSize(ID_BUTTON5), 0, wxDefaultValidator, WindowName(ID_BUTTON5));
     c.deleteAllButton->SetToolTip(
         _("Delete all backup saves.\nUse carefully, cannot be\nundone..."));
-    c.installFolderMark = new wxStaticBitmap(
-        panel, ID_STATICBITMAP1, MarkBitmap(wxART_CROSS_MARK), DesignPosition(ID_STATICBITMAP1),
-        DesignSize(ID_STATICBITMAP1), 0, WindowName(ID_STATICBITMAP1));
+    c.installFolderMark =
+        new wxStaticBitmap(panel, ID_STATICBITMAP1, CrossMark(TextPictureSide(panel)),
+                           DesignPosition(ID_STATICBITMAP1), DesignSize(ID_STATICBITMAP1), 0,
+                           WindowName(ID_STATICBITMAP1));
     c.installFolderMark->SetToolTip(
         _("This only verifies that the folder exists,\nbut not if it is the correct one..."));
-    c.userFolderMark = new wxStaticBitmap(
-        panel, ID_STATICBITMAP2, MarkBitmap(wxART_CROSS_MARK), DesignPosition(ID_STATICBITMAP2),
-        DesignSize(ID_STATICBITMAP2), 0, WindowName(ID_STATICBITMAP2));
+    c.userFolderMark =
+        new wxStaticBitmap(panel, ID_STATICBITMAP2, CrossMark(TextPictureSide(panel)),
+                           DesignPosition(ID_STATICBITMAP2), DesignSize(ID_STATICBITMAP2), 0,
+                           WindowName(ID_STATICBITMAP2));
     c.userFolderMark->SetToolTip(
         _("This only verifies that the folder exists,\nbut not if it is the correct one..."));
     c.reloadButton = new wxBitmapButton(
-        panel, ID_BITMAPBUTTON3, wxArtProvider::GetBitmap(wxART_LIST_VIEW, wxART_BUTTON),
+        panel, ID_BITMAPBUTTON3,
+        // (At the pixels asked for: the toolkit's own art for it comes at 16 pixels alone on
+        // Windows, which its bundle would not scale.)
+        wxArtProvider::GetBitmap(
+            wxART_LIST_VIEW, wxART_BUTTON,
+            panel->FromDIP(wxSize(TextPictureSide(panel), TextPictureSide(panel)))),
         DesignPosition(ID_BITMAPBUTTON3), DesignSize(ID_BITMAPBUTTON3),
         wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator, WindowName(ID_BITMAPBUTTON3));
     c.reloadButton->SetToolTip(_("Reload list"));
@@ -388,6 +398,10 @@ BrimvaleFrame::Controls BrimvaleFrame::CreateControls() {
     c.backupsProgressText = new wxStaticText(c.backupsProgress, wxID_ANY, wxEmptyString);
     c.backupsProgressText->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
     c.backupsList = backupsGrid;
+    // What was done last, below everything; its text wraps within its two lines.
+    c.statusLine =
+        new wxStaticText(panel, ID_STATUSLINE, wxEmptyString, DesignPosition(ID_STATUSLINE),
+                         DesignSize(ID_STATUSLINE), wxST_NO_AUTORESIZE, WindowName(ID_STATUSLINE));
     return c;
 }
 
@@ -420,6 +434,7 @@ void BrimvaleFrame::ArrangeControls() {
 
 // The parts, each with its controls and what it works with.
 void BrimvaleFrame::MakeParts(const Controls& c) {
+    statusLine_ = std::make_unique<StatusLine>(c.statusLine);
     titleBar_ =
         std::make_unique<TitleBar>(this, c.title, c.quitButton, c.aboutButton, options_.images);
     installFolderRow_ = std::make_unique<FolderRow>(c.installFolderPicker, c.installFolderText,
@@ -453,6 +468,7 @@ void BrimvaleFrame::MakeParts(const Controls& c) {
             !saved)
             wxLogError("%s", WithReason(_("Can't save the settings!"), saved.Words()));
     };
+    backupsLinks.tell = [this](const wxString& message) { statusLine_->Tell(message); };
     backupsPanel_ = std::make_unique<BackupsPanel>(
         c.backupsList, c.reloadButton, c.restoreButton, c.deleteButton, c.deleteAllButton,
         c.backupsProgress, c.backupsProgressText, *backups_, std::move(backupsLinks));
@@ -485,6 +501,9 @@ void BrimvaleFrame::ConnectParts() {
         autoBackup_->Finish();
         backupsPanel_->AskWhatWaits();
     });
+    // A pass of the auto-backup that failed is told in the window's line too.
+    autoBackup_->SetOnFailed(
+        [this](const std::vector<int>& slots) { statusLine_->Tell(PassFailedText(slots)); });
     // Run's tooltip names the game the executable was recognised as.
     largeAddress_->SetOnRecognised([this](exe::Build build) { gameButtons_->ShowBuild(build); });
     // A folder picked (or refused): the controls that need it follow at once.
@@ -610,6 +629,9 @@ void BrimvaleFrame::LayOut() {
             placements.push_back({control, row.design, row.grows});
     }
     const wxSize client = FitLayout(panel, placements, MainDesignClient());
+    // The list's three buttons share their row evenly, whichever of them needed more room.
+    ShareEvenly({panel->FindWindow(ID_BUTTON3), panel->FindWindow(ID_BUTTON4),
+                 panel->FindWindow(ID_BUTTON5)});
     panel->SetSize(client);
     SetClientSize(client);
     // The list's columns: the stamp as wide as a stamp can be, the name the rest.

@@ -22,6 +22,7 @@ class CleoSaves;
 class FolderRow;
 class GameButtons;
 class LargeAddressPatch;
+class StatusLine;
 class TitleBar;
 class wxCheckBox;
 class wxConfigBase;
@@ -137,6 +138,7 @@ private:
 
     // The backups, before everything that shows or changes them.
     std::unique_ptr<saves::BackupCatalogue> backups_;
+    std::unique_ptr<StatusLine> statusLine_;
     std::unique_ptr<TitleBar> titleBar_;
     std::unique_ptr<FolderRow> installFolderRow_;
     std::unique_ptr<FolderRow> userFolderRow_;

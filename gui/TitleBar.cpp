@@ -30,14 +30,14 @@ wxFont TitleFont() {
     return font;
 }
 
-wxBitmapBundle QuitIcon() {
-    return wxArtProvider::GetBitmapBundle(wxART_QUIT, wxART_BUTTON);
+wxBitmapBundle QuitIcon(int side) {
+    return wxArtProvider::GetBitmapBundle(wxART_QUIT, wxART_BUTTON, wxSize(side, side));
 }
 
 // At the quit icon's size: the toolkit's default size of some pictures differs from its size
 // for buttons.
-wxBitmapBundle AboutIcon() {
-    const wxSize size = QuitIcon().GetDefaultSize();
+wxBitmapBundle AboutIcon(int side) {
+    const wxSize size = QuitIcon(side).GetDefaultSize();
     const wxBitmapBundle folder =
         wxArtProvider::GetBitmapBundle(wxART_HELP_FOLDER, wxART_BUTTON, size);
     return folder.IsOk() ? folder : wxArtProvider::GetBitmapBundle(wxART_HELP, wxART_BUTTON, size);

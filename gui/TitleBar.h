@@ -19,10 +19,11 @@ class wxStaticText;
 // The title's font: the system's, at 20 points, bold, with serifs.
 wxFont TitleFont();
 
-// The two buttons' icons, both the toolkit's pictures for buttons at the display's size: the
-// quit icon, and the help folder (or, where the toolkit has no such picture, the help icon).
-wxBitmapBundle QuitIcon();
-wxBitmapBundle AboutIcon();
+// The two buttons' icons, both the toolkit's pictures for buttons, `side` pixels independent of
+// the DPI (the text's size: MarkPictures.h): the quit icon, and the help folder (or, where the
+// toolkit has no such picture, the help icon).
+wxBitmapBundle QuitIcon(int side);
+wxBitmapBundle AboutIcon(int side);
 
 class TitleBar {
 public:

@@ -29,15 +29,16 @@ std::wstring TextOf(HWND window) {
     return text;
 }
 
-// The text's extent in the window's own font, each line whole.
-SIZE TextExtent(HWND window, const std::wstring& text) {
+// The text's extent in the window's own font, each line whole; wrapped at words within `wrapAt`
+// pixels where that is given, as a static text of the common styles draws it.
+SIZE TextExtent(HWND window, const std::wstring& text, int wrapAt = 0) {
     HDC dc = ::GetDC(window);
     auto font = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
     HGDIOBJ previous = font ? ::SelectObject(dc, font) : nullptr;
-    RECT rect{0, 0, 0, 0};
+    RECT rect{0, 0, wrapAt, 0};
     const std::wstring measured = text.empty() ? L"Xy" : text;
     ::DrawTextW(dc, measured.c_str(), int(measured.size()), &rect,
-                DT_CALCRECT | DT_EXPANDTABS | DT_NOCLIP);
+                DT_CALCRECT | DT_EXPANDTABS | DT_NOCLIP | (wrapAt > 0 ? DT_WORDBREAK : 0));
     if (previous)
         ::SelectObject(dc, previous);
     ::ReleaseDC(window, dc);
@@ -61,9 +62,10 @@ Fit FitOf(wxWindow* control) {
     const LONG style = ::GetWindowLongW(window, GWL_STYLE);
     const std::wstring text = TextOf(window);
     if (kind == L"Static" && (style & SS_TYPEMASK) <= SS_RIGHT) {
-        const SIZE extent = TextExtent(window, text);
+        // (Left, centred and right static texts wrap at words within their width.)
+        const SIZE extent = TextExtent(window, text, std::max(1, int(client.right)));
         fit.needed = wxSize(extent.cx, extent.cy);
-        fit.what = "the system's text extent of a static text";
+        fit.what = "the system's text extent of a static text, wrapped at its width";
     } else if (kind == L"Button") {
         const LONG type = style & BS_TYPEMASK;
         const SIZE extent = TextExtent(window, text);

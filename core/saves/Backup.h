@@ -94,6 +94,8 @@ public:
     // Work the player did not start (the cap on backups, keeping the marks of what went) could
     // not do all of it: the message for the player, with why.
     virtual void Failed(const wxString& /*message*/) {}
+    // The cap on backups removed `removed` old backups.
+    virtual void Trimmed(size_t /*removed*/) {}
 };
 
 } // namespace saves

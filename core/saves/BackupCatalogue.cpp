@@ -504,6 +504,8 @@ void BackupCatalogue::TrimToKeepNewest(int slot) {
         return;
     Remove(std::move(choice.beyond), RemovalKind::ForGood, std::move(choice.keepers),
            [this](const Removal& removal) {
+               if (removal.removed > 0 && store_.Listener())
+                   store_.Listener()->Trimmed(removal.removed);
                if (removal.failed > 0 && store_.Listener())
                    store_.Listener()->Failed(
                        WithReason(_("Some old backups could not be removed!"), removal.why));

@@ -11,6 +11,7 @@
 #include "gui/ListEvents.h"
 
 #include <wx/dataview.h>
+#include <wx/menu.h>
 
 #include <fcntl.h>
 #ifdef __WXGTK__
@@ -249,3 +250,28 @@ TEST_F(BackupMarks, SettingTheCapSaysWhatItRemovesNowAndActsOnlyOnAYes) {
     { wxTEST_DIALOG(Menu(BackupCommand::KeepNewest), ExpectTextEntry("", wxID_OK, "5")); }
     EXPECT_TRUE(Errors().empty());
 }
+
+#ifdef __WXGTK__
+// The row's tooltip would cover its menu: it is gone while the menu is up, and comes back with
+// the pointer's next move over a row.
+TEST_F(BackupMarks, TheRowsTooltipGoesWhileItsMenuIsUp) {
+    Backup("2021-2-27_09-05-07", 1, SaveLayout().Bytes());
+    ReloadList();
+    wxDataViewCtrl* list = List().Control();
+    ASSERT_EQ("Grove Street\nDay 14, 21:37 \xC2\xB7 34.6 % complete", TooltipOver(0).utf8_string());
+    wxString tipWhileUp = "the menu never opened";
+    list->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        tipWhileUp = list->GetMainWindow()->GetToolTipText();
+        // Closed as a press of Escape closes it.
+        wxMenu* menu = event.GetMenu();
+        list->CallAfter([menu] { gtk_menu_popdown(GTK_MENU(menu->m_menu)); });
+    });
+    // A right-click on the row: its menu opens, and stays up until it is closed.
+    wxDataViewEvent clicked(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, list,
+                            static_cast<wxDataViewVirtualListModel*>(list->GetModel())->GetItem(0));
+    list->ProcessWindowEvent(clicked);
+    EXPECT_EQ("", tipWhileUp);
+    EXPECT_FALSE(TooltipOver(0).empty()) << "the tooltip comes back with the pointer";
+    EXPECT_TRUE(Errors().empty());
+}
+#endif

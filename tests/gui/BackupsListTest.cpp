@@ -581,6 +581,12 @@ TEST_F(BackupsList, WhereTheDiskHasNoTrashABackupGoesForGoodOnlyAfterAYes) {
         WaitForBackups();
         EXPECT_EQ(answer == wxID_NO, Exists(Backups() + "/2021-2-27_09-05-07"));
         EXPECT_EQ(answer == wxID_NO ? 1 : 0, List().Rows());
+        // The window's line tells what went, and nothing where nothing went.
+        // (Its name is what the list reads in the copy's name field.)
+        EXPECT_EQ(answer == wxID_NO
+                      ? std::string()
+                      : "Deleted the backup of slot 3 (\"" + std::string(21, 'x') + "\") for good.",
+                  Find<wxStaticText>(BrimvaleFrame::ID_STATUSLINE)->GetLabel().utf8_string());
     }
     EXPECT_TRUE(Errors().empty());
 }

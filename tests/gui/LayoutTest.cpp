@@ -7,11 +7,14 @@
 
 #include <wx/animate.h>
 #include <wx/bmpbuttn.h>
+#include <wx/dataview.h>
 #include <wx/display.h>
 #include <wx/generic/animate.h>
+#include <wx/statbmp.h>
 #include <wx/statbox.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -121,6 +124,34 @@ TEST_F(Layout, EveryTextFitsNothingOverlapsAndAllLiesInside) {
     }
 }
 
+// The list's three buttons share their row evenly (to a pixel of rounding), whichever of them
+// needs more room at this scale, and the window's line holds two lines of its text.
+TEST_F(Layout, TheListsButtonsShareTheirRowEvenlyAndTheLineHoldsTwoLines) {
+    MakeFrame();
+    Pump(100);
+    SCOPED_TRACE("scale " + std::to_string(TextScale(frame)));
+    std::vector<wxWindow*> row;
+    for (long id :
+         {BrimvaleFrame::ID_BUTTON3, BrimvaleFrame::ID_BUTTON4, BrimvaleFrame::ID_BUTTON5})
+        row.push_back(frame->FindWindow(id));
+    int least = INT_MAX, most = 0;
+    for (size_t i = 0; i < row.size(); ++i) {
+        least = std::min(least, row[i]->GetSize().x);
+        most = std::max(most, row[i]->GetSize().x);
+        if (i > 0) {
+            EXPECT_EQ(row[i - 1]->GetRect().GetRight() + 1, row[i]->GetRect().x)
+                << NameOf(row[i]) << " does not follow " << NameOf(row[i - 1]);
+        }
+    }
+    EXPECT_LE(most - least, 1) << "widths from " << least << " to " << most;
+    // The longest kind of message there is, wrapped in the line's width.
+    auto* line = Find<wxStaticText>(BrimvaleFrame::ID_STATUSLINE);
+    line->SetLabelText("Slot 8 now holds \"Los Santos Forum Sta\" (in-game Day 31, 23:59); the "
+                       "save it replaced is in a backup of its own.");
+    Pump(50);
+    ExpectRoomForAllItShows(line);
+}
+
 // The title row's two icons at the display's size: the About one as large as the quit one, and
 // neither smaller than the design's 16 pixels at this DPI.
 TEST_F(Layout, TitleRowIconsAreAtTheDisplaysSize) {
@@ -138,6 +169,49 @@ TEST_F(Layout, TitleRowIconsAreAtTheDisplaysSize) {
     // Each within its button.
     EXPECT_LE(aboutIcon.x, about->GetSize().x);
     EXPECT_LE(aboutIcon.y, about->GetSize().y);
+}
+
+// The pictures beside text are as large as a line of that text (to the art's steps of four
+// pixels), and never smaller than the design's 16 pixels at this DPI: the title row's icons, the
+// marks beside the folders, the list's warning sign and Reload's icon.
+TEST_F(Layout, PicturesBesideTextAreAtTheTextsSize) {
+    // A copy that is no whole save, so that the list shows its warning sign.
+    testing_files::MakeDirs(UserFolder() + "/Backups/2021-2-27_09-05-07");
+    testing_files::WriteFile(UserFolder() + "/Backups/2021-2-27_09-05-07/GTASAsf1.b", "torn");
+    MakeFrame();
+    PickUserFolder(UserFolder());
+    WaitForBackups();
+    SCOPED_TRACE("scale " + std::to_string(TextScale(frame)));
+    auto expectAtTextSize = [](wxWindow* beside, const wxSize& picture, const char* what) {
+        const int line = beside->GetCharHeight();
+        EXPECT_GE(picture.y, beside->FromDIP(16)) << what;
+        EXPECT_GE(picture.y, line - beside->FromDIP(3)) << what << ": the text's line is " << line;
+        EXPECT_EQ(picture.x, picture.y) << what;
+    };
+    for (long id : {BrimvaleFrame::ID_BITMAPBUTTON1, BrimvaleFrame::ID_BITMAPBUTTON2,
+                    BrimvaleFrame::ID_BITMAPBUTTON3}) {
+        auto* button = Find<wxBitmapButton>(id);
+        expectAtTextSize(Panel(), button->GetBitmap().GetSize(), button->GetName().c_str());
+        // Each within its button.
+        EXPECT_LE(button->GetBitmap().GetWidth(), button->GetSize().x) << button->GetName();
+        EXPECT_LE(button->GetBitmap().GetHeight(), button->GetSize().y) << button->GetName();
+    }
+    for (long id : {BrimvaleFrame::ID_STATICBITMAP1, BrimvaleFrame::ID_STATICBITMAP2}) {
+        auto* mark = Find<wxStaticBitmap>(id);
+        expectAtTextSize(Find<wxWindow>(BrimvaleFrame::ID_STATICTEXT1), mark->GetBitmap().GetSize(),
+                         mark->GetName().c_str());
+        EXPECT_LE(mark->GetBitmap().GetHeight(), mark->GetSize().y) << mark->GetName();
+    }
+    wxDataViewCtrl* list = List().Control();
+    ASSERT_EQ(1, List().Rows());
+    wxVariant value;
+    static_cast<wxDataViewVirtualListModel*>(list->GetModel())
+        ->GetValueByRow(value, 0, ModelColumnOf(BackupColumn::Mark));
+    wxBitmap warning;
+    warning << value;
+    ASSERT_TRUE(warning.IsOk());
+    expectAtTextSize(list, warning.GetSize(), "the warning sign");
+    EXPECT_LE(warning.GetWidth(), list->GetColumn(ModelColumnOf(BackupColumn::Mark))->GetWidth());
 }
 
 // The About box at this scale: every text whole, nothing outside the box or over another

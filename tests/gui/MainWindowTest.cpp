@@ -125,6 +125,9 @@ TEST_F(MainWindow, ShowsItsConstructionState) {
         case BackupColumnRow::Width::WidestStamp:
             EXPECT_GT(column->GetWidth(), list->GetTextExtent("2000-12-28_23-59-59").x) << i;
             break;
+        case BackupColumnRow::Width::Picture:
+            EXPECT_GE(column->GetWidth(), list->FromDIP(row.designWidth)) << i;
+            break;
         case BackupColumnRow::Width::Rest:
             EXPECT_GE(column->GetWidth(), list->GetTextExtent("Cut Throat Business").x) << i;
             break;
@@ -212,6 +215,8 @@ TEST_F(MainWindow, ControlsCarryTheirNamesTextsAndTooltips) {
         {BrimvaleFrame::ID_PANEL1, {nullptr, nullptr}},
         // (Its text, shown only while long work runs, is the work's: see the backups list.)
         {BrimvaleFrame::ID_BACKUPSPROGRESS, {nullptr, nullptr}},
+        // Empty until something was done (see the tests of what the window tells).
+        {BrimvaleFrame::ID_STATUSLINE, {"", nullptr}},
         {BrimvaleFrame::ID_STARTCONFIGTIMER, {nullptr, nullptr, false}},
         {BrimvaleFrame::ID_AUTOBACKUPTIMER, {nullptr, nullptr, false}},
     };

@@ -5,8 +5,8 @@
 #include "core/platform/ProcessProbe.h"
 
 #include "core/settings/FirstRun.h"
+#include "gui/MarkPictures.h"
 
-#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dataview.h>
@@ -36,8 +36,10 @@ bool SameImage(const wxBitmap& a, const wxBitmap& b) {
     return x.GetSize() == y.GetSize() &&
            std::equal(x.GetData(), x.GetData() + x.GetWidth() * x.GetHeight() * 3, y.GetData());
 }
-bool ShowsMark(wxStaticBitmap* mark, const wxArtID& id) {
-    return SameImage(mark->GetBitmap(), wxArtProvider::GetBitmap(id, wxART_OTHER, wxSize(16, 16)));
+// `mark` shows `picture` (TickMark, CrossMark) as large as the text beside it.
+bool ShowsMark(wxStaticBitmap* mark, wxBitmapBundle (*picture)(int side)) {
+    const wxBitmap shown = mark->GetBitmap();
+    return SameImage(shown, picture(TextPictureSide(mark)).GetBitmap(shown.GetSize()));
 }
 const char* const Greeting =
     "To begin, the program will try to search the game folders,\nverifying the existence of the "
@@ -66,8 +68,8 @@ protected:
 TEST_F(Startup, FirstStartWithNothingInstalledGreetsAndFindsNothing) {
     MakeFrame();
     RunFirstStart();
-    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP1), wxART_CROSS_MARK));
-    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP2), wxART_CROSS_MARK));
+    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP1), CrossMark));
+    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP2), CrossMark));
     EXPECT_FALSE(DeleteCleoSavesBox()->IsEnabled());
     EXPECT_FALSE(PriorityInput()->IsEnabled());
     EXPECT_FALSE(List().Control()->IsEnabled());
@@ -108,7 +110,7 @@ TEST_F(Startup, FirstStartFindsTheUserFilesUnderTheProfileFolder) {
     wxUnsetEnv("USERPROFILE");
     EXPECT_EQ(found, Find<wxDirPickerCtrl>(BrimvaleFrame::ID_DIRPICKERCTRL1)->GetPath());
     EXPECT_EQ(found, Find<wxTextCtrl>(BrimvaleFrame::ID_TEXTCTRL2)->GetValue());
-    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP2), wxART_TICK_MARK));
+    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP2), TickMark));
     EXPECT_TRUE(Exists(found + "/Backups"));
     EXPECT_TRUE(List().Control()->IsEnabled());
 }
@@ -126,8 +128,8 @@ TEST_F(Startup, StoredFoldersAreTakenAndPrepared) {
     EXPECT_EQ(InstallFolder(), Find<wxDirPickerCtrl>(BrimvaleFrame::ID_DIRPICKERCTRL2)->GetPath());
     EXPECT_EQ(InstallFolder(), Find<wxTextCtrl>(BrimvaleFrame::ID_TEXTCTRL1)->GetValue());
     EXPECT_EQ(UserFolder(), Find<wxTextCtrl>(BrimvaleFrame::ID_TEXTCTRL2)->GetValue());
-    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP1), wxART_TICK_MARK));
-    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP2), wxART_TICK_MARK));
+    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP1), TickMark));
+    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP2), TickMark));
     EXPECT_TRUE(Exists(UserFolder() + "/Backups"));
     EXPECT_EQ(0, List().Rows());
     EXPECT_EQ(20, PriorityInput()->GetValue());
@@ -177,7 +179,7 @@ TEST_F(Startup, VanishedFolderIsDroppedAndStoredEmptyAtClose) {
     MakeFrame();
     RunStartConfig();
     EXPECT_TRUE(Find<wxDirPickerCtrl>(BrimvaleFrame::ID_DIRPICKERCTRL2)->GetPath().empty());
-    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP1), wxART_CROSS_MARK));
+    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP1), CrossMark));
     frame->Close();
     EXPECT_EQ("", Stored("GTAInstallFolder"));
     EXPECT_EQ("", Stored("GTAUserFolder"));
@@ -193,13 +195,13 @@ TEST_F(Startup, PickedFolderIsShownAndKeptExactlyAcrossAClose) {
     ASSERT_FALSE(DeleteCleoSavesBox()->IsEnabled());
     PickInstallFolder(odd);
     EXPECT_EQ(odd, Find<wxTextCtrl>(BrimvaleFrame::ID_TEXTCTRL1)->GetValue());
-    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP1), wxART_TICK_MARK));
+    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP1), TickMark));
     EXPECT_TRUE(DeleteCleoSavesBox()->IsEnabled()); // the folder's controls follow it
 
     PickUserFolder(Root() / "vanished");
     EXPECT_EQ("Select a directory...", Find<wxTextCtrl>(BrimvaleFrame::ID_TEXTCTRL2)->GetValue());
     EXPECT_TRUE(Find<wxDirPickerCtrl>(BrimvaleFrame::ID_DIRPICKERCTRL1)->GetPath().empty());
-    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP2), wxART_CROSS_MARK));
+    EXPECT_TRUE(ShowsMark(Find<wxStaticBitmap>(BrimvaleFrame::ID_STATICBITMAP2), CrossMark));
 
     frame->Close();
     EXPECT_EQ(std::vector<int>{0}, exitStatuses);

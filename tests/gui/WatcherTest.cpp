@@ -236,6 +236,9 @@ TEST_F(Watcher, BackupsThatFailInATickAreToldInOneDesktopNotification) {
     const wxString& told = notifications[0].second;
     EXPECT_TRUE(told.Contains("Slot 1 could not be backed up")) << told;
     EXPECT_TRUE(told.Contains("Slot 2 could not be backed up")) << told;
+    // The window's line says it too, where the player looks after the game.
+    EXPECT_EQ("The backup of slots 1 and 2 failed.",
+              Find<wxStaticText>(BrimvaleFrame::ID_STATUSLINE)->GetLabel());
     Tick(); // the same saves are not told again
     EXPECT_EQ(1u, notifications.size());
     // The way is clear again: the ticks that back up tell nothing.
