@@ -44,7 +44,7 @@ BackupsPanel::BackupsPanel(wxDataViewCtrl* list, wxButton* reloadButton, wxButto
     model_->SetOrder(order_);
     ShowOrder();
     progress_->Hide();
-    backups_.SetListener(this);
+    backups_.AddListener(this);
     // Each button runs its command.
     BindButton(reloadButton, BackupCommand::Reload);
     BindButton(restoreButton, BackupCommand::Restore);
@@ -81,7 +81,7 @@ BackupsPanel::BackupsPanel(wxDataViewCtrl* list, wxButton* reloadButton, wxButto
 BackupsPanel::~BackupsPanel() {
     *alive_ = false;
     lookTimer_.Stop();
-    backups_.SetListener(nullptr);
+    backups_.RemoveListener(this);
 }
 
 void BackupsPanel::BindButton(wxButton* button, BackupCommand command) {

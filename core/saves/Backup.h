@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace saves {
 
@@ -90,6 +91,25 @@ public:
     // Work the player did not start (the cap on backups, keeping the marks of what went) could
     // not do all of it: the message for the player, with why.
     virtual void Failed(const wxString& /*message*/) {}
+};
+
+// The catalogue's views, each told everything in the order they came: the main list, the library.
+class CatalogueListeners : public CatalogueListener {
+public:
+    void Add(CatalogueListener* listener);
+    void Remove(CatalogueListener* listener);
+    bool Empty() const { return listeners_.empty(); }
+
+    void Resetting() override;
+    void Reset() override;
+    void Added(BackupId id) override;
+    void Removing(BackupId id) override;
+    void Changed(BackupId id) override;
+    void Working(const CatalogueWork& work) override;
+    void Failed(const wxString& message) override;
+
+private:
+    std::vector<CatalogueListener*> listeners_;
 };
 
 } // namespace saves
