@@ -19,6 +19,9 @@ struct LibraryColumnRow {
     saves::LibraryKey key; // what a click on its header orders by
     const char* setting;   // how the settings name that order
     bool startsAscending;  // a first click orders from the start (names, slots) or newest first
+    // A long value it shows, whose text in the list's font it is at least as wide as (with the
+    // header's); the made time's is made of a date in the player's format.
+    const char* sample;
 };
 
 const std::vector<LibraryColumnRow>& LibraryColumns();

@@ -113,7 +113,8 @@ wxString LibraryListModel::Cell(const Row& row, unsigned column) const {
         if (shown != LibraryColumn::Mission)
             return wxString();
         const saves::PlaySession& session = sessions_[row.index];
-        const wxUniChar sign = collapsed_.count(session.earliest) ? 0x25B8 : 0x25BE;
+        // (Signs every system's list font has: a folded session's plus, an open one's dash.)
+        const wxUniChar sign = collapsed_.count(session.earliest) ? '+' : 0x2013;
         return wxString(sign) + " " + saves::SessionText(session, now_);
     }
     const saves::BackupId id = row.index;

@@ -12,6 +12,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dataview.h>
+#include <wx/display.h>
 #include <wx/intl.h>
 #include <wx/itemattr.h>
 #include <wx/menu.h>
@@ -80,8 +81,10 @@ void LibraryWindow::MakeControls(const settings::LibraryPlace& place) {
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     const int gap = FromDIP(6);
     // The search first: the first control Tab reaches and the one with the focus.
-    search_ = new wxTextCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition,
-                             wxSize(FromDIP(260), -1), 0, wxDefaultValidator, "LibrarySearch");
+    search_ = new wxTextCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
+                             wxDefaultValidator, "LibrarySearch");
+    // As wide as the design asks, as high as its text needs at this text size.
+    search_->SetMinSize(wxSize(FromDIP(260), -1));
     search_->SetHint(_("Search missions and notes"));
     accessibility::Describe(search_, _("Search backups"),
                             _("Finds backups whose mission name or note holds every word typed"));
@@ -122,11 +125,26 @@ void LibraryWindow::MakeControls(const settings::LibraryPlace& place) {
         long value = 0;
         widths.push_back(width.ToLong(&value) && value >= 8 && value <= 5000 ? value : 0);
     }
+    int allColumns = 0;
     for (unsigned i = 0; i < LibraryColumns().size(); ++i) {
         const LibraryColumnRow& column = LibraryColumns()[i];
-        const int design = i < widths.size() && widths[i] > 0 ? widths[i] : column.designWidth;
-        list_->AppendTextColumn(wxGetTranslation(column.header), i, wxDATAVIEW_CELL_INERT,
-                                FromDIP(design), column.align,
+        // The player's width; else the design's, widened to the header's text and a long value
+        // in the list's font (at a larger text size, the columns grow with it).
+        int width = FromDIP(column.designWidth);
+        if (i < widths.size() && widths[i] > 0) {
+            width = FromDIP(widths[i]);
+        } else {
+            wxString sample = wxString::FromUTF8(column.sample);
+            if (column.column == LibraryColumn::Made)
+                sample = saves::MadeText(
+                    wxDateTime(28, wxDateTime::Dec, 1996, 23, 59).GetValue().GetValue(), Now());
+            width = std::max({width,
+                              list_->GetTextExtent(wxGetTranslation(column.header)).x + FromDIP(28),
+                              list_->GetTextExtent(sample).x + FromDIP(16)});
+        }
+        allColumns += width;
+        list_->AppendTextColumn(wxGetTranslation(column.header), i, wxDATAVIEW_CELL_INERT, width,
+                                column.align,
                                 wxDATAVIEW_COL_RESIZABLE | wxDATAVIEW_COL_REORDERABLE);
     }
 #ifdef wxHAS_GENERIC_DATAVIEWCTRL
@@ -172,10 +190,14 @@ void LibraryWindow::MakeControls(const settings::LibraryPlace& place) {
 
     const wxSize least = all->GetMinSize();
     SetMinClientSize(wxSize(std::max(least.x, FromDIP(520)), std::max(least.y, FromDIP(320))));
-    SetClientSize(
+    // As the player left it, or the design's size; never larger than the screen it opens on.
+    wxSize size =
         place.width > 0 && place.height > 0
             ? FromDIP(wxSize(static_cast<int>(place.width), static_cast<int>(place.height)))
-            : FromDIP(wxSize(1060, 560)));
+            : wxSize(std::max(FromDIP(1060), allColumns + FromDIP(40)), FromDIP(560));
+    const wxRect screen = wxDisplay(GetParent() ? GetParent() : this).GetClientArea();
+    size.DecTo(screen.GetSize() - (GetSize() - GetClientSize()));
+    SetClientSize(size);
 #ifdef wxHAS_GENERIC_DATAVIEWCTRL
     list_->SendSizeEvent();
 #endif
@@ -247,6 +269,13 @@ void LibraryWindow::ShowBackup(saves::BackupId id) {
     }
     Show();
     Raise();
+    // Shown, GTK measures the fields with the font and theme they have now: laid out again.
+    for (wxWindow* control : search_->GetParent()->GetChildren())
+        control->InvalidateBestSize();
+    // The field's line of text with room round it, whatever the theme's own least height is.
+    search_->SetMinSize(wxSize(
+        FromDIP(260), std::max(search_->GetBestSize().y, search_->GetCharHeight() + FromDIP(12))));
+    search_->GetParent()->Layout();
     if (id != saves::NoBackup)
         list_->SetFocus();
     else
@@ -422,7 +451,7 @@ void LibraryWindow::DescribeChosen() {
     if (backups_ && id != saves::NoBackup && backups_->Has(id)) {
         const saves::Backup& backup = backups_->Get(id);
         wxString about = DescriptionOf(*backups_, id);
-        about.Replace("\n", " \u00B7 ");
+        about.Replace("\n", wxString(" ") + wxUniChar(0x00B7) + " ");
         details =
             about + "\n" +
             wxString::Format(_("Slot %s, made %s, in the folder %s"),

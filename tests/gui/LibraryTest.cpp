@@ -215,7 +215,7 @@ TEST_F(Library, YesterdaysSaveOfASlotIsFoundByItsFilters) {
     Pick("LibraryMade", 2); // yesterday
     // One session of one backup: its heading, then it.
     ASSERT_EQ(2, RowCount());
-    EXPECT_EQ(wxString::FromUTF8("\xE2\x96\xBE Yesterday 20:00\xE2\x80\x93"
+    EXPECT_EQ(wxString::FromUTF8("\xE2\x80\x93 Yesterday 20:00\xE2\x80\x93"
                                  "20:00, 1 backup"),
               Cell(0, LibraryColumn::Mission));
     EXPECT_EQ("Yesterday's slot 2", Cell(1, LibraryColumn::Mission));
@@ -253,19 +253,19 @@ TEST_F(Library, SessionsOfPlayShowUnderHeadingsThatFoldUp) {
     ASSERT_EQ(7, RowCount());
     EXPECT_EQ(2, Headings());
     const wxString day = wxDateTime::GetWeekDayName((evening).GetWeekDay());
-    EXPECT_EQ(wxString::FromUTF8("\xE2\x96\xBE ") + day +
+    EXPECT_EQ(wxString::FromUTF8("\xE2\x80\x93 ") + day +
                   wxString::FromUTF8(" 21:45\xE2\x80\x93"
                                      "22:00, 2 backups"),
               Cell(0, LibraryColumn::Mission));
     EXPECT_EQ("Mission 4", Cell(1, LibraryColumn::Mission));
-    EXPECT_EQ(wxString::FromUTF8("\xE2\x96\xBE ") + day +
+    EXPECT_EQ(wxString::FromUTF8("\xE2\x80\x93 ") + day +
                   wxString::FromUTF8(" 18:00\xE2\x80\x93"
                                      "18:45, 3 backups"),
               Cell(3, LibraryColumn::Mission));
     // Enter on a heading folds its session up, and again opens it.
     Activate(Rows(), 0);
     ASSERT_EQ(5, RowCount());
-    EXPECT_TRUE(Cell(0, LibraryColumn::Mission).StartsWith(wxString::FromUTF8("\xE2\x96\xB8")));
+    EXPECT_TRUE(Cell(0, LibraryColumn::Mission).StartsWith("+ "));
     EXPECT_EQ("", Cell(1, LibraryColumn::Made)); // the next heading
     Activate(Rows(), 0);
     EXPECT_EQ(7, RowCount());
