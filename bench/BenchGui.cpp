@@ -412,6 +412,11 @@ private:
         }
         return nullptr;
     }
+    static unsigned LibraryRows() {
+        auto* list =
+            dynamic_cast<wxDataViewCtrl*>(wxWindow::FindWindowByName("LibraryList", Library()));
+        return dynamic_cast<wxDataViewVirtualListModel*>(list->GetModel())->GetCount();
+    }
     static void Choose(const char* name, int choice) {
         auto* picker = dynamic_cast<wxChoice*>(wxWindow::FindWindowByName(name, Library()));
         picker->SetSelection(choice);
@@ -481,6 +486,13 @@ private:
                  keystrokes_.clear();
              },
              [this] { return TypeOneKey("Grove Streez"); }},
+            {"the search emptied: every backup shown again",
+             [this] {
+                 rows_ = LibraryRows();
+                 dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("LibrarySearch", Library()))
+                     ->SetValue("");
+             },
+             [this] { return LibraryRows() > rows_; }},
             {"filtering: slot 2, made yesterday",
              [this] {
                  Choose("LibrarySlot", 2);

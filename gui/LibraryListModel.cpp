@@ -28,32 +28,49 @@ LibraryListModel::LibraryListModel(const saves::BackupCatalogue& backups,
                                    const saves::BackupLibrary& library)
     : backups_(backups), library_(library) {}
 
-void LibraryListModel::Build(bool grouped, const wxDateTime& now) {
-    grouped_ = grouped;
-    now_ = now;
+bool LibraryListModel::Build(bool grouped, const wxDateTime& now) {
     const std::vector<saves::BackupId>& shown = library_.Shown();
-    rows_.clear();
-    sessions_.clear();
+    std::vector<Row> rows;
+    std::vector<saves::PlaySession> sessions;
     if (!grouped) {
-        rows_.reserve(shown.size());
+        rows.reserve(shown.size());
         for (const saves::BackupId id : shown)
-            rows_.push_back({false, id});
+            rows.push_back({false, id});
     } else {
         std::vector<long long> made;
         made.reserve(shown.size());
         for (const saves::BackupId id : shown)
             made.push_back(backups_.Get(id).made);
-        sessions_ = saves::SessionsOf(made);
-        rows_.reserve(shown.size() + sessions_.size());
-        for (size_t s = 0; s < sessions_.size(); ++s) {
-            rows_.push_back({true, static_cast<uint32_t>(s)});
-            if (collapsed_.count(sessions_[s].earliest))
+        sessions = saves::SessionsOf(made);
+        rows.reserve(shown.size() + sessions.size());
+        for (size_t s = 0; s < sessions.size(); ++s) {
+            rows.push_back({true, static_cast<uint32_t>(s)});
+            if (collapsed_.count(sessions[s].earliest))
                 continue;
-            for (size_t i = 0; i < sessions_[s].count; ++i)
-                rows_.push_back({false, shown[sessions_[s].first + i]});
+            for (size_t i = 0; i < sessions[s].count; ++i)
+                rows.push_back({false, shown[sessions[s].first + i]});
         }
     }
+    // The same rows, headings and day: nothing to show anew.
+    auto sameRows = [](const Row& a, const Row& b) {
+        return a.heading == b.heading && a.index == b.index;
+    };
+    auto sameSessions = [](const saves::PlaySession& a, const saves::PlaySession& b) {
+        return a.first == b.first && a.count == b.count && a.earliest == b.earliest &&
+               a.latest == b.latest;
+    };
+    const bool same = grouped == grouped_ && now_.IsValid() && now.IsSameDate(now_) &&
+                      std::equal(rows.begin(), rows.end(), rows_.begin(), rows_.end(), sameRows) &&
+                      std::equal(sessions.begin(), sessions.end(), sessions_.begin(),
+                                 sessions_.end(), sameSessions);
+    grouped_ = grouped;
+    now_ = now;
+    if (same)
+        return false;
+    rows_ = std::move(rows);
+    sessions_ = std::move(sessions);
     Reset(static_cast<unsigned>(rows_.size()));
+    return true;
 }
 
 void LibraryListModel::ToggleSession(unsigned row) {

@@ -17,8 +17,9 @@ public:
     LibraryListModel(const saves::BackupCatalogue& backups, const saves::BackupLibrary& library);
 
     // The rows again from what the library shows; under session headings when `grouped`. Dates
-    // are told as seen from `now`.
-    void Build(bool grouped, const wxDateTime& now);
+    // are told as seen from `now`. False when they are the rows shown already (the list is then
+    // not made again: GTK takes about a microsecond a row for that).
+    bool Build(bool grouped, const wxDateTime& now);
     // The session whose heading is `row` folds up or opens.
     void ToggleSession(unsigned row);
     // A backup leaves at once (its session's heading is made again at the next Build).

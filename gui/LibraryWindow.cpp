@@ -43,7 +43,9 @@ LibraryWindow::LibraryWindow(wxWindow* parent, saves::BackupCatalogue& backups, 
                              const settings::LibraryPlace& place)
     : wxFrame(parent, wxID_ANY, _("Backups Library"), wxDefaultPosition, wxDefaultSize,
               wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT, "BackupsLibrary"),
-      backups_(&backups), links_(std::move(links)), library_(backups) {
+      backups_(&backups), links_(std::move(links)), library_(backups), showTimer_(this) {
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { ShowRows(); }, showTimer_.GetId());
     MakeControls(place);
     saves::LibraryOrder order;
     order.by = LibraryKeyFromSetting(place.orderColumn);
@@ -332,12 +334,22 @@ void LibraryWindow::ApplyFilter() {
     filter.made = made >= 0 && static_cast<size_t>(made) < std::size(MadeChoices)
                       ? MadeChoices[made]
                       : saves::MadeWithin::Any;
-    const saves::BackupId chosen = Chosen();
     library_.SetFilter(std::move(filter), Now());
+    ShowCount();
+    // A small result at once; a great many rows once the player stops typing for a moment.
+    if (library_.Shown().size() > RowsShownAtOnce) {
+        showTimer_.StartOnce(150);
+        return;
+    }
+    showTimer_.Stop();
+    ShowRows();
+}
+
+void LibraryWindow::ShowRows() {
+    const saves::BackupId chosen = Chosen();
     model_->Build(grouped_->GetValue() && library_.Order().by == saves::LibraryKey::Made, Now());
     if (chosen != saves::NoBackup)
         Choose(chosen);
-    ShowCount();
     DescribeChosen();
     EnableButtons();
 }
@@ -358,14 +370,9 @@ void LibraryWindow::RefreshLater() {
 void LibraryWindow::RefreshNow() {
     if (!backups_)
         return;
-    const saves::BackupId chosen = Chosen();
     library_.Refilter();
-    model_->Build(grouped_->GetValue() && library_.Order().by == saves::LibraryKey::Made, Now());
-    if (chosen != saves::NoBackup)
-        Choose(chosen);
     ShowCount();
-    DescribeChosen();
-    EnableButtons();
+    ShowRows();
 }
 
 void LibraryWindow::ShowCount() {

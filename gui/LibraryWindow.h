@@ -12,6 +12,7 @@
 
 #include <wx/datetime.h>
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include <functional>
 #include <memory>
@@ -66,6 +67,8 @@ private:
     // the event loop, once for however many changes came.
     void RefreshLater();
     void RefreshNow();
+    // The list's rows as the library shows them now, the chosen backup chosen again.
+    void ShowRows();
     void Choose(saves::BackupId id);
     void ShowOrder();
     void OnHeaderClick(wxDataViewEvent& event);
@@ -92,6 +95,10 @@ private:
     wxStaticText* count_ = nullptr;
     std::vector<std::pair<wxButton*, BackupCommand>> buttons_;
     bool refreshWaits_ = false;
+    // A result of more rows than this is shown once the typing pauses (the count at once):
+    // GTK takes about a microsecond a row to make the list again.
+    static constexpr size_t RowsShownAtOnce = 20000;
+    wxTimer showTimer_;
     std::pair<uint8_t, std::string> chosenBefore_; // across a reset
     bool hadChosen_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
