@@ -194,6 +194,10 @@ TEST_F(Library, ANamedMissionsSaveIsFoundAmong20000BackupsByTypingPartOfItsName)
     // Nothing more of it matches: the list says so rather than showing the rest.
     Type("riot act");
     EXPECT_EQ(0, RowCount());
+    // Emptied, every backup comes back: the count at once, the rows once the typing pauses.
+    Part<wxTextCtrl>("LibrarySearch")->SetValue("");
+    EXPECT_EQ("20001 of 20001 backups", Part<wxStaticText>("LibraryCount")->GetLabel());
+    EXPECT_TRUE(PumpUntil([] { return RowCount() == 20001; })) << RowCount();
     EXPECT_TRUE(Errors().empty()) << Errors().front();
 }
 
