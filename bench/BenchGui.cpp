@@ -14,6 +14,7 @@
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/dataview.h>
 #include <wx/evtloop.h>
 #include <wx/filepicker.h>
@@ -404,6 +405,46 @@ private:
                    : 0;
     }
     bool Idle() { return *startupRun_ && !frame_->IsBackupsListLoading(); }
+    static wxFrame* Library() {
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (window->GetName() == "BackupsLibrary" && !window->IsBeingDeleted())
+                return dynamic_cast<wxFrame*>(window);
+        }
+        return nullptr;
+    }
+    static unsigned LibraryRows() {
+        auto* list =
+            dynamic_cast<wxDataViewCtrl*>(wxWindow::FindWindowByName("LibraryList", Library()));
+        return dynamic_cast<wxDataViewVirtualListModel*>(list->GetModel())->GetCount();
+    }
+    static void Choose(const char* name, int choice) {
+        auto* picker = dynamic_cast<wxChoice*>(wxWindow::FindWindowByName(name, Library()));
+        picker->SetSelection(choice);
+        wxCommandEvent picked(wxEVT_CHOICE, picker->GetId());
+        picked.SetEventObject(picker);
+        picker->GetEventHandler()->ProcessEvent(picked);
+    }
+    // One more key of `text` typed into the library's search, timed from the key to the rows
+    // the list then has; true once all of it is typed (and the figures are printed).
+    bool TypeOneKey(const wxString& text) {
+        auto* search =
+            dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("LibrarySearch", Library()));
+        if (typed_ < text.length()) {
+            ++typed_;
+            const long long begun = NowNs();
+            search->SetValue(text.Left(typed_));
+            keystrokes_.push_back((NowNs() - begun) / 1e6);
+            return false;
+        }
+        auto* list =
+            dynamic_cast<wxDataViewCtrl*>(wxWindow::FindWindowByName("LibraryList", Library()));
+        std::printf("  %-46s longest %7.1f ms, median %.1f ms (target: under 50 ms; %u rows "
+                    "after)\n",
+                    "  each keystroke of the search",
+                    *std::max_element(keystrokes_.begin(), keystrokes_.end()), Median(keystrokes_),
+                    dynamic_cast<wxDataViewVirtualListModel*>(list->GetModel())->GetCount());
+        return true;
+    }
 
     std::vector<Step> Steps() {
         return {
@@ -437,6 +478,31 @@ private:
              [this] { return frame_->IsGameRunning() && frame_->IsAutoBackupRunning(); }},
             {"Kill", [this] { Click(BrimvaleFrame::ID_BUTTON2); },
              [this] { return !frame_->IsGameRunning() && !frame_->IsAutoBackupRunning(); }},
+            {"the library's open", [this] { Click(BrimvaleFrame::ID_BITMAPBUTTON4); },
+             [this] { return Library() && Library()->IsShown(); }},
+            {"searching, a key at a time: \"Grove Streez\"",
+             [this] {
+                 typed_ = 0;
+                 keystrokes_.clear();
+             },
+             [this] { return TypeOneKey("Grove Streez"); }},
+            {"the search emptied: every backup shown again",
+             [this] {
+                 rows_ = LibraryRows();
+                 dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("LibrarySearch", Library()))
+                     ->SetValue("");
+             },
+             [this] { return LibraryRows() > rows_; }},
+            {"filtering: slot 2, made yesterday",
+             [this] {
+                 Choose("LibrarySlot", 2);
+                 Choose("LibraryMade", 2);
+             },
+             [] { return true; }},
+            {"filtering: slot 2, made in the last 7 days", [this] { Choose("LibraryMade", 3); },
+             [] { return true; }},
+            {"the library's close", [this] { Library()->Close(); },
+             [this] { return Library() == nullptr; }},
             {"keep only the newest 10 backups of each slot",
              [this] {
                  rows_ = Rows();
@@ -486,6 +552,8 @@ private:
     bool started_ = true;
     long long stepBegun_ = NowNs();
     unsigned rows_ = 0;
+    size_t typed_ = 0;
+    std::vector<double> keystrokes_;
 };
 
 // Empties the system's file cache (root only), so that the window's first reading finds

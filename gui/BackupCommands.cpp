@@ -21,6 +21,7 @@ const std::vector<BackupCommandRow>& BackupCommands() {
         {C::KeepNewest, FirstId + 5, false, false, 0, 0},
         {C::DeleteAll, FirstId + 6, false, false, 0, 0},
         {C::Reload, FirstId + 7, false, false, wxACCEL_NORMAL, WXK_F5},
+        {C::Library, FirstId + 8, false, true, wxACCEL_CTRL, 'L'},
     };
     return rows;
 }
@@ -42,6 +43,15 @@ const BackupCommandRow* CommandWithId(int id) {
 }
 
 const std::vector<MenuPlace>& BackupMenu() {
+    using C = BackupCommand;
+    static const std::vector<MenuPlace> menu = {
+        {C::Restore},    {C::Delete},           {C::Pin},           {C::Note},
+        {C::OpenFolder}, {C::KeepNewest, true}, {C::Library, true},
+    };
+    return menu;
+}
+
+const std::vector<MenuPlace>& LibraryMenu() {
     using C = BackupCommand;
     static const std::vector<MenuPlace> menu = {
         {C::Restore}, {C::Delete}, {C::Pin}, {C::Note}, {C::OpenFolder}, {C::KeepNewest, true},

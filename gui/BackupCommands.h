@@ -6,7 +6,17 @@
 
 #include <vector>
 
-enum class BackupCommand { Restore, Delete, DeleteAll, Reload, Pin, Note, OpenFolder, KeepNewest };
+enum class BackupCommand {
+    Restore,
+    Delete,
+    DeleteAll,
+    Reload,
+    Pin,
+    Note,
+    OpenFolder,
+    KeepNewest,
+    Library, // the backups library, showing the chosen backup
+};
 
 struct BackupCommandRow {
     BackupCommand command;
@@ -33,3 +43,5 @@ struct MenuPlace {
     bool separatorBefore = false;
 };
 const std::vector<MenuPlace>& BackupMenu();
+// A backup's menu in the library, which is the library: the same commands but that one.
+const std::vector<MenuPlace>& LibraryMenu();

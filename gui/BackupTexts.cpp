@@ -129,7 +129,7 @@ wxString InGameTimeText(const saves::SaveFacts& facts) {
 
 namespace {
 
-// "slot 2 ("Ryder", in-game Day 18, 20:46)": a backup as the window's line names it.
+// "slot 2 ("Ryder", in-game March 18, 20:46)": a backup as the window's line names it.
 wxString BackupText(const saves::Backup& backup) {
     wxArrayString about;
     if (!backup.name.empty())

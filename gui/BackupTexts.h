@@ -29,7 +29,7 @@ wxString KeepNewestQuestion(int perSlot, const saves::BackupCatalogue::Amount& b
 // The row menu's item for the cap, naming the one in force (0: none).
 wxString KeepNewestItem(int perSlot);
 
-// When in the game a save was made, as its backup's details tell it ("Day 18, 20:46"); empty
+// When in the game a save was made, as its backup's details tell it ("March 18, 20:46"); empty
 // where they tell nothing.
 wxString InGameTimeText(const saves::SaveFacts& facts);
 

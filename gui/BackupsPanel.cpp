@@ -32,7 +32,7 @@
 BackupsPanel::BackupsPanel(wxDataViewCtrl* list, wxButton* reloadButton, wxButton* restoreButton,
                            wxButton* deleteButton, wxButton* deleteAllButton, wxWindow* progress,
                            wxStaticText* progressText, saves::BackupCatalogue& backups,
-                           BackupsPanelLinks links)
+                           BackupsPanelLinks links, wxButton* libraryButton)
     : list_(list), progress_(progress), progressText_(progressText), backups_(backups),
       model_(new BackupsListModel(
           backups,
@@ -45,12 +45,17 @@ BackupsPanel::BackupsPanel(wxDataViewCtrl* list, wxButton* reloadButton, wxButto
     model_->SetOrder(order_);
     ShowOrder();
     progress_->Hide();
-    backups_.SetListener(this);
+    backups_.AddListener(this);
     // Each button runs its command.
     BindButton(reloadButton, BackupCommand::Reload);
     BindButton(restoreButton, BackupCommand::Restore);
     BindButton(deleteButton, BackupCommand::Delete);
     BindButton(deleteAllButton, BackupCommand::DeleteAll);
+    if (libraryButton)
+        BindButton(libraryButton, BackupCommand::Library);
+    // A row's double-click (or Enter) shows it in the library.
+    list_->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED,
+                [this](wxDataViewEvent&) { Run(BackupCommand::Library); });
     // So do the items of a backup's menu and the keys in the list: both send the command's id.
     const std::vector<BackupCommandRow>& commands = BackupCommands();
     std::vector<wxAcceleratorEntry> keys;
@@ -82,7 +87,7 @@ BackupsPanel::BackupsPanel(wxDataViewCtrl* list, wxButton* reloadButton, wxButto
 BackupsPanel::~BackupsPanel() {
     *alive_ = false;
     lookTimer_.Stop();
-    backups_.SetListener(nullptr);
+    backups_.RemoveListener(this);
 }
 
 void BackupsPanel::BindButton(wxButton* button, BackupCommand command) {
@@ -131,7 +136,46 @@ void BackupsPanel::Run(BackupCommand command) {
     case BackupCommand::KeepNewest:
         AskKeepNewest();
         break;
+    case BackupCommand::Library:
+        if (links_.showInLibrary)
+            links_.showInLibrary(ChosenBackup());
+        break;
     }
+}
+
+void BackupsPanel::RunFor(BackupCommand command, saves::BackupId id, wxWindow* over) {
+    if (actingForOther_ || command == BackupCommand::Library)
+        return;
+    actingForOther_ = true;
+    actingOn_ = id;
+    over_ = over;
+    Run(command);
+    actingForOther_ = false;
+    actingOn_ = saves::NoBackup;
+    over_ = nullptr;
+}
+
+wxString BackupsPanel::LabelFor(BackupCommand command, saves::BackupId id) const {
+    auto* self = const_cast<BackupsPanel*>(this);
+    const bool before = actingForOther_;
+    const saves::BackupId was = actingOn_;
+    self->actingForOther_ = true;
+    self->actingOn_ = id;
+    wxString label = LabelOf(command);
+    self->actingForOther_ = before;
+    self->actingOn_ = was;
+    return label;
+}
+
+bool BackupsPanel::MayRunFor(BackupCommand command, saves::BackupId id) const {
+    const BackupCommandRow& row = CommandRow(command);
+    if (!row.whileBusy && backups_.IsBusy())
+        return false;
+    return !(row.actsOnChosen && (id == saves::NoBackup || !backups_.Has(id)));
+}
+
+wxWindow* BackupsPanel::DialogParent() const {
+    return over_ ? over_ : wxGetTopLevelParent(list_);
 }
 
 wxString BackupsPanel::LabelOf(BackupCommand command) const {
@@ -161,6 +205,9 @@ wxString BackupsPanel::LabelOf(BackupCommand command) const {
     case BackupCommand::KeepNewest:
         // The cap in force is told in its item.
         label = KeepNewestItem(backups_.KeepNewest());
+        break;
+    case BackupCommand::Library:
+        label = wxString(_("Show in Library")) + wxUniChar(0x2026);
         break;
     }
     // The command's key, as menus show it.
@@ -347,6 +394,8 @@ void BackupsPanel::ShowWhereBackupsAre(const wxString& userFolder) {
 }
 
 saves::BackupId BackupsPanel::ChosenBackup() const {
+    if (actingForOther_)
+        return actingOn_;
     const wxDataViewItem item = list_->GetSelection();
     if (!item.IsOk())
         return saves::NoBackup;
@@ -377,7 +426,7 @@ bool BackupsPanel::IsGone(saves::BackupId id) {
 
 // The backup Restore and Delete act on, or NoBackup after telling the player why there is none.
 saves::BackupId BackupsPanel::BackupToActOn() {
-    if (model_->Count() == 0)
+    if (model_->Count() == 0 && !actingForOther_)
         return saves::NoBackup;
     const saves::BackupId id = ChosenBackup();
     if (id == saves::NoBackup) {
@@ -399,11 +448,11 @@ void BackupsPanel::Restore(saves::BackupId id) {
         wxMessageBox(wxString::Format(_("Slot %s holds this backup's save already: nothing to "
                                         "change."),
                                       slot),
-                     _("Restore backup"), wxOK | wxICON_INFORMATION, wxGetTopLevelParent(list_));
+                     _("Restore backup"), wxOK | wxICON_INFORMATION, DialogParent());
         return;
     }
     if (preview.mayLose) {
-        RestoreQuestion ask(wxGetTopLevelParent(list_), preview, slot);
+        RestoreQuestion ask(DialogParent(), preview, slot);
         if (ask.ShowModal() != wxID_YES)
             return;
     }
@@ -440,7 +489,7 @@ void BackupsPanel::Restore(saves::BackupId id) {
 void BackupsPanel::Delete(saves::BackupId id) {
     if (backups_.IsPinned(id) &&
         wxMessageBox(_("This backup is pinned. Delete it all the same?"), _("Delete backup"),
-                     wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, wxGetTopLevelParent(list_)) != wxYES)
+                     wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, DialogParent()) != wxYES)
         return;
     const saves::BackupRow backup = backups_.Row(id);
     wxVariant slot;
@@ -476,7 +525,7 @@ void BackupsPanel::DeleteAll() {
     // Nothing goes without the player's word, with what goes in numbers; pinned backups only
     // if the player says so too.
     const size_t pinned = backups_.PinnedCount();
-    wxMessageDialog ask(wxGetTopLevelParent(list_), DeleteAllQuestion(all, pinned), _("Delete All"),
+    wxMessageDialog ask(DialogParent(), DeleteAllQuestion(all, pinned), _("Delete All"),
                         (pinned > 0 ? wxYES_NO | wxCANCEL : wxOK | wxCANCEL) | wxCANCEL_DEFAULT |
                             wxICON_WARNING);
     if (pinned > 0)
@@ -526,7 +575,7 @@ void BackupsPanel::Removed(const saves::BackupCatalogue::Removal& removal, const
             return;
         const wxString question = ForGoodQuestion(amount);
         if (wxMessageBox(question, _("Delete for good"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
-                         wxGetTopLevelParent(list_)) != wxYES)
+                         DialogParent()) != wxYES)
             return;
         backups_.DeleteForGood(
             ids, [this, alive, failure, told](const saves::BackupCatalogue::Removal& removal) {
@@ -603,8 +652,8 @@ void BackupsPanel::WriteNote(saves::BackupId id) {
     const saves::BackupMark* mark = backups_.MarkOf(id);
     const wxString before =
         mark ? wxString::FromUTF8(mark->note.data(), mark->note.size()) : wxString();
-    wxTextEntryDialog ask(wxGetTopLevelParent(list_),
-                          _("A note on this backup (leave it empty for none):"), _("Note"), before);
+    wxTextEntryDialog ask(DialogParent(), _("A note on this backup (leave it empty for none):"),
+                          _("Note"), before);
     if (ask.ShowModal() != wxID_OK)
         return;
     if (const platform::Result kept = backups_.SetNote(id, ask.GetValue()); !kept)
@@ -641,13 +690,13 @@ bool BackupsPanel::AgreeToKeepNewest(int perSlot, bool offer) {
     return wxMessageBox(
                KeepNewestQuestion(perSlot, beyond, offer, backups_.Count(), backups_.TotalBytes()),
                _("Keep Only the Newest Backups"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
-               wxGetTopLevelParent(list_)) == wxYES;
+               DialogParent()) == wxYES;
 }
 
 void BackupsPanel::AskKeepNewest() {
     const int now = backups_.KeepNewest();
     wxTextEntryDialog ask(
-        wxGetTopLevelParent(list_),
+        DialogParent(),
         wxString::Format(_("Keep only the newest backups of each slot: how many (1 to %d)? "
                            "Leave it empty to keep every backup. Pinned backups and the newest "
                            "backup of each slot are always kept."),

@@ -42,6 +42,8 @@ struct BackupsPanelLinks {
     std::function<void()> remember;
     // Tells the player what was done (the window's line of it).
     std::function<void(const wxString& message)> tell;
+    // Opens the backups library, showing `id` (NoBackup: as it was).
+    std::function<void(saves::BackupId id)> showInLibrary;
 };
 
 class BackupsPanel : public saves::CatalogueListener {
@@ -49,10 +51,11 @@ public:
     // The list's columns are the frame's to add, from BackupColumns(); the panel gives the list
     // its rows. Each button runs its command. `progress` shows what long work on the backups has
     // come to, over the list's foot, and is hidden otherwise.
+    // `libraryButton` opens the library, as the list's double-click and a row's menu do.
     BackupsPanel(wxDataViewCtrl* list, wxButton* reloadButton, wxButton* restoreButton,
                  wxButton* deleteButton, wxButton* deleteAllButton, wxWindow* progress,
                  wxStaticText* progressText, saves::BackupCatalogue& backups,
-                 BackupsPanelLinks links);
+                 BackupsPanelLinks links, wxButton* libraryButton = nullptr);
     ~BackupsPanel() override;
     BackupsPanel(const BackupsPanel&) = delete;
     BackupsPanel& operator=(const BackupsPanel&) = delete;
@@ -69,6 +72,12 @@ public:
 
     // Run `command` as its button, its menu item or its key does: only where it may run now.
     void Run(BackupCommand command);
+    // The same for another view of the backups (the library): on `id` where the command acts on
+    // a chosen backup, its questions and messages over `over`.
+    void RunFor(BackupCommand command, saves::BackupId id, wxWindow* over);
+    // What the command's menu item reads there, and whether it may run, for `id`.
+    wxString LabelFor(BackupCommand command, saves::BackupId id) const;
+    bool MayRunFor(BackupCommand command, saves::BackupId id) const;
 
     // Keep only the newest `perSlot` backups of each slot (0: every backup), as the settings
     // say; and whether the player was once offered that.
@@ -139,6 +148,8 @@ private:
     // A chosen backup whose folder is gone: it leaves the list and the player is told.
     bool IsGone(saves::BackupId id);
     saves::BackupId BackupToActOn();
+    // The window questions and messages open over.
+    wxWindow* DialogParent() const;
     // The buttons whose commands would clash with long work are off while it runs.
     void EnableButtons();
     // The list's tooltip says where backups are kept when that is outside the user-files folder.
@@ -165,4 +176,8 @@ private:
     bool hadChosen_ = false;
     saves::BackupId deleting_ = saves::NoBackup; // the backup the player's Delete removes
     wxTimer lookTimer_; // looks for what was changed in the backups from outside
+    // While another view runs a command: the backup it chose, and its window.
+    saves::BackupId actingOn_ = saves::NoBackup;
+    bool actingForOther_ = false;
+    wxWindow* over_ = nullptr;
 };

@@ -51,10 +51,11 @@
     ROW(12, ID_BITMAPBUTTON1,  At(458, 8, 24, 23),    Grows::Picture, 20,    wxTRANSLATE("Quit"), wxTRANSLATE("Close Brimvale")) \
     ROW(15, ID_GRID1,          At(184, 46, 290, 98),  Grows::Rows,    130,   wxTRANSLATE("Backups"), wxTRANSLATE("Save name, backup time and slot; a warning sign marks a copy that is no whole save, a pin a pinned backup")) \
     ROW(25, ID_BITMAPBUTTON3,  At(184, 144, 24, 20),  Grows::Picture, 140,   wxTRANSLATE("Reload backups list"), wxTRANSLATE("Reload list")) \
-    ROW(20, ID_BUTTON3,        At(208, 144, 89, 20),  Grows::Both,    150,   nullptr, nullptr) /* Restore */ \
-    ROW(21, ID_BUTTON4,        At(297, 144, 88, 20),  Grows::Both,    160,   nullptr, nullptr) /* Delete */ \
-    ROW(22, ID_BUTTON5,        At(385, 144, 89, 20),  Grows::Both,    170,   nullptr, nullptr) /* Delete All */ \
-    ROW(30, ID_STATUSLINE,     At(16, 284, 458, 34),  Grows::Lines,   NoTab, nullptr, nullptr) /* what was done last, read out */ \
+    ROW(30, ID_BITMAPBUTTON4,  At(208, 144, 24, 20),  Grows::Picture, 145,   wxTRANSLATE("Backups Library"), wxTRANSLATE("Search, filter and sort every backup")) \
+    ROW(20, ID_BUTTON3,        At(232, 144, 81, 20),  Grows::Both,    150,   nullptr, nullptr) /* Restore */ \
+    ROW(21, ID_BUTTON4,        At(313, 144, 80, 20),  Grows::Both,    160,   nullptr, nullptr) /* Delete */ \
+    ROW(22, ID_BUTTON5,        At(393, 144, 81, 20),  Grows::Both,    170,   nullptr, nullptr) /* Delete All */ \
+    ROW(31, ID_STATUSLINE,     At(16, 284, 458, 34),  Grows::Lines,   NoTab, nullptr, nullptr) /* what was done last, read out */ \
     ROW(26, ID_PANEL1,         Unplaced,              Grows::Both,    NoTab, nullptr, nullptr) /* the panel all of them are on */ \
     ROW(27, ID_STARTCONFIGTIMER, Unplaced,            Grows::Both,    NoTab, nullptr, nullptr) /* the one-shot start-up step */ \
     ROW(28, ID_AUTOBACKUPTIMER, Unplaced,             Grows::Both,    NoTab, nullptr, nullptr) /* each tick lets the save watcher look */ \

@@ -19,6 +19,7 @@
 #include "gui/GameButtons.h"
 #include "gui/LargeAddressPatch.h"
 #include "gui/Layout.h"
+#include "gui/LibraryWindow.h"
 #include "gui/MarkPictures.h"
 #include "gui/MessageBoxes.h"
 #include "gui/Reasons.h"
@@ -177,6 +178,7 @@ struct BrimvaleFrame::Controls {
     wxStaticBitmap* userFolderMark;
     wxDataViewCtrl* backupsList;
     wxBitmapButton* reloadButton;
+    wxBitmapButton* libraryButton;
     wxButton* restoreButton;
     wxButton* deleteButton;
     wxButton* deleteAllButton;
@@ -391,6 +393,11 @@ BrimvaleFrame::Controls BrimvaleFrame::CreateControls() {
         DesignPosition(ID_BITMAPBUTTON3), DesignSize(ID_BITMAPBUTTON3),
         wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator, WindowName(ID_BITMAPBUTTON3));
     c.reloadButton->SetToolTip(_("Reload list"));
+    c.libraryButton = new wxBitmapButton(
+        panel, ID_BITMAPBUTTON4, wxArtProvider::GetBitmap(wxART_FIND, wxART_BUTTON),
+        DesignPosition(ID_BITMAPBUTTON4), DesignSize(ID_BITMAPBUTTON4),
+        wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator, WindowName(ID_BITMAPBUTTON4));
+    c.libraryButton->SetToolTip(_("Backups Library: search, filter and sort every backup"));
     // Over the list's foot while long work on the backups runs; placed by LayOut.
     c.backupsProgress = new wxPanel(panel, ID_BACKUPSPROGRESS, wxDefaultPosition, wxDefaultSize,
                                     wxTAB_TRAVERSAL, WindowName(ID_BACKUPSPROGRESS));
@@ -469,9 +476,12 @@ void BrimvaleFrame::MakeParts(const Controls& c) {
             wxLogError("%s", WithReason(_("Can't save the settings!"), saved.Words()));
     };
     backupsLinks.tell = [this](const wxString& message) { statusLine_->Tell(message); };
+    // The library: a second view of the catalogue, whose commands the panel runs.
+    backupsLinks.showInLibrary = [this](saves::BackupId id) { ShowLibrary(id); };
     backupsPanel_ = std::make_unique<BackupsPanel>(
         c.backupsList, c.reloadButton, c.restoreButton, c.deleteButton, c.deleteAllButton,
-        c.backupsProgress, c.backupsProgressText, *backups_, std::move(backupsLinks));
+        c.backupsProgress, c.backupsProgressText, *backups_, std::move(backupsLinks),
+        c.libraryButton);
     game_ = std::make_unique<game::GameProcess>(*options_.processes, *options_.clock);
     gameButtons_ =
         std::make_unique<GameButtons>(c.runButton, priorityInput_, *game_, installFolder);
@@ -552,9 +562,43 @@ void BrimvaleFrame::PrepareStartAndClose() {
     messageboxes::CentreOnTheirWindow();
 }
 
+void BrimvaleFrame::ShowLibrary(saves::BackupId id) {
+    if (!library_) {
+        LibraryLinks links;
+        links.run = [this](BackupCommand command, saves::BackupId on, wxWindow* over) {
+            backupsPanel_->RunFor(command, on, over);
+        };
+        links.label = [this](BackupCommand command, saves::BackupId on) {
+            return backupsPanel_->LabelFor(command, on);
+        };
+        links.mayRun = [this](BackupCommand command, saves::BackupId on) {
+            return backupsPanel_->MayRunFor(command, on);
+        };
+        links.now = [this] { return options_.clock->Now(); };
+        // Its size, columns and order are kept as soon as it closes.
+        links.closed = [this](const settings::LibraryPlace& place) {
+            library_ = nullptr;
+            if (const platform::Result saved = settings::SaveLibraryPlace(*settings_, place);
+                !saved)
+                wxLogError("%s", WithReason(_("Can't save the settings!"), saved.Words()));
+        };
+        library_ = new LibraryWindow(this, *backups_, std::move(links),
+                                     settings::LoadLibraryPlace(*settings_));
+    }
+    library_->ShowBackup(id);
+}
+
+void BrimvaleFrame::CloseLibrary() {
+    // Its place is kept; it hears nothing of the catalogue from here on.
+    if (library_)
+        library_->Close(true);
+}
+
 BrimvaleFrame::~BrimvaleFrame() {
     // A normal run ends inside the close handler and never gets here; tests destroy the window.
     startupTimer_.Stop();
+    if (library_)
+        library_->Detach();
     // No work on the backups outlives the window.
     backups_->Shutdown();
 }
@@ -741,6 +785,7 @@ void BrimvaleFrame::FinishClose() {
     // The error above must be seen before the program ends.
     if (wxLog* log = wxLog::GetActiveTarget())
         log->Flush();
+    CloseLibrary();
     // The work on the backups stops at its next step and what it learned is kept: no thread
     // runs on into the end of the program.
     backups_->Shutdown();

@@ -13,6 +13,7 @@
 #include <wx/timer.h>
 #include <wx/utils.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -23,6 +24,7 @@ class FolderRow;
 class GameButtons;
 class LargeAddressPatch;
 class StatusLine;
+class LibraryWindow;
 class TitleBar;
 class wxCheckBox;
 class wxConfigBase;
@@ -105,6 +107,9 @@ private:
     void MakeParts(const Controls& controls);
     void ConnectParts();
     void PrepareStartAndClose();
+    // The backups library, brought up (made at its first opening) with `id` chosen; and closed.
+    void ShowLibrary(uint32_t id);
+    void CloseLibrary();
 
     void LoadSettings();
     void SaveSettings();
@@ -150,6 +155,7 @@ private:
     std::unique_ptr<saves::SaveFileView> saveFiles_;
     std::unique_ptr<saves::SaveWatcher> saveWatcher_;
     std::unique_ptr<AutoBackup> autoBackup_;
+    LibraryWindow* library_ = nullptr; // a window of its own while open (the toolkit's)
 
     wxTimer startupTimer_;
 

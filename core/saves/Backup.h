@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace saves {
 
@@ -96,6 +97,26 @@ public:
     virtual void Failed(const wxString& /*message*/) {}
     // The cap on backups removed `removed` old backups.
     virtual void Trimmed(size_t /*removed*/) {}
+};
+
+// The catalogue's views, each told everything in the order they came: the main list, the library.
+class CatalogueListeners : public CatalogueListener {
+public:
+    void Add(CatalogueListener* listener);
+    void Remove(CatalogueListener* listener);
+    bool Empty() const { return listeners_.empty(); }
+
+    void Resetting() override;
+    void Reset() override;
+    void Added(BackupId id) override;
+    void Removing(BackupId id) override;
+    void Changed(BackupId id) override;
+    void Working(const CatalogueWork& work) override;
+    void Failed(const wxString& message) override;
+    void Trimmed(size_t removed) override;
+
+private:
+    std::vector<CatalogueListener*> listeners_;
 };
 
 } // namespace saves

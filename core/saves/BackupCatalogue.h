@@ -50,7 +50,10 @@ public:
     BackupCatalogue(const BackupCatalogue&) = delete;
     BackupCatalogue& operator=(const BackupCatalogue&) = delete;
 
+    // The catalogue's views: the one (nullptr: none), or one more or less among several.
     void SetListener(CatalogueListener* listener) { store_.SetListener(listener); }
+    void AddListener(CatalogueListener* listener) { store_.AddListener(listener); }
+    void RemoveListener(CatalogueListener* listener) { store_.RemoveListener(listener); }
 
     // Read the backups of `userFolder` from disk off the owner's thread (with `clearLeftovers`,
     // what a run cut short left among them is cleared in the same pass); the backups that were

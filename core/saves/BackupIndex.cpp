@@ -18,9 +18,9 @@ namespace {
 
 // The second version added what a whole save tells of itself, the third when each backup was
 // made and the seal; the fourth counts a mod's saves of other sizes as whole, and no longer a
-// file without the first block's marker. A file of an earlier one is read as none, and each copy
-// is checked once more.
-const char Header[] = "brimvale backups index 4";
+// file without the first block's marker; the fifth keeps the in-game month beside the day. A
+// file of an earlier one is read as none, and each copy is checked once more.
+const char Header[] = "brimvale backups index 5";
 const char KeyHeader[] = "brimvale backups index key 1";
 
 bool SmallNumber(const std::string& text, long long least, long long most, long long& value) {
@@ -92,19 +92,20 @@ BackupIndex ReadBackupIndex(const wxString& path) {
             continue;
         }
         IndexRecord record;
-        long long slot = 0, day = 0, hour = 0, minute = 0, permille = 0;
+        long long slot = 0, month = 0, day = 0, hour = 0, minute = 0, permille = 0;
         std::string stamp;
-        if (!folder || fields.size() != 12 || !FromHex(fields[0], stamp) ||
+        if (!folder || fields.size() != 13 || !FromHex(fields[0], stamp) ||
             !ParseNumber(fields[1], slot) || !ParseNumber(fields[2], record.size) ||
             !ParseNumber(fields[3], record.modified) ||
             !ParseUnsigned(fields[4], record.changeKey) || (fields[5] != "1" && fields[5] != "0") ||
             !SmallNumber(fields[6], 0, 255, day) || !SmallNumber(fields[7], 0, 255, hour) ||
             !SmallNumber(fields[8], 0, 255, minute) ||
             !SmallNumber(fields[9], -1, 1000, permille) || !FromHex(fields[10], record.name) ||
-            !ParseNumber(fields[11], record.made))
+            !ParseNumber(fields[11], record.made) || !SmallNumber(fields[12], 0, 12, month))
             return {};
         record.slot = static_cast<int>(slot);
         record.whole = fields[5] == "1";
+        record.facts.month = static_cast<uint8_t>(month);
         record.facts.day = static_cast<uint8_t>(day);
         record.facts.hour = static_cast<uint8_t>(hour);
         record.facts.minute = static_cast<uint8_t>(minute);
@@ -127,7 +128,8 @@ platform::Result WriteBackupIndex(const wxString& path, const BackupIndex& index
                           record.whole ? 1 : 0, record.facts.day, record.facts.hour,
                           record.facts.minute, record.facts.permille);
             lines.push_back(Hex(stamp) + numbers + Hex(record.name) + "\t" +
-                            std::to_string(record.made));
+                            std::to_string(record.made) + "\t" +
+                            std::to_string(record.facts.month));
         }
     }
     wxLogNull quiet;

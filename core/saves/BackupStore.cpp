@@ -26,6 +26,50 @@ bool SameCopy(const Backup& a, const Backup& b) {
            a.slot == b.slot;
 }
 
+void CatalogueListeners::Add(CatalogueListener* listener) {
+    if (listener && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+        listeners_.push_back(listener);
+}
+
+void CatalogueListeners::Remove(CatalogueListener* listener) {
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
+// Each view in turn (a copy of the list: a view may leave while it is told).
+void CatalogueListeners::Resetting() {
+    for (CatalogueListener* listener : std::vector<CatalogueListener*>(listeners_))
+        listener->Resetting();
+}
+void CatalogueListeners::Reset() {
+    for (CatalogueListener* listener : std::vector<CatalogueListener*>(listeners_))
+        listener->Reset();
+}
+void CatalogueListeners::Added(BackupId id) {
+    for (CatalogueListener* listener : std::vector<CatalogueListener*>(listeners_))
+        listener->Added(id);
+}
+void CatalogueListeners::Removing(BackupId id) {
+    for (CatalogueListener* listener : std::vector<CatalogueListener*>(listeners_))
+        listener->Removing(id);
+}
+void CatalogueListeners::Changed(BackupId id) {
+    for (CatalogueListener* listener : std::vector<CatalogueListener*>(listeners_))
+        listener->Changed(id);
+}
+void CatalogueListeners::Working(const CatalogueWork& work) {
+    for (CatalogueListener* listener : std::vector<CatalogueListener*>(listeners_))
+        listener->Working(work);
+}
+void CatalogueListeners::Failed(const wxString& message) {
+    for (CatalogueListener* listener : std::vector<CatalogueListener*>(listeners_))
+        listener->Failed(message);
+}
+
+void CatalogueListeners::Trimmed(size_t removed) {
+    for (CatalogueListener* listener : std::vector<CatalogueListener*>(listeners_))
+        listener->Trimmed(removed);
+}
+
 BackupId BackupStore::Find(uint8_t folder, const std::string& stamp) const {
     Backup key;
     key.folder = folder;
@@ -36,6 +80,21 @@ BackupId BackupStore::Find(uint8_t folder, const std::string& stamp) const {
     if (at == byKey_.end() || entries_[*at].folder != folder || entries_[*at].stamp != stamp)
         return NoBackup;
     return *at;
+}
+
+void BackupStore::SetListener(CatalogueListener* listener) {
+    listeners_ = CatalogueListeners();
+    AddListener(listener);
+}
+
+void BackupStore::AddListener(CatalogueListener* listener) {
+    listeners_.Add(listener);
+    listener_ = listeners_.Empty() ? nullptr : &listeners_;
+}
+
+void BackupStore::RemoveListener(CatalogueListener* listener) {
+    listeners_.Remove(listener);
+    listener_ = listeners_.Empty() ? nullptr : &listeners_;
 }
 
 void BackupStore::ForEach(const std::function<void(BackupId, const Backup&)>& visit) const {

@@ -12,7 +12,11 @@ namespace saves {
 
 class BackupStore {
 public:
-    void SetListener(CatalogueListener* listener) { listener_ = listener; }
+    // The one view (nullptr: none), or one view more or less among several.
+    void SetListener(CatalogueListener* listener);
+    void AddListener(CatalogueListener* listener);
+    void RemoveListener(CatalogueListener* listener);
+    // What tells every view; nullptr while there is none.
     CatalogueListener* Listener() const { return listener_; }
 
     size_t Count() const { return count_; }
@@ -54,7 +58,8 @@ private:
     BackupId Insert(Backup backup);
     void Erase(BackupId id);
 
-    CatalogueListener* listener_ = nullptr;
+    CatalogueListeners listeners_;
+    CatalogueListener* listener_ = nullptr; // &listeners_ while there is any
     std::vector<Backup> entries_;
     std::vector<BackupId> free_;
     std::vector<BackupId> byKey_; // live ids by folder, then stamp

@@ -137,10 +137,24 @@ SaveDetails ReadSaveDetails(const std::vector<unsigned char>& bytes) {
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+wxString InGameDateText(int month, int day) {
+    // The game's calendar: a month and its day, the month's name in the player's language.
+    static const char* const months[] = {
+        wxTRANSLATE("January"), wxTRANSLATE("February"), wxTRANSLATE("March"),
+        wxTRANSLATE("April"),   wxTRANSLATE("May"),      wxTRANSLATE("June"),
+        wxTRANSLATE("July"),    wxTRANSLATE("August"),   wxTRANSLATE("September"),
+        wxTRANSLATE("October"), wxTRANSLATE("November"), wxTRANSLATE("December"),
+    };
+    if (month >= 1 && month <= 12)
+        // TRANSLATORS: an in-game date, the month's name and the day: "June 14".
+        return wxString::Format(_("%s %d"), wxGetTranslation(months[month - 1]), day);
+    return wxString::Format(_("Day %d of the month"), day);
+}
+
 wxString SaveDetailsText(const SaveDetails& details) {
     wxString text;
     if (details.day)
-        text = wxString::Format(_("Day %d"), *details.day);
+        text = InGameDateText(details.month.value_or(0), *details.day);
     if (details.hour && details.minute) {
         if (!text.empty())
             text += ", ";
@@ -158,6 +172,8 @@ wxString SaveDetailsText(const SaveDetails& details) {
 
 SaveFacts FactsOf(const SaveDetails& details) {
     SaveFacts facts;
+    if (details.month)
+        facts.month = static_cast<uint8_t>(*details.month);
     if (details.day)
         facts.day = static_cast<uint8_t>(*details.day);
     if (details.hour && details.minute) {
@@ -171,6 +187,8 @@ SaveFacts FactsOf(const SaveDetails& details) {
 
 wxString SaveFactsText(const SaveFacts& facts) {
     SaveDetails details;
+    if (facts.month >= 1 && facts.month <= 12)
+        details.month = facts.month;
     if (facts.day >= 1 && facts.day <= 31)
         details.day = facts.day;
     if (facts.hour <= 23 && facts.minute <= 59) {

@@ -69,21 +69,26 @@ struct SaveDetails {
 SaveDetails ReadSaveDetails(std::string_view bytes);
 SaveDetails ReadSaveDetails(const std::vector<unsigned char>& bytes);
 
-// The details for a backup's tooltip and accessible description: "Day 14, 21:37 · 34.6 %
+// The in-game date as the player reads it: "June 14" (the month's name translated), or "Day 14
+// of the month" when the month is not known (`month` 0).
+wxString InGameDateText(int month, int day);
+
+// The details for a backup's tooltip and accessible description: "June 14, 21:37 · 34.6 %
 // complete", each part only when it is known (the time needs both hour and minute); empty when
 // none is.
 wxString SaveDetailsText(const SaveDetails& details);
 
 // What the backups list keeps of a save's details, in a few bytes for each of tens of thousands
-// of backups: day 0, hour or minute 255 and completion -1 stand for none.
+// of backups: month 0, day 0, hour or minute 255 and completion -1 stand for none.
 struct SaveFacts {
+    uint8_t month = 0;
     uint8_t day = 0;
     uint8_t hour = 255;
     uint8_t minute = 255;
     int16_t permille = -1; // the completion in tenths of a percent, 0 to 1000
     bool operator==(const SaveFacts& other) const {
-        return day == other.day && hour == other.hour && minute == other.minute &&
-               permille == other.permille;
+        return month == other.month && day == other.day && hour == other.hour &&
+               minute == other.minute && permille == other.permille;
     }
     bool operator!=(const SaveFacts& other) const { return !(*this == other); }
 };

@@ -79,6 +79,33 @@ platform::Result SaveKeepNewest(wxConfigBase& store, long keepNewestBackups, boo
     });
 }
 
+LibraryPlace LoadLibraryPlace(wxConfigBase& store) {
+    const LibraryPlace defaults;
+    LibraryPlace place;
+    long number = 0;
+    // A size from nothing up to a large screen's; anything else is the default.
+    store.Read("LibraryWidth", &number, 0);
+    place.width = number >= 200 && number <= 20000 ? number : defaults.width;
+    store.Read("LibraryHeight", &number, 0);
+    place.height = number >= 150 && number <= 20000 ? number : defaults.height;
+    store.Read("LibraryColumnWidths", &place.columnWidths, defaults.columnWidths);
+    store.Read("LibraryOrderColumn", &place.orderColumn, defaults.orderColumn);
+    store.Read("LibraryOrderAscending", &place.orderAscending, defaults.orderAscending);
+    store.Read("LibraryGrouped", &place.grouped, defaults.grouped);
+    return place;
+}
+
+platform::Result SaveLibraryPlace(wxConfigBase& store, const LibraryPlace& place) {
+    return platform::FlushSettingsStore(store, [&store, &place] {
+        store.Write("LibraryWidth", place.width);
+        store.Write("LibraryHeight", place.height);
+        store.Write("LibraryColumnWidths", place.columnWidths);
+        store.Write("LibraryOrderColumn", place.orderColumn);
+        store.Write("LibraryOrderAscending", place.orderAscending);
+        store.Write("LibraryGrouped", place.grouped);
+    });
+}
+
 wxString EscapeForStore(const wxString& path) {
     wxString escaped;
     for (const wxUniChar c : path) {

@@ -43,6 +43,22 @@ platform::Result SaveEntries(wxConfigBase& store, const Values& values);
 // if the program does not close normally), then flush.
 platform::Result SaveKeepNewest(wxConfigBase& store, long keepNewestBackups, bool offered);
 
+// The backups library's window as the player left it: its size (in the design's pixels, so
+// that it keeps its size at another scale; 0: the default), its columns' widths (likewise, in
+// the columns' order; empty: the default), what it is ordered by (a column's setting name) and
+// whether it gathers backups into play sessions.
+struct LibraryPlace {
+    long width = 0;
+    long height = 0;
+    wxString columnWidths; // "40,220,...": whole numbers from 0 to 5000
+    wxString orderColumn = "Made";
+    bool orderAscending = false;
+    bool grouped = true;
+};
+LibraryPlace LoadLibraryPlace(wxConfigBase& store);
+// Kept at once, when the library closes.
+platform::Result SaveLibraryPlace(wxConfigBase& store, const LibraryPlace& place);
+
 // A folder path as it must be written so that reading it back, with the store's expansion of
 // $VAR and %VAR%, gives the same path.
 wxString EscapeForStore(const wxString& path);

@@ -75,7 +75,7 @@ TEST_F(BackupMarks, TheRowMenuPinsNotesAndOpensTheChosenBackup) {
     EXPECT_FALSE(List().Marked(RowOf("2021-2-27_09-05-07")));
     // The save's own details are read to the player with the chosen row.
     EXPECT_TRUE(
-        Description().Contains(wxString::FromUTF8("Day 14, 21:37 \xC2\xB7 34.6 % complete")))
+        Description().Contains(wxString::FromUTF8("June 14, 21:37 \xC2\xB7 34.6 % complete")))
         << Description();
 
     Menu(BackupCommand::Pin);
@@ -84,7 +84,7 @@ TEST_F(BackupMarks, TheRowMenuPinsNotesAndOpensTheChosenBackup) {
     { wxTEST_DIALOG(Menu(BackupCommand::Note), ExpectTextEntry("before the last mission")); }
     EXPECT_TRUE(Description().Contains("Note: before the last mission")) << Description();
     const wxString tip = TooltipOver(RowOf("2021-2-27_09-05-07"));
-    EXPECT_EQ(wxString::FromUTF8("Grove Street\nDay 14, 21:37 \xC2\xB7 34.6 % complete\nPinned\n"
+    EXPECT_EQ(wxString::FromUTF8("Grove Street\nJune 14, 21:37 \xC2\xB7 34.6 % complete\nPinned\n"
                                  "Note: before the last mission"),
               tip);
     EXPECT_EQ("other", TooltipOver(RowOf("2021-2-27_09-05-08")));
@@ -120,7 +120,7 @@ TEST_F(BackupMarks, ABackupThatKeepsTheSlotsCleoFileSaysSo) {
     // A CLEO file of another slot is none of this backup's.
     WriteFile(Backups() + "/2021-2-27_09-05-08/cs0.sav", "scripts");
     ReloadList();
-    EXPECT_EQ(wxString::FromUTF8("Grove Street\nDay 14, 21:37 \xC2\xB7 34.6 % complete\n"
+    EXPECT_EQ(wxString::FromUTF8("Grove Street\nJune 14, 21:37 \xC2\xB7 34.6 % complete\n"
                                  "with CLEO state"),
               TooltipOver(RowOf("2021-2-27_09-05-07")));
     EXPECT_EQ("other", TooltipOver(RowOf("2021-2-27_09-05-08")));
@@ -258,7 +258,8 @@ TEST_F(BackupMarks, TheRowsTooltipGoesWhileItsMenuIsUp) {
     Backup("2021-2-27_09-05-07", 1, SaveLayout().Bytes());
     ReloadList();
     wxDataViewCtrl* list = List().Control();
-    ASSERT_EQ("Grove Street\nDay 14, 21:37 \xC2\xB7 34.6 % complete", TooltipOver(0).utf8_string());
+    ASSERT_EQ("Grove Street\nJune 14, 21:37 \xC2\xB7 34.6 % complete",
+              TooltipOver(0).utf8_string());
     wxString tipWhileUp = "the menu never opened";
     list->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
         tipWhileUp = list->GetMainWindow()->GetToolTipText();

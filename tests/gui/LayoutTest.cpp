@@ -244,3 +244,46 @@ TEST_F(Layout, AboutBoxShowsEveryTextWholeAndTheLogoInsideIt) {
     EXPECT_LE(about.GetSize().x, screen.width);
     EXPECT_LE(about.GetSize().y, screen.height);
 }
+
+// The backups library at this scale: every control whole, none over another, all inside the
+// window, which fits the screen.
+TEST_F(Layout, TheLibraryShowsEveryControlWholeInsideIt) {
+    MakeFrame();
+    Pump(100);
+    const double scale = TextScale(frame);
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    if (scale >= 2 && wxDisplay(frame).GetClientArea().width < 1600)
+        GTEST_SKIP() << "the screen is too small for a window at this scale";
+    Click(BrimvaleFrame::ID_BITMAPBUTTON4);
+    wxWindow* library = nullptr;
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (window->GetName() == "BackupsLibrary")
+            library = window;
+    }
+    ASSERT_NE(nullptr, library);
+    Pump(100);
+    wxWindow* panel = library->GetChildren().GetFirst()->GetData();
+    const wxRect client(wxPoint(0, 0), panel->GetClientSize());
+    std::vector<wxWindow*> controls;
+    for (wxWindow* child : panel->GetChildren()) {
+        if (child->IsShown())
+            controls.push_back(child);
+    }
+    ASSERT_GE(controls.size(), 13u);
+    for (wxWindow* control : controls) {
+        // (The list and the details show what they hold in the room they are given.)
+        if (control->GetName() != "LibraryList" && control->GetName() != "LibraryDetails")
+            ExpectRoomForAllItShows(control);
+        EXPECT_TRUE(client.Contains(control->GetRect()))
+            << NameOf(control) << " " << Text(control->GetRect()) << " lies outside "
+            << Text(client);
+    }
+    ExpectNoOverlaps(controls);
+    wxWindow* list = wxWindow::FindWindowByName("LibraryList", library);
+    EXPECT_GE(list->GetSize().y, 10 * list->GetCharHeight()) << Text(list->GetRect());
+    // It fits the screen it opens on.
+    const wxRect screen = wxDisplay(library).GetClientArea();
+    EXPECT_LE(library->GetSize().x, screen.width);
+    EXPECT_LE(library->GetSize().y, screen.height);
+    library->Close();
+}

@@ -207,6 +207,8 @@ TEST_F(MainWindow, ControlsCarryTheirNamesTextsAndTooltips) {
          {nullptr, "This only verifies that the folder exists,\nbut not if it is the correct "
                    "one..."}},
         {BrimvaleFrame::ID_BITMAPBUTTON3, {nullptr, "Reload list"}},
+        {BrimvaleFrame::ID_BITMAPBUTTON4,
+         {nullptr, "Backups Library: search, filter and sort every backup"}},
         {BrimvaleFrame::ID_BITMAPBUTTON1, {nullptr, nullptr}},
         {BrimvaleFrame::ID_BITMAPBUTTON2, {nullptr, nullptr}},
         {BrimvaleFrame::ID_GRID1, {nullptr, nullptr}},

@@ -81,10 +81,10 @@ TEST_F(WindowTells, WhatARestoreDidAndReadsItOut) {
     };
     const Case cases[] = {
         {"a save replaced", true, false,
-         "Slot 2 now holds \"Ryder\" (in-game Day 14, 21:37); the save it replaced is in a "
+         "Slot 2 now holds \"Ryder\" (in-game June 14, 21:37); the save it replaced is in a "
          "backup of its own.",
          0},
-        {"an empty slot", false, false, "Slot 2 now holds \"Ryder\" (in-game Day 14, 21:37).", 0},
+        {"an empty slot", false, false, "Slot 2 now holds \"Ryder\" (in-game June 14, 21:37).", 0},
         {"the backup's copy gone", true, true,
          "Slot 2 was not restored: it holds what it held before.", 1},
     };
@@ -130,7 +130,7 @@ TEST_F(WindowTells, WhatDeleteDeleteAllAndTheCapRemoved) {
     Click(BrimvaleFrame::ID_BUTTON4);
     WaitForBackups();
     EXPECT_FALSE(Exists(Backups() + "/2021-2-27_09-05-07"));
-    EXPECT_EQ("Moved the backup of slot 1 (\"Ryder\", in-game Day 14, 21:37) to the trash.",
+    EXPECT_EQ("Moved the backup of slot 1 (\"Ryder\", in-game June 14, 21:37) to the trash.",
               Told());
 
     // The cap: of slot 1 the newest stays, of slot 2 too.
@@ -175,7 +175,7 @@ TEST_F(WindowTells, ANewBackupAboveTheRowsInSight) {
     ASSERT_TRUE(PumpUntil([&] { return topRow() > 0; }));
     Backup("2021-2-27_09-07-00", 4, SaveNamed("Zero"));
     ASSERT_TRUE(PumpUntil([&] { return List().Rows() == 14; }));
-    EXPECT_EQ("New backup of slot 4 (\"Zero\", in-game Day 14, 21:37), above the rows shown.",
+    EXPECT_EQ("New backup of slot 4 (\"Zero\", in-game June 14, 21:37), above the rows shown.",
               Told());
     EXPECT_TRUE(Errors().empty());
 }

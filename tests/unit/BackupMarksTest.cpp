@@ -78,8 +78,8 @@ TEST_F(BackupMarksTest, AWholeSavesDetailsAreReadOnceAndKeptInTheIndex) {
         const char* stamp;
         const char* text;
     } cases[] = {
-        {"2021-2-27_09-05-07", "Day 14, 21:37 \xC2\xB7 34.6 % complete"},
-        {"2021-2-27_09-05-08", "Day 14, 21:37"},
+        {"2021-2-27_09-05-07", "June 14, 21:37 \xC2\xB7 34.6 % complete"},
+        {"2021-2-27_09-05-08", "June 14, 21:37"},
         {"2021-2-27_09-05-09", ""}, // no whole save: nothing is read from it
     };
     // The first run reads each copy; the second takes what the index learned.
@@ -96,6 +96,7 @@ TEST_F(BackupMarksTest, AWholeSavesDetailsAreReadOnceAndKeptInTheIndex) {
         const saves::BackupIndex index = saves::ReadBackupIndex(Index());
         ASSERT_EQ(1u, index.size());
         const auto& record = index.begin()->second.at("2021-2-27_09-05-07");
+        EXPECT_EQ(6, record.facts.month);
         EXPECT_EQ(14, record.facts.day);
         EXPECT_EQ(346, record.facts.permille);
     }

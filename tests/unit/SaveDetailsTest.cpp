@@ -37,10 +37,10 @@ TEST(SaveDetails, AWholeSaveTellsItsVersionDateTimeAndCompletion) {
         const char* text;
     };
     const Case cases[] = {
-        {0x35DA8175, 6, 14, 21, 37, 64.7f, 187, "Day 14, 21:37 \xC2\xB7 34.6 % complete"},
-        {0x65F3E583, 1, 1, 0, 0, 1, 187, "Day 1, 00:00 \xC2\xB7 0.5 % complete"},
-        {0x9345765E, 12, 31, 23, 59, 187, 187, "Day 31, 23:59 \xC2\xB7 100.0 % complete"},
-        {0x9A6EBE58, 3, 9, 9, 5, 0, 187, "Day 9, 09:05 \xC2\xB7 0.0 % complete"},
+        {0x35DA8175, 6, 14, 21, 37, 64.7f, 187, "June 14, 21:37 \xC2\xB7 34.6 % complete"},
+        {0x65F3E583, 1, 1, 0, 0, 1, 187, "January 1, 00:00 \xC2\xB7 0.5 % complete"},
+        {0x9345765E, 12, 31, 23, 59, 187, 187, "December 31, 23:59 \xC2\xB7 100.0 % complete"},
+        {0x9A6EBE58, 3, 9, 9, 5, 0, 187, "March 9, 09:05 \xC2\xB7 0.0 % complete"},
     };
     for (const Case& c : cases) {
         SaveLayout layout;
@@ -125,10 +125,11 @@ TEST(SaveDetails, AValueOutOfItsRangeIsLeftOutAndTheOthersStay) {
         EXPECT_EQ(c.absent != Field::Minute, details.minute.has_value());
         EXPECT_EQ(c.absent != Field::Percent, details.percentComplete.has_value());
         // The text leaves out just the part of the value left out.
-        const wxString when = c.absent == Field::Day ? "21:37"
+        const wxString when = c.absent == Field::Day     ? "21:37"
+                              : c.absent == Field::Month ? "Day 14 of the month, 21:37"
                               : c.absent == Field::Hour || c.absent == Field::Minute
-                                  ? "Day 14"
-                                  : "Day 14, 21:37";
+                                  ? "June 14"
+                                  : "June 14, 21:37";
         EXPECT_EQ(c.absent == Field::Percent ? when : when + Utf8(" \xC2\xB7 34.6 % complete"),
                   saves::SaveDetailsText(details));
     }
@@ -146,17 +147,17 @@ TEST(SaveDetails, TheCompletionOfARealSaveIsReadPastThePaddingThatRepeatsItsBloc
     };
     const Case cases[] = {
         {"34 markers, as a real save has", 28, 34, "Grove Street", 64.7f, 187,
-         "Day 14, 21:37 \xC2\xB7 34.6 % complete"},
+         "June 14, 21:37 \xC2\xB7 34.6 % complete"},
         {"54 markers, as another has", 28, 54, "Grove Street", 64.7f, 187,
-         "Day 14, 21:37 \xC2\xB7 34.6 % complete"},
+         "June 14, 21:37 \xC2\xB7 34.6 % complete"},
         {"one marker more than the blocks", 29, 0, "Grove Street", 64.7f, 187,
-         "Day 14, 21:37 \xC2\xB7 34.6 % complete"},
+         "June 14, 21:37 \xC2\xB7 34.6 % complete"},
         {"34 markers and a name reading BLOCK", 28, 34, "BLOCK", 64.7f, 187,
-         "Day 14, 21:37 \xC2\xB7 34.6 % complete"},
+         "June 14, 21:37 \xC2\xB7 34.6 % complete"},
         {"54 markers and the whole game done", 28, 54, "Grove Street", 187, 187,
-         "Day 14, 21:37 \xC2\xB7 100.0 % complete"},
+         "June 14, 21:37 \xC2\xB7 100.0 % complete"},
         // A new game: no completion rather than 0 %.
-        {"34 markers, a new game: 0 of 0", 28, 34, "Grove Street", 0, 0, "Day 14, 21:37"},
+        {"34 markers, a new game: 0 of 0", 28, 34, "Grove Street", 0, 0, "June 14, 21:37"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -243,7 +244,7 @@ TEST(SaveDetails, AWholeSaveIsTheMarkerAndTheSumAtAnySaneSizeAndOnlyTheGamesOwnT
                                  details.percentComplete);
         EXPECT_FALSE(!c.details && (details.month || details.day || details.hour ||
                                     details.minute || details.percentComplete));
-        EXPECT_EQ(c.details ? Utf8("Day 14, 21:37 \xC2\xB7 34.6 % complete") : wxString(),
+        EXPECT_EQ(c.details ? Utf8("June 14, 21:37 \xC2\xB7 34.6 % complete") : wxString(),
                   saves::SaveDetailsText(details));
 
         // The same file on disk: read far enough to tell, whatever its size.
@@ -357,14 +358,14 @@ TEST(SaveDetails, TextLeavesOutWhatIsNotKnown) {
     };
     const std::nullopt_t none = std::nullopt;
     const Case cases[] = {
-        {14, 21, 37, 34.6, "Day 14, 21:37 \xC2\xB7 34.6 % complete"},
+        {14, 21, 37, 34.6, "June 14, 21:37 \xC2\xB7 34.6 % complete"},
         {none, 21, 37, 34.6, "21:37 \xC2\xB7 34.6 % complete"},
-        {14, none, 37, 34.6, "Day 14 \xC2\xB7 34.6 % complete"},
-        {14, 21, none, 34.6, "Day 14 \xC2\xB7 34.6 % complete"},
-        {14, 21, 37, none, "Day 14, 21:37"},
+        {14, none, 37, 34.6, "June 14 \xC2\xB7 34.6 % complete"},
+        {14, 21, none, 34.6, "June 14 \xC2\xB7 34.6 % complete"},
+        {14, 21, 37, none, "June 14, 21:37"},
         {none, none, none, 34.6, "34.6 % complete"},
-        {14, none, none, none, "Day 14"},
-        {3, 9, 5, none, "Day 3, 09:05"},
+        {14, none, none, none, "June 14"},
+        {3, 9, 5, none, "June 3, 09:05"},
         {none, none, none, 99.96, "100.0 % complete"},
         {none, none, none, 0.04, "0.0 % complete"},
         {none, none, none, none, ""},
@@ -373,11 +374,17 @@ TEST(SaveDetails, TextLeavesOutWhatIsNotKnown) {
         saves::SaveDetails details;
         details.whole = true;
         details.versionId = 0x35DA8175;
-        details.month = 6; // not shown
+        details.month = 6;
         details.day = c.day;
         details.hour = c.hour;
         details.minute = c.minute;
         details.percentComplete = c.percent;
         EXPECT_EQ(Utf8(c.text), saves::SaveDetailsText(details));
     }
+    // Without its month, the day is told as what it is: a day of the month, not days played.
+    saves::SaveDetails noMonth;
+    noMonth.day = 14;
+    noMonth.hour = 21;
+    noMonth.minute = 37;
+    EXPECT_EQ("Day 14 of the month, 21:37", saves::SaveDetailsText(noMonth));
 }

@@ -305,6 +305,44 @@ TEST_F(SettingsStoreTest, SavedEntriesComeBackExactlyInTheNextStore) {
     }
 }
 
+TEST_F(SettingsStoreTest, TheLibrarysPlaceComesBackAndASizeOutOfReasonIsTheDefault) {
+    settings::LibraryPlace place;
+    place.width = 900;
+    place.height = 600;
+    place.columnWidths = "40,220,110";
+    place.orderColumn = "Mission";
+    place.orderAscending = true;
+    place.grouped = false;
+    {
+        std::unique_ptr<wxConfigBase> store = Open();
+        ASSERT_TRUE(settings::SaveLibraryPlace(*store, place));
+    }
+    {
+        std::unique_ptr<wxConfigBase> store = Open();
+        const settings::LibraryPlace read = settings::LoadLibraryPlace(*store);
+        EXPECT_EQ(900, read.width);
+        EXPECT_EQ(600, read.height);
+        EXPECT_EQ("40,220,110", read.columnWidths);
+        EXPECT_EQ("Mission", read.orderColumn);
+        EXPECT_TRUE(read.orderAscending);
+        EXPECT_FALSE(read.grouped);
+    }
+    // Beside the program's other entries, and gone with them.
+    const std::map<std::string, std::string> stored = StoredText();
+    EXPECT_EQ("900", stored.at("LibraryWidth"));
+    EXPECT_EQ("0", stored.at("LibraryGrouped"));
+    for (const char* size :
+         {"LibraryWidth=-5\nLibraryHeight=99999\n", "LibraryWidth=wide\nLibraryHeight=10\n"}) {
+        WriteStoreFile(size);
+        std::unique_ptr<wxConfigBase> store = Open();
+        const settings::LibraryPlace read = settings::LoadLibraryPlace(*store);
+        EXPECT_EQ(0, read.width) << size;
+        EXPECT_EQ(0, read.height) << size;
+        EXPECT_TRUE(read.grouped);
+        EXPECT_EQ("Made", read.orderColumn);
+    }
+}
+
 TEST_F(SettingsStoreTest, ASaveTheStoreCannotWriteToldWithTheSystemsReason) {
     // Keeps what the toolkit would show.
     class Kept : public wxLog {
