@@ -1,0 +1,122 @@
+#include "app/WrapCommand.h"
+
+#include "core/game/Wrap.h"
+#include "core/platform/Clock.h"
+#include "core/platform/InstanceLock.h"
+#include "core/platform/ProcessProbe.h"
+#include "core/platform/SettingsPlace.h"
+#include "core/settings/FirstRun.h"
+#include "core/settings/SettingsStore.h"
+#ifdef __LINUX__
+#include "core/platform/Notifications.h"
+#endif
+
+#include <wx/config.h>
+#include <wx/filefn.h>
+#include <wx/intl.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+std::vector<wxString> WrapRequest(int argc, const wxString* argv) {
+    if (argc < 2 || argv[1] != "--wrap")
+        return {};
+    int first = 2;
+    if (first < argc && argv[first] == "--")
+        ++first;
+    return std::vector<wxString>(argv + first, argv + argc);
+}
+
+namespace {
+
+// Shortest and longest look at the saves: the window's delay, kept within what it allows.
+constexpr long ShortestLookMs = 500;
+constexpr long LongestLookMs = 600000;
+
+void ToStandardError(const wxString& text) {
+    std::fputs(("brimvale: " + text).utf8_str(), stderr);
+    std::fputs("\n", stderr);
+}
+
+// A desktop notification where the desktop has a service for them; the standard error always
+// (a launcher keeps the game's output in its log).
+void Notify(const wxString& title, const wxString& message) {
+#ifdef __LINUX__
+    (void)platform::ShowNotification(title, message);
+#endif
+    ToStandardError(title + ": " + message);
+}
+
+// A failure of Brimvale's own around the game: the game still runs, the player is told.
+void TellAround(const wxString& what, const wxString& why) {
+    const wxString text = WithReason(what, why);
+    ToStandardError(text);
+#ifdef __LINUX__
+    (void)platform::ShowNotification(_("Brimvale"), text);
+#endif
+}
+
+wxString Variable(const wxString& name) {
+    wxString value;
+    return wxGetEnv(name, &value) ? value : wxString();
+}
+
+} // namespace
+
+void RunWrapCommand(const std::vector<wxString>& command) {
+    // First of all: a launcher's Stop that comes at any moment from now on is seen.
+    platform::Wakeups wakeups;
+    game::WrapPlan plan;
+    plan.command = command;
+    if (command.empty()) {
+        ToStandardError(_("--wrap needs the game's command after it (in Steam: %command%)."));
+        platform::EndLike(platform::ProgramEnd{2, 0});
+    }
+
+    bool backUp = true;
+    platform::InstanceLock lock(platform::InstanceLockName());
+    if (lock.IsAnotherRunning()) {
+        // The window that is open follows the game and backs it up; two never back up one save.
+        backUp = false;
+        ToStandardError(_("Brimvale's window is open: it backs up the game's saves."));
+    } else if (const platform::Result& taken = lock.Taken(); !taken) {
+        backUp = false;
+        TellAround(_("Can't tell whether Brimvale is running, so the saves are not backed up."),
+                   taken.Words());
+    }
+
+    wxString settingsFolder;
+    {
+        std::unique_ptr<wxConfigBase> store(platform::OpenSettingsStore());
+        if (store) {
+            const settings::Values values = settings::LoadEntries(*store);
+            settingsFolder = values.userFolder;
+            plan.lookMs =
+                static_cast<int>(std::clamp(values.autoBackupDelay, ShortestLookMs, LongestLookMs));
+        }
+    }
+    if (backUp) {
+        plan.userFolder = settings::LauncherUserFolder(Variable, wxGetUserId());
+        if (plan.userFolder.empty())
+            plan.userFolder = settingsFolder;
+        if (plan.userFolder.empty() || !wxDirExists(plan.userFolder)) {
+            TellAround(_("The game's user-files folder is not known, so its saves are not backed "
+                         "up."),
+                       plan.userFolder.empty()
+                           ? _("Open Brimvale and choose the user-files folder.")
+                           : wxString::Format(_("%s is not there."), plan.userFolder));
+            plan.userFolder.clear();
+        }
+    }
+
+    platform::ProcessProbe probe;
+    platform::SystemClock clock;
+    game::WrapReports reports;
+    reports.failed = TellAround;
+    reports.notify = Notify;
+    const platform::ProgramEnd end = game::RunWrapped(plan, wakeups, probe, clock, reports);
+    lock.Release();
+    platform::EndLike(end);
+}

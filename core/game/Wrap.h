@@ -1,0 +1,42 @@
+// The game run for a launcher that waits for this program (`brimvale --wrap COMMAND...`, put in
+// Steam's launch options, Lutris's command prefix or Heroic's wrapper): started as a game this
+// program owns, as Run starts one; its saves backed up while it runs as the window's Auto-Backup
+// backs them up (the same watcher, the same catalogue and checks), with one last pass at its end;
+// and, when the system asks this program to end, the game ended first and the last pass taken.
+// No window and no event loop.
+#pragma once
+
+#include "core/platform/Clock.h"
+#include "core/platform/ProcessProbe.h"
+#include "core/platform/WaitedGame.h"
+#include "core/saves/BackupIndex.h"
+
+#include <wx/string.h>
+
+#include <functional>
+#include <vector>
+
+namespace game {
+
+struct WrapPlan {
+    std::vector<wxString> command; // the game's command, as the launcher gave it
+    wxString userFolder;           // whose saves are backed up; empty: none are
+    int lookMs = 4000;             // how often the saves are looked at while the game runs
+    wxString indexPath = saves::DefaultBackupIndexPath();
+};
+
+// What the player is told, with no window: each failure as the window would log it (its message
+// and the system's words), and one desktop notification for each look whose backups failed.
+struct WrapReports {
+    std::function<void(const wxString& what, const wxString& why)> failed;
+    std::function<void(const wxString& title, const wxString& message)> notify;
+};
+
+// Runs the game of `plan` to its end and says how it ended; a game that could not be started
+// ends as a shell's does (127), its failure told. `wakeups` are made before, so that an end
+// asked for at any moment is seen.
+platform::ProgramEnd RunWrapped(const WrapPlan& plan, platform::Wakeups& wakeups,
+                                platform::ProcessProbe& probe, platform::Clock& clock,
+                                const WrapReports& reports);
+
+} // namespace game
