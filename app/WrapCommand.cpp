@@ -80,6 +80,7 @@ void RunWrapCommand(const std::vector<wxString>& command) {
     if (lock.IsAnotherRunning()) {
         // The window that is open follows the game and backs it up; two never back up one save.
         backUp = false;
+        plan.windowOwns = true;
         ToStandardError(_("Brimvale's window is open: it backs up the game's saves."));
     } else if (const platform::Result& taken = lock.Taken(); !taken) {
         backUp = false;

@@ -146,6 +146,8 @@ platform::ProgramEnd RunWrapped(const WrapPlan& plan, platform::Wakeups& wakeups
             backups->Settle();
         if (const auto ended = platform::WaitedGameEnd(probe, pid)) {
             end = *ended;
+            if (!plan.windowOwns)
+                probe.Release(pid);
             break;
         }
         if (wakeups.EndAsked() && !ending) {

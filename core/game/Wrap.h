@@ -23,6 +23,9 @@ struct WrapPlan {
     wxString userFolder;           // whose saves are backed up; empty: none are
     int lookMs = 4000;             // how often the saves are looked at while the game runs
     wxString indexPath = saves::DefaultBackupIndexPath();
+    // Brimvale's window is open and takes the game as its own (as a game an earlier Brimvale
+    // started): it backs up the saves and tells the end, so what tells it is left to the window.
+    bool windowOwns = false;
 };
 
 // What the player is told, with no window: each failure as the window would log it (its message

@@ -48,7 +48,8 @@ private:
 Result StartWaitedGame(ProcessProbe& probe, const std::vector<wxString>& argv, long& pid);
 
 // How the game started by StartWaitedGame ended, once nothing of it is left; nothing while it
-// runs.
+// runs. The game is still held by `probe` (Release lets go of it and of what tells its end to
+// another Brimvale).
 std::optional<ProgramEnd> WaitedGameEnd(ProcessProbe& probe, long pid);
 
 // End this program at once as `end` says: with its code, or by the same signal (with no core

@@ -182,7 +182,6 @@ std::optional<ProgramEnd> WaitedGameEnd(ProcessProbe& probe, long pid) {
     do
         reaped = ::waitpid(static_cast<pid_t>(pid), &status, 0);
     while (reaped < 0 && errno == EINTR);
-    probe.Release(pid);
     ProgramEnd end;
     if (reaped == pid && WIFEXITED(status))
         end.code = WEXITSTATUS(status);

@@ -70,7 +70,6 @@ std::optional<ProgramEnd> WaitedGameEnd(ProcessProbe& probe, long pid) {
         return std::nullopt;
     ProgramEnd end;
     end.code = probe.OwnedExitCode(pid);
-    probe.Release(pid);
     return end;
 }
 
