@@ -27,7 +27,8 @@ wxString UsageText() {
            "               game, back up its saves while it runs, and end with its exit\n"
            "               status; no window opens\n"
            "\n"
-           "Only the first argument is looked at; after --wrap the rest is the game's command.\n";
+           "Only the first argument is looked at; any other argument is ignored\n"
+           "(after --wrap, the rest is the game's command).\n";
 }
 
 bool IsUninstallRequest(int argc, const wxString* argv) {

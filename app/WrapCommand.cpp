@@ -117,7 +117,13 @@ void RunWrapCommand(const std::vector<wxString>& command) {
     game::WrapReports reports;
     reports.failed = TellAround;
     reports.notify = Notify;
-    const platform::ProgramEnd end = game::RunWrapped(plan, wakeups, probe, clock, reports);
+    game::WrapHandOver handOver;
+    if (backUp) {
+        handOver.asked = [&lock] { return lock.AskedToLetGo(); };
+        handOver.letGo = [&lock] { lock.Release(); };
+    }
+    const platform::ProgramEnd end =
+        game::RunWrapped(plan, wakeups, probe, clock, reports, handOver);
     lock.Release();
     platform::EndLike(end);
 }

@@ -122,9 +122,22 @@ constexpr int64_t LastReadingWaitMs = 3000;
 
 } // namespace
 
+namespace {
+// Every save changed since the last backup, a save still held open waited for a few seconds at
+// most.
+void LastPass(Backups& backups, platform::Wakeups& wakeups, long pid) {
+    for (int look = 0; look < LastPassLooks; ++look) {
+        backups.Look(pid, true);
+        if (!backups.HasPending())
+            return;
+        wakeups.Sleep(LastPassIntervalMs);
+    }
+}
+} // namespace
+
 platform::ProgramEnd RunWrapped(const WrapPlan& plan, platform::Wakeups& wakeups,
                                 platform::ProcessProbe& probe, platform::Clock& clock,
-                                const WrapReports& reports) {
+                                const WrapReports& reports, const WrapHandOver& handOver) {
     // The game first: nothing of the backups stands before its start.
     long pid = 0;
     if (const platform::Result started = platform::StartWaitedGame(probe, plan.command, pid);
@@ -138,6 +151,7 @@ platform::ProgramEnd RunWrapped(const WrapPlan& plan, platform::Wakeups& wakeups
     if (!plan.userFolder.empty())
         backups = std::make_unique<Backups>(plan, wakeups, probe, clock, reports);
 
+    bool windowOwns = plan.windowOwns;
     bool ending = false;
     int64_t nextLook = clock.Milliseconds() + plan.lookMs;
     platform::ProgramEnd end;
@@ -146,7 +160,7 @@ platform::ProgramEnd RunWrapped(const WrapPlan& plan, platform::Wakeups& wakeups
             backups->Settle();
         if (const auto ended = platform::WaitedGameEnd(probe, pid)) {
             end = *ended;
-            if (!plan.windowOwns)
+            if (!windowOwns)
                 probe.Release(pid);
             break;
         }
@@ -156,12 +170,21 @@ platform::ProgramEnd RunWrapped(const WrapPlan& plan, platform::Wakeups& wakeups
             if (const platform::Result killed = probe.Kill(pid); !killed)
                 reports.failed(_("Error killing the GTASA process! Aborting..."), killed.Words());
         }
+        if (backups && !ending && handOver.asked && handOver.asked()) {
+            // The window takes the game from here: what the game saved so far is backed up
+            // first, then nothing more here.
+            LastPass(*backups, wakeups, pid);
+            backups.reset();
+            windowOwns = true;
+            handOver.letGo();
+        }
         const int64_t now = clock.Milliseconds();
         if (backups && backups->Watching() && !ending && now >= nextLook) {
             backups->Look(pid, false);
             nextLook = now + plan.lookMs;
         }
-        wakeups.Sleep(static_cast<int>(std::clamp<int64_t>(nextLook - now, 1, plan.lookMs)));
+        const int64_t longest = backups && handOver.asked ? HandOverLookMs : plan.lookMs;
+        wakeups.Sleep(static_cast<int>(std::clamp<int64_t>(nextLook - now, 1, longest)));
     }
 
     if (backups) {
@@ -173,14 +196,8 @@ platform::ProgramEnd RunWrapped(const WrapPlan& plan, platform::Wakeups& wakeups
             wakeups.Sleep(LastPassIntervalMs);
             backups->Settle();
         }
-        // The last pass: every save changed since the last backup, a save still held open
-        // (by a process of the game that outlived it) waited for a few seconds at most.
-        for (int look = 0; look < LastPassLooks; ++look) {
-            backups->Look(pid, true);
-            if (!backups->HasPending())
-                break;
-            wakeups.Sleep(LastPassIntervalMs);
-        }
+        // The last pass (a process of the game that outlived it may hold a save still).
+        LastPass(*backups, wakeups, pid);
     }
     return end;
 }

@@ -35,11 +35,23 @@ struct WrapReports {
     std::function<void(const wxString& title, const wxString& message)> notify;
 };
 
+// The one-instance lock's side, while the wrap backs up: whether Brimvale's window, opening
+// meanwhile, asks for the game (never waits), and how the lock is let go to it. The window then
+// takes the game as its own; the wrap has taken its last pass first and backs up no more.
+struct WrapHandOver {
+    std::function<bool()> asked;
+    std::function<void()> letGo;
+};
+
+// How often a wrap that backs up looks whether the window asks for the game.
+constexpr int HandOverLookMs = 250;
+
 // Runs the game of `plan` to its end and says how it ended; a game that could not be started
 // ends as a shell's does (127), its failure told. `wakeups` are made before, so that an end
 // asked for at any moment is seen.
 platform::ProgramEnd RunWrapped(const WrapPlan& plan, platform::Wakeups& wakeups,
                                 platform::ProcessProbe& probe, platform::Clock& clock,
-                                const WrapReports& reports);
+                                const WrapReports& reports,
+                                const WrapHandOver& handOver = WrapHandOver());
 
 } // namespace game

@@ -158,4 +158,13 @@ void InstanceLock::Release() {
     held_.reset();
 }
 
+Result InstanceLock::AskHolderToLetGo(const wxString&, int, int) {
+    // (No channel beside the lock here yet: the holder is never asked.)
+    return Result::Failure(_("Another instance is running."));
+}
+
+bool InstanceLock::AskedToLetGo() {
+    return false;
+}
+
 } // namespace platform

@@ -30,8 +30,10 @@ protected:
         WriteSettings("FirstRun=0\nAutoBackupDelay=1000\nGTAUserFolder=" +
                       std::string(UserFolder().utf8_str()) +
                       "\nGTAInstallFolder=" + std::string(InstallFolder().utf8_str()) + "\n");
-        // The player's own lock, as the wrap takes it (this test program has a home and, as
-        // root, a network space of its own).
+    }
+    // The window, with the player's own lock as the wrap takes it (this test program has a home
+    // and, as root, a network space of its own).
+    void OpenWindow() {
         BrimvaleFrame::Options options;
         options.instanceLockName = platform::InstanceLockName();
         MakeFrame(std::move(options));
@@ -85,6 +87,7 @@ protected:
 } // namespace
 
 TEST_F(WrapHandOverTest, TheOpenWindowOwnsTheWrappedGameAndBacksItUpAlone) {
+    OpenWindow();
     StartWrap("/bin/cp \"$R/first.b\" \"$U/GTASAsf1.b\"\n"
               "while [ ! -e \"$R/go\" ]; do /bin/sleep 0.05; done\n"
               "/bin/cp \"$R/second.b\" \"$U/GTASAsf2.b\"\n"
@@ -111,6 +114,7 @@ TEST_F(WrapHandOverTest, TheOpenWindowOwnsTheWrappedGameAndBacksItUpAlone) {
 }
 
 TEST_F(WrapHandOverTest, KillInTheWindowEndsTheWrappedGameAndTheWrap) {
+    OpenWindow();
     StartWrap("/bin/sleep 300\n");
     ASSERT_TRUE(PumpUntil([this] { return frame->IsGameRunning(); }));
     Click(BrimvaleFrame::ID_BUTTON2);
@@ -118,4 +122,31 @@ TEST_F(WrapHandOverTest, KillInTheWindowEndsTheWrappedGameAndTheWrap) {
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFSIGNALED(*status)) << *status;
     EXPECT_TRUE(PumpUntil([this] { return !frame->IsGameRunning(); }));
+}
+
+// The window opens while a wrap backs up a game: the wrap takes its last pass and lets go of the
+// lock, and the window shows the game as running, the backups made so far, and those that come.
+TEST_F(WrapHandOverTest, AWindowOpenedWhileAWrapRunsTakesTheGameOver) {
+    StartWrap("/bin/cp \"$R/first.b\" \"$U/GTASAsf1.b\"\n"
+              ": > \"$R/saved\"\n"
+              "while [ ! -e \"$R/go\" ]; do /bin/sleep 0.05; done\n"
+              "/bin/cp \"$R/second.b\" \"$U/GTASAsf2.b\"\n"
+              "exit 4\n");
+    ASSERT_TRUE(testing_events::WaitUntil([this] { return Exists(Root() / "saved"); }));
+    OpenWindow();
+    EXPECT_EQ(List().Rows(), 1);
+    ASSERT_TRUE(PumpUntil([this] { return frame->IsGameRunning(); }));
+    EXPECT_EQ(RunButton()->GetLabel(), "Kill GTASA Process");
+
+    WriteFile(Root() / "go", "");
+    const std::optional<int> status = WrapStatus();
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status)) << *status;
+    EXPECT_EQ(WEXITSTATUS(*status), 4);
+    ASSERT_TRUE(PumpUntil([this] { return !frame->IsGameRunning(); }));
+    ASSERT_TRUE(PumpUntil([this] { return List().Rows() == 2 && !frame->IsAutoBackupRunning(); }));
+    EXPECT_EQ(CopiesOf(1), 1);
+    EXPECT_EQ(CopiesOf(2), 1);
+    EXPECT_EQ(Errors(), std::vector<wxString>{"An error as occurred!\nExit code: 4"});
+    Errors().clear();
 }
