@@ -2,6 +2,7 @@
 # Builds the benchmarks and runs one of them (under Xvfb when a window is needed and there is no
 # display).
 #   bench/startup | bench/stalls [--cold] [count...] | bench/identify | bench/backups-list | bench/idle-tick [seconds]
+#   | bench/wrap [runs] [seconds]
 # bench/idle-tick then runs the Windows build's under Wine too, where build-windows/ is configured
 # (./build.sh windows).
 set -euo pipefail
@@ -13,6 +14,10 @@ name="$1"
 shift
 case "$name" in
 identify) exec "$top/build/bench/brimvale_bench_identify" ;;
+wrap)
+    cmake --build "$top/build" -j"$(nproc)" --target brimvale_bench_wrap >/dev/null
+    exec "$top/build/bench/brimvale_bench_wrap" "$@"
+    ;;
 backups-list) exec "$top/build/bench/brimvale_bench_core" "$name" "$@" ;;
 idle-tick)
     echo "Linux build:"
