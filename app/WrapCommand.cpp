@@ -14,6 +14,7 @@
 #include <wx/config.h>
 #include <wx/filefn.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -65,9 +66,18 @@ wxString Variable(const wxString& name) {
 
 } // namespace
 
+// What was found wrong before the game started, told once it has.
+struct Untold {
+    wxString what;
+    wxString why;
+};
+
 void RunWrapCommand(const std::vector<wxString>& command) {
     // First of all: a launcher's Stop that comes at any moment from now on is seen.
     platform::Wakeups wakeups;
+    // What the toolkit itself says (of the settings store, say) goes to the standard error too:
+    // there is no window to show it in.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     game::WrapPlan plan;
     plan.command = command;
     if (command.empty()) {
@@ -75,6 +85,10 @@ void RunWrapCommand(const std::vector<wxString>& command) {
         platform::EndLike(platform::ProgramEnd{2, 0});
     }
 
+    std::vector<Untold> untold;
+    const auto tellLater = [&untold](const wxString& what, const wxString& why) {
+        untold.push_back(Untold{what, why});
+    };
     bool backUp = true;
     platform::InstanceLock lock(platform::InstanceLockName());
     if (lock.IsAnotherRunning()) {
@@ -84,8 +98,8 @@ void RunWrapCommand(const std::vector<wxString>& command) {
         ToStandardError(_("Brimvale's window is open: it backs up the game's saves."));
     } else if (const platform::Result& taken = lock.Taken(); !taken) {
         backUp = false;
-        TellAround(_("Can't tell whether Brimvale is running, so the saves are not backed up."),
-                   taken.Words());
+        tellLater(_("Can't tell whether Brimvale is running, so the saves are not backed up."),
+                  taken.Words());
     }
 
     wxString settingsFolder;
@@ -103,11 +117,11 @@ void RunWrapCommand(const std::vector<wxString>& command) {
         if (plan.userFolder.empty())
             plan.userFolder = settingsFolder;
         if (plan.userFolder.empty() || !wxDirExists(plan.userFolder)) {
-            TellAround(_("The game's user-files folder is not known, so its saves are not backed "
-                         "up."),
-                       plan.userFolder.empty()
-                           ? _("Open Brimvale and choose the user-files folder.")
-                           : wxString::Format(_("%s is not there."), plan.userFolder));
+            tellLater(_("The game's user-files folder is not known, so its saves are not backed "
+                        "up."),
+                      plan.userFolder.empty()
+                          ? _("Open Brimvale and choose the user-files folder.")
+                          : wxString::Format(_("%s is not there."), plan.userFolder));
             plan.userFolder.clear();
         }
     }
@@ -117,6 +131,12 @@ void RunWrapCommand(const std::vector<wxString>& command) {
     game::WrapReports reports;
     reports.failed = TellAround;
     reports.notify = Notify;
+    bool toldUntold = false;
+    reports.started = [&untold, &toldUntold] {
+        toldUntold = true;
+        for (const Untold& failure : untold)
+            TellAround(failure.what, failure.why);
+    };
     game::WrapHandOver handOver;
     if (backUp) {
         handOver.asked = [&lock] { return lock.AskedToLetGo(); };
@@ -124,6 +144,8 @@ void RunWrapCommand(const std::vector<wxString>& command) {
     }
     const platform::ProgramEnd end =
         game::RunWrapped(plan, wakeups, probe, clock, reports, handOver);
+    if (!toldUntold && reports.started)
+        reports.started(); // (the game did not start)
     lock.Release();
     platform::EndLike(end);
 }

@@ -147,6 +147,8 @@ platform::ProgramEnd RunWrapped(const WrapPlan& plan, platform::Wakeups& wakeups
         failed.code = 127;
         return failed;
     }
+    if (reports.started)
+        reports.started();
     std::unique_ptr<Backups> backups;
     if (!plan.userFolder.empty())
         backups = std::make_unique<Backups>(plan, wakeups, probe, clock, reports);

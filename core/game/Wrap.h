@@ -30,9 +30,12 @@ struct WrapPlan {
 
 // What the player is told, with no window: each failure as the window would log it (its message
 // and the system's words), and one desktop notification for each look whose backups failed.
+// `started` is called once the game has started (what was found wrong before is told then, so
+// that nothing stands before the game's start).
 struct WrapReports {
     std::function<void(const wxString& what, const wxString& why)> failed;
     std::function<void(const wxString& title, const wxString& message)> notify;
+    std::function<void()> started;
 };
 
 // The one-instance lock's side, while the wrap backs up: whether Brimvale's window, opening
