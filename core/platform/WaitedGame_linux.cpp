@@ -67,7 +67,7 @@ std::string FindThrough(const std::string& name, const std::string& path) {
 } // namespace
 
 struct Wakeups::Means {
-    struct sigaction before[4];
+    struct sigaction before[5];
 };
 
 Wakeups::Wakeups() : means_(std::make_unique<Means>()) {
@@ -82,12 +82,18 @@ Wakeups::Wakeups() : means_(std::make_unique<Means>()) {
     action.sa_handler = OnChildEnded;
     action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
     ::sigaction(SIGCHLD, &action, &means_->before[3]);
+    // A line written to a launcher's log that is gone fails instead of ending this program (the
+    // game, started with every signal at its default, is not touched by it).
+    action.sa_handler = SIG_IGN;
+    action.sa_flags = 0;
+    ::sigaction(SIGPIPE, &action, &means_->before[4]);
 }
 
 Wakeups::~Wakeups() {
     for (int i = 0; i < 3; ++i)
         ::sigaction(EndSignals[i], &means_->before[i], nullptr);
     ::sigaction(SIGCHLD, &means_->before[3], nullptr);
+    ::sigaction(SIGPIPE, &means_->before[4], nullptr);
     for (int& fd : wakePipe) {
         if (fd >= 0)
             ::close(fd);

@@ -62,6 +62,8 @@ public:
                       testing_files::Native(root_ / "game"), testing_files::Native(userFolder_),
                       testing_files::Native(root_.path())});
     }
+    // Its standard error from now on a pipe whose reader is gone (a launcher's log closed).
+    void CloseLog() { closedLog_ = true; }
     // Starts `brimvale --wrap -- COMMAND...`.
     void StartCommand(const std::vector<std::string>& command) {
         std::vector<std::string> args{BRIMVALE_EXE, "--wrap", "--"};
@@ -91,6 +93,11 @@ public:
                 envp.push_back(variable.data());
             envp.push_back(nullptr);
             std::freopen(testing_files::Native(root_ / "stderr.txt").c_str(), "w", stderr);
+            int log[2];
+            if (closedLog_ && ::pipe(log) == 0) {
+                ::close(log[0]);
+                ::dup2(log[1], 2);
+            }
             ::execve(args[0].c_str(), argv.data(), envp.data());
             ::_exit(126);
         }
@@ -141,6 +148,7 @@ private:
     wxString userFolder_;
     pid_t pid_ = -1;
     std::optional<int> status_;
+    bool closedLog_ = false;
 };
 
 // How many copies there are, and how many hold `save`'s bytes: readable in a failure.
@@ -223,4 +231,18 @@ TEST(Wrap, GameThatCannotStartIsToldAndEndsWith127) {
         << steam.Errors();
     EXPECT_NE(steam.Errors().find("No such file or directory"), std::string::npos)
         << steam.Errors();
+}
+
+// What the wrap tells on a launcher's log that is gone (its reader closed) fails quietly: neither
+// the wrap nor the game ends for it.
+TEST(Wrap, ALogThatIsGoneEndsNeitherTheWrapNorTheGame) {
+    SteamLaunch steam(500);
+    // A file where the backups folder goes: a failure to tell once the game runs.
+    WriteFile(steam.UserFolder() + "/Backups", "in the way");
+    steam.CloseLog();
+    steam.Start("/bin/sleep 0.5\nexit 6\n");
+    const std::optional<int> ended = steam.WaitExit();
+    ASSERT_TRUE(ended.has_value());
+    ASSERT_TRUE(WIFEXITED(*ended)) << "ended by signal " << WTERMSIG(*ended);
+    EXPECT_EQ(WEXITSTATUS(*ended), 6);
 }
