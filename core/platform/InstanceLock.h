@@ -32,7 +32,7 @@ public:
     // Let go of the lock now.
     void Release();
 
-    // The lock's channel (Linux). A program of this user that found the lock named `name` held
+    // The lock's channel. A program of this user that found the lock named `name` held
     // (a window opening while `brimvale --wrap` runs a game) asks the holder to let go of it, and
     // waits for it: success once the holder has let go (the lock may be taken then); a failure
     // when no holder agrees within `ackMs` (a window does not) or lets go within `waitMs`.
