@@ -3,13 +3,11 @@
 #include "core/game/Wrap.h"
 #include "core/platform/Clock.h"
 #include "core/platform/InstanceLock.h"
+#include "core/platform/Notifications.h"
 #include "core/platform/ProcessProbe.h"
 #include "core/platform/SettingsPlace.h"
 #include "core/settings/FirstRun.h"
 #include "core/settings/SettingsStore.h"
-#ifdef __LINUX__
-#include "core/platform/Notifications.h"
-#endif
 
 #include <wx/config.h>
 #include <wx/filefn.h>
@@ -44,9 +42,7 @@ void ToStandardError(const wxString& text) {
 // A desktop notification where the desktop has a service for them; the standard error always
 // (a launcher keeps the game's output in its log).
 void Notify(const wxString& title, const wxString& message) {
-#ifdef __LINUX__
     (void)platform::ShowNotification(title, message);
-#endif
     ToStandardError(title + ": " + message);
 }
 
@@ -54,9 +50,7 @@ void Notify(const wxString& title, const wxString& message) {
 void TellAround(const wxString& what, const wxString& why) {
     const wxString text = WithReason(what, why);
     ToStandardError(text);
-#ifdef __LINUX__
     (void)platform::ShowNotification(_("Brimvale"), text);
-#endif
 }
 
 wxString Variable(const wxString& name) {
@@ -147,5 +141,6 @@ void RunWrapCommand(const std::vector<wxString>& command) {
     if (!toldUntold && reports.started)
         reports.started(); // (the game did not start)
     lock.Release();
+    platform::ClearNotifications();
     platform::EndLike(end);
 }

@@ -33,4 +33,8 @@ Result ShowNotification(const wxString& title, const wxString& message) {
     return Result::Success();
 }
 
+void ClearNotifications() {
+    // (The service keeps each notification itself, for as long as it shows it.)
+}
+
 } // namespace platform

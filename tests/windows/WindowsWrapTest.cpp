@@ -1,6 +1,7 @@
 // `brimvale.exe --wrap`, run by a stand-in launcher as Steam for Windows runs a launch option:
 // the program's own path, then the game's command, with a PATH that names nothing. The stand-in
 // game hands on to a child that writes a save after the game's own process has ended.
+#include "core/platform/Notifications.h"
 #include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -84,4 +85,14 @@ TEST(WindowsWrap, BacksUpEverySaveOfTheWholeGameAndEndsWithItsExitCode) {
     // after the game's own process had ended, in the last pass.
     EXPECT_EQ(CopiesOf(userFolder, 1), 1);
     EXPECT_EQ(CopiesOf(userFolder, 2), 1);
+}
+
+// What a wrap tells with no window of its own comes as a balloon from the notification area,
+// whose icon goes again at the end.
+TEST(WindowsWrap, NotificationsComeFromAnIconInTheNotificationArea) {
+    const platform::Result shown = platform::ShowNotification("Brimvale", "A notice");
+    EXPECT_TRUE(shown) << shown.Words();
+    const platform::Result again = platform::ShowNotification("Brimvale", "Another notice");
+    EXPECT_TRUE(again) << again.Words();
+    platform::ClearNotifications();
 }
