@@ -1,5 +1,7 @@
 #include "app/BrimvaleApp.h"
 
+#include "app/WrapCommand.h"
+
 #include "core/platform/InstanceLock.h"
 #include "core/platform/SettingsPlace.h"
 #include "gui/MainFrame.h"
@@ -11,16 +13,22 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 wxString UsageText() {
     return "Usage: brimvale [--uninstall | --help | --version]\n"
+           "       brimvale --wrap [--] COMMAND...\n"
            "A launcher and save-backup tool for Grand Theft Auto: San Andreas.\n"
            "\n"
            "  --uninstall  remove this user's settings and end\n"
            "  --help       show this text and end\n"
            "  --version    show the version and end\n"
+           "  --wrap       run COMMAND (a launcher's game command: Steam's %command%) as the\n"
+           "               game, back up its saves while it runs, and end with its exit\n"
+           "               status; no window opens\n"
            "\n"
-           "Only the first argument is looked at; any other argument is ignored.\n";
+           "Only the first argument is looked at; any other argument is ignored\n"
+           "(after --wrap, the rest is the game's command).\n";
 }
 
 bool IsUninstallRequest(int argc, const wxString* argv) {
@@ -57,10 +65,16 @@ int Uninstall() {
 } // namespace
 
 bool BrimvaleApp::Initialize(int& argc, wxChar** argv) {
-    // The toolkit's own command-line parsing is left out on purpose: only argument 1 counts.
+    // The toolkit's own command-line parsing is left out on purpose: only argument 1 counts
+    // (after --wrap, the rest is the game's command).
     wxString arguments[2];
     for (int i = 0; i < argc && i < 2; ++i)
         arguments[i] = argv[i];
+    // A launcher's game, run with no window and no display: before the toolkit opens one.
+    if (argc > 1 && arguments[1] == "--wrap") {
+        const std::vector<wxString> all(argv, argv + argc);
+        RunWrapCommand(WrapRequest(argc, all.data()));
+    }
     if (IsUninstallRequest(argc, arguments))
         std::exit(Uninstall());
     // Answered without a display, as a command-line program would.

@@ -3,6 +3,7 @@
 # display).
 #   bench/startup | bench/stalls [--cold] [count...] | bench/identify | bench/backups-list | bench/idle-tick [seconds]
 #   | bench/rclone-put [count]
+#   | bench/wrap [runs] [seconds]
 # bench/idle-tick then runs the Windows build's under Wine too, where build-windows/ is configured
 # (./build.sh windows).
 set -euo pipefail
@@ -16,6 +17,10 @@ shift
 case "$name" in
 identify) exec "$top/build/bench/brimvale_bench_identify" ;;
 rclone-put) exec "$top/build/bench/brimvale_bench_rclone" "$@" ;;
+wrap)
+    cmake --build "$top/build" -j"$(nproc)" --target brimvale_bench_wrap >/dev/null
+    exec "$top/build/bench/brimvale_bench_wrap" "$@"
+    ;;
 backups-list) exec "$top/build/bench/brimvale_bench_core" "$name" "$@" ;;
 idle-tick)
     echo "Linux build:"

@@ -7,6 +7,8 @@
 #include "core/platform/Resources.h"
 
 #include <wx/animate.h>
+#include <wx/button.h>
+#include <wx/clipbrd.h>
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/generic/animate.h>
@@ -17,6 +19,8 @@
 #include <wx/mstream.h>
 #include <wx/settings.h>
 #include <wx/stattext.h>
+#include <wx/stdpaths.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <utility>
@@ -31,8 +35,25 @@ const long AboutDialog::ID_HYPERLINKCTRL1 = wxNewId();
 const long AboutDialog::ID_HYPERLINKCTRL2 = wxNewId();
 const long AboutDialog::ID_HYPERLINKCTRL3 = wxNewId();
 const long AboutDialog::ID_HYPERLINKCTRL4 = wxNewId();
+const long AboutDialog::ID_STATICTEXT5 = wxNewId();
+const long AboutDialog::ID_TEXTCTRL1 = wxNewId();
+const long AboutDialog::ID_BUTTON1 = wxNewId();
 
 wxBEGIN_EVENT_TABLE(AboutDialog, wxDialog) wxEND_EVENT_TABLE()
+
+wxString LaunchOptionLine(const wxString& programPath) {
+    bool plain = !programPath.empty();
+    for (const wxUniChar c : programPath)
+        plain = plain && (wxIsalnum(c) || wxString("/\\._-:").Find(c) != wxNOT_FOUND);
+    wxString quoted = programPath;
+    if (!plain) {
+        // (Inside double quotes a shell still reads these four.)
+        for (const char* special : {"\\", "\"", "$", "`"})
+            quoted.Replace(special, wxString("\\") + special);
+        quoted = "\"" + quoted + "\"";
+    }
+    return quoted + " --wrap -- %command%";
+}
 
 wxString BuildDateFromCompilerDate(const char* date) {
     wxString result;
@@ -216,6 +237,29 @@ AboutDialog::AboutDialog(wxWindow* parent, const platform::ResourceSource& image
         accessibility::DescribeLink(link, link->GetLabel(), link->GetURL());
     }
 
+    // The line for a launcher's options, for this machine's copy of the program, and its copy.
+    new wxStaticText(this, ID_STATICTEXT5,
+                     _("Steam launch options (Lutris: command prefix; Heroic: wrapper):"),
+                     layout.launchCaption.GetPosition(), layout.launchCaption.GetSize(),
+                     wxALIGN_CENTRE, "ID_STATICTEXT5");
+    auto* line = new wxTextCtrl(this, ID_TEXTCTRL1,
+                                LaunchOptionLine(wxStandardPaths::Get().GetExecutablePath()),
+                                layout.launchLine.GetPosition(), layout.launchLine.GetSize(),
+                                wxTE_READONLY, wxDefaultValidator, "ID_TEXTCTRL1");
+    line->SetForegroundColour(wxColour(0, 0, 0));
+    line->SetBackgroundColour(wxColour(255, 255, 255));
+    auto* copy = new wxButton(this, ID_BUTTON1, _("Copy"), layout.copyButton.GetPosition(),
+                              layout.copyButton.GetSize(), 0, wxDefaultValidator, "ID_BUTTON1");
+    copy->Bind(wxEVT_BUTTON, [line](wxCommandEvent&) {
+        if (!wxTheClipboard->Open()) {
+            wxLogError(_("The clipboard could not be opened."));
+            return;
+        }
+        wxTheClipboard->SetData(new wxTextDataObject(line->GetValue()));
+        wxTheClipboard->Flush(); // (kept for other programs after this one ends)
+        wxTheClipboard->Close();
+    });
+
     LayOut();
     // Moved to a screen of another DPI, the box is laid out again for it.
     Bind(wxEVT_DPI_CHANGED, [this](wxDPIChangedEvent& event) {
@@ -266,6 +310,9 @@ void AboutDialog::LayOut() {
          place(FindWindow(ID_HYPERLINKCTRL3), design.firstSocialLink),
          place(FindWindow(ID_HYPERLINKCTRL4), design.secondSocialLink),
          place(FindWindow(ID_HYPERLINKCTRL2), design.donateLink)},
+        {place(FindWindow(ID_STATICTEXT5), design.launchCaption)},
+        {Placement{FindWindow(ID_TEXTCTRL1), design.launchLine, Grows::Height},
+         place(FindWindow(ID_BUTTON1), design.copyButton)},
         {place(FindWindow(ID_STATICTEXT4), design.closingText)},
     };
     SetClientSize(FitCentredRows(this, rows, design.client));

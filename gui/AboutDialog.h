@@ -21,6 +21,11 @@ constexpr const char* SecondSocialPage = "https://social.example/@brimvale";
 constexpr const char* DonationPage = "https://quenlyns-lab.example/donate";
 } // namespace about
 
+// The line to paste into Steam's launch options (and, without its "%command%", Lutris's command
+// prefix or Heroic's wrapper) for the program at `programPath`: the path, quoted where a shell
+// would split or read it otherwise, then "--wrap -- %command%".
+wxString LaunchOptionLine(const wxString& programPath);
+
 // Turns the compiler's __DATE__ ("Feb 27 2021", or "Feb  7 2021" with two spaces before a
 // one-digit day) into "Feb 27 2021" / "Feb 7 2021": every run of spaces becomes one space.
 wxString BuildDateFromCompilerDate(const char* date);
@@ -45,6 +50,9 @@ public:
     static const long ID_HYPERLINKCTRL2; // donations
     static const long ID_HYPERLINKCTRL3; // the first social page
     static const long ID_HYPERLINKCTRL4; // the second social page
+    static const long ID_STATICTEXT5;    // the caption of the launch option's line
+    static const long ID_TEXTCTRL1;      // the launch option's line
+    static const long ID_BUTTON1;        // copies it
 
 private:
     // Places the controls for the box's DPI and the size of their text.

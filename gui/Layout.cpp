@@ -17,7 +17,7 @@ namespace {
 
 AboutLayout MakeAbout() {
     AboutLayout layout;
-    layout.client = wxSize(326, 180);
+    layout.client = wxSize(326, 232);
     layout.logo = wxRect(8, 10, 312, 56);
     layout.creditText = wxRect(8, 80, 312, 16);
     // The two middle lines span the box from edge to edge.
@@ -27,7 +27,10 @@ AboutLayout MakeAbout() {
     layout.firstSocialLink = wxRect(128, 144, 56, 15);
     layout.secondSocialLink = wxRect(192, 144, 56, 15);
     layout.donateLink = wxRect(264, 144, 48, 15);
-    layout.closingText = wxRect(8, 160, 312, 16);
+    layout.launchCaption = wxRect(8, 166, 312, 16);
+    layout.launchLine = wxRect(8, 184, 248, 23);
+    layout.copyButton = wxRect(260, 184, 58, 23);
+    layout.closingText = wxRect(8, 212, 312, 16);
     return layout;
 }
 

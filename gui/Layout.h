@@ -22,6 +22,11 @@ struct AboutLayout {
     wxRect firstSocialLink;
     wxRect secondSocialLink;
     wxRect donateLink;
+    // The line to paste into a launcher's options (brimvale --wrap), with its caption and the
+    // button that copies it.
+    wxRect launchCaption;
+    wxRect launchLine;
+    wxRect copyButton;
     wxRect closingText;
 };
 

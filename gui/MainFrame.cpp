@@ -60,6 +60,12 @@
 #include <vector>
 
 namespace {
+// How long a holder of the lock has to agree to let go of it (a window never does: this is how
+// long a second window takes to say that another runs), and then to let go (a wrap takes its
+// last pass first).
+constexpr int LetGoAgreedMs = 1500;
+constexpr int LetGoWaitMs = 15000;
+
 // `count` ids from the generator, one after the other; the first of them.
 long TakeIds(int count) {
     const long first = wxNewId();
@@ -211,9 +217,16 @@ void BrimvaleFrame::SetUpFrame(wxWindow* parent) {
 
 // One instance per login name: a second one ends here.
 void BrimvaleFrame::TakeInstanceLock() {
-    instanceLock_ = std::make_unique<platform::InstanceLock>(options_.instanceLockName.empty()
-                                                                 ? platform::InstanceLockName()
-                                                                 : options_.instanceLockName);
+    const wxString name = options_.instanceLockName.empty() ? platform::InstanceLockName()
+                                                            : options_.instanceLockName;
+    instanceLock_ = std::make_unique<platform::InstanceLock>(name);
+    // A game run through `brimvale --wrap` holds the lock while no window is open: it lets go,
+    // and this window takes the game as its own (as a game an earlier Brimvale started).
+    if (instanceLock_->IsAnotherRunning() &&
+        platform::InstanceLock::AskHolderToLetGo(name, LetGoAgreedMs, LetGoWaitMs)) {
+        instanceLock_.reset();
+        instanceLock_ = std::make_unique<platform::InstanceLock>(name);
+    }
     if (instanceLock_->IsAnotherRunning())
         wxLogFatalError(_("Another instance is running. Exiting..."));
     // Where no lock can be had at all the program starts, and says why it may not be alone.

@@ -32,6 +32,15 @@ public:
     // Let go of the lock now.
     void Release();
 
+    // The lock's channel. A program of this user that found the lock named `name` held
+    // (a window opening while `brimvale --wrap` runs a game) asks the holder to let go of it, and
+    // waits for it: success once the holder has let go (the lock may be taken then); a failure
+    // when no holder agrees within `ackMs` (a window does not) or lets go within `waitMs`.
+    static Result AskHolderToLetGo(const wxString& name, int ackMs, int waitMs);
+    // Whether a program of this user has asked, since the last look, that this holder let go;
+    // never waits. The request is agreed to at once, and answered when the lock is released.
+    bool AskedToLetGo();
+
 private:
     struct Held; // what the system keeps while the lock is ours
     std::unique_ptr<Held> held_;

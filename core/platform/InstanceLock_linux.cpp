@@ -10,11 +10,13 @@
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -30,12 +32,16 @@ wxString InstanceLockName() {
 struct InstanceLock::Held {
     int fd = -1;
     int socket = -1;
+    // Those who asked this holder to let go, told by the end of their connection that it did.
+    std::vector<int> askers;
 
     ~Held() {
         if (fd >= 0)
             ::close(fd);
         if (socket >= 0)
             ::close(socket);
+        for (const int asker : askers)
+            ::close(asker);
     }
 };
 
@@ -70,6 +76,39 @@ Outcome LockFile(int fd, int& error) {
     return error == EWOULDBLOCK ? Outcome::HeldElsewhere : Outcome::Unavailable;
 }
 
+// The lock's name in the abstract socket space, and the size of its address.
+socklen_t AddressOf(const wxString& name, sockaddr_un& address) {
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    const std::string text =
+        "lab.quenlyn.Brimvale/" + std::to_string(::getuid()) + "/" + std::string(name.utf8_str());
+    const size_t length = std::min(text.size(), sizeof address.sun_path - 1);
+    std::memcpy(address.sun_path + 1, text.data(), length); // sun_path[0] == 0: abstract
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+}
+
+// Whether the other end of the connection `fd` is a process of this user.
+bool PeerIsThisUser(int fd) {
+    ucred peer{};
+    socklen_t peerSize = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) == 0 &&
+           peer.uid == ::getuid();
+}
+
+// What an asker sends, and the holder's agreement.
+const char LetGoRequest[] = "let go\n";
+const char LetGoAgreed[] = "letting go\n";
+
+// Waits up to `ms` for `fd` to have something to read (or its end); false when time ran out.
+bool Readable(int fd, int ms) {
+    pollfd ready{fd, POLLIN, 0};
+    int polled;
+    do
+        polled = ::poll(&ready, 1, ms);
+    while (polled < 0 && errno == EINTR);
+    return polled > 0;
+}
+
 // The name in the abstract socket space: bound by one socket at a time, dropped with it.
 Outcome LockName(const wxString& name, int& socketFd, int& error) {
     socketFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -77,13 +116,8 @@ Outcome LockName(const wxString& name, int& socketFd, int& error) {
         error = errno;
         return Outcome::Unavailable;
     }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string text =
-        "lab.quenlyn.Brimvale/" + std::to_string(::getuid()) + "/" + std::string(name.utf8_str());
-    const size_t length = std::min(text.size(), sizeof address.sun_path - 1);
-    std::memcpy(address.sun_path + 1, text.data(), length); // sun_path[0] == 0: abstract
-    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+    sockaddr_un address;
+    const socklen_t size = AddressOf(name, address);
     if (::bind(socketFd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
         ::listen(socketFd, SOMAXCONN) == 0) {
         error = 0;
@@ -102,13 +136,8 @@ Outcome LockName(const wxString& name, int& socketFd, int& error) {
     if (probe < 0)
         return Outcome::Unavailable;
     Outcome outcome = Outcome::Unavailable;
-    if (::connect(probe, reinterpret_cast<sockaddr*>(&address), size) == 0) {
-        ucred peer{};
-        socklen_t peerSize = sizeof peer;
-        if (::getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) == 0 &&
-            peer.uid == ::getuid())
-            outcome = Outcome::HeldElsewhere;
-    }
+    if (::connect(probe, reinterpret_cast<sockaddr*>(&address), size) == 0 && PeerIsThisUser(probe))
+        outcome = Outcome::HeldElsewhere;
     ::close(probe);
     return outcome;
 }
@@ -151,6 +180,56 @@ InstanceLock::~InstanceLock() = default;
 
 void InstanceLock::Release() {
     held_.reset();
+}
+
+Result InstanceLock::AskHolderToLetGo(const wxString& name, int ackMs, int waitMs) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return Result::LastSystemFailure();
+    sockaddr_un address;
+    const socklen_t size = AddressOf(name, address);
+    Result outcome = Result::Failure(_("Another instance is running."));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+        outcome = Result::LastSystemFailure();
+    } else if (PeerIsThisUser(fd) &&
+               ::send(fd, LetGoRequest, sizeof LetGoRequest - 1, MSG_NOSIGNAL) ==
+                   static_cast<ssize_t>(sizeof LetGoRequest - 1) &&
+               Readable(fd, ackMs)) {
+        char answer[sizeof LetGoAgreed] = {};
+        const ssize_t got = ::recv(fd, answer, sizeof answer - 1, 0);
+        // Agreed: the end of the connection says that it let go.
+        if (got == static_cast<ssize_t>(sizeof LetGoAgreed - 1) &&
+            std::strcmp(answer, LetGoAgreed) == 0 && Readable(fd, waitMs)) {
+            char rest;
+            if (::recv(fd, &rest, 1, 0) == 0)
+                outcome = Result::Success();
+        }
+    }
+    ::close(fd);
+    return outcome;
+}
+
+bool InstanceLock::AskedToLetGo() {
+    bool asked = false;
+    while (held_ && held_->socket >= 0 && Readable(held_->socket, 0)) {
+        const int fd = ::accept4(held_->socket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            break;
+        // (A program that only looked whether an instance runs says nothing and goes.)
+        char request[sizeof LetGoRequest] = {};
+        if (PeerIsThisUser(fd) && Readable(fd, 200) &&
+            ::recv(fd, request, sizeof request - 1, 0) ==
+                static_cast<ssize_t>(sizeof LetGoRequest - 1) &&
+            std::strcmp(request, LetGoRequest) == 0 &&
+            ::send(fd, LetGoAgreed, sizeof LetGoAgreed - 1, MSG_NOSIGNAL) ==
+                static_cast<ssize_t>(sizeof LetGoAgreed - 1)) {
+            held_->askers.push_back(fd);
+            asked = true;
+        } else {
+            ::close(fd);
+        }
+    }
+    return asked;
 }
 
 } // namespace platform

@@ -14,6 +14,8 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include <windows.h>
@@ -29,12 +31,29 @@ wxString InstanceLockName() {
 struct InstanceLock::Held {
     HANDLE file = nullptr;
     HANDLE mutex = nullptr;
+    // The lock's channel: a pipe of the lock's name, its connection awaited through `connected`;
+    // `asked` once a program has asked this holder to let go, which the pipe's end then tells.
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    HANDLE connected = nullptr;
+    OVERLAPPED connecting{};
+    bool asked = false;
 
     ~Held() {
         if (file)
             ::CloseHandle(file);
         if (mutex)
             ::CloseHandle(mutex);
+        if (pipe != INVALID_HANDLE_VALUE) {
+            // A connection still awaited is given up, and its end awaited, before what it
+            // writes to goes.
+            if (!asked && ::CancelIo(pipe)) {
+                DWORD unused = 0;
+                ::GetOverlappedResult(pipe, &connecting, &unused, TRUE);
+            }
+            ::CloseHandle(pipe);
+        }
+        if (connected)
+            ::CloseHandle(connected);
     }
 };
 
@@ -128,6 +147,57 @@ Outcome LockMutex(const wxString& name, HANDLE& mutex, DWORD& error) {
     mutex = nullptr;
     return ours ? Outcome::HeldElsewhere : Outcome::Unavailable;
 }
+// The channel's pipe for the lock `name`: this session's, of this machine only.
+std::wstring PipeName(const wxString& name) {
+    wxString plain = name;
+    plain.Replace("\\", "_");
+    return (L"\\\\.\\pipe\\lab.quenlyn.Brimvale." + plain).ToStdWstring();
+}
+
+// What an asker sends, and the holder's agreement.
+const char LetGoRequest[] = "let go\n";
+const char LetGoAgreed[] = "letting go\n";
+
+// Reads what `handle` (opened for overlapped work) gives within `ms`: the bytes, or an error
+// (ERROR_BROKEN_PIPE once the other end is closed; WAIT_TIMEOUT when nothing came in time).
+DWORD ReadWithin(HANDLE handle, char* bytes, DWORD size, int ms, DWORD& got) {
+    got = 0;
+    OVERLAPPED reading{};
+    reading.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD error = 0;
+    if (!::ReadFile(handle, bytes, size, nullptr, &reading)) {
+        error = ::GetLastError();
+        if (error == ERROR_IO_PENDING) {
+            error = 0;
+            if (::WaitForSingleObject(reading.hEvent, static_cast<DWORD>(ms)) != WAIT_OBJECT_0) {
+                ::CancelIo(handle);
+                error = WAIT_TIMEOUT;
+            }
+        }
+    }
+    if (error != WAIT_TIMEOUT && !::GetOverlappedResult(handle, &reading, &got, TRUE))
+        error = ::GetLastError();
+    ::CloseHandle(reading.hEvent);
+    return error;
+}
+
+// Awaits a connection to the holder's end of the channel, `pipe`, never waiting itself:
+// `connected` is set once one has come.
+void AwaitAsker(HANDLE pipe, HANDLE connected, OVERLAPPED& connecting) {
+    ::ResetEvent(connected);
+    connecting = OVERLAPPED{};
+    connecting.hEvent = connected;
+    if (!::ConnectNamedPipe(pipe, &connecting) && ::GetLastError() == ERROR_PIPE_CONNECTED)
+        ::SetEvent(connected);
+}
+
+// Opens the holder's end of the channel for the lock `name`.
+HANDLE OpenChannel(const wxString& name) {
+    return ::CreateNamedPipeW(
+        PipeName(name).c_str(),
+        PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_REJECT_REMOTE_CLIENTS, 1, 64, 64, 0, nullptr);
+}
 } // namespace
 
 InstanceLock::InstanceLock(const wxString& name) {
@@ -149,6 +219,11 @@ InstanceLock::InstanceLock(const wxString& name) {
         taken_ = Result::Failure(fileError, why);
         return;
     }
+    held->pipe = OpenChannel(name);
+    if (held->pipe != INVALID_HANDLE_VALUE) {
+        held->connected = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        AwaitAsker(held->pipe, held->connected, held->connecting);
+    }
     held_ = std::move(held);
 }
 
@@ -156,6 +231,62 @@ InstanceLock::~InstanceLock() = default;
 
 void InstanceLock::Release() {
     held_.reset();
+}
+
+Result InstanceLock::AskHolderToLetGo(const wxString& name, int ackMs, int waitMs) {
+    const HANDLE pipe = ::CreateFileW(PipeName(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (pipe == INVALID_HANDLE_VALUE)
+        return Result::LastSystemFailure();
+    Result outcome = Result::Failure(_("Another instance is running."));
+    OVERLAPPED writing{};
+    writing.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD written = 0;
+    const bool sent =
+        (::WriteFile(pipe, LetGoRequest, sizeof LetGoRequest - 1, nullptr, &writing) ||
+         ::GetLastError() == ERROR_IO_PENDING) &&
+        ::GetOverlappedResult(pipe, &writing, &written, TRUE) && written == sizeof LetGoRequest - 1;
+    ::CloseHandle(writing.hEvent);
+    char answer[sizeof LetGoAgreed] = {};
+    DWORD got = 0;
+    if (sent && ReadWithin(pipe, answer, sizeof answer - 1, ackMs, got) == 0 &&
+        got == sizeof LetGoAgreed - 1 && std::strcmp(answer, LetGoAgreed) == 0) {
+        // Agreed: the end of the pipe says that it let go.
+        char rest;
+        const DWORD ended = ReadWithin(pipe, &rest, 1, waitMs, got);
+        if (ended == ERROR_BROKEN_PIPE || ended == ERROR_PIPE_NOT_CONNECTED)
+            outcome = Result::Success();
+    }
+    ::CloseHandle(pipe);
+    return outcome;
+}
+
+bool InstanceLock::AskedToLetGo() {
+    if (!held_ || held_->asked || !held_->connected ||
+        ::WaitForSingleObject(held_->connected, 0) != WAIT_OBJECT_0)
+        return false;
+    char request[sizeof LetGoRequest] = {};
+    DWORD got = 0;
+    if (ReadWithin(held_->pipe, request, sizeof request - 1, 200, got) == 0 &&
+        got == sizeof LetGoRequest - 1 && std::strcmp(request, LetGoRequest) == 0) {
+        OVERLAPPED writing{};
+        writing.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        DWORD written = 0;
+        const bool agreed =
+            (::WriteFile(held_->pipe, LetGoAgreed, sizeof LetGoAgreed - 1, nullptr, &writing) ||
+             ::GetLastError() == ERROR_IO_PENDING) &&
+            ::GetOverlappedResult(held_->pipe, &writing, &written, TRUE) &&
+            written == sizeof LetGoAgreed - 1;
+        ::CloseHandle(writing.hEvent);
+        if (agreed) {
+            held_->asked = true;
+            return true;
+        }
+    }
+    // Anything else: the next asker is awaited.
+    ::DisconnectNamedPipe(held_->pipe);
+    AwaitAsker(held_->pipe, held_->connected, held_->connecting);
+    return false;
 }
 
 } // namespace platform

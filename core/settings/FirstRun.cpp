@@ -5,6 +5,7 @@
 #include "core/platform/UserPaths.h"
 
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/intl.h>
 
 #include <vector>
@@ -44,6 +45,17 @@ FirstRunFolders FindFirstRunFolders(const wxString& profileFolder) {
     if (folders.userFolder.empty())
         folders.userFolder = FirstUserFilesCandidate(profileFolder);
     return folders;
+}
+
+wxString LauncherInstallFolder(const std::vector<wxString>& command) {
+    for (const wxString& argument : command) {
+        const wxFileName file(argument);
+        const wxString name = file.GetFullName().Lower();
+        if ((name == "gta_sa.exe" || name == "gta-sa.exe") && file.IsAbsolute() &&
+            wxFileExists(argument))
+            return file.GetPath();
+    }
+    return wxString();
 }
 
 } // namespace settings

@@ -5,6 +5,7 @@
 
 #include <wx/string.h>
 
+#include <functional>
 #include <vector>
 
 namespace settings {
@@ -34,5 +35,19 @@ FirstRunFolders FindFirstRunFolders(const wxString& profileFolder);
 // itself: the first of the usual install folders on C:\ (GameFolders_native.cpp). Where it runs
 // through Wine: a game found in Steam, a launcher or a Wine prefix (GameDetection.cpp).
 FirstRunFolders FindGameFolders();
+
+// The user-files folder of the game a launcher runs through `brimvale --wrap`, from the
+// environment the launcher gives (`variable` reads one; empty when unset). Through Wine
+// (GameDetection.cpp): Steam's Proton prefix, STEAM_COMPAT_DATA_PATH's pfx (without it,
+// SteamAppId's compatdata in Steam's libraries), then WINEPREFIX (Lutris, Heroic), in the documents
+// of the prefix's user (Proton's steamuser, or the login name `userName`). Where the system runs
+// the game itself (GameFolders_native.cpp): the profile's Documents. Empty when none holds it.
+wxString LauncherUserFolder(const std::function<wxString(const wxString&)>& variable,
+                            const wxString& userName);
+
+// The install folder of the game a launcher's command runs: the folder of the first argument that
+// names an existing gta_sa.exe or gta-sa.exe (any case, as Proton's `waitforexitandrun` and
+// Wine are given it). Empty where none does.
+wxString LauncherInstallFolder(const std::vector<wxString>& command);
 
 } // namespace settings

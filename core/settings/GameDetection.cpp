@@ -160,4 +160,25 @@ FirstRunFolders FindGameFolders() {
     return folders;
 }
 
+wxString LauncherUserFolder(const std::function<wxString(const wxString&)>& variable,
+                            const wxString& userName) {
+    std::vector<wxString> prefixes;
+    if (const wxString compatData = variable("STEAM_COMPAT_DATA_PATH"); !compatData.empty()) {
+        prefixes.push_back(JoinPath(compatData, "pfx"));
+    } else if (const wxString appId = variable("SteamAppId"); !appId.empty() && appId.IsNumber()) {
+        // (Steam's own files name its libraries; the game's prefix is in one of them.)
+        for (const wxString& root : steam::Roots(wxGetHomeDir())) {
+            for (const wxString& library : steam::Libraries(root).folders)
+                prefixes.push_back(JoinPath(library, "steamapps/compatdata/" + appId + "/pfx"));
+        }
+    }
+    if (const wxString prefix = variable("WINEPREFIX"); !prefix.empty())
+        prefixes.push_back(prefix);
+    for (const wxString& prefix : prefixes) {
+        if (const wxString folder = UserFilesIn(prefix, userName); !folder.empty())
+            return folder;
+    }
+    return wxString();
+}
+
 } // namespace settings

@@ -1,6 +1,8 @@
 // Where the system runs the game itself, it is looked for in the usual install folders on C:\.
 #include "core/settings/FirstRun.h"
 
+#include "core/platform/UserPaths.h"
+
 #include <wx/filefn.h>
 
 namespace settings {
@@ -16,6 +18,11 @@ FirstRunFolders FindGameFolders() {
         }
     }
     return folders;
+}
+
+wxString LauncherUserFolder(const std::function<wxString(const wxString&)>&, const wxString&) {
+    // The game runs here as it is, with the user's own Documents.
+    return FirstUserFilesCandidate(platform::ProfileFolder());
 }
 
 } // namespace settings

@@ -5,11 +5,15 @@
 #include "gui/AboutDialog.h"
 
 #include <wx/animate.h>
+#include <wx/button.h>
+#include <wx/clipbrd.h>
 #include <wx/generic/animate.h>
 #include <wx/hyperlink.h>
 #include <wx/mstream.h>
 #include <wx/regex.h>
 #include <wx/stattext.h>
+#include <wx/stdpaths.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <memory>
@@ -189,4 +193,56 @@ TEST_F(About, MissingLogoIsReportedAtEveryOpeningAndTheBoxStillOpens) {
         EXPECT_EQ(press, opened);
         EXPECT_EQ(std::vector<wxString>(press, "Failed to load icons from resource"), Errors());
     }
+}
+
+TEST(LaunchOptionLine, QuotesThePathOnlyWhereAShellWouldSplitOrReadIt) {
+    const struct {
+        const char* path;
+        const char* line;
+    } cases[] = {
+        {"/usr/bin/brimvale", "/usr/bin/brimvale --wrap -- %command%"},
+        {"/home/deck/Apps/brimvale-1.1_x86",
+         "/home/deck/Apps/brimvale-1.1_x86 --wrap -- %command%"},
+        {"/home/deck/My Games/brimvale", "\"/home/deck/My Games/brimvale\" --wrap -- %command%"},
+        {"/opt/$HOME/a\"b`c\\d", "\"/opt/\\$HOME/a\\\"b\\`c\\\\d\" --wrap -- %command%"},
+        {"C:\\Program Files\\Brimvale\\brimvale.exe",
+         "\"C:\\\\Program Files\\\\Brimvale\\\\brimvale.exe\" --wrap -- %command%"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LaunchOptionLine(c.path), c.line);
+}
+
+// The line to paste into a launcher names this very program, and Copy puts it on the clipboard.
+TEST_F(About, ShowsThisProgramsLaunchOptionAndCopiesIt) {
+    const auto about = MakeAbout();
+    auto* line = wxStaticCast(about->FindWindow(AboutDialog::ID_TEXTCTRL1), wxTextCtrl);
+    EXPECT_EQ(line->GetValue(), LaunchOptionLine(wxStandardPaths::Get().GetExecutablePath()));
+    EXPECT_TRUE(line->GetValue().EndsWith(" --wrap -- %command%")) << line->GetValue();
+    EXPECT_FALSE(line->IsEditable());
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject("something else"));
+    wxTheClipboard->Close();
+
+    auto* copy = wxStaticCast(about->FindWindow(AboutDialog::ID_BUTTON1), wxButton);
+    EXPECT_EQ(copy->GetLabel(), "Copy");
+    wxCommandEvent press(wxEVT_BUTTON, copy->GetId());
+    press.SetEventObject(copy);
+    copy->GetEventHandler()->ProcessEvent(press);
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTextDataObject text;
+    EXPECT_TRUE(wxTheClipboard->GetData(text));
+    wxTheClipboard->Close();
+    EXPECT_EQ(text.GetText(), line->GetValue());
+    // Wholly inside the box, the caption above the line, the button beside it.
+    const wxRect client(wxPoint(0, 0), about->GetClientSize());
+    auto* caption = TextOf(&*about, AboutDialog::ID_STATICTEXT5);
+    for (wxWindow* control : {static_cast<wxWindow*>(caption), static_cast<wxWindow*>(line),
+                              static_cast<wxWindow*>(copy)})
+        EXPECT_TRUE(client.Contains(control->GetRect())) << control->GetName();
+    EXPECT_LT(LinkOf(&*about, AboutDialog::ID_HYPERLINKCTRL1)->GetRect().GetBottom(),
+              caption->GetRect().GetTop());
+    EXPECT_LT(caption->GetRect().GetBottom(), line->GetRect().GetTop());
+    EXPECT_LT(line->GetRect().GetRight(), copy->GetRect().GetLeft());
+    EXPECT_LT(line->GetRect().GetBottom(),
+              TextOf(&*about, AboutDialog::ID_STATICTEXT4)->GetRect().GetTop());
 }

@@ -221,7 +221,7 @@ TEST_F(Layout, AboutBoxShowsEveryTextWholeAndTheLogoInsideIt) {
     SCOPED_TRACE("scale " + std::to_string(TextScale(&about)));
     const wxRect client(wxPoint(0, 0), about.GetClientSize());
     std::vector<wxWindow*> controls(about.GetChildren().begin(), about.GetChildren().end());
-    ASSERT_EQ(9u, controls.size());
+    ASSERT_EQ(12u, controls.size());
     // Shown, as the player sees it: the toolkit has placed every control.
     about.Show();
     ASSERT_TRUE(PumpUntil([&] {
@@ -238,7 +238,7 @@ TEST_F(Layout, AboutBoxShowsEveryTextWholeAndTheLogoInsideIt) {
     ExpectNoOverlaps(controls);
     EXPECT_EQ(about.FromDIP(wxSize(312, 56)), AboutLogo(&about)->GetSize());
     EXPECT_GE(client.width, about.FromDIP(326));
-    EXPECT_GE(client.height, about.FromDIP(180));
+    EXPECT_GE(client.height, about.FromDIP(232));
     // It fits the screen it opens on.
     const wxRect screen = wxDisplay(&about).GetClientArea();
     EXPECT_LE(about.GetSize().x, screen.width);

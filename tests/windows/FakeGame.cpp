@@ -13,6 +13,11 @@
 //                          start a child that starts a grandchild at once, write the child's
 //                          process id into <child> (the child writes the grandchild's into
 //                          <grandchild>), then end at once
+//   later <path> <ms>      wait <ms>, then write a save into <path> in pieces and end
+//   hand-on <code>         start a child that writes GTASAsf2.b into the user-files folder 6 s
+//                          later (longer than the last pass waits for a save held open) and
+//                          outlives this process, write GTASAsf1.b in pieces, then end with that
+//                          exit code
 //   stubborn               refuse every polite request to end and wait for ever
 //   wait                   wait for ever
 //   squat <name> <ready>   make a mutex <name> as another user's would be to this one (no one
@@ -156,6 +161,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         const DWORD child = StartChild(L"child \"" + arguments[3] + L"\"");
         WriteWhole(arguments[2], std::to_string(child) + "\n");
         return 0;
+    }
+    if (mode == L"later" && arguments.size() > 3) {
+        ::Sleep(static_cast<DWORD>(std::wcstol(arguments[3].c_str(), nullptr, 10)));
+        return WriteSaveInPieces(arguments[2], 4, 200, false) ? 0 : 1;
+    }
+    if (mode == L"hand-on" && arguments.size() > 2) {
+        StartChild(L"later \"" + UserFiles() + L"\\GTASAsf2.b\" 6000");
+        WriteSaveInPieces(UserFiles() + L"\\GTASAsf1.b", 4, 400, false);
+        return std::wcstol(arguments[2].c_str(), nullptr, 10);
     }
     if (mode == L"stubborn") {
         ::SetConsoleCtrlHandler(IgnoreControl, TRUE);
