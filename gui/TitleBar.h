@@ -1,5 +1,5 @@
 // The captionless window's own title row: the title text moves the window and, right-clicked,
-// keeps it on top; the two bitmap buttons quit and open the About box.
+// keeps it on top; the three bitmap buttons quit, open the About box and open the settings.
 #pragma once
 
 #include "core/platform/Resources.h"
@@ -7,6 +7,8 @@
 #include <wx/bmpbndl.h>
 #include <wx/font.h>
 #include <wx/gdicmn.h>
+
+#include <functional>
 
 class wxBitmapButton;
 class wxCommandEvent;
@@ -23,6 +25,8 @@ wxFont TitleFont();
 // quit icon, and the help folder (or, where the toolkit has no such picture, the help icon).
 wxBitmapBundle QuitIcon();
 wxBitmapBundle AboutIcon();
+// The settings button's: the toolkit's picture for settings, at the quit icon's size.
+wxBitmapBundle SettingsIcon();
 
 class TitleBar {
 public:
@@ -32,7 +36,11 @@ public:
 
     // The About box takes its logo from `images`.
     TitleBar(wxFrame* frame, wxStaticText* title, wxBitmapButton* quitButton,
-             wxBitmapButton* aboutButton, platform::ResourceSource images);
+             wxBitmapButton* aboutButton, platform::ResourceSource images,
+             wxBitmapButton* settingsButton = nullptr);
+
+    // What a press of the settings button does (the frame opens its settings window).
+    void SetOnSettings(std::function<void()> open) { onSettings_ = std::move(open); }
 
     bool StayOnTop() const { return stayOnTop_; }
     void SetStayOnTop(bool onTop);
@@ -52,4 +60,5 @@ private:
     platform::ResourceSource images_;
     wxPoint grabOffset_{0, 0};
     bool stayOnTop_ = false;
+    std::function<void()> onSettings_;
 };

@@ -250,7 +250,6 @@ void SecondCopy::SetPlace(const wxString& setting, const wxString& machine, bool
     inPlace_.clear();
     retryLater_.clear();
     placed_.clear();
-    notHere_.clear();
     told_.clear();
     machine_ = machine;
     claim_ = chosenNow;
@@ -306,20 +305,27 @@ void SecondCopy::Surveyed(int generation, PlaceSurvey survey) {
         if (placed.machine == machine_)
             inPlace_.insert(placed.Path());
     }
-    // What the place holds that this computer's backups do not: by stamp and slot's file.
+    ++looks_;
+    Recount();
+    if (status_.waiting > 0)
+        Pass();
+}
+
+std::vector<PlacedBackup> SecondCopy::NotHere() const {
+    // What this computer's backups are: by stamp and slot's file.
     std::set<std::pair<wxString, wxString>> here;
     backups_.ForEach([&here](BackupId, const Backup& backup) {
         if (backup.slot != 0)
             here.insert({FromUtf8(backup.stamp), SlotFileName(SlotText(backup.slot))});
     });
-    notHere_.clear();
+    std::vector<PlacedBackup> notHere;
     std::set<std::pair<wxString, wxString>> listed;
     for (const PlacedBackup& placed : placed_) {
         if (!here.count({placed.stamp, placed.file}) &&
             listed.insert({placed.stamp, placed.file}).second)
-            notHere_.push_back(placed);
+            notHere.push_back(placed);
     }
-    std::sort(notHere_.begin(), notHere_.end(), [](const PlacedBackup& a, const PlacedBackup& b) {
+    std::sort(notHere.begin(), notHere.end(), [](const PlacedBackup& a, const PlacedBackup& b) {
         const wxDateTime ta = StampTime(a.stamp), tb = StampTime(b.stamp);
         if (ta.IsValid() != tb.IsValid())
             return ta.IsValid();
@@ -327,9 +333,7 @@ void SecondCopy::Surveyed(int generation, PlaceSurvey survey) {
             return ta > tb;
         return a.Path() < b.Path();
     });
-    Recount();
-    if (status_.waiting > 0)
-        Pass();
+    return notHere;
 }
 
 std::vector<CopyItem> SecondCopy::Waiting(bool forPass) const {
@@ -521,7 +525,7 @@ void SecondCopy::Tell(const wxString& kind, const wxString& problem) {
         return;
     told_ = kind;
     if (onProblem_)
-        onProblem_(problem);
+        onProblem_(problem, kind == "away");
 }
 
 void SecondCopy::Changed() {

@@ -138,13 +138,18 @@ public:
     void SetOnChange(std::function<void()> changed) { onChange_ = std::move(changed); }
     // A problem the player has not been told of yet (a full place is told once, not at every
     // tick): the message, with why.
-    void SetOnProblem(std::function<void(const wxString&)> problem) {
+    // `away`: the place can't be reached (a disk not plugged in), as opposed to a copy that
+    // failed or a place that is full.
+    void SetOnProblem(std::function<void(const wxString&, bool away)> problem) {
         onProblem_ = std::move(problem);
     }
 
-    // The backups in the place that the catalogue does not hold (another computer's, or one
-    // removed here that the second copy still keeps), newest first.
-    const std::vector<PlacedBackup>& NotHere() const { return notHere_; }
+    // The backups the place held at its last look that the catalogue does not hold (another
+    // computer's, or one removed here that the second copy still keeps), newest first. One of
+    // the stamp and slot of a backup here is taken for that backup (as one brought in is).
+    std::vector<PlacedBackup> NotHere() const;
+    // How many looks at the place have found what it holds (a view of NotHere redraws after one).
+    int Looks() const { return looks_; }
     // Copy `backup` of the place into the backups folder of `userFolder` (under its stamp,
     // or the next free one), whole and checked; `done` hears the result on the owner's thread.
     void BringIn(const PlacedBackup& backup, const wxString& userFolder,
@@ -181,7 +186,7 @@ private:
     std::set<wxString> inPlace_;                // this computer's paths known to be there
     std::set<wxString> retryLater_;             // failed in this run of passes: the next tick
     std::vector<PlacedBackup> placed_;          // every backup the last look found
-    std::vector<PlacedBackup> notHere_;
+    int looks_ = 0;
     bool surveying_ = false;
     bool passing_ = false;
     bool passAgain_ = false;
@@ -190,7 +195,7 @@ private:
     int generation_ = 0;
     bool shutDown_ = false;
     std::function<void()> onChange_;
-    std::function<void(const wxString&)> onProblem_;
+    std::function<void(const wxString&, bool away)> onProblem_;
     std::shared_ptr<SecondCopy*> self_;
     DiskWorker worker_; // last, so that it is stopped before anything it may use goes
 };

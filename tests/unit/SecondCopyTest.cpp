@@ -280,7 +280,7 @@ public:
         };
         options.pace = std::move(pace);
         copy_ = std::make_unique<saves::SecondCopy>(*catalogue_, std::move(options));
-        copy_->SetOnProblem([this](const wxString& problem) { told.push_back(problem); });
+        copy_->SetOnProblem([this](const wxString& problem, bool) { told.push_back(problem); });
         catalogue_->SetOnMade([this](saves::BackupId id) { copy_->Made(id); });
     }
     ~Computer() {
@@ -429,6 +429,17 @@ TEST(SecondCopy, BackupsWaitWhileThePlaceIsAwayAndAreCopiedWhenItIsBack) {
     ASSERT_TRUE(pc.Settle());
     EXPECT_EQ(Reach::There, pc.Copy().GetStatus().reach);
     EXPECT_TRUE(pc.Copy().GetStatus().problem.empty());
+    // Pulled again, leaving its empty mount point: a backup made now is not written there.
+    ASSERT_TRUE(wxRenameFile(dir / "stick", dir / "pulled"));
+    MakeDirs(dir / "stick");
+    pc.Backup("2021-1-9_00-00-00", 5, CompleteSave("Nine"));
+    pc.Catalogue()->AddMade("2021-1-9_00-00-00", 5, true);
+    ASSERT_TRUE(pc.Settle());
+    EXPECT_TRUE(Entries(dir / "stick").empty());
+    EXPECT_EQ(Reach::Away, pc.Copy().GetStatus().reach);
+    EXPECT_EQ(1u, pc.Copy().GetStatus().waiting);
+    ASSERT_TRUE(wxRmdir(dir / "stick"));
+    ASSERT_TRUE(wxRenameFile(dir / "pulled", dir / "stick"));
     for (int slot = 2; slot <= 4; ++slot)
         EXPECT_EQ(CompleteSave("More", slot),
                   ReadFile(wxString::Format("%s/stick/pc-a/2021-1-%d_00-00-00/GTASAsf%d.b",
@@ -506,11 +517,12 @@ TEST(SecondCopy, TwoComputersShareOneFolderAndEachBringsInTheOthersBackups) {
     // Brought in, it is a backup of home's own, whole and restorable.
     platform::Result brought = platform::Result::Failure("not told");
     bool told = false;
-    home.Copy().BringIn(home.Copy().NotHere().at(0), home.User(),
-                        [&](const platform::Result& result) {
-                            brought = result;
-                            told = true;
-                        });
+    const std::vector<saves::PlacedBackup> notHere = home.Copy().NotHere();
+    ASSERT_FALSE(notHere.empty());
+    home.Copy().BringIn(notHere.at(0), home.User(), [&](const platform::Result& result) {
+        brought = result;
+        told = true;
+    });
     ASSERT_TRUE(home.WaitFor([&] { return told; }));
     ASSERT_TRUE(brought.Ok()) << brought.Words();
     ASSERT_TRUE(home.WaitFor([&] {
