@@ -82,7 +82,7 @@ wxString SecondCopyLine(const saves::SecondCopy::Status& status) {
                                          "%zu backups wait for the second copy", status.waiting),
                                 status.waiting) +
                (status.reach == Reach::Away ? _(" (its place can't be reached)") : wxString());
-    if (status.reach == Reach::Looking)
+    if (status.reach == Reach::Looking || status.counting)
         return _("Looking at the second copy's place...");
     if (status.reach == Reach::Away)
         return _("The second copy's place can't be reached");

@@ -88,11 +88,12 @@ wxBitmap Gear(int side) {
 } // namespace
 
 wxBitmapBundle SettingsIcon() {
-    // At the quit icon's size, and twice that for displays of twice the DPI.
+    // At the quit icon's size, and at each common display scale of it (125 % to 200 %), so
+    // that no scale shows a smaller one.
     const int side = QuitIcon().GetDefaultSize().GetHeight();
     wxVector<wxBitmap> sizes;
-    sizes.push_back(Gear(side));
-    sizes.push_back(Gear(2 * side));
+    for (const int percent : {100, 125, 150, 175, 200})
+        sizes.push_back(Gear(side * percent / 100));
     return wxBitmapBundle::FromBitmaps(sizes);
 }
 

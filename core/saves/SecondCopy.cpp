@@ -303,7 +303,7 @@ void SecondCopy::Surveyed(int generation, PlaceSurvey survey) {
     inPlace_.clear();
     for (const PlacedBackup& placed : placed_) {
         if (placed.machine == machine_)
-            inPlace_.insert(placed.Path());
+            inPlace_.insert(Utf8(placed.stamp + "/" + placed.file));
     }
     ++looks_;
     Recount();
@@ -336,40 +336,54 @@ std::vector<PlacedBackup> SecondCopy::NotHere() const {
     return notHere;
 }
 
-std::vector<CopyItem> SecondCopy::Waiting(bool forPass) const {
-    struct Candidate {
-        CopyItem item;
-        long long made;
-    };
-    std::vector<Candidate> waiting;
+// A backup's key among this computer's in the place: "<stamp>/<slot file>" (UTF-8), made without
+// a wxString, since a count goes over every backup.
+std::string SecondCopy::KeyOf(const Backup& backup) {
+    return backup.stamp + "/GTASAsf" + std::to_string(backup.slot) + ".b";
+}
+
+std::string SecondCopy::KeyOfPath(const wxString& path) const {
+    return Utf8(path.Mid(machine_.length() + 1));
+}
+
+size_t SecondCopy::Waiting(bool forPass, size_t most, std::vector<CopyItem>* items) const {
     if (machine_.empty())
-        return {};
+        return 0;
+    // The waiting ones by when they were made, newest first; only the first `most` become items.
+    std::vector<std::pair<long long, BackupId>> waiting;
     backups_.ForEach([&](BackupId id, const Backup& backup) {
         if (backup.slot == 0 || backup.size < 0)
             return;
-        const wxString path =
-            machine_ + "/" + FromUtf8(backup.stamp) + "/" + SlotFileName(SlotText(backup.slot));
-        if (!inPlace_.count(path) && !(forPass && retryLater_.count(path)))
-            waiting.push_back({{backups_.CopyPath(id), path, backup.size}, backup.made});
+        const std::string key = KeyOf(backup);
+        if (!inPlace_.count(key) && !(forPass && retryLater_.count(key)))
+            waiting.emplace_back(backup.made, id);
     });
-    // The newest first: a backup just made goes before the history.
-    std::sort(waiting.begin(), waiting.end(), [](const Candidate& a, const Candidate& b) {
-        return a.made != b.made ? a.made > b.made : a.item.path > b.item.path;
-    });
-    std::vector<CopyItem> items;
-    items.reserve(waiting.size());
-    for (Candidate& candidate : waiting)
-        items.push_back(std::move(candidate.item));
-    return items;
+    if (items) {
+        const size_t taken = std::min(most, waiting.size());
+        std::partial_sort(waiting.begin(), waiting.begin() + static_cast<long>(taken),
+                          waiting.end(), [this](const auto& a, const auto& b) {
+                              if (a.first != b.first)
+                                  return a.first > b.first;
+                              return backups_.Get(a.second).stamp > backups_.Get(b.second).stamp;
+                          });
+        items->clear();
+        for (size_t i = 0; i < taken; ++i) {
+            const Backup& backup = backups_.Get(waiting[i].second);
+            items->push_back({backups_.CopyPath(waiting[i].second),
+                              machine_ + "/" + FromUtf8(KeyOf(backup)), backup.size});
+        }
+    }
+    return waiting.size();
 }
 
 void SecondCopy::Recount() {
-    const size_t waiting = place_ ? Waiting(false).size() : 0;
+    const size_t waiting = place_ ? Waiting(false) : 0;
     if (waiting == 0 && !passing_) {
         status_.passDone = 0;
         status_.passTotal = 0;
     }
     status_.waiting = waiting;
+    status_.counting = place_ && backups_.IsBusy();
     Changed();
 }
 
@@ -380,7 +394,9 @@ void SecondCopy::Pass() {
         passAgain_ = true;
         return;
     }
-    std::vector<CopyItem> items = Waiting(true);
+    std::vector<CopyItem> items;
+    const size_t waiting = Waiting(true, PassChunk, &items);
+    status_.waiting = waiting + retryLater_.size();
     if (items.empty()) {
         Recount();
         return;
@@ -389,10 +405,8 @@ void SecondCopy::Pass() {
         status_.passDone = 0;
         status_.passTotal = status_.waiting;
     } else {
-        status_.passTotal = std::max(status_.passTotal, status_.passDone + items.size());
+        status_.passTotal = std::max(status_.passTotal, status_.passDone + waiting);
     }
-    if (items.size() > PassChunk)
-        items.resize(PassChunk);
     passing_ = true;
     passAgain_ = false;
     Changed();
@@ -416,7 +430,7 @@ void SecondCopy::Copied(int generation, const std::vector<wxString>& copied) {
     if (generation != generation_)
         return;
     for (const wxString& path : copied)
-        inPlace_.insert(path);
+        inPlace_.insert(KeyOfPath(path));
     status_.passDone += copied.size();
     status_.waiting = status_.waiting > copied.size() ? status_.waiting - copied.size() : 0;
     Changed();
@@ -430,7 +444,7 @@ void SecondCopy::Passed(int generation, const CopyOutcome& outcome) {
         status_.reach = Status::Reach::Away;
     // What failed is tried again at the next tick, not in this run of chunks.
     for (const wxString& path : outcome.notCopied)
-        retryLater_.insert(path);
+        retryLater_.insert(KeyOfPath(path));
     if (outcome.full) {
         // Told once: the free bytes change at every tick, the problem does not.
         Tell("full", WithReason(_("The second copy's place is full; the backups wait for room."),
@@ -451,11 +465,13 @@ void SecondCopy::Passed(int generation, const CopyOutcome& outcome) {
         status_.problem.clear();
         told_.clear();
     }
-    Recount();
     // More waits (the rest of a long first copy, or a backup made meanwhile): the next chunk,
-    // unless the place is away or full, which the next tick looks at again.
-    if (!outcome.away && !outcome.full && !Waiting(true).empty())
+    // unless the place is away or full, which the next tick looks at again. (Pass counts what
+    // waits as it takes the chunk.)
+    if (!outcome.away && !outcome.full && status_.reach == Status::Reach::There)
         Pass();
+    else
+        Recount();
 }
 
 void SecondCopy::Tick() {

@@ -27,6 +27,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace saves {
@@ -110,11 +111,12 @@ public:
     struct Status {
         enum class Reach { Off, Looking, There, Away };
         Reach reach = Reach::Off;
-        wxString place;       // as the settings keep it
-        size_t waiting = 0;   // backups not in the place yet
-        size_t passDone = 0;  // the copy pass under way: copied so far
-        size_t passTotal = 0; // and in all (0: none under way)
-        wxString problem;     // why the place is away or a copy failed; empty when none
+        wxString place;        // as the settings keep it
+        size_t waiting = 0;    // backups not in the place yet
+        bool counting = false; // the catalogue is still reading the backups: more may wait
+        size_t passDone = 0;   // the copy pass under way: copied so far
+        size_t passTotal = 0;  // and in all (0: none under way)
+        wxString problem;      // why the place is away or a copy failed; empty when none
     };
 
     SecondCopy(BackupCatalogue& backups, Options options);
@@ -168,8 +170,11 @@ private:
     void Pass();
     void Copied(int generation, const std::vector<wxString>& copied);
     void Passed(int generation, const CopyOutcome& outcome);
-    // What is not in the place yet, newest first; for a pass, without what failed in this run.
-    std::vector<CopyItem> Waiting(bool forPass) const;
+    // How many backups are not in the place yet (for a pass, without what failed in this run),
+    // and with `items` the newest `most` of them as copies to make.
+    size_t Waiting(bool forPass, size_t most = 0, std::vector<CopyItem>* items = nullptr) const;
+    static std::string KeyOf(const Backup& backup);
+    std::string KeyOfPath(const wxString& path) const; // a path of this computer's in the place
     void Recount();
     // `problem` is shown; the player is told of it unless a problem of the same `kind` was the
     // last one told.
@@ -183,9 +188,11 @@ private:
     bool claim_ = false;
     std::shared_ptr<CopyPlace> place_;
     std::shared_ptr<std::atomic<bool>> cancel_; // of the place's jobs under way
-    std::set<wxString> inPlace_;                // this computer's paths known to be there
-    std::set<wxString> retryLater_;             // failed in this run of passes: the next tick
-    std::vector<PlacedBackup> placed_;          // every backup the last look found
+    // This computer's backups known to be in the place, and those whose copy failed in this
+    // run of passes (tried again at the next tick), by KeyOf.
+    std::unordered_set<std::string> inPlace_;
+    std::unordered_set<std::string> retryLater_;
+    std::vector<PlacedBackup> placed_; // every backup the last look found
     int looks_ = 0;
     bool surveying_ = false;
     bool passing_ = false;
