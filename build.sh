@@ -19,7 +19,8 @@ cd "$(dirname "$0")"
 # What the program needs to build; the tests need more.
 program_packages=(build-essential cmake ninja-build pkg-config libwxgtk3.2-dev libgtk-3-dev
                   libglib2.0-dev libyaml-cpp-dev nlohmann-json3-dev)
-test_packages=(libgtest-dev googletest xvfb xauth xdotool e2fsprogs util-linux procps rclone)
+test_packages=(libgtest-dev googletest xvfb xauth xdotool e2fsprogs util-linux procps rclone
+               dosfstools fusefat)
 # The runtimes of gcc's sanitizers, for the tests' builds with them (g++ brings them already).
 sanitizer_packages=(libasan8 libubsan1 libtsan2)
 

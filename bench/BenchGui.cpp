@@ -1,6 +1,8 @@
 // Start-up of Brimvale against a frame with the same controls and nothing behind them, and the
 // longest stall of the window's event loop with many backups. Run under a display (xvfb-run -a
-// when there is none): brimvale_bench startup | brimvale_bench stalls [count...]
+// when there is none): brimvale_bench startup | brimvale_bench stalls [count...] |
+// brimvale_bench second-copy [count]
+#include "core/platform/Folders.h"
 #include "core/saves/SaveSlots.h"
 #include "gui/BackupCommands.h"
 #include "gui/BackupsPanel.h"
@@ -556,6 +558,108 @@ private:
     std::vector<double> keystrokes_;
 };
 
+// The second copy's first copy of every backup, then a new backup to the place: the longest stall
+// of the window meanwhile, and how long each took, read from the window's own line.
+class SecondCopyDriver : public wxTimer {
+public:
+    SecondCopyDriver(BrimvaleFrame* frame, wxString user, wxString place)
+        : frame_(frame), user_(std::move(user)), place_(std::move(place)) {
+        probe_.Begin();
+        Start(20);
+    }
+
+private:
+    wxString Line() const {
+        return frame_->FindWindow(BrimvaleFrame::ID_SECONDCOPYTEXT)->GetLabel();
+    }
+    bool AllThere() const { return Line() == "Every backup has its second copy"; }
+    // The new backup's copy is in the place: under the stamp of the second it was made or one
+    // of the next few (a name taken goes to the next second).
+    bool InPlace() const {
+        for (int ahead = 0; ahead <= 3; ++ahead) {
+            const wxString stamp = saves::MakeStamp(madeAt_ + wxTimeSpan::Seconds(ahead));
+            if (wxFileExists(place_ + "/bench-00000001/" + stamp + "/GTASAsf1.b"))
+                return true;
+        }
+        return false;
+    }
+    void Notify() override {
+        if (NowNs() - begun_ > LongestStepNs) {
+            std::printf("  did not end within %lld s (the line says \"%s\")\n",
+                        LongestStepNs / 1000000000LL, static_cast<const char*>(Line().utf8_str()));
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+        if (step_ == 0 && *startupRun_ && !frame_->IsBackupsListLoading() && AllThere()) {
+            const double seconds = (NowNs() - begun_) / 1e9;
+            // Counted after the measure: the place's folders, each holding one copy.
+            std::printf("  the first copy of every backup:  %8.1f s, longest stall %7.1f ms "
+                        "(%zu backup folders in the place)\n",
+                        seconds, probe_.LongestMs(),
+                        platform::ListSubfolderNames(place_ + "/bench-00000001").size());
+            std::fflush(stdout);
+            step_ = 1;
+            probe_.Begin();
+            testing_files::WriteFile(user_ + "/GTASAsf1.b",
+                                     testing_files::CompleteSave("A new save", 99));
+            made_ = NowNs();
+            madeAt_ = wxDateTime::Now();
+            wxTimer standIn(frame_, BrimvaleFrame::ID_AUTOBACKUPTIMER);
+            wxTimerEvent tick(standIn);
+            frame_->GetEventHandler()->ProcessEvent(tick);
+            return;
+        }
+        if (step_ == 1 && InPlace()) {
+            std::printf("  a new backup in the place after %8.1f ms, longest stall %7.1f ms "
+                        "(target: under 2 s, each stall under 100 ms)\n",
+                        (NowNs() - made_) / 1e6, probe_.LongestMs());
+            std::fflush(stdout);
+            Stop();
+            frame_->Close();
+        }
+    }
+
+    BrimvaleFrame* frame_;
+    std::shared_ptr<bool> startupRun_ = StartupRun(frame_);
+    wxString user_;
+    wxString place_;
+    StallProbe probe_;
+    int step_ = 0;
+    long long begun_ = NowNs();
+    long long made_ = 0;
+    wxDateTime madeAt_;
+};
+
+void SecondCopyBench(const char* self, int count) {
+    testing_files::TempDir root;
+    const wxString home = MakeBigHome(root.path(), count);
+    // A place chosen before and holding its marker, none of the backups yet: what the first
+    // choice of a place starts with.
+    const wxString place = root / "place";
+    testing_files::MakeDirs(place);
+    testing_files::WriteFile(place + "/brimvale-second-copy.txt",
+                             "This folder holds a second copy of Brimvale's backups.\n");
+    const wxString settings = home + "/config/Quenlyn's Lab/Brimvale.conf";
+    testing_files::WriteFile(settings, testing_files::ReadFile(settings) +
+                                           "SecondCopyPlace=" + std::string(place.fn_str()) +
+                                           "\nSecondCopyMachine=bench-00000001\n");
+    std::printf("the second copy of %d backups in a folder (target: each stall under 100 ms):\n",
+                count);
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("HOME", home.fn_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/config").fn_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        execl(self, self, "second-copy-probe", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::printf("  the window ended with status %d\n", status);
+}
+
 // Empties the system's file cache (root only), so that the window's first reading finds
 // nothing of the backups in memory, as after a reboot. False where it may not.
 bool DropFileCache() {
@@ -616,6 +720,18 @@ public:
             new StallDriver(frame, home + "/user");
             return true;
         }
+        if (Mode == "second-copy-probe") {
+            delete wxLog::SetActiveTarget(new wxLogStderr);
+            wxString home;
+            wxGetEnv("HOME", &home);
+            auto* frame = new BrimvaleFrame(nullptr);
+            frame->Show();
+            SetTopWindow(frame);
+            static Answers answers;
+            answers.Register();
+            new SecondCopyDriver(frame, home + "/user", wxPathOnly(home) + "/place");
+            return true;
+        }
         if (Mode == "minimal-probe") {
             auto* frame = new wxFrame(nullptr, wxID_ANY, "minimal");
             frame->SetClientSize(550, 290);
@@ -656,8 +772,14 @@ int main(int argc, char** argv) {
         Stalls(argv[0], counts, cold);
         return 0;
     }
+    if (Mode == "second-copy") {
+        SecondCopyBench(argv[0], Args.empty() ? 20000 : std::atoi(Args[0].c_str()));
+        return 0;
+    }
     if (Mode.empty()) {
-        std::fprintf(stderr, "usage: %s startup | stalls [--cold] [count...]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s startup | stalls [--cold] [count...] | second-copy [count]\n",
+                     argv[0]);
         return 2;
     }
     int one = 1;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs one of them (under Xvfb when a window is needed and there is no
 # display).
-#   bench/startup | bench/stalls [--cold] [count...] | bench/identify | bench/backups-list | bench/idle-tick [seconds]
+#   bench/startup | bench/stalls [--cold] [count...] | bench/second-copy [count] | bench/identify | bench/backups-list | bench/idle-tick [seconds]
 #   | bench/rclone-put [count]
 #   | bench/wrap [runs] [seconds]
 # bench/idle-tick then runs the Windows build's under Wine too, where build-windows/ is configured

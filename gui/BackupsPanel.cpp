@@ -525,9 +525,9 @@ void BackupsPanel::DeleteAll() {
     // Nothing goes without the player's word, with what goes in numbers; pinned backups only
     // if the player says so too.
     const size_t pinned = backups_.PinnedCount();
-    wxMessageDialog ask(DialogParent(), DeleteAllQuestion(all, pinned), _("Delete All"),
-                        (pinned > 0 ? wxYES_NO | wxCANCEL : wxOK | wxCANCEL) | wxCANCEL_DEFAULT |
-                            wxICON_WARNING);
+    wxMessageDialog ask(
+        DialogParent(), DeleteAllQuestion(all, pinned) + SecondCopyNote(), _("Delete All"),
+        (pinned > 0 ? wxYES_NO | wxCANCEL : wxOK | wxCANCEL) | wxCANCEL_DEFAULT | wxICON_WARNING);
     if (pinned > 0)
         ask.SetYesNoCancelLabels(_("Delete All"), _("Keep Pinned"), _("Cancel"));
     else
@@ -676,6 +676,12 @@ void BackupsPanel::SetKeepNewest(int perSlot) {
     EnableButtons();
 }
 
+wxString BackupsPanel::SecondCopyNote() const {
+    if (!links_.secondCopyOn || !links_.secondCopyOn())
+        return wxString();
+    return "\n\n" + _("Only the backups on this computer go: the second copy keeps its own.");
+}
+
 void BackupsPanel::KeepNewestChosen(int perSlot) {
     SetKeepNewest(perSlot);
     if (links_.remember)
@@ -688,7 +694,8 @@ bool BackupsPanel::AgreeToKeepNewest(int perSlot, bool offer) {
     if (!offer && beyond.count == 0)
         return true; // nothing goes now: nothing to ask
     return wxMessageBox(
-               KeepNewestQuestion(perSlot, beyond, offer, backups_.Count(), backups_.TotalBytes()),
+               KeepNewestQuestion(perSlot, beyond, offer, backups_.Count(), backups_.TotalBytes()) +
+                   SecondCopyNote(),
                _("Keep Only the Newest Backups"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
                DialogParent()) == wxYES;
 }

@@ -44,6 +44,8 @@ struct BackupsPanelLinks {
     std::function<void(const wxString& message)> tell;
     // Opens the backups library, showing `id` (NoBackup: as it was).
     std::function<void(saves::BackupId id)> showInLibrary;
+    // Whether a second copy is kept: Delete All and the cap then say they leave it as it is.
+    std::function<bool()> secondCopyOn;
 };
 
 class BackupsPanel : public saves::CatalogueListener {
@@ -140,6 +142,8 @@ private:
     // Past the offer's limits, with no cap set and the offer not yet made: offer it (later, from
     // the event loop, and only when a question may be asked).
     void OfferKeepNewestIfDue();
+    // What a question on removing backups adds while a second copy is kept (empty otherwise).
+    wxString SecondCopyNote() const;
     // The list's accessible description: what the list shows, and the chosen backup.
     void DescribeChosen();
     // The backup the commands act on, or NoBackup (then the player is told to choose one).

@@ -47,7 +47,8 @@
     ROW( 9, ID_TEXTCTRL2,      At(40, 227, 406, 22),  Grows::Height,  110,   wxTRANSLATE("GTA user files folder"), nullptr) \
     ROW( 6, ID_DIRPICKERCTRL1, At(452, 228, 22, 20),  Grows::Picture, 120,   wxTRANSLATE("Choose the GTA user files folder"), nullptr) \
     ROW(13, ID_BITMAPBUTTON2,  At(8, 8, 24, 23),      Grows::Picture, 10,    wxTRANSLATE("About"), wxTRANSLATE("About Brimvale")) \
-    ROW(14, ID_STATICTEXT3,    At(48, 8, 394, 34),    Grows::Both,    NoTab, nullptr, nullptr) /* the title */ \
+    ROW(14, ID_STATICTEXT3,    At(48, 8, 370, 34),    Grows::Both,    NoTab, nullptr, nullptr) /* the title */ \
+    ROW(32, ID_BITMAPBUTTON5,  At(426, 8, 24, 23),    Grows::Picture, 15,    wxTRANSLATE("Settings"), wxTRANSLATE("Brimvale's settings: the second copy of the backups, the cap on backups")) \
     ROW(12, ID_BITMAPBUTTON1,  At(458, 8, 24, 23),    Grows::Picture, 20,    wxTRANSLATE("Quit"), wxTRANSLATE("Close Brimvale")) \
     ROW(15, ID_GRID1,          At(184, 46, 290, 98),  Grows::Rows,    130,   wxTRANSLATE("Backups"), wxTRANSLATE("Save name, backup time and slot; a warning sign marks a copy that is no whole save, a pin a pinned backup")) \
     ROW(25, ID_BITMAPBUTTON3,  At(184, 144, 24, 20),  Grows::Picture, 140,   wxTRANSLATE("Reload backups list"), wxTRANSLATE("Reload list")) \
@@ -56,10 +57,12 @@
     ROW(21, ID_BUTTON4,        At(313, 144, 80, 20),  Grows::Both,    160,   nullptr, nullptr) /* Delete */ \
     ROW(22, ID_BUTTON5,        At(393, 144, 81, 20),  Grows::Both,    170,   nullptr, nullptr) /* Delete All */ \
     ROW(31, ID_STATUSLINE,     At(16, 284, 458, 34),  Grows::Lines,   NoTab, nullptr, nullptr) /* what was done last, read out */ \
+    ROW(33, ID_SECONDCOPYTEXT, At(16, 320, 458, 16),  Grows::Both,    NoTab, nullptr, nullptr) /* what the second copy has come to */ \
     ROW(26, ID_PANEL1,         Unplaced,              Grows::Both,    NoTab, nullptr, nullptr) /* the panel all of them are on */ \
     ROW(27, ID_STARTCONFIGTIMER, Unplaced,            Grows::Both,    NoTab, nullptr, nullptr) /* the one-shot start-up step */ \
     ROW(28, ID_AUTOBACKUPTIMER, Unplaced,             Grows::Both,    NoTab, nullptr, nullptr) /* each tick lets the save watcher look */ \
-    ROW(29, ID_BACKUPSPROGRESS, Unplaced,             Grows::Both,    NoTab, nullptr, nullptr) /* long work on the backups, over the list's foot */
+    ROW(29, ID_BACKUPSPROGRESS, Unplaced,             Grows::Both,    NoTab, nullptr, nullptr) /* long work on the backups, over the list's foot */ \
+    ROW(34, ID_SECONDCOPYTIMER, Unplaced,             Grows::Both,    NoTab, nullptr, nullptr) /* each tick lets the second copy look again */
 // clang-format on
 
 // One row of the table above, as the program reads it.

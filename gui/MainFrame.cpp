@@ -6,6 +6,7 @@
 #include "core/platform/UserPaths.h"
 #include "core/saves/BackupCatalogue.h"
 #include "core/saves/SaveWatcher.h"
+#include "core/saves/SecondCopy.h"
 #include "core/settings/FirstRun.h"
 #include "gui/Accessibility.h"
 #include "gui/AutoBackup.h"
@@ -23,6 +24,7 @@
 #include "gui/MarkPictures.h"
 #include "gui/MessageBoxes.h"
 #include "gui/Reasons.h"
+#include "gui/SettingsWindow.h"
 #include "gui/StatusLine.h"
 #include "gui/TitleBar.h"
 
@@ -39,6 +41,7 @@
 #include <wx/checkbox.h>
 #include <wx/config.h>
 #include <wx/dataview.h>
+#include <wx/dirdlg.h>
 #include <wx/filename.h>
 #include <wx/filepicker.h>
 #include <wx/icon.h>
@@ -54,6 +57,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/textdlg.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -123,7 +127,7 @@ std::vector<long> MainTabOrder() {
 }
 
 wxSize MainDesignClient() {
-    return wxSize(490, 324);
+    return wxSize(490, 340);
 }
 
 wxBEGIN_EVENT_TABLE(BrimvaleFrame, wxFrame) wxEND_EVENT_TABLE()
@@ -174,6 +178,7 @@ struct BrimvaleFrame::Controls {
     wxStaticText* title;
     wxBitmapButton* quitButton;
     wxBitmapButton* aboutButton;
+    wxBitmapButton* settingsButton;
     wxButton* runButton;
     wxButton* largeAddressButton;
     FolderPicker* installFolderPicker;
@@ -305,6 +310,11 @@ BrimvaleFrame::Controls BrimvaleFrame::CreateControls() {
                                        DesignPosition(ID_BITMAPBUTTON2),
                                        DesignSize(ID_BITMAPBUTTON2), wxBU_AUTODRAW | wxBORDER_NONE,
                                        wxDefaultValidator, WindowName(ID_BITMAPBUTTON2));
+    c.settingsButton = new wxBitmapButton(
+        panel, ID_BITMAPBUTTON5, SettingsIcon(TextPictureSide(panel)),
+        DesignPosition(ID_BITMAPBUTTON5), DesignSize(ID_BITMAPBUTTON5),
+        wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator, WindowName(ID_BITMAPBUTTON5));
+    c.settingsButton->SetToolTip(_("Settings"));
     c.title =
         new wxStaticText(panel, ID_STATICTEXT3, _("Brimvale v1"), DesignPosition(ID_STATICTEXT3),
                          DesignSize(ID_STATICTEXT3), wxALIGN_CENTRE, WindowName(ID_STATICTEXT3));
@@ -417,6 +427,10 @@ BrimvaleFrame::Controls BrimvaleFrame::CreateControls() {
     c.backupsProgress->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK));
     c.backupsProgressText = new wxStaticText(c.backupsProgress, wxID_ANY, wxEmptyString);
     c.backupsProgressText->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
+    // What the second copy has come to, in words; empty while it is off.
+    new wxStaticText(panel, ID_SECONDCOPYTEXT, wxEmptyString, DesignPosition(ID_SECONDCOPYTEXT),
+                     DesignSize(ID_SECONDCOPYTEXT), wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END,
+                     WindowName(ID_SECONDCOPYTEXT));
     c.backupsList = backupsGrid;
     // What was done last, below everything; its text wraps within its two lines.
     c.statusLine =
@@ -455,8 +469,8 @@ void BrimvaleFrame::ArrangeControls() {
 // The parts, each with its controls and what it works with.
 void BrimvaleFrame::MakeParts(const Controls& c) {
     statusLine_ = std::make_unique<StatusLine>(c.statusLine);
-    titleBar_ =
-        std::make_unique<TitleBar>(this, c.title, c.quitButton, c.aboutButton, options_.images);
+    titleBar_ = std::make_unique<TitleBar>(this, c.title, c.quitButton, c.aboutButton,
+                                           options_.images, c.settingsButton);
     installFolderRow_ = std::make_unique<FolderRow>(c.installFolderPicker, c.installFolderText,
                                                     c.installFolderMark);
     userFolderRow_ =
@@ -468,6 +482,9 @@ void BrimvaleFrame::MakeParts(const Controls& c) {
     backupsOptions.post = [this](std::function<void()> step) { CallAfter(std::move(step)); };
     backupsOptions.pace = options_.backupsPace;
     backups_ = std::make_unique<saves::BackupCatalogue>(std::move(backupsOptions));
+    saves::SecondCopy::Options secondCopyOptions;
+    secondCopyOptions.post = [this](std::function<void()> step) { CallAfter(std::move(step)); };
+    secondCopy_ = std::make_unique<saves::SecondCopy>(*backups_, std::move(secondCopyOptions));
     BackupsPanelLinks backupsLinks;
     backupsLinks.userFolder = userFolder;
     backupsLinks.installFolder = installFolder;
@@ -491,6 +508,7 @@ void BrimvaleFrame::MakeParts(const Controls& c) {
     backupsLinks.tell = [this](const wxString& message) { statusLine_->Tell(message); };
     // The library: a second view of the catalogue, whose commands the panel runs.
     backupsLinks.showInLibrary = [this](saves::BackupId id) { ShowLibrary(id); };
+    backupsLinks.secondCopyOn = [this] { return !secondCopy_->Place().empty(); };
     backupsPanel_ = std::make_unique<BackupsPanel>(
         c.backupsList, c.reloadButton, c.restoreButton, c.deleteButton, c.deleteAllButton,
         c.backupsProgress, c.backupsProgressText, *backups_, std::move(backupsLinks),
@@ -527,6 +545,13 @@ void BrimvaleFrame::ConnectParts() {
     // A pass of the auto-backup that failed is told in the window's line too.
     autoBackup_->SetOnFailed(
         [this](const std::vector<int>& slots) { statusLine_->Tell(PassFailedText(slots)); });
+    // The settings window from the title row; each backup made goes to the second copy too, and
+    // what the second copy comes to is shown and told.
+    titleBar_->SetOnSettings([this] { OpenSettings(); });
+    backups_->SetOnMade([this](saves::BackupId id) { secondCopy_->Made(id); });
+    secondCopy_->SetOnChange([this] { ShowSecondCopy(); });
+    secondCopy_->SetOnProblem(
+        [this](const wxString& problem, bool away) { TellSecondCopyProblem(problem, away); });
     // Run's tooltip names the game the executable was recognised as.
     largeAddress_->SetOnRecognised([this](exe::Build build) { gameButtons_->ShowBuild(build); });
     // A folder picked (or refused): the controls that need it follow at once.
@@ -568,6 +593,9 @@ void BrimvaleFrame::PrepareStartAndClose() {
     startupTimer_.SetOwner(this, ID_STARTCONFIGTIMER);
     Bind(wxEVT_TIMER, &BrimvaleFrame::OnStartupTimer, this, ID_STARTCONFIGTIMER);
     Bind(wxEVT_CLOSE_WINDOW, &BrimvaleFrame::OnClose, this);
+    secondCopyTimer_.SetOwner(this, ID_SECONDCOPYTIMER);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { secondCopy_->Tick(); }, ID_SECONDCOPYTIMER);
     if (options_.startAutomatically)
         startupTimer_.Start(1, wxTIMER_ONE_SHOT);
     Centre(wxBOTH);
@@ -612,7 +640,9 @@ BrimvaleFrame::~BrimvaleFrame() {
     startupTimer_.Stop();
     if (library_)
         library_->Detach();
+    secondCopyTimer_.Stop();
     // No work on the backups outlives the window.
+    secondCopy_->Shutdown();
     backups_->Shutdown();
 }
 
@@ -630,6 +660,78 @@ bool BrimvaleFrame::IsBackupsListLoading() const {
 
 bool BrimvaleFrame::IsAutoBackupRunning() const {
     return autoBackup_->IsRunning();
+}
+
+bool BrimvaleFrame::IsSecondCopyBusy() const {
+    return secondCopy_->IsBusy();
+}
+
+void BrimvaleFrame::OpenSettings() {
+    if (!settingsWindow_) {
+        SettingsWindowLinks links;
+        links.secondCopy = secondCopy_.get();
+        links.choosePlace = [this](const wxString& setting) { ChooseSecondCopyPlace(setting); };
+        links.askFolder = options_.askSecondCopyFolder;
+        if (!links.askFolder)
+            links.askFolder = [](wxWindow* parent, const wxString& now) {
+                wxDirDialog ask(parent, _("Choose the folder for the second copy of the backups"),
+                                now, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+                return ask.ShowModal() == wxID_OK ? ask.GetPath() : wxString();
+            };
+        links.askRemote = [](wxWindow* parent, const wxString& now) {
+            wxTextEntryDialog ask(parent,
+                                  _("The rclone remote and its path, as your rclone configuration "
+                                    "names them (remote:path):"),
+                                  _("Second Copy in an rclone Remote"), now);
+            return ask.ShowModal() == wxID_OK ? ask.GetValue().Strip(wxString::both) : wxString();
+        };
+#ifndef __WXMSW__
+        links.offerRclone = true;
+#endif
+        links.keepNewest = [this] { return backupsPanel_->KeepNewest(); };
+        links.changeKeepNewest = [this] { backupsPanel_->Run(BackupCommand::KeepNewest); };
+        links.userFolder = [this] { return userFolderRow_->Folder(); };
+        settingsWindow_ = new SettingsWindow(this, std::move(links));
+    }
+    settingsWindow_->ShowState();
+    settingsWindow_->Show();
+    settingsWindow_->Raise();
+}
+
+void BrimvaleFrame::ChooseSecondCopyPlace(const wxString& setting) {
+    // This computer's folder in the place is made once, at the first choice, and kept.
+    if (secondCopyMachine_.empty())
+        secondCopyMachine_ = saves::NewMachineFolderName();
+    if (const platform::Result saved =
+            settings::SaveSecondCopy(*settings_, {setting, secondCopyMachine_});
+        !saved)
+        wxLogError("%s", WithReason(_("Can't save the settings!"), saved.Words()));
+    secondCopy_->SetPlace(setting, secondCopyMachine_, true);
+}
+
+void BrimvaleFrame::ShowSecondCopy() {
+    const saves::SecondCopy::Status& status = secondCopy_->GetStatus();
+    if (wxWindow* line = FindWindow(ID_SECONDCOPYTEXT)) {
+        const wxString text = SecondCopyLine(status);
+        if (line->GetLabel() != text)
+            line->SetLabel(text);
+        line->SetToolTip(status.problem);
+    }
+    if (settingsWindow_ && settingsWindow_->IsShown())
+        settingsWindow_->ShowState();
+}
+
+void BrimvaleFrame::TellSecondCopyProblem(const wxString& problem, bool away) {
+    // Over a full-screen game a box is not seen: a notification is.
+    if (game_ && game_->IsRunning()) {
+        if (options_.notify)
+            options_.notify(_("Brimvale: the second copy"), problem);
+        return;
+    }
+    // A place that is away (a stick not plugged in) is said in the window's line, never in a
+    // box at every start; a copy that failed or a full place is told.
+    if (!away && !closing_)
+        wxLogError("%s", problem);
 }
 
 void BrimvaleFrame::LoadSettings() {
@@ -746,6 +848,14 @@ void BrimvaleFrame::RunStartup() {
         largeAddress_->IdentifyExe();
     if (wxDirExists(userFolder))
         saveWatcher_->TakeBaseline(userFolder);
+    // The second copy where the player chose one; a place that is away is looked at again.
+    const settings::SecondCopySettings secondCopy = settings::LoadSecondCopy(*settings_);
+    secondCopyMachine_ = secondCopy.machine;
+    if (!secondCopy.place.empty() && secondCopyMachine_.empty())
+        ChooseSecondCopyPlace(secondCopy.place);
+    else
+        secondCopy_->SetPlace(secondCopy.place, secondCopyMachine_, false);
+    secondCopyTimer_.Start(options_.secondCopyTickMs);
 }
 
 void BrimvaleFrame::OnClose(wxCloseEvent& event) {
@@ -801,6 +911,8 @@ void BrimvaleFrame::FinishClose() {
     CloseLibrary();
     // The work on the backups stops at its next step and what it learned is kept: no thread
     // runs on into the end of the program.
+    secondCopyTimer_.Stop();
+    secondCopy_->Shutdown();
     backups_->Shutdown();
     // Let go of the one-instance lock before the end, as a crash would.
     instanceLock_->Release();

@@ -22,6 +22,7 @@ class BackupsPanel;
 class CleoSaves;
 class FolderRow;
 class GameButtons;
+class SettingsWindow;
 class LargeAddressPatch;
 class StatusLine;
 class LibraryWindow;
@@ -41,6 +42,7 @@ namespace saves {
 class BackupCatalogue;
 class SaveFileView;
 class SaveWatcher;
+class SecondCopy;
 } // namespace saves
 
 // What the window takes from the world; tests give their own.
@@ -64,6 +66,11 @@ struct FrameOptions {
     wxString instanceLockName;
     // Shows a desktop notification; false where no notification service answers.
     std::function<bool(const wxString& title, const wxString& message)> notify;
+    // Asks the player for the second copy's folder (empty: none chosen); the system's folder
+    // dialog when not given. A test answers in its stead.
+    std::function<wxString(wxWindow* parent, const wxString& now)> askSecondCopyFolder;
+    // How often the second copy looks again at a place that was away or copies what waits.
+    int secondCopyTickMs = 5000;
 };
 
 class BrimvaleFrame : public wxFrame {
@@ -93,6 +100,8 @@ public:
     bool IsGameRunning() const;
     // Whether the auto-backup timer ticks.
     bool IsAutoBackupRunning() const;
+    // Work on the second copy's place is under way (a look, a copy pass).
+    bool IsSecondCopyBusy() const;
 
 private:
     // The controls the parts are given, as CreateControls makes them.
@@ -123,6 +132,13 @@ private:
     // Every control in its place, fitted to the window's DPI and the system's font.
     void LayOut();
     void OnStartupTimer(wxTimerEvent& event);
+    // The second copy: the settings window opened (one at a time), a place the player chose
+    // kept and applied, what it has come to shown in the window, its problems told (as a
+    // desktop notification while the game runs).
+    void OpenSettings();
+    void ChooseSecondCopyPlace(const wxString& setting);
+    void ShowSecondCopy();
+    void TellSecondCopyProblem(const wxString& problem, bool away);
     void OnClose(wxCloseEvent& event);
     // Whether the close may end what runs: yes when no game started here runs, otherwise the
     // player's answer to the close's question (No the default).
@@ -156,6 +172,10 @@ private:
     std::unique_ptr<saves::SaveWatcher> saveWatcher_;
     std::unique_ptr<AutoBackup> autoBackup_;
     LibraryWindow* library_ = nullptr; // a window of its own while open (the toolkit's)
+    std::unique_ptr<saves::SecondCopy> secondCopy_;
+    wxString secondCopyMachine_;               // this computer's folder in the second copy's place
+    SettingsWindow* settingsWindow_ = nullptr; // the frame's child, made when first opened
+    wxTimer secondCopyTimer_;
 
     wxTimer startupTimer_;
 

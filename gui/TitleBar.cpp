@@ -7,8 +7,14 @@
 #include <wx/bmpbuttn.h>
 #include <wx/frame.h>
 #include <wx/generic/animate.h>
+#include <wx/graphics.h>
+#include <wx/image.h>
 #include <wx/settings.h>
 #include <wx/stattext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 const long TitleBar::NormalStyle = wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX;
 const long TitleBar::OnTopStyle = TitleBar::NormalStyle | wxSTAY_ON_TOP;
@@ -43,9 +49,63 @@ wxBitmapBundle AboutIcon(int side) {
     return folder.IsOk() ? folder : wxArtProvider::GetBitmapBundle(wxART_HELP, wxART_BUTTON, size);
 }
 
+namespace {
+// A gear of eight teeth, white with a dark edge, `side` pixels square, on a clear ground: neither
+// toolkit has a picture for settings on both systems (GTK's "help settings" is a font, Windows' a
+// page like the About button's).
+wxBitmap Gear(int side) {
+    wxImage image(side, side);
+    image.InitAlpha();
+    std::fill(image.GetAlpha(), image.GetAlpha() + side * side, 0);
+    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(image));
+    if (gc) {
+        gc->SetAntialiasMode(wxANTIALIAS_DEFAULT);
+        const double centre = side / 2.0;
+        const double outer = side * 0.44, inner = side * 0.32, hole = side * 0.14;
+        wxGraphicsPath path = gc->CreatePath();
+        constexpr int Points = 32; // four to a tooth: two at its top, two at its foot
+        for (int k = 0; k < Points; ++k) {
+            const double angle = (k + 0.5) * 2 * M_PI / Points;
+            const double radius = k % 4 < 2 ? outer : inner;
+            const double x = centre + radius * std::cos(angle),
+                         y = centre + radius * std::sin(angle);
+            if (k == 0)
+                path.MoveToPoint(x, y);
+            else
+                path.AddLineToPoint(x, y);
+        }
+        path.CloseSubpath();
+        path.AddCircle(centre, centre, hole);
+        // White inside a dark edge: seen on GTK's blue behind the button and on the light face
+        // Windows gives a bitmap button.
+        gc->SetBrush(*wxWHITE_BRUSH);
+        gc->SetPen(wxPen(wxColour(64, 64, 64), std::max(1, side / 14)));
+        gc->DrawPath(path, wxODDEVEN_RULE);
+    }
+    gc.reset(); // the drawing reaches the image when its context goes
+    return wxBitmap(image);
+}
+} // namespace
+
+wxBitmapBundle SettingsIcon(int textSide) {
+    // At the quit icon's size, and at each common display scale of it (125 % to 200 %), so
+    // that no scale shows a smaller one.
+    const int side = QuitIcon(textSide).GetDefaultSize().GetHeight();
+    wxVector<wxBitmap> sizes;
+    for (const int percent : {100, 125, 150, 175, 200})
+        sizes.push_back(Gear(side * percent / 100));
+    return wxBitmapBundle::FromBitmaps(sizes);
+}
+
 TitleBar::TitleBar(wxFrame* frame, wxStaticText* title, wxBitmapButton* quitButton,
-                   wxBitmapButton* aboutButton, platform::ResourceSource images)
+                   wxBitmapButton* aboutButton, platform::ResourceSource images,
+                   wxBitmapButton* settingsButton)
     : frame_(frame), title_(title), images_(std::move(images)) {
+    if (settingsButton)
+        settingsButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            if (onSettings_)
+                onSettings_();
+        });
     title_->Bind(wxEVT_LEFT_DOWN, &TitleBar::OnLeftDown, this);
     title_->Bind(wxEVT_LEFT_UP, &TitleBar::OnLeftUp, this);
     title_->Bind(wxEVT_MOTION, &TitleBar::OnMotion, this);

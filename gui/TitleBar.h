@@ -1,5 +1,5 @@
 // The captionless window's own title row: the title text moves the window and, right-clicked,
-// keeps it on top; the two bitmap buttons quit and open the About box.
+// keeps it on top; the three bitmap buttons quit, open the About box and open the settings.
 #pragma once
 
 #include "core/platform/Resources.h"
@@ -7,6 +7,8 @@
 #include <wx/bmpbndl.h>
 #include <wx/font.h>
 #include <wx/gdicmn.h>
+
+#include <functional>
 
 class wxBitmapButton;
 class wxCommandEvent;
@@ -24,6 +26,8 @@ wxFont TitleFont();
 // toolkit has no such picture, the help icon).
 wxBitmapBundle QuitIcon(int side);
 wxBitmapBundle AboutIcon(int side);
+// The settings button's: a gear drawn at the quit icon's size for `side`.
+wxBitmapBundle SettingsIcon(int side);
 
 class TitleBar {
 public:
@@ -33,7 +37,11 @@ public:
 
     // The About box takes its logo from `images`.
     TitleBar(wxFrame* frame, wxStaticText* title, wxBitmapButton* quitButton,
-             wxBitmapButton* aboutButton, platform::ResourceSource images);
+             wxBitmapButton* aboutButton, platform::ResourceSource images,
+             wxBitmapButton* settingsButton = nullptr);
+
+    // What a press of the settings button does (the frame opens its settings window).
+    void SetOnSettings(std::function<void()> open) { onSettings_ = std::move(open); }
 
     bool StayOnTop() const { return stayOnTop_; }
     void SetStayOnTop(bool onTop);
@@ -53,4 +61,5 @@ private:
     platform::ResourceSource images_;
     wxPoint grabOffset_{0, 0};
     bool stayOnTop_ = false;
+    std::function<void()> onSettings_;
 };

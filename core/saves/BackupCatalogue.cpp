@@ -273,6 +273,8 @@ BackupId BackupCatalogue::AddMade(const wxString& stamp, int slot, bool whole, b
     unsaved_ = true;
     if (trim)
         TrimToKeepNewest(slot);
+    if (onMade_ && store_.Has(id))
+        onMade_(id);
     return id;
 }
 

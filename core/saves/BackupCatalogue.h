@@ -54,6 +54,9 @@ public:
     void SetListener(CatalogueListener* listener) { store_.SetListener(listener); }
     void AddListener(CatalogueListener* listener) { store_.AddListener(listener); }
     void RemoveListener(CatalogueListener* listener) { store_.RemoveListener(listener); }
+    // Told of each backup this program makes (AddMade), after the view; the second copy hears
+    // it so.
+    void SetOnMade(std::function<void(BackupId)> made) { onMade_ = std::move(made); }
 
     // Read the backups of `userFolder` from disk off the owner's thread (with `clearLeftovers`,
     // what a run cut short left among them is cleared in the same pass); the backups that were
@@ -208,6 +211,7 @@ private:
     bool unsaved_ = false;   // learned something the index does not hold
     bool shutDown_ = false;
     CatalogueWork work_;
+    std::function<void(BackupId)> onMade_;
     std::shared_ptr<std::atomic<int>> generation_; // counts the loads; an older one gives up
     std::vector<std::unique_ptr<platform::FolderChanges>> changes_;
     std::shared_ptr<BackupCatalogue*> self_; // the posts' way back here, cleared at Shutdown

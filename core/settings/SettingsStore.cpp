@@ -106,6 +106,20 @@ platform::Result SaveLibraryPlace(wxConfigBase& store, const LibraryPlace& place
     });
 }
 
+SecondCopySettings LoadSecondCopy(wxConfigBase& store) {
+    SecondCopySettings values;
+    store.Read("SecondCopyPlace", &values.place, wxString());
+    store.Read("SecondCopyMachine", &values.machine, wxString());
+    return values;
+}
+
+platform::Result SaveSecondCopy(wxConfigBase& store, const SecondCopySettings& values) {
+    return platform::FlushSettingsStore(store, [&store, &values] {
+        store.Write("SecondCopyPlace", EscapeForStore(values.place));
+        store.Write("SecondCopyMachine", values.machine);
+    });
+}
+
 wxString EscapeForStore(const wxString& path) {
     wxString escaped;
     for (const wxUniChar c : path) {

@@ -58,6 +58,16 @@ struct LibraryPlace {
 LibraryPlace LoadLibraryPlace(wxConfigBase& store);
 // Kept at once, when the library closes.
 platform::Result SaveLibraryPlace(wxConfigBase& store, const LibraryPlace& place);
+// The second copy's settings: its place ("SecondCopyPlace": a folder path, or "rclone:" and a
+// remote with its path; empty when it is off) and this computer's folder in it
+// ("SecondCopyMachine", made once and kept, so that the computer keeps writing where it wrote).
+struct SecondCopySettings {
+    wxString place;
+    wxString machine;
+};
+SecondCopySettings LoadSecondCopy(wxConfigBase& store);
+// Write both, then flush.
+platform::Result SaveSecondCopy(wxConfigBase& store, const SecondCopySettings& values);
 
 // A folder path as it must be written so that reading it back, with the store's expansion of
 // $VAR and %VAR%, gives the same path.

@@ -507,7 +507,7 @@ TEST(Program, QuitButtonAndCloseRequestAskThenSaveStopTheGameAndEndWithStatusZer
         ASSERT_TRUE(WaitForWindow("Brimvale Error", testing_events::WaitMs));
         ASSERT_TRUE(AnswerErrorBoxes());
         const std::string window = FirstWindowNamed("Quenlyn.s Brimvale");
-        ClickInWindow(window, -150, -56); // Run, at the bottom on the right, above the status line
+        ClickInWindow(window, -150, -72); // Run, above the status line and the second copy's line
         std::string childPid;
         ASSERT_TRUE(testing_events::WaitUntil(
             [&] { return !(childPid = ReadFile(install + "/child.pid")).empty(); },
@@ -560,7 +560,7 @@ TEST(Program, ASignalToEndClosesAsTheSystemForcesItKeepingTheSettingsAndEndingTh
         ASSERT_TRUE(program.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
         ASSERT_TRUE(WaitForWindow("Brimvale Error", testing_events::WaitMs));
         ASSERT_TRUE(AnswerErrorBoxes());
-        ClickInWindow(FirstWindowNamed("Quenlyn.s Brimvale"), -150, -56); // Run
+        ClickInWindow(FirstWindowNamed("Quenlyn.s Brimvale"), -150, -72); // Run
         std::string childPid;
         for (int i = 0; i < 50 && childPid.empty(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -606,7 +606,7 @@ TEST(Program, TheGameStartsWithDefaultSignalsWithOrWithoutItsHolder) {
         // The stand-in is no known build: the program says so first.
         ASSERT_TRUE(WaitForWindow("Brimvale Error", testing_events::WaitMs));
         ASSERT_TRUE(AnswerErrorBoxes());
-        ClickInWindow(FirstWindowNamed("Quenlyn.s Brimvale"), -150, -56); // Run
+        ClickInWindow(FirstWindowNamed("Quenlyn.s Brimvale"), -150, -72); // Run
         std::string signals;
         EXPECT_TRUE(testing_events::WaitUntil(
             [&] {
@@ -675,7 +675,7 @@ TEST(Program, AGameStartedHereIsTakenBackAfterTheProgramWasKilled) {
             Program first(root, {});
             ASSERT_TRUE(first.ShowsWindow("Quenlyn.s Brimvale", testing_events::WaitMs));
             DismissErrorBox();
-            ClickInWindow(FirstWindowNamed("Quenlyn.s Brimvale"), -150, -56); // Run
+            ClickInWindow(FirstWindowNamed("Quenlyn.s Brimvale"), -150, -72); // Run
             daemon = PidIn(install + "/daemon.pid");
             own = PidIn(install + "/game.pid");
             ASSERT_GT(daemon, 0) << "the game did not start";
@@ -702,7 +702,7 @@ TEST(Program, AGameStartedHereIsTakenBackAfterTheProgramWasKilled) {
             RequestClose(window);
             ASSERT_TRUE(AnswerCloseQuestion(true));
         } else {
-            ClickInWindow(window, -150, -56); // Kill
+            ClickInWindow(window, -150, -72); // Kill
         }
         EXPECT_TRUE(testing_events::WaitUntil([&] { return !Alive(daemon) && !Alive(own); },
                                               testing_events::WaitMs, 100))

@@ -3,6 +3,7 @@
 #include "tests/GuiFixture.h"
 
 #include "gui/AboutDialog.h"
+#include "gui/SettingsWindow.h"
 #include "tests/ToolkitSizes.h"
 
 #include <wx/animate.h>
@@ -286,4 +287,35 @@ TEST_F(Layout, TheLibraryShowsEveryControlWholeInsideIt) {
     EXPECT_LE(library->GetSize().x, screen.width);
     EXPECT_LE(library->GetSize().y, screen.height);
     library->Close();
+}
+
+// The settings window at this scale: every text whole, nothing outside it or over another
+// control, the list of backups from the second copy four rows high, and it fits the screen.
+TEST_F(Layout, SettingsWindowShowsEveryTextWholeInsideIt) {
+    MakeFrame();
+    Click(BrimvaleFrame::ID_BITMAPBUTTON5);
+    auto* window = dynamic_cast<SettingsWindow*>(
+        wxGetTopLevelParent(wxWindow::FindWindowById(SettingsWindow::ID_PLACETEXT)));
+    ASSERT_NE(nullptr, window);
+    SCOPED_TRACE("scale " + std::to_string(TextScale(window)));
+    std::vector<wxWindow*> controls(window->GetChildren().begin(), window->GetChildren().end());
+    ASSERT_GE(controls.size(), 15u);
+    ASSERT_TRUE(PumpUntil([&] {
+        return std::all_of(controls.begin(), controls.end(), [](wxWindow* control) {
+            return testing_toolkit::FitOf(control).given.x > 1;
+        });
+    }));
+    const wxRect client(wxPoint(0, 0), window->GetClientSize());
+    for (wxWindow* control : controls) {
+        ExpectRoomForAllItShows(control);
+        EXPECT_TRUE(client.Contains(control->GetRect()))
+            << NameOf(control) << " " << Text(control->GetRect()) << " lies outside "
+            << Text(client);
+    }
+    ExpectNoOverlaps(controls);
+    wxWindow* list = wxWindow::FindWindowById(SettingsWindow::ID_FOREIGNLIST);
+    EXPECT_GE(list->GetSize().y, 5 * list->GetCharHeight());
+    const wxRect screen = wxDisplay(window).GetClientArea();
+    EXPECT_LE(window->GetSize().x, screen.width);
+    EXPECT_LE(window->GetSize().y, screen.height);
 }

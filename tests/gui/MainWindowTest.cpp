@@ -221,6 +221,10 @@ TEST_F(MainWindow, ControlsCarryTheirNamesTextsAndTooltips) {
         {BrimvaleFrame::ID_STATUSLINE, {"", nullptr}},
         {BrimvaleFrame::ID_STARTCONFIGTIMER, {nullptr, nullptr, false}},
         {BrimvaleFrame::ID_AUTOBACKUPTIMER, {nullptr, nullptr, false}},
+        {BrimvaleFrame::ID_BITMAPBUTTON5, {nullptr, "Settings"}},
+        // (Empty while the second copy is off: see the settings window's tests.)
+        {BrimvaleFrame::ID_SECONDCOPYTEXT, {"", nullptr}},
+        {BrimvaleFrame::ID_SECONDCOPYTIMER, {nullptr, nullptr, false}},
     };
     std::set<long> rows;
     for (const MainControl& row : MainControls()) {
