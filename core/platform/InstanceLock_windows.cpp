@@ -181,6 +181,29 @@ DWORD ReadWithin(HANDLE handle, char* bytes, DWORD size, int ms, DWORD& got) {
     return error;
 }
 
+// Writes `size` bytes to the overlapped `handle`, waiting at most `ms` for the write to be taken
+// (an end that never reads must not hold this side up); true when all of them were written.
+bool WriteWithin(HANDLE handle, const char* bytes, DWORD size, int ms) {
+    OVERLAPPED writing{};
+    writing.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD written = 0;
+    bool done = ::WriteFile(handle, bytes, size, nullptr, &writing) != 0;
+    if (!done && ::GetLastError() == ERROR_IO_PENDING) {
+        if (::WaitForSingleObject(writing.hEvent, static_cast<DWORD>(ms)) == WAIT_OBJECT_0) {
+            done = true;
+        } else {
+            ::CancelIo(handle);
+            ::GetOverlappedResult(handle, &writing, &written, TRUE); // the cancel has ended it
+            ::CloseHandle(writing.hEvent);
+            return false;
+        }
+    }
+    const bool all =
+        done && ::GetOverlappedResult(handle, &writing, &written, TRUE) && written == size;
+    ::CloseHandle(writing.hEvent);
+    return all;
+}
+
 // Awaits a connection to the holder's end of the channel, `pipe`, never waiting itself:
 // `connected` is set once one has come.
 void AwaitAsker(HANDLE pipe, HANDLE connected, OVERLAPPED& connecting) {
@@ -239,14 +262,7 @@ Result InstanceLock::AskHolderToLetGo(const wxString& name, int ackMs, int waitM
     if (pipe == INVALID_HANDLE_VALUE)
         return Result::LastSystemFailure();
     Result outcome = Result::Failure(_("Another instance is running."));
-    OVERLAPPED writing{};
-    writing.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    DWORD written = 0;
-    const bool sent =
-        (::WriteFile(pipe, LetGoRequest, sizeof LetGoRequest - 1, nullptr, &writing) ||
-         ::GetLastError() == ERROR_IO_PENDING) &&
-        ::GetOverlappedResult(pipe, &writing, &written, TRUE) && written == sizeof LetGoRequest - 1;
-    ::CloseHandle(writing.hEvent);
+    const bool sent = WriteWithin(pipe, LetGoRequest, sizeof LetGoRequest - 1, ackMs);
     char answer[sizeof LetGoAgreed] = {};
     DWORD got = 0;
     if (sent && ReadWithin(pipe, answer, sizeof answer - 1, ackMs, got) == 0 &&
@@ -269,15 +285,7 @@ bool InstanceLock::AskedToLetGo() {
     DWORD got = 0;
     if (ReadWithin(held_->pipe, request, sizeof request - 1, 200, got) == 0 &&
         got == sizeof LetGoRequest - 1 && std::strcmp(request, LetGoRequest) == 0) {
-        OVERLAPPED writing{};
-        writing.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        DWORD written = 0;
-        const bool agreed =
-            (::WriteFile(held_->pipe, LetGoAgreed, sizeof LetGoAgreed - 1, nullptr, &writing) ||
-             ::GetLastError() == ERROR_IO_PENDING) &&
-            ::GetOverlappedResult(held_->pipe, &writing, &written, TRUE) &&
-            written == sizeof LetGoAgreed - 1;
-        ::CloseHandle(writing.hEvent);
+        const bool agreed = WriteWithin(held_->pipe, LetGoAgreed, sizeof LetGoAgreed - 1, 200);
         if (agreed) {
             held_->asked = true;
             return true;
