@@ -137,6 +137,7 @@ void RunWrapCommand(const std::vector<wxString>& command) {
     };
     game::WrapHandOver handOver;
     if (backUp) {
+        lock.Listen();
         handOver.asked = [&lock] { return lock.AskedToLetGo(); };
         handOver.letGo = [&lock] { lock.Release(); };
     }

@@ -37,6 +37,9 @@ public:
     // waits for it: success once the holder has let go (the lock may be taken then); a failure
     // when no holder agrees within `ackMs` (a window does not) or lets go within `waitMs`.
     static Result AskHolderToLetGo(const wxString& name, int ackMs, int waitMs);
+    // Opens the channel to askers, for a holder that lets go when asked (a window never does, so
+    // an asker finds no one to wait for): AskedToLetGo hears nothing before.
+    void Listen();
     // Whether a program of this user has asked, since the last look, that this holder let go;
     // never waits. The request is agreed to at once, and answered when the lock is released.
     bool AskedToLetGo();

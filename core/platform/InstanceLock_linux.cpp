@@ -182,6 +182,10 @@ void InstanceLock::Release() {
     held_.reset();
 }
 
+void InstanceLock::Listen() {
+    // The lock's socket is its channel too: askers reach it whenever it is held.
+}
+
 Result InstanceLock::AskHolderToLetGo(const wxString& name, int ackMs, int waitMs) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)

@@ -33,7 +33,8 @@ struct InstanceLock::Held {
     HANDLE mutex = nullptr;
     // The lock's channel: a pipe of the lock's name, its connection awaited through `connected`;
     // `asked` once a program has asked this holder to let go, which the pipe's end then tells.
-    HANDLE pipe = INVALID_HANDLE_VALUE;
+    wxString name;
+    HANDLE pipe = INVALID_HANDLE_VALUE; // opened by Listen
     HANDLE connected = nullptr;
     OVERLAPPED connecting{};
     bool asked = false;
@@ -242,12 +243,18 @@ InstanceLock::InstanceLock(const wxString& name) {
         taken_ = Result::Failure(fileError, why);
         return;
     }
-    held->pipe = OpenChannel(name);
-    if (held->pipe != INVALID_HANDLE_VALUE) {
-        held->connected = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        AwaitAsker(held->pipe, held->connected, held->connecting);
-    }
+    held->name = name;
     held_ = std::move(held);
+}
+
+void InstanceLock::Listen() {
+    if (!held_ || held_->pipe != INVALID_HANDLE_VALUE)
+        return;
+    held_->pipe = OpenChannel(held_->name);
+    if (held_->pipe != INVALID_HANDLE_VALUE) {
+        held_->connected = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        AwaitAsker(held_->pipe, held_->connected, held_->connecting);
+    }
 }
 
 InstanceLock::~InstanceLock() = default;

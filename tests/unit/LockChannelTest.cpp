@@ -35,6 +35,7 @@ TEST_F(LockChannel, AHolderThatLooksLetsGoAndTheAskerMayTakeTheLock) {
     const wxString name = NameFor("looks");
     auto holder = std::make_unique<platform::InstanceLock>(name);
     ASSERT_TRUE(holder->Taken()) << holder->Taken().Words();
+    holder->Listen();
     EXPECT_FALSE(holder->AskedToLetGo());
 
     auto asked = std::async(std::launch::async, [&name] {
