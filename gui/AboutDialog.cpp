@@ -2,13 +2,13 @@
 #include "gui/AboutDialog.h"
 
 #include "gui/Accessibility.h"
+#include "gui/LaunchOption.h"
 #include "gui/Layout.h"
 
 #include "core/platform/Resources.h"
 
 #include <wx/animate.h>
 #include <wx/button.h>
-#include <wx/clipbrd.h>
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/generic/animate.h>
@@ -40,20 +40,6 @@ const long AboutDialog::ID_TEXTCTRL1 = wxNewId();
 const long AboutDialog::ID_BUTTON1 = wxNewId();
 
 wxBEGIN_EVENT_TABLE(AboutDialog, wxDialog) wxEND_EVENT_TABLE()
-
-wxString LaunchOptionLine(const wxString& programPath) {
-    bool plain = !programPath.empty();
-    for (const wxUniChar c : programPath)
-        plain = plain && (wxIsalnum(c) || wxString("/\\._-:").Find(c) != wxNOT_FOUND);
-    wxString quoted = programPath;
-    if (!plain) {
-        // (Inside double quotes a shell still reads these four.)
-        for (const char* special : {"\\", "\"", "$", "`"})
-            quoted.Replace(special, wxString("\\") + special);
-        quoted = "\"" + quoted + "\"";
-    }
-    return quoted + " --wrap -- %command%";
-}
 
 wxString BuildDateFromCompilerDate(const char* date) {
     wxString result;
@@ -242,23 +228,14 @@ AboutDialog::AboutDialog(wxWindow* parent, const platform::ResourceSource& image
                      _("Steam launch options (Lutris: command prefix; Heroic: wrapper):"),
                      layout.launchCaption.GetPosition(), layout.launchCaption.GetSize(),
                      wxALIGN_CENTRE, "ID_STATICTEXT5");
-    auto* line = new wxTextCtrl(this, ID_TEXTCTRL1,
-                                LaunchOptionLine(wxStandardPaths::Get().GetExecutablePath()),
+    auto* line = new wxTextCtrl(this, ID_TEXTCTRL1, ThisProgramsLaunchOptionLine(),
                                 layout.launchLine.GetPosition(), layout.launchLine.GetSize(),
                                 wxTE_READONLY, wxDefaultValidator, "ID_TEXTCTRL1");
     line->SetForegroundColour(wxColour(0, 0, 0));
     line->SetBackgroundColour(wxColour(255, 255, 255));
     auto* copy = new wxButton(this, ID_BUTTON1, _("Copy"), layout.copyButton.GetPosition(),
                               layout.copyButton.GetSize(), 0, wxDefaultValidator, "ID_BUTTON1");
-    copy->Bind(wxEVT_BUTTON, [line](wxCommandEvent&) {
-        if (!wxTheClipboard->Open()) {
-            wxLogError(_("The clipboard could not be opened."));
-            return;
-        }
-        wxTheClipboard->SetData(new wxTextDataObject(line->GetValue()));
-        wxTheClipboard->Flush(); // (kept for other programs after this one ends)
-        wxTheClipboard->Close();
-    });
+    copy->Bind(wxEVT_BUTTON, [line](wxCommandEvent&) { CopyToClipboard(line->GetValue()); });
 
     LayOut();
     // Moved to a screen of another DPI, the box is laid out again for it.

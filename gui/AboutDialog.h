@@ -21,11 +21,6 @@ constexpr const char* SecondSocialPage = "https://social.example/@brimvale";
 constexpr const char* DonationPage = "https://quenlyns-lab.example/donate";
 } // namespace about
 
-// The line to paste into Steam's launch options (and, without its "%command%", Lutris's command
-// prefix or Heroic's wrapper) for the program at `programPath`: the path, quoted where a shell
-// would split or read it otherwise, then "--wrap -- %command%".
-wxString LaunchOptionLine(const wxString& programPath);
-
 // Turns the compiler's __DATE__ ("Feb 27 2021", or "Feb  7 2021" with two spaces before a
 // one-digit day) into "Feb 27 2021" / "Feb 7 2021": every run of spaces becomes one space.
 wxString BuildDateFromCompilerDate(const char* date);

@@ -3,6 +3,7 @@
 #include "core/saves/CopyPlaces.h"
 #include "core/saves/SaveSlots.h"
 #include "gui/Accessibility.h"
+#include "gui/LaunchOption.h"
 
 #include <wx/button.h>
 #include <wx/dataview.h>
@@ -26,7 +27,7 @@ long TakeIds(int count) {
         wxNewId();
     return first;
 }
-const long FirstId = TakeIds(9);
+const long FirstId = TakeIds(11);
 
 // How wide the window's wrapped texts are in the design (at 96 DPI).
 constexpr int TextWidth = 440;
@@ -44,6 +45,13 @@ wxStaticText* Wrapped(wxWindow* parent, long id, const wxString& text) {
     auto* words = new wxStaticText(parent, id, text);
     words->Wrap(parent->FromDIP(TextWidth));
     return words;
+}
+
+// A field at least `width` wide and a line of text high with the theme's padding and border,
+// which GTK's first measure leaves out at a larger text size.
+void FitFieldHeight(wxTextCtrl* field, int width) {
+    field->SetMinSize(wxSize(
+        width, std::max(field->GetBestSize().y, field->GetCharHeight() + field->FromDIP(10))));
 }
 
 // "2021-2-27 09:05:07" for a stamp, as the backups list shows a backup's time.
@@ -69,6 +77,8 @@ const long SettingsWindow::ID_FOREIGNLIST = FirstId + 5;
 const long SettingsWindow::ID_BRINGIN = FirstId + 6;
 const long SettingsWindow::ID_KEEPNEWESTTEXT = FirstId + 7;
 const long SettingsWindow::ID_KEEPNEWEST = FirstId + 8;
+const long SettingsWindow::ID_LAUNCHLINE = FirstId + 9;
+const long SettingsWindow::ID_COPYLAUNCHLINE = FirstId + 10;
 
 wxString SecondCopyLine(const saves::SecondCopy::Status& status) {
     using Reach = saves::SecondCopy::Status::Reach;
@@ -108,10 +118,7 @@ SettingsWindow::SettingsWindow(wxWindow* parent, SettingsWindowLinks links)
     placeRow->Add(placeLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);
     placeText_ = new wxTextCtrl(this, ID_PLACETEXT, wxString(), wxDefaultPosition, wxDefaultSize,
                                 wxTE_READONLY);
-    // A line of text with the theme's padding and border, which GTK's first measure leaves out
-    // at a larger text size.
-    placeText_->SetMinSize(
-        wxSize(FromDIP(200), std::max(placeText_->GetBestSize().y, GetCharHeight() + FromDIP(10))));
+    FitFieldHeight(placeText_, FromDIP(200));
     placeRow->Add(placeText_, 1, wxALIGN_CENTER_VERTICAL);
     column->Add(placeRow, 0, wxEXPAND | wxBOTTOM, gap);
 
@@ -165,6 +172,25 @@ SettingsWindow::SettingsWindow(wxWindow* parent, SettingsWindowLinks links)
     auto* keepNewest = new wxButton(this, ID_KEEPNEWEST, _("Keep Only the &Newest Backups..."));
     capRow->Add(keepNewest, 0, wxALIGN_CENTER_VERTICAL);
     column->Add(capRow, 0, wxEXPAND | wxBOTTOM, gap);
+
+    // The line that starts the game through Brimvale from a launcher, for this copy of it.
+    column->Add(new wxStaticLine(this), 0, wxEXPAND | wxTOP | wxBOTTOM, gap);
+    auto* launchRow = new wxBoxSizer(wxHORIZONTAL);
+    launchRow->Add(new wxStaticText(this, wxID_ANY, _("Steam launch options:")), 0,
+                   wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);
+    auto* launchLine = new wxTextCtrl(this, ID_LAUNCHLINE, ThisProgramsLaunchOptionLine(),
+                                      wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    FitFieldHeight(launchLine, FromDIP(200));
+    launchLine->SetToolTip(_("Paste this line into the game's launch options in Steam (in Lutris, "
+                             "its command prefix; in Heroic, its wrapper command, without "
+                             "%command%): every save is then backed up, with no window needed."));
+    accessibility::Describe(launchLine, _("Launch options line"));
+    launchRow->Add(launchLine, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);
+    auto* copyLine = new wxButton(this, ID_COPYLAUNCHLINE, _("Co&py"));
+    copyLine->Bind(wxEVT_BUTTON,
+                   [launchLine](wxCommandEvent&) { CopyToClipboard(launchLine->GetValue()); });
+    launchRow->Add(copyLine, 0, wxALIGN_CENTER_VERTICAL);
+    column->Add(launchRow, 0, wxEXPAND | wxBOTTOM, gap);
 
     auto* close = new wxButton(this, wxID_CLOSE, _("Close"));
     column->Add(close, 0, wxALIGN_RIGHT | wxTOP, gap);

@@ -57,6 +57,8 @@ public:
     static const long ID_BRINGIN;
     static const long ID_KEEPNEWESTTEXT;
     static const long ID_KEEPNEWEST;
+    static const long ID_LAUNCHLINE;     // the line to paste into a launcher's options
+    static const long ID_COPYLAUNCHLINE; // its copy to the clipboard
 
 private:
     void ChooseFolder();

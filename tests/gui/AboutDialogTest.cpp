@@ -3,6 +3,7 @@
 
 #include "core/platform/Resources.h"
 #include "gui/AboutDialog.h"
+#include "gui/LaunchOption.h"
 
 #include <wx/animate.h>
 #include <wx/button.h>

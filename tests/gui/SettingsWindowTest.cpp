@@ -3,12 +3,15 @@
 #include "tests/GuiFixture.h"
 
 #include "core/saves/SaveSlots.h"
+#include "gui/LaunchOption.h"
 #include "gui/SettingsWindow.h"
 
 #include <wx/button.h>
+#include <wx/clipbrd.h>
 #include <wx/dataview.h>
 #include <wx/fileconf.h>
 #include <wx/stattext.h>
+#include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 
 using testing_files::CompleteSave;
@@ -165,4 +168,24 @@ TEST_F(SettingsWindowTest, TheCapIsSetThroughTheListsOwnCommand) {
     wxTEST_DIALOG(Press(SettingsWindow::ID_KEEPNEWEST), ExpectTextEntry("5", wxID_OK, ""));
     EXPECT_EQ("The newest 5 backups of each slot are kept.", cap->GetLabel());
     EXPECT_EQ("5", Setting("KeepNewestBackups"));
+}
+
+TEST_F(SettingsWindowTest, ShowsTheLaunchersLineForThisProgramAndCopiesIt) {
+    Start("");
+    SettingsWindow* window = Open();
+    ASSERT_NE(nullptr, window);
+    auto* line = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowById(SettingsWindow::ID_LAUNCHLINE));
+    ASSERT_NE(nullptr, line);
+    EXPECT_EQ(LaunchOptionLine(wxStandardPaths::Get().GetExecutablePath()), line->GetValue());
+    EXPECT_FALSE(line->IsEditable());
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject("something else"));
+    wxTheClipboard->Close();
+    Press(SettingsWindow::ID_COPYLAUNCHLINE);
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTextDataObject text;
+    EXPECT_TRUE(wxTheClipboard->GetData(text));
+    wxTheClipboard->Close();
+    EXPECT_EQ(line->GetValue(), text.GetText());
+    EXPECT_TRUE(Errors().empty());
 }
