@@ -417,7 +417,10 @@ BrimvaleFrame::Controls BrimvaleFrame::CreateControls() {
         wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator, WindowName(ID_BITMAPBUTTON3));
     c.reloadButton->SetToolTip(_("Reload list"));
     c.libraryButton = new wxBitmapButton(
-        panel, ID_BITMAPBUTTON4, wxArtProvider::GetBitmap(wxART_FIND, wxART_BUTTON),
+        panel, ID_BITMAPBUTTON4,
+        wxArtProvider::GetBitmap(
+            wxART_FIND, wxART_BUTTON,
+            panel->FromDIP(wxSize(TextPictureSide(panel), TextPictureSide(panel)))),
         DesignPosition(ID_BITMAPBUTTON4), DesignSize(ID_BITMAPBUTTON4),
         wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator, WindowName(ID_BITMAPBUTTON4));
     c.libraryButton->SetToolTip(_("Backups Library: search, filter and sort every backup"));

@@ -190,7 +190,8 @@ TEST_F(Layout, PicturesBesideTextAreAtTheTextsSize) {
         EXPECT_EQ(picture.x, picture.y) << what;
     };
     for (long id : {BrimvaleFrame::ID_BITMAPBUTTON1, BrimvaleFrame::ID_BITMAPBUTTON2,
-                    BrimvaleFrame::ID_BITMAPBUTTON3}) {
+                    BrimvaleFrame::ID_BITMAPBUTTON3, BrimvaleFrame::ID_BITMAPBUTTON4,
+                    BrimvaleFrame::ID_BITMAPBUTTON5}) {
         auto* button = Find<wxBitmapButton>(id);
         expectAtTextSize(Panel(), button->GetBitmap().GetSize(), button->GetName().c_str());
         // Each within its button.
