@@ -417,10 +417,7 @@ BrimvaleFrame::Controls BrimvaleFrame::CreateControls() {
         wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator, WindowName(ID_BITMAPBUTTON3));
     c.reloadButton->SetToolTip(_("Reload list"));
     c.libraryButton = new wxBitmapButton(
-        panel, ID_BITMAPBUTTON4,
-        wxArtProvider::GetBitmap(
-            wxART_FIND, wxART_BUTTON,
-            panel->FromDIP(wxSize(TextPictureSide(panel), TextPictureSide(panel)))),
+        panel, ID_BITMAPBUTTON4, SearchMark(TextPictureSide(panel)),
         DesignPosition(ID_BITMAPBUTTON4), DesignSize(ID_BITMAPBUTTON4),
         wxBU_AUTODRAW | wxBORDER_NONE, wxDefaultValidator, WindowName(ID_BITMAPBUTTON4));
     c.libraryButton->SetToolTip(_("Backups Library: search, filter and sort every backup"));

@@ -28,6 +28,13 @@ const char WarningSvg[] =
     R"(<path d="M8 5.2 L8 10" stroke="#222" stroke-width="1.9" stroke-linecap="round"/>)"
     R"(<circle cx="8" cy="12.4" r="1.05" fill="#222"/></svg>)";
 
+// A magnifying glass: the library's search.
+const char SearchSvg[] =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
+    R"(<path d="M10 10 L14.2 14.2" stroke="#3a3a3a" stroke-width="3" stroke-linecap="round"/>)"
+    R"(<circle cx="6.6" cy="6.6" r="4.6" fill="#dbeeff" stroke="#3a3a3a" stroke-width="1.8"/>)"
+    R"(</svg>)";
+
 } // namespace
 
 int TextPictureSide(wxWindow* window) {
@@ -45,4 +52,8 @@ wxBitmapBundle CrossMark(int side) {
 
 wxBitmapBundle WarningMark(int side) {
     return wxBitmapBundle::FromSVG(WarningSvg, wxSize(side, side));
+}
+
+wxBitmapBundle SearchMark(int side) {
+    return wxBitmapBundle::FromSVG(SearchSvg, wxSize(side, side));
 }

@@ -1,6 +1,7 @@
 // The small pictures drawn beside text: a tick for a folder found, a cross for one not found, the
-// warning sign of a copy that is no whole save. Drawn from a vector description at any size, so
-// that they are as large as the text beside them at every text size and DPI.
+// warning sign of a copy that is no whole save, the library's magnifying glass. Drawn from a vector
+// description at any size, so that they are as large as the text beside them at every text size and
+// DPI.
 #pragma once
 
 #include <wx/bmpbndl.h>
@@ -15,3 +16,6 @@ int TextPictureSide(wxWindow* window);
 wxBitmapBundle TickMark(int side);
 wxBitmapBundle CrossMark(int side);
 wxBitmapBundle WarningMark(int side);
+// The library's button: a magnifying glass, drawn alike on every system (the toolkits' own art
+// has none on Windows).
+wxBitmapBundle SearchMark(int side);
