@@ -15,24 +15,6 @@
 
 namespace saves {
 
-// What a job hands back goes through this: a step posted to the owner's thread that runs only
-// while the catalogue is still there. A job holds a copy; it never holds the catalogue itself.
-class BackupCatalogue::Poster {
-public:
-    Poster(Post post, std::weak_ptr<BackupCatalogue*> self)
-        : post_(std::move(post)), self_(std::move(self)) {}
-    void operator()(std::function<void(BackupCatalogue&)> step) const {
-        post_([self = self_, step = std::move(step)] {
-            if (const auto alive = self.lock(); alive && *alive)
-                step(**alive);
-        });
-    }
-
-private:
-    Post post_;
-    std::weak_ptr<BackupCatalogue*> self_;
-};
-
 BackupCatalogue::BackupCatalogue(Options options)
     : options_(std::move(options)), marks_(BackupMarksPathBeside(options_.indexPath)),
       generation_(std::make_shared<std::atomic<int>>(0)),

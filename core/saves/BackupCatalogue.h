@@ -20,6 +20,7 @@
 #include "core/saves/BackupRemoval.h"
 #include "core/saves/BackupStore.h"
 #include "core/saves/DiskWorker.h"
+#include "core/saves/OwnerPoster.h"
 
 #include <wx/string.h>
 
@@ -173,7 +174,7 @@ public:
     std::vector<BackupId> CopiesWrittenAt(int slot, long long modifiedMs) const;
 
 private:
-    class Poster; // posts a step that finds the catalogue still there, or drops it
+    using Poster = OwnerPoster<BackupCatalogue>; // a step that finds it still there, or is dropped
     void SetWork(CatalogueWork::Kind kind, size_t done, size_t total);
     // The results of the jobs, applied on the owner's thread.
     void Read(int generation, Reading reading);

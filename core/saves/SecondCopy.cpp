@@ -202,22 +202,6 @@ CopyOutcome CopyToPlace(CopyPlace& place, const std::vector<CopyItem>& items,
     return outcome;
 }
 
-class SecondCopy::Poster {
-public:
-    Poster(Post post, std::weak_ptr<SecondCopy*> self)
-        : post_(std::move(post)), self_(std::move(self)) {}
-    void operator()(std::function<void(SecondCopy&)> step) const {
-        post_([self = self_, step = std::move(step)] {
-            if (const auto alive = self.lock(); alive && *alive)
-                step(**alive);
-        });
-    }
-
-private:
-    Post post_;
-    std::weak_ptr<SecondCopy*> self_;
-};
-
 SecondCopy::SecondCopy(BackupCatalogue& backups, Options options)
     : backups_(backups), options_(std::move(options)),
       cancel_(std::make_shared<std::atomic<bool>>(false)),

@@ -17,6 +17,7 @@
 #include "core/saves/Backup.h"
 #include "core/saves/CopyPlace.h"
 #include "core/saves/DiskWorker.h"
+#include "core/saves/OwnerPoster.h"
 
 #include <wx/string.h>
 
@@ -164,7 +165,7 @@ public:
     void Shutdown();
 
 private:
-    class Poster;
+    using Poster = OwnerPoster<SecondCopy>; // a step that finds it still there, or is dropped
     void Survey();
     void Surveyed(int generation, PlaceSurvey survey);
     void Pass();
